@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build needs (only those missing) and configures and builds.
+# Usage: tools/setup.sh [build-dir] [extra cmake args...]
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+
+packages=(cmake g++ make pkgconf libsdl2-dev libepoxy-dev libgl-dev libegl-dev libgl1-mesa-dri
+  libegl-mesa0 xvfb xauth xfonts-base libimgui-dev libstb-dev liblua5.2-dev libonig-dev
+  libvorbis-dev libogg-dev libtheora-dev libfreetype-dev libfontconfig-dev fonts-ipafont-gothic
+  zlib1g-dev libpng-dev libjpeg62-turbo-dev libboost-dev googletest libgtest-dev libgmock-dev
+  libbenchmark-dev)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "setup: installing ${missing[*]}"
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -q
+  "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+build=${1:-"$here/build"}
+shift || true
+cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+cmake --build "$build" -j"$(nproc)"

@@ -1,0 +1,14 @@
+// Shift-JIS (code page 932) <-> UTF-8 at the operating-system and UI boundary.
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Bytes that are not valid CP932 become U+FFFD; never fails.
+std::string sjisToUtf8(std::string_view sjis);
+// Nullopt when the text holds a character CP932 cannot represent or is not valid UTF-8.
+std::optional<std::string> utf8ToSjis(std::string_view utf8);
+
+}  // namespace platform

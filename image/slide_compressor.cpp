@@ -11,7 +11,18 @@ int decompressSlide(uint8_t* out, size_t outCapacity, size_t* outLength, const u
   unsigned flags = 0;  // the flag byte in the low 8 bits, a marker bit above that counts items
   position &= mask;
   while (i < inLength) {
-    if ((flags >> 8) == 0) flags = in[i++] | 0xFF00u;
+    if ((flags >> 8) == 0) {
+      // Eight literals in a row, the common case in noisy data, move as one block.
+      if (in[i] == 0 && inLength - i > 8 && outCapacity - o >= 8 && position <= SLIDE_WINDOW - 8) {
+        std::memcpy(out + o, in + i + 1, 8);
+        std::memcpy(window + position, in + i + 1, 8);
+        o += 8;
+        i += 9;
+        position = (position + 8) & mask;
+        continue;
+      }
+      flags = in[i++] | 0xFF00u;
+    }
     if (i >= inLength) break;
     bool match = flags & 1;
     flags >>= 1;
@@ -32,6 +43,15 @@ int decompressSlide(uint8_t* out, size_t outCapacity, size_t* outLength, const u
       length += in[i++];
     }
     if (size_t(length) > outCapacity - o) return -1;
+    if (from + length <= SLIDE_WINDOW && position + length <= SLIDE_WINDOW &&
+        (from + length <= position || position + length <= from)) {
+      // Neither range wraps and they do not meet: one block copy gives the same bytes.
+      std::memcpy(window + position, window + from, size_t(length));
+      std::memcpy(out + o, window + position, size_t(length));
+      o += size_t(length);
+      position = (position + length) & mask;
+      continue;
+    }
     // Byte by byte: the source range may run into bytes this match writes, and wraps at 4095.
     for (int k = 0; k < length; ++k) {
       uint8_t byte = window[from];

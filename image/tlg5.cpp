@@ -11,31 +11,40 @@ namespace {
 
 constexpr int kWriterBlockHeight = 4;
 
-// Rebuilds one row from its channel values and the row above (null above the first row).
-void composeTlg5Row(uint32_t* row, const uint32_t* above, const uint8_t* const* c, int channels, int width) {
+// Rebuilds one row from its channel values and the row above.
+template <int Channels>
+void composeTlg5Row(uint32_t* row, const uint32_t* above, const uint8_t* const* c, int width) {
   uint8_t b = 0, g = 0, r = 0, a = 0;
   for (int x = 0; x < width; ++x) {
-    uint32_t up = above ? above[x] : 0;
-    uint8_t upB = uint8_t(up), upG = uint8_t(up >> 8), upR = uint8_t(up >> 16), upA = uint8_t(up >> 24);
-    if (channels == 1) {
-      // A single channel is grey: it is kept in blue, green and red, and the row above's blue is
-      // the running grey.
+    const uint32_t up = above[x];
+    if (Channels == 1) {
+      // A single channel is grey, kept in blue, green and red; the row above's blue is its grey.
       b = uint8_t(b + c[0][x]);
-      uint8_t v = uint8_t(upB + b);
-      row[x] = 0xFF000000u | uint32_t(v) << 16 | uint32_t(v) << 8 | v;
+      const uint32_t v = uint8_t(up + b);
+      row[x] = 0xFF000000u | v * 0x010101u;
       continue;
     }
     g = uint8_t(g + c[1][x]);
     b = uint8_t(b + c[0][x] + c[1][x]);
     r = uint8_t(r + c[2][x] + c[1][x]);
-    uint8_t alpha = 255;
-    if (channels == 4) {
+    uint32_t sums = uint32_t(r) << 16 | uint32_t(g) << 8 | b;
+    if (Channels == 4) {
       a = uint8_t(a + c[3][x]);
-      alpha = uint8_t(upA + a);
+      sums |= uint32_t(a) << 24;
     }
-    row[x] = uint32_t(alpha) << 24 | uint32_t(uint8_t(upR + r)) << 16 | uint32_t(uint8_t(upG + g)) << 8 |
-             uint8_t(upB + b);
+    // Four byte sums without carries between them.
+    uint32_t pixel = ((up & 0x7F7F7F7Fu) + (sums & 0x7F7F7F7Fu)) ^ ((up ^ sums) & 0x80808080u);
+    row[x] = Channels == 4 ? pixel : pixel | 0xFF000000u;
   }
+}
+
+void composeTlg5Row(uint32_t* row, const uint32_t* above, const uint8_t* const* c, int channels, int width) {
+  if (channels == 1)
+    composeTlg5Row<1>(row, above, c, width);
+  else if (channels == 3)
+    composeTlg5Row<3>(row, above, c, width);
+  else
+    composeTlg5Row<4>(row, above, c, width);
 }
 
 }  // namespace
@@ -59,7 +68,8 @@ bool loadTlg5(void* context, TlgSizeCallback sizeCallback, TlgRowCallback rowCal
   std::vector<std::vector<uint8_t>> values(channels, std::vector<uint8_t>(capacity));
   uint8_t window[SLIDE_WINDOW] = {};
   int position = 0;
-  const uint32_t* above = nullptr;
+  const std::vector<uint32_t> zeroRow(width, 0);
+  const uint32_t* above = zeroRow.data();
   for (uint32_t y0 = 0; y0 < height; y0 += uint32_t(rowsPerBlock)) {
     uint32_t rows = height - y0 < rowsPerBlock ? height - y0 : uint32_t(rowsPerBlock);
     for (int c = 0; c < channels; ++c) {

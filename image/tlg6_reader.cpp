@@ -40,7 +40,7 @@ class Tlg6BitReader {
 };
 
 // Elias gamma run length; 0 for a code that cannot be one of a valid stream.
-uint32_t readTlg6Gamma(Tlg6BitReader& bits) {
+inline uint32_t readTlg6Gamma(Tlg6BitReader& bits) {
   uint64_t word = bits.peek();
   if (word == 0) return 0;
   unsigned zeros = unsigned(std::countr_zero(word));
@@ -49,46 +49,52 @@ uint32_t readTlg6Gamma(Tlg6BitReader& bits) {
   return (uint32_t(1) << zeros) + bits.take(zeros);
 }
 
-// Decodes `count` values of one channel into byte `channel` of each 4-byte entry; with
-// `wholeEntry` the entry's other bytes become 0. False for data that breaks the stream's limits.
-bool decodeTlg6Golomb(uint8_t* entries, size_t count, Tlg6BitReader& bits, int channel, bool wholeEntry) {
+// Decodes `count` values of one channel into byte `channel` of each 4-byte entry; with `Whole`
+// the entry's other bytes become 0. False for data that breaks the stream's limits.
+template <bool Whole>
+bool decodeTlg6GolombAs(uint8_t* entries, size_t count, Tlg6BitReader& bits, int channel) {
   uint32_t* whole = reinterpret_cast<uint32_t*>(entries);
+  uint8_t* bytes = entries + channel;
   int a = 0, n = 3;
   bool nonZero = bits.take(1) != 0;
   size_t i = 0;
   while (i < count) {
     uint32_t run = readTlg6Gamma(bits);
     if (run == 0 || run > count - i || bits.overrun()) return false;
+    const size_t end = i + run;
     if (!nonZero) {
-      for (size_t end = i + run; i < end; ++i) {
-        if (wholeEntry)
-          whole[i] = 0;
-        else
-          entries[i * 4 + channel] = 0;
-      }
+      if (Whole)
+        std::memset(whole + i, 0, size_t(run) * 4);
+      else
+        for (; i < end; ++i) bytes[i * 4] = 0;
+      i = end;
     } else {
-      for (size_t end = i + run; i < end; ++i) {
+      for (; i < end; ++i) {
         if (a >= TLG6_GOLOMB_A) return false;
-        unsigned k = kTlg6Golomb.k[n][a];
+        const unsigned k = kTlg6Golomb.k[n][a];
         // A 1 bit within the rest of this byte and the next three ends the quotient; when there
         // is none the quotient is the whole byte after them.
-        unsigned available = 32 - unsigned(bits.position() & 7);
-        uint64_t word = bits.peek() & ((uint64_t(1) << available) - 1);
-        uint32_t q;
-        if (word) {
-          q = unsigned(std::countr_zero(word));
-          bits.skip(q + 1);
+        const unsigned available = 32 - unsigned(bits.position() & 7);
+        uint64_t word = bits.peek();
+        const uint64_t head = word & ((uint64_t(1) << available) - 1);
+        uint32_t t;
+        if (head) {
+          // At most 32 + 8 bits: all within the one look-ahead.
+          const unsigned q = unsigned(std::countr_zero(head));
+          word >>= q + 1;
+          t = (q << k) + uint32_t(word & ((1u << k) - 1));
+          bits.skip(q + 1 + k);
         } else {
           bits.skip(available);
-          q = bits.take(8);
+          const uint32_t q = bits.take(8);
+          t = (q << k) + bits.take(k);
         }
-        uint32_t t = (q << k) + bits.take(k);
         if (bits.overrun()) return false;
-        uint8_t value = (t & 1) ? uint8_t((t >> 1) + 1) : uint8_t(~(t >> 1));  // -(t>>1)-1
-        if (wholeEntry)
+        const uint8_t value = (t & 1) ? uint8_t((t >> 1) + 1) : uint8_t(~(t >> 1));  // -(t>>1)-1
+        if (Whole)
           whole[i] = value;
         else
-          entries[i * 4 + channel] = value;
+          bytes[i * 4] = value;
         a += int(t >> 1);
         if (--n < 0) {
           a >>= 1;
@@ -99,6 +105,11 @@ bool decodeTlg6Golomb(uint8_t* entries, size_t count, Tlg6BitReader& bits, int c
     nonZero = !nonZero;
   }
   return true;
+}
+
+bool decodeTlg6Golomb(uint8_t* entries, size_t count, Tlg6BitReader& bits, int channel, bool wholeEntry) {
+  return wholeEntry ? decodeTlg6GolombAs<true>(entries, count, bits, channel)
+                    : decodeTlg6GolombAs<false>(entries, count, bits, channel);
 }
 
 inline uint32_t addBytes(uint32_t x, uint32_t y) {

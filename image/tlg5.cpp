@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "image/image_files.h"
 #include "image/slide_compressor.h"
 #include "image/tlg_codec.h"
 
@@ -56,7 +57,8 @@ bool loadTlg5(void* context, TlgSizeCallback sizeCallback, TlgRowCallback rowCal
       !stream->readU32(&blockHeight))
     return false;
   if (channels != 1 && channels != 3 && channels != 4) return false;
-  if (width == 0 || height == 0 || width > 0x7FFFFFFF || height > 0x7FFFFFFF || blockHeight == 0) return false;
+  if (width == 0 || height == 0 || blockHeight == 0) return false;
+  if (width > uint32_t(kMaxImageSide) || height > uint32_t(kMaxImageSide)) return false;
   uint64_t blocks = (uint64_t(height) - 1) / blockHeight + 1;
   if (blocks * 4 > stream->remaining()) return false;
   stream->seek(int64_t(blocks * 4), MemoryStream::FROM_POSITION);

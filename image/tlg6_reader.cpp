@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "image/image_files.h"
 #include "image/slide_compressor.h"
 #include "image/tlg6_tables.h"
 #include "image/tlg_codec.h"
@@ -179,7 +180,8 @@ bool loadTlg6(void* context, TlgSizeCallback sizeCallback, TlgRowCallback rowCal
     return false;
   const int channels = head[0];
   if ((channels != 1 && channels != 3 && channels != 4) || head[1] || head[2] || head[3]) return false;
-  if (width == 0 || height == 0 || width > 0x7FFFFFFF || height > 0x7FFFFFFF) return false;
+  if (width == 0 || height == 0) return false;
+  if (width > uint32_t(kMaxImageSide) || height > uint32_t(kMaxImageSide)) return false;
   // Every channel's bits are in the stream, so the largest cannot be longer than what is left.
   if (uint64_t(maxBitLength) / 8 > stream->remaining()) return false;
   if (!sizeCallback(context, int(width), int(height), channels)) return false;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "image/image_console.h"
 #include "image/slide_compressor.h"
 #include "image/tlg6_tables.h"
 #include "image/tlg_codec.h"
@@ -11,7 +12,7 @@
 namespace {
 
 [[noreturn]] void failTlg6(const char* text) {
-  std::printf("%s\n", text);
+  printImageConsole("%s\n", text);
   throw TlgWriteError{text};
 }
 

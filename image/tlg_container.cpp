@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "image/image_console.h"
+#include "image/image_files.h"
 #include "image/tlg.h"
 #include "image/tlg_codec.h"
-#include "platform/os/text_encoding.h"
 
 const uint8_t kTlg0Magic[TLG_MAGIC_SIZE] = {'T', 'L', 'G', '0', '.', '0', 0, 's', 'd', 's', 0x1A};
 const uint8_t kTlg5Magic[TLG_MAGIC_SIZE] = {'T', 'L', 'G', '5', '.', '0', 0, 'r', 'a', 'w', 0x1A};
@@ -175,27 +176,19 @@ std::string formatTlgTags(const Image& image) {
   return text;
 }
 
-// Writes the whole file beside its place and renames it over, so a failure leaves no half file.
 bool writeTlgFile(const char* path, const MemoryStream& content) {
-  std::string target = platform::sjisToUtf8(path);
-  std::string temporary = target + ".tmp";
-  std::FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (!file) return false;
-  bool ok = std::fwrite(content.data(), 1, content.size(), file) == content.size();
-  ok = std::fclose(file) == 0 && ok;
-  if (ok && std::rename(temporary.c_str(), target.c_str()) == 0) return true;
-  std::remove(temporary.c_str());
-  return false;
+  ImageFileWriter file;
+  return file.open(path) && file.write(content.data(), content.size()) && file.commit();
 }
 
-void printTlgSaveFailure(const char* path) { std::printf("TLG: \"%s\" 画像を保存出来ませんでした\n", path); }
+void printTlgSaveFailure(const char* path) { printImageConsole("TLG: \"%s\" 画像を保存出来ませんでした\n", path); }
 
 }  // namespace
 
 int saveTlgImage(const char* path, Image* image, int bits, int tlg6) {
   if (!path) path = "";
   if (!image || !image->pixels || image->width < 1 || image->height < 1) {
-    std::printf("TLG: \"%s\" 画像データが空です\n", path);
+    printImageConsole("TLG: \"%s\" 画像データが空です\n", path);
     return 0;
   }
   if (bits == 0) bits = image->bpp;

@@ -5,10 +5,8 @@
 #include <random>
 
 #include "image/image.h"
+#include "tests/image/image_test_util.h"
 
-struct ImageDeleter {
-  void operator()(Image* image) const { freeImage(&image); }
-};
 using ImagePtr = std::unique_ptr<Image, ImageDeleter>;
 
 // A gradient with noise in its lower half, a flat band in its upper part, and alpha varying.

@@ -3,12 +3,12 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
 
-#include "image/copy_ops.h"
+#include "image/blend.h"
+#include "image/image_console.h"
 
 namespace {
 
@@ -26,12 +26,9 @@ inline void pixelValues(uint32_t p, bool weighted, uint32_t v[4]) {
   v[3] = a;
 }
 
-// Straight colour back from an alpha average A and a weighted colour average C.
-inline uint32_t unpremultiply(uint32_t A, uint32_t C) {
-  if (A == 0) return 0;
-  if (C > A) return 255;
-  return 255 * C / A;
-}
+// Straight colour back from an alpha average A and a weighted colour average C: 0 when A = 0,
+// 255 when C > A, else 255 C / A.
+inline uint32_t unpremultiply(uint32_t A, uint32_t C) { return g_unpremulTable[A * 256 + C]; }
 
 // The rounded average of n values summing to s: by reciprocal for windows under 256 pixels (the
 // form is chosen from the full window), else by division.
@@ -101,7 +98,7 @@ bool blurWithSums(Image* image, int rx, int ry, bool reciprocal, bool weighted) 
 
 int blurImage(Image* image, int rx, int ry) {
   if (!image) {
-    std::fputs(kBlurNoImage, stdout);
+    printImageConsole("%s", kBlurNoImage);
     return 0;
   }
   // Negative radii would make empty windows and divide by n <= 0.
@@ -116,7 +113,7 @@ int blurImage(Image* image, int rx, int ry) {
                 ? blurWithSums<uint32_t>(image, crx, cry, reciprocal, weighted)
                 : blurWithSums<uint64_t>(image, crx, cry, reciprocal, weighted);
   if (!ok) {
-    std::fputs("-BLR: メモリを確保出来ませんでした\n", stdout);
+    printImageConsole("%s", "-BLR: メモリを確保出来ませんでした\n");
     return 0;
   }
   return 1;
@@ -124,7 +121,7 @@ int blurImage(Image* image, int rx, int ry) {
 
 int mosaicImage(Image* image, int cellW, int cellH) {
   if (!image) {
-    std::fputs(kBlurNoImage, stdout);
+    printImageConsole("%s", kBlurNoImage);
     return 0;
   }
   // Negative cells never advanced the scan; they change nothing, like 0.
@@ -184,7 +181,7 @@ bool spreadColours(uint32_t* out, const uint32_t* in, int64_t W, int64_t H) {
 
 int DurtyTransparency(Image* image, int n) {
   if (!image) {
-    std::fputs("-DTP: 画像データを読み込めませんでした\n", stdout);
+    printImageConsole("%s", "-DTP: 画像データを読み込めませんでした\n");
     return 0;
   }
   if (image->bpp != 32) return 1;
@@ -197,7 +194,7 @@ int DurtyTransparency(Image* image, int n) {
   if (n <= 0) {
     Image* copy = nullptr;
     if (n < 0 && !(copy = createImage(image->width, image->height, image->bpp))) {
-      std::fputs("-DTP: メモリを確保出来ませんでした\n", stdout);
+      printImageConsole("%s", "-DTP: メモリを確保出来ませんでした\n");
       return 0;
     }
     for (int64_t i = 0; i < count; ++i)
@@ -224,7 +221,7 @@ int DurtyTransparency(Image* image, int n) {
   // along the row.
   std::unique_ptr<uint32_t[]> columns(new (std::nothrow) uint32_t[size_t(W)]());
   if (!columns) {
-    std::fputs("-DTP: メモリを確保出来ませんでした\n", stdout);
+    printImageConsole("%s", "-DTP: メモリを確保出来ませんでした\n");
     return 0;
   }
   const int64_t r = std::min<int64_t>(n, std::max(W, H));

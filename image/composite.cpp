@@ -2,9 +2,9 @@
 #include "image/composite.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
+#include "image/image_console.h"
 #include "image/result_image.h"
 
 namespace {
@@ -15,11 +15,11 @@ const char kBadPlace[] = "-CMP: 座標の指定が不正です\n";
 // Checks and overlap shared by the kernels; prints and returns false on failure.
 bool placeForComposite(const Image* dst, const Image* src, int x, int y, ImageOverlap* o) {
   if (!dst || !src) {
-    std::fputs(kNoImage, stdout);
+    printImageConsole("%s", kNoImage);
     return false;
   }
   if (!findOverlap(dst, src, x, y, o)) {
-    std::fputs(kBadPlace, stdout);
+    printImageConsole("%s", kBadPlace);
     return false;
   }
   return true;
@@ -66,13 +66,13 @@ int compositeImage(Image** dst, Image* src, int mode, int x, int y, int grow) {
   if (mode == 4) mode = COMPOSITE_ALPHA;
   if (mode < 0 || mode > 2) {
     // The mode comes from the image file; an unknown one must not pick a kernel.
-    std::fputs("-CMP: 合成モードの指定が不正です\n", stdout);
+    printImageConsole("%s", "-CMP: 合成モードの指定が不正です\n");
     return 0;
   }
   CompositeKernel kernel = g_pfnCompositeImage[mode];
   if (!grow) return kernel(dst ? *dst : nullptr, src, x, y);
   if (!dst || !*dst || !src) {
-    std::fputs(kNoImage, stdout);
+    printImageConsole("%s", kNoImage);
     return 0;
   }
   Image* old = *dst;
@@ -82,7 +82,7 @@ int compositeImage(Image** dst, Image* src, int mode, int x, int y, int grow) {
   int64_t newH = std::max(H, y + h) - std::min<int64_t>(y, 0);
   Image* grown = newW <= INT32_MAX && newH <= INT32_MAX ? createImage(int(newW), int(newH), 32) : nullptr;
   if (!grown) {
-    std::fputs("-CMP: メモリを確保出来ませんでした\n", stdout);
+    printImageConsole("%s", "-CMP: メモリを確保出来ませんでした\n");
     return 0;
   }
   std::memset(grown->pixels, 0, size_t(grown->count) * 4);
@@ -95,12 +95,12 @@ int compositeImage(Image** dst, Image* src, int mode, int x, int y, int grow) {
 
 int differenceImage(Image** first, Image* second, uint32_t mode, uint32_t fill) {
   if (!first || !*first || !second) {
-    std::fputs("-DIF: 画像データが読み込まれてません\n", stdout);
+    printImageConsole("%s", "-DIF: 画像データが読み込まれてません\n");
     return 0;
   }
   Image* A = *first;
   if (A->width != second->width || A->height != second->height) {
-    std::fputs("-DIF: 二つの画像のサイズが違います\n", stdout);
+    printImageConsole("%s", "-DIF: 二つの画像のサイズが違います\n");
     return 0;
   }
   A->mode = mode & 4;
@@ -115,7 +115,7 @@ int differenceImage(Image** first, Image* second, uint32_t mode, uint32_t fill) 
     for (int64_t i = 0; i < n; ++i) {
       uint32_t da = a[i] >> 24, sa = b[i] >> 24;
       if (da == 0 && sa > 2) {
-        std::printf("%lld, d%u, s%u\n", static_cast<long long>(4 * i + 3), da, sa);
+        printImageConsole("%lld, d%u, s%u\n", static_cast<long long>(4 * i + 3), da, sa);
         kind = 2;
         break;
       }
@@ -164,7 +164,7 @@ int differenceImage(Image** first, Image* second, uint32_t mode, uint32_t fill) 
       break;
   }
   if (!differs) {
-    std::fputs("-SP3: 同一の画像です\n", stdout);
+    printImageConsole("%s", "-SP3: 同一の画像です\n");
     return 0;
   }
   return 1;

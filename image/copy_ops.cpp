@@ -3,9 +3,9 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
+#include "image/image_console.h"
 #include "image/result_image.h"
 
 namespace {
@@ -15,7 +15,7 @@ const char kCutNoMemory[] = "-CUT: メモリを確保出来ませんでした\n"
 const char kRotNoImage[] = "-ROT: 画像データを読み込めませんでした\n";
 const char kRotNoMemory[] = "-ROT: メモリを確保出来ませんでした\n";
 
-void printLine(const char* text) { std::fputs(text, stdout); }
+void printLine(const char* text) { printImageConsole("%s", text); }
 
 // Runs a two-image operation into a new image and, on success, replaces *image with it.
 template <typename Op>
@@ -140,7 +140,7 @@ void padToFour(int* start, int* length) {
 
 int trimmingImage(Image** dst, Image* src, int sides, int symmetric, int threshold) {
   if (!dst || !src) {
-    std::fputs("-TRM: 画像データを読み込めませんでした\n", stdout);
+    printImageConsole("%s", "-TRM: 画像データを読み込めませんでした\n");
     return 0;
   }
   int W = src->width, H = src->height;
@@ -170,7 +170,7 @@ int trimmingImage(Image** dst, Image* src, int sides, int symmetric, int thresho
 
 int trimmingImage2(Image** image, int sides, int symmetric, int threshold) {
   if (!image || !*image) {
-    std::fputs("-TRM: 画像データを読み込めませんでした\n", stdout);
+    printImageConsole("%s", "-TRM: 画像データを読み込めませんでした\n");
     return 0;
   }
   return replaceWithResult(
@@ -179,7 +179,7 @@ int trimmingImage2(Image** image, int sides, int symmetric, int threshold) {
 
 int eraseImage(Image* image, int x, int y, int w, int h) {
   if (!image) {
-    std::fputs("-ERS: 画像データを読み込めませんでした\n", stdout);
+    printImageConsole("%s", "-ERS: 画像データを読み込めませんでした\n");
     return 0;
   }
   int64_t W = image->width, H = image->height;

@@ -2,12 +2,12 @@
 #include "image/resize.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <numeric>
 
+#include "image/image_console.h"
 #include "image/result_image.h"
 
 namespace {
@@ -278,7 +278,7 @@ int resizeNearestImage(Image* dst, Image* src) {
   int64_t W = src->width, H = src->height, w = dst->width, h = dst->height;
   auto columns = allocateTable<int64_t>(size_t(w));
   if (!columns) {
-    std::fputs(kNoMemory, stdout);
+    printImageConsole("%s", kNoMemory);
     return 0;
   }
   double ratioX = double(W) / double(w), ratioY = double(H) / double(h);
@@ -298,7 +298,7 @@ int resizeBilinearImage(Image* dst, Image* src) {
   auto columns = allocateTable<BilinearTap>(size_t(w));
   auto rows = allocateTable<BilinearTap>(size_t(h));
   if (!columns || !rows) {
-    std::fputs(kNoMemory, stdout);
+    printImageConsole("%s", kNoMemory);
     return 0;
   }
   computeBilinearTaps(W, w, columns.get());
@@ -329,24 +329,24 @@ int resizeBilinearImage(Image* dst, Image* src) {
 int reduceImage(Image* dst, Image* src) {
   Image* middle = createImage(dst->width, src->height, src->bpp);
   if (!middle) {
-    std::fputs(kNoMemory, stdout);
+    printImageConsole("%s", kNoMemory);
     return 0;
   }
   bool ok = reduceAxis(src, middle, true) && reduceAxis(middle, dst, false);
   freeImage(&middle);
-  if (!ok) std::fputs(kNoMemory, stdout);
+  if (!ok) printImageConsole("%s", kNoMemory);
   return ok ? 1 : 0;
 }
 
 int resizeImage(Image** dst, Image* src, double sx, double sy, int kind, int downFilter,
                 int upFilter) {
   if (!dst || !src) {
-    std::fputs("-RES: 画像データを読み込めませんでした\n", stdout);
+    printImageConsole("%s", "-RES: 画像データを読み込めませんでした\n");
     return 0;
   }
   const char kBadSize[] = "-RES: 幅値の設定が無効です\n";
   if (!std::isfinite(sx) || !std::isfinite(sy) || (kind != 2 && sx < 1 && sy < 1)) {
-    std::fputs(kBadSize, stdout);
+    printImageConsole("%s", kBadSize);
     return 0;
   }
   double W = src->width, H = src->height;
@@ -380,7 +380,7 @@ int resizeImage(Image** dst, Image* src, double sx, double sy, int kind, int dow
   int w, h;
   // A size beyond int cannot be created; say so as for any other size that cannot.
   if (!truncateToInt(fw, &w) || !truncateToInt(fh, &h)) {
-    std::fputs(kNoMemory, stdout);
+    printImageConsole("%s", kNoMemory);
     return 0;
   }
   if (w == 0) w = 1;
@@ -392,12 +392,12 @@ int resizeImage(Image** dst, Image* src, double sx, double sy, int kind, int dow
   int slot = shrinking ? 3 + filter : filter;
   // Filters come from scripts: one outside 0-2 would index past the kernel table.
   if (!same && (filter < 0 || filter > 2)) {
-    std::fputs("-RES: フィルタの指定が不正です\n", stdout);
+    printImageConsole("%s", "-RES: フィルタの指定が不正です\n");
     return 0;
   }
   ResultImage result(dst, src, w, h, src->bpp);
   if (!result.get()) {
-    std::fputs(kNoMemory, stdout);
+    printImageConsole("%s", kNoMemory);
     return 0;
   }
   if (same) {
@@ -411,7 +411,7 @@ int resizeImage(Image** dst, Image* src, double sx, double sy, int kind, int dow
 
 int resizeImage2(Image** image, double sx, double sy, int kind, int downFilter, int upFilter) {
   if (!image || !*image) {
-    std::fputs("-RES: 画像データを読み込めませんでした\n", stdout);
+    printImageConsole("%s", "-RES: 画像データを読み込めませんでした\n");
     return 0;
   }
   Image* result = nullptr;

@@ -3,8 +3,8 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 
+#include "image/image_console.h"
 #include "image/copy_ops.h"
 #include "image/resize.h"
 #include "image/result_image.h"
@@ -40,11 +40,11 @@ int64_t bilinearOffset(int64_t srcSize, int64_t dstSize) {
 template <bool Bilinear>
 int rotateWithKernel(Image** dst, Image* src, double degrees, double scale) {
   if (!dst || !src) {
-    std::fputs(kNoImage, stdout);
+    printImageConsole("%s", kNoImage);
     return 0;
   }
   if (!std::isfinite(degrees) || !std::isfinite(scale)) {
-    std::fputs(kBadAngle, stdout);
+    printImageConsole("%s", kBadAngle);
     return 0;
   }
   const int64_t W = src->width, H = src->height;
@@ -62,13 +62,13 @@ int rotateWithKernel(Image** dst, Image* src, double degrees, double scale) {
   int64_t S = 0, C = 0;
   if (!sized || w < 1 || h < 1 || !toFixed(sn * double(kOne) + 0.5, &S) ||
       !toFixed(cs * double(kOne) + 0.5, &C)) {
-    std::fputs(kNoMemory, stdout);
+    printImageConsole("%s", kNoMemory);
     return 0;
   }
   ResultImage result(dst, src, w, h, src->bpp);
   Image* out = result.get();
   if (!out) {
-    std::fputs(kNoMemory, stdout);
+    printImageConsole("%s", kNoMemory);
     return 0;
   }
   int64_t ox = Bilinear ? bilinearOffset(W, w) : 0;
@@ -129,11 +129,11 @@ int rotateBilinearImage(Image** dst, Image* src, double degrees, double scale) {
 
 int rotateImage(Image** dst, Image* src, double degrees, double scale, int filter) {
   if (!dst || !src) {
-    std::fputs(kNoImage, stdout);
+    printImageConsole("%s", kNoImage);
     return 0;
   }
   if (!std::isfinite(degrees) || !std::isfinite(scale)) {
-    std::fputs(kBadAngle, stdout);
+    printImageConsole("%s", kBadAngle);
     return 0;
   }
   double whole = std::trunc(degrees);
@@ -143,7 +143,7 @@ int rotateImage(Image** dst, Image* src, double degrees, double scale, int filte
   if (!exact) {
     // Scripts pass the filter on: one outside the table is refused, not followed.
     if (filter < 0 || filter > 1) {
-      std::fputs("-ROT: フィルタの指定が不正です\n", stdout);
+      printImageConsole("%s", "-ROT: フィルタの指定が不正です\n");
       return 0;
     }
     return g_pfnRotateImage[filter](dst, src, degrees, scale);
@@ -165,7 +165,7 @@ int rotateImage(Image** dst, Image* src, double degrees, double scale, int filte
 
 int rotateImage2(Image** image, double degrees, double scale, int filter) {
   if (!image || !*image) {
-    std::fputs(kNoImage, stdout);
+    printImageConsole("%s", kNoImage);
     return 0;
   }
   Image* result = nullptr;

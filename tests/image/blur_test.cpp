@@ -5,6 +5,7 @@
 #include <climits>
 #include <random>
 
+#include "image_test_util.h"
 #include "test_images.h"
 
 namespace {
@@ -41,6 +42,7 @@ TEST(Blur, HandComputedAverages) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    ensureImageTables();
     ImageHolder img(makeImage(c.w, c.h, c.in, c.bpp));
     ASSERT_EQ(blurImage(img.get(), c.rx, c.ry), 1);
     EXPECT_EQ(pixelsOf(img.get()), c.out);
@@ -75,6 +77,7 @@ std::vector<uint32_t> blurByWindows(const Image* img, int rx, int ry) {
 }
 
 TEST(Blur, RunningSumsMatchWholeWindows) {
+  ensureImageTables();
   std::mt19937 rng(7);
   struct Case { int w, h, rx, ry; };
   const Case cases[] = {{9, 7, 2, 1}, {9, 7, 0, 3}, {5, 12, 3, 0}, {16, 16, 8, 7}, {6, 4, 20, 20}, {1, 9, 1, 2}};

@@ -7,10 +7,11 @@
 #include "image/bmp.h"
 #include "image/jpeg.h"
 #include "image/png.h"
+#include "image/tlg.h"
 #include "platform/os/text_encoding.h"
 
-Image* (*g_pfnLoadTlgImage)(const void* data, int length) = nullptr;
-int (*g_pfnSaveTlgImage)(const char* path, Image* image, int bits, int tlg6) = nullptr;
+Image* (*g_pfnLoadTlgImage)(const void* data, int length) = loadTlgImage;
+int (*g_pfnSaveTlgImage)(const char* path, Image* image, int bits, int tlg6) = saveTlgImage;
 
 Image* loadImage(const void* data, int length) {
   if (!data || length < 2) return nullptr;

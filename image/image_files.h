@@ -17,8 +17,8 @@ Image* loadImage(const void* data, int length);
 // Writes image to path in format 0..3 (a, b, c by format: bits, level/quality/TLG6, interlace/options).
 int saveImage(const char* path, Image* image, int format, int a, int b, int c);
 
-// The TLG codec's two entries: null until the TLG codec sets them; meanwhile "TL" data gives null
-// and format 3 gives 0.
+// The TLG codec's two entries (loadTlgImage and saveTlgImage of image/tlg.h); when null, "TL"
+// data gives null and format 3 gives 0.
 extern Image* (*g_pfnLoadTlgImage)(const void* data, int length);
 extern int (*g_pfnSaveTlgImage)(const char* path, Image* image, int bits, int tlg6);
 

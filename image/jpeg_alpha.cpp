@@ -80,7 +80,10 @@ uint8_t* readJpegAlpha(const void* data, int length, int width, int height) {
     have += take;
     if (have == value) break;
     start += 2 + segment;
-    if (!in.u16be(start + 2, &segment) || segment < 2 || !(from = in.at(start + 4, segment - 2))) {
+    // The continuation must be another APP2 segment lying wholly inside the data.
+    const uint8_t* marker = in.at(start, 2);
+    if (!marker || marker[0] != 0xFF || marker[1] != 0xE2 || !in.u16be(start + 2, &segment) || segment < 2 ||
+        !(from = in.at(start + 4, segment - 2))) {
       std::free(gathered);
       return nullptr;
     }

@@ -28,7 +28,7 @@ inline Image* makePatternImage(int width, int height, int bpp) {
     for (int x = 0; x < width; ++x) {
       uint32_t b = uint32_t(x * 255 / (width > 1 ? width - 1 : 1));
       uint32_t g = uint32_t(y * 255 / (height > 1 ? height - 1 : 1));
-      uint32_t r = uint32_t((x + y) * 3) & 0xFF;
+      uint32_t r = uint32_t((x + y) * 255 / (width + height));
       uint32_t a = bpp == 32 ? uint32_t((x * 7 + y * 13) & 0xFF) : 0xFF;
       image->pixels[size_t(y) * width + x] = a << 24 | r << 16 | g << 8 | b;
     }

@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "image/image_files.h"
+#include "image_test_util.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using ImagePtr = std::unique_ptr<Image, ImageDeleter>;
+
+int runTool(const std::string& arguments) {
+  std::string command = std::string("'") + ENGINE_BIN_DIR + "/imagetool' " + arguments + " >/dev/null 2>&1";
+  int status = std::system(command.c_str());
+  return status == -1 ? -1 : (status >> 8) & 0xFF;  // the exit code, as the shell reports it
+}
+
+Image* readBack(const std::string& path) {
+  std::string bytes = TempDir::read(path);
+  return loadImage(bytes.data(), int(bytes.size()));
+}
+
+std::string q(const std::string& path) { return "'" + path + "'"; }
+
+TEST(ImageTool, ConvertsBetweenFormats) {
+  ensureImageTables();
+  TempDir dir;
+  ImagePtr img(makePatternImage(21, 11, 32));
+  ASSERT_EQ(saveImage(dir.file("in.bmp").c_str(), img.get(), IMAGE_FILE_BMP, 32, 0, 0), 1);
+  ASSERT_EQ(runTool("convert " + q(dir.file("in.bmp")) + " " + q(dir.file("out.png")) + " --interlace --level 3"), 0);
+  ImagePtr png(readBack(dir.file("out.png")));
+  ASSERT_TRUE(png);
+  EXPECT_EQ(0, std::memcmp(png->pixels, img->pixels, size_t(img->count) * 4));
+  ASSERT_EQ(runTool("convert " + q(dir.file("out.png")) + " " + q(dir.file("out.jpg")) + " --quality 95"), 0);
+  ImagePtr jpg(readBack(dir.file("out.jpg")));
+  ASSERT_TRUE(jpg);
+  EXPECT_EQ(jpg->bpp, 32);
+  for (int i = 0; i < img->count; ++i) ASSERT_EQ(jpg->pixels[i] >> 24, img->pixels[i] >> 24);
+  ASSERT_EQ(runTool("convert " + q(dir.file("out.jpg")) + " " + q(dir.file("grey.bmp")) + " --bits 8"), 0);
+  std::string grey = TempDir::read(dir.file("grey.bmp"));
+  EXPECT_EQ(grey.size(), 54u + 1024 + 24 * 11);
+
+  struct Case {
+    const char* what;
+    std::string arguments;
+    int code;
+  } failures[] = {
+      {"missing input", "convert " + q(dir.file("none.png")) + " " + q(dir.file("x.png")), 1},
+      {"unknown extension", "convert " + q(dir.file("in.bmp")) + " " + q(dir.file("x.gif")), 2},
+      {"bad number", "convert " + q(dir.file("in.bmp")) + " " + q(dir.file("x.png")) + " --level nine", 2},
+      {"unknown verb", "explode", 2},
+      {"no verb", "", 2},
+  };
+  for (const Case& c : failures) EXPECT_EQ(runTool(c.arguments), c.code) << c.what;
+}
+
+TEST(ImageTool, BlendsInAMode) {
+  ensureImageTables();
+  TempDir dir;
+  ImagePtr base(makeFilledImage(4, 4, 32, 0xFF1E64C8u)), top(makeFilledImage(2, 2, 32, 0xFFFF8000u));
+  ASSERT_EQ(saveImage(dir.file("base.png").c_str(), base.get(), IMAGE_FILE_PNG, 32, 9, 0), 1);
+  ASSERT_EQ(saveImage(dir.file("top.png").c_str(), top.get(), IMAGE_FILE_PNG, 32, 9, 0), 1);
+  ASSERT_EQ(runTool("blend " + q(dir.file("base.png")) + " " + q(dir.file("top.png")) + " 4 " + q(dir.file("m.png")) +
+                    " --x 1 --y 2"),
+            0);
+  ImagePtr out(readBack(dir.file("m.png")));
+  ASSERT_TRUE(out);
+  EXPECT_EQ(out->pixels[0], 0xFF1E64C8u);
+  EXPECT_EQ(out->pixels[2 * 4 + 1], 0xFF1E3200u);  // multiply
+  ASSERT_EQ(runTool("blend " + q(dir.file("base.png")) + " " + q(dir.file("top.png")) + " 1 " + q(dir.file("g.png")) +
+                    " --x -1 --y -1 --grow"),
+            0);
+  ImagePtr grown(readBack(dir.file("g.png")));
+  ASSERT_TRUE(grown);
+  EXPECT_EQ(grown->width, 5);
+  EXPECT_EQ(grown->pixels[0], 0xFFFF8000u);
+  EXPECT_EQ(runTool("blend " + q(dir.file("base.png")) + " " + q(dir.file("top.png")) + " 22 " + q(dir.file("x.png"))), 1);
+  EXPECT_EQ(runTool("blend " + q(dir.file("base.png")) + " " + q(dir.file("top.png")) + " 1 " + q(dir.file("x.png")) +
+                    " --x 9"),
+            1);
+}
+
+}  // namespace

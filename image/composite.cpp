@@ -25,10 +25,31 @@ bool placeForComposite(const Image* dst, const Image* src, int x, int y, ImageOv
   return true;
 }
 
+// An image put onto itself at an offset would read pixels it has already written: it reads a
+// copy instead.
+struct SourceCopy {
+  Image* image = nullptr;
+  ~SourceCopy() { freeImage(&image); }
+  // The pixels to read: src's own, or a copy when src is dst. False when the copy cannot be made.
+  bool take(const Image* dst, Image*& src) {
+    if (src != dst) return true;
+    image = createImage(src->width, src->height, src->bpp);
+    if (!image) {
+      printImageConsole("%s", "-CMP: メモリを確保出来ませんでした\n");
+      return false;
+    }
+    std::memcpy(image->pixels, src->pixels, size_t(src->count) * 4);
+    src = image;
+    return true;
+  }
+};
+
 template <typename Op>
 int compositeEach(Image* dst, Image* src, int x, int y, Op op) {
   ImageOverlap o;
   if (!placeForComposite(dst, src, x, y, &o)) return 0;
+  SourceCopy copy;
+  if (!copy.take(dst, src)) return 0;
   const int64_t W = dst->width, w = src->width;
   for (int64_t Y = o.top; Y < o.bottom; ++Y) {
     uint32_t* d = dst->pixels + Y * W;
@@ -45,10 +66,11 @@ CompositeKernel g_pfnCompositeImage[3] = {copyImageRect, copyImageOpaque, xorIma
 int copyImageRect(Image* dst, Image* src, int x, int y) {
   ImageOverlap o;
   if (!placeForComposite(dst, src, x, y, &o)) return 0;
+  SourceCopy copy;
+  if (!copy.take(dst, src)) return 0;
   const int64_t W = dst->width, w = src->width;
   for (int64_t Y = o.top; Y < o.bottom; ++Y) {
-    // memmove: an image may be copied onto itself.
-    std::memmove(dst->pixels + Y * W + o.left, src->pixels + (Y - y) * w + (o.left - x),
+    std::memcpy(dst->pixels + Y * W + o.left, src->pixels + (Y - y) * w + (o.left - x),
                  size_t(o.right - o.left) * 4);
   }
   return 1;

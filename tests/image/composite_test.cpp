@@ -72,6 +72,19 @@ TEST(Composite, FailuresChangeNothing) {
   }
 }
 
+TEST(Composite, AnImageOntoItselfReadsItsOldPixels) {
+  // 3 x 3 of V + 1..9 onto itself at (1, 1): rows 1 and 2 take the old rows 0 and 1.
+  constexpr uint32_t V = 0xFF000000;
+  for (int mode : {0, 1, 2}) {
+    SCOPED_TRACE(mode);
+    ImageHolder img(makeImage(3, 3, {V + 1, V + 2, V + 3, V + 4, V + 5, V + 6, V + 7, V + 8, V + 9}));
+    ASSERT_EQ(compositeImage(&img, img.get(), mode, 1, 1, 0), 1);
+    auto put = [&](uint32_t d, uint32_t s) { return mode == 2 ? (V + d) ^ (V + s) : V + s; };
+    EXPECT_EQ(pixelsOf(img.get()), (std::vector<uint32_t>{V + 1, V + 2, V + 3, V + 4, put(5, 1), put(6, 2),
+                                                           V + 7, put(8, 4), put(9, 5)}));
+  }
+}
+
 TEST(Composite, TransparentSourceLeavesTheDestination) {
   ImageHolder dst(makeNumbered(4, 4));
   ImageHolder src(makeImage(4, 4, {0x00FFFFFF}));

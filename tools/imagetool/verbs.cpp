@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "image/image_files.h"
+#include "image_op_verbs.h"
 #include "platform/os/text_encoding.h"
 
 int runConvert(const VerbArgs& args);
@@ -18,6 +19,39 @@ const Verb kVerbs[] = {
     {"blend", "<base> <top> <mode 0-21> <out> [--x N] [--y N] [--opacity N] [--grow] [--bits N]",
      "blends top onto base in a blend mode and writes the result", "grow", runBlend},
     {"info", "<in>", "prints size, depth and layer fields of a picture", "", runInfo},
+    // Image operations: read <in>, apply one operation, write <out>; --bits N for the output.
+    {"composite", "<base> <top> <mode 0-2> <out> [--x N] [--y N] [--grow]",
+     "puts top onto base: 0 copy, 1 copy where alpha is not 0, 2 exclusive-or", "grow", runComposite},
+    {"difference", "<first> <second> <out> [--mode 0-4] [--fill N] [--base NAME] [--x N] [--y N]",
+     "turns first into a difference image against second (fill -1: transparent)", "", runDifference},
+    {"negaposi", "<in> <out>", "inverts red, green and blue", "", runNegaposi},
+    {"grey", "<in> <out>", "replaces the colours by their grey value", "", runGrey},
+    {"bc", "<in> <out> <brightness> <contrast>", "brightness and contrast (contrast -100: flat)", "", runBc},
+    {"gamma", "<in> <out> <red> <green> <blue>", "per-channel gamma (100 halves the exponent)", "", runGamma},
+    {"hsl", "<in> <out> <hue> <saturation> <lightness>", "hue in degrees, saturation and lightness in percent",
+     "", runHsl},
+    {"replace", "<in> <out> <from> <to> [--pick 0|1|2]",
+     "replaces one exact colour (0xAARRGGBB; pick 1 first pixel, 2 last of the first row)", "", runReplace},
+    {"addcolour", "<in> <out> <blue> <green> <red> [--multiply]",
+     "adds a constant colour with saturation, or multiplies it in", "multiply", runAddColour},
+    {"rulealpha", "<in> <rule> <out> [--x N] [--y N] [--progress 0-512] [--vague 0-511] [--inverse]",
+     "sets alpha from a rule image at a transition's progress", "inverse", runRuleAlpha},
+    {"mask", "<in> <mask> <out> [--kind 0-7] [--x N] [--y N]", "sets alpha from a mask image", "", runMask},
+    {"splitmask", "<in> <out> [--kind 0-7] [--x N] [--y N]",
+     "keeps the left half with alpha from the mask in the right half", "", runSplitMask},
+    {"clip", "<in> <out> <x> <y> <w> <h>", "cuts a rectangle (w or h below 1: whole size)", "", runClip},
+    {"trim", "<in> <out> [--sides 15] [--symmetric 0] [--threshold 0]",
+     "cuts down to the pixels whose alpha is above the threshold", "", runTrim},
+    {"erase", "<in> <out> <x> <y> <w> <h>", "clears a rectangle", "", runErase},
+    {"flip", "<in> <out> h|v", "mirrors left-right (h) or top-bottom (v)", "", runFlip},
+    {"rotate", "<in> <out> <degrees> [--scale S] [--filter 0|1]",
+     "turns clockwise by any angle (exact for multiples of 90) and scales", "", runRotate},
+    {"resize", "<in> <out> <sx> <sy> [--kind 0|1|2] [--down 0-2] [--up 0-2]",
+     "resizes (kind 0 percent, 1 pixels, 2 factor; filters 0 nearest, 1 bilinear, 2 area)", "", runResize},
+    {"blur", "<in> <out> <rx> <ry>", "box blur with the given radii", "", runBlur},
+    {"mosaic", "<in> <out> <cell width> <cell height>", "replaces cells by their average", "", runMosaic},
+    {"clean", "<in> <out> <n>",
+     "tidies transparent pixels: 0 clear, -n spread colours n pixels, n clear beyond n pixels", "", runClean},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 

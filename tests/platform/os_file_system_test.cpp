@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
+#include <ctime>
 #include <filesystem>
 
 #include "platform/os/clock.h"
@@ -61,9 +61,12 @@ TEST(OsFiles, FoldersTimesSizesAndListing) {
   std::string f = dir.write("a/x.bin", std::string(1234, 'z'));
   EXPECT_EQ(platform::fileSize(f), 1234u);
   EXPECT_FALSE(platform::fileSize(dir.file("a")).has_value());
-  std::filesystem::last_write_time(f, std::filesystem::file_time_type::clock::from_sys(
-                                          std::chrono::sys_seconds(std::chrono::seconds(1700000000))));
-  EXPECT_EQ(platform::fileTimeMs(f), int64_t(1700000000) * 1000);
+  auto t0 = platform::fileTimeMs(f);
+  ASSERT_TRUE(t0.has_value());
+  EXPECT_NEAR(double(*t0), double(std::time(nullptr)) * 1000, 86400e3);  // counted from 1970
+  std::filesystem::last_write_time(f, std::filesystem::last_write_time(f) - std::chrono::seconds(1000));
+  EXPECT_EQ(platform::fileTimeMs(f), *t0 - 1000000);
+  EXPECT_FALSE(platform::fileTimeMs(dir.file("a")).has_value());
   auto entries = platform::listFolder(dir.file("a"));
   ASSERT_EQ(entries.size(), 2u);
   std::sort(entries.begin(), entries.end(), [](auto& l, auto& r) { return l.name < r.name; });

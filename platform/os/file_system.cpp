@@ -56,10 +56,12 @@ bool finishTemp(int fd, const std::string& tempPath, const std::string& target, 
 
 std::FILE* openStream(std::string_view path, const char* mode) {
   std::string m = std::string(mode) + "e";  // close on exec: started programs inherit no files
-  // The path as written first; the case-blind lookup only after a miss.
-  std::string os = toOsPath(path);
+  // Reading tries the path as written first, the case-blind lookup only after a miss; writing looks
+  // first, or it would create a second file beside one of other case.
+  bool reading = mode[0] == 'r';
+  std::string os = reading ? toOsPath(path) : resolveOsPath(path);
   std::FILE* f = std::fopen(os.c_str(), m.c_str());
-  if (!f && (errno == ENOENT || errno == ENOTDIR)) {
+  if (!f && reading && (errno == ENOENT || errno == ENOTDIR)) {
     int saved = errno;
     std::string resolved = resolveOsPath(path);
     if (resolved != os) f = std::fopen(resolved.c_str(), m.c_str());

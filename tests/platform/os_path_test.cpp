@@ -57,6 +57,12 @@ TEST(OsPath, SjisNameFoundByItsPathInOtherCase) {
   // A new file goes into the existing folder of other case.
   ASSERT_TRUE(platform::writeFileAtomically(base + "DATA/ソフト/new.txt", "n"));
   EXPECT_EQ(TempDir::read(dir.file(folderUtf8 + "/new.txt")), "n");
+  // Appending goes to the file of other case, as on Windows, not to a second file beside it.
+  std::FILE* log = platform::openStream(base + "data/ソフト/NEW.TXT", "a");
+  ASSERT_NE(log, nullptr);
+  std::fputs("+", log);
+  std::fclose(log);
+  EXPECT_EQ(TempDir::read(dir.file(folderUtf8 + "/new.txt")), "n+");
 }
 
 TEST(OsPath, ProgramFolderIsTheStartPathNotTheLinkTarget) {

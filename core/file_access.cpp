@@ -1,0 +1,332 @@
+// Archive index, file access through the index then the disk, and the shared file buffer.
+#include "core/file_access.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <list>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "core/crc.h"
+#include "core/error_report.h"
+#include "core/paths.h"
+#include "platform/os/file_system.h"
+
+ArchiveMap g_mapArchive;
+int g_bArchive = 0;
+ArchiveMap g_mapScriptIndex;
+uint8_t* g_pFileMemory = nullptr;
+uint32_t g_nFileMemorySize = 0;
+std::string g_szBaseDir;
+
+namespace {
+
+// Checked little-endian reads over one block of bytes.
+class ByteReader {
+ public:
+  ByteReader(const uint8_t* data, size_t size) : p_(data), left_(size) {}
+  bool u8(uint8_t& v) { return take(&v, 1); }
+  bool u32(uint32_t& v) {
+    uint8_t b[4];
+    if (!take(b, 4)) return false;
+    v = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+    return true;
+  }
+  bool u64(uint64_t& v) {
+    uint32_t lo, hi;
+    if (!u32(lo) || !u32(hi)) return false;
+    v = uint64_t(hi) << 32 | lo;
+    return true;
+  }
+
+ private:
+  bool take(uint8_t* out, size_t n) {
+    if (left_ < n) return false;
+    std::memcpy(out, p_, n);
+    p_ += n;
+    left_ -= n;
+    return true;
+  }
+  const uint8_t* p_;
+  size_t left_;
+};
+
+// Size of an open stream; -1 when it cannot be told.
+int64_t streamSize(std::FILE* f) {
+  auto size = platform::streamSize(f);
+  return size && *size <= uint64_t(INT64_MAX) ? int64_t(*size) : -1;
+}
+
+std::string errorText(int e) { return std::strerror(e); }
+
+uint8_t pathByte(const char* path, size_t index) { return static_cast<uint8_t>(path[index]); }
+
+// Reads one archive's index into the map; false when the archive is damaged (after a report).
+bool readArchiveIndex(std::FILE* f, const std::string& archivePath) {
+  int64_t fileSize = streamSize(f);
+  uint8_t head[4];
+  uint32_t count = 0;
+  bool ok = fileSize >= 4 && std::fread(head, 1, 4, f) == 4 && ByteReader(head, 4).u32(count);
+  count ^= kArchiveCountMask;
+  // The count comes from the file: the records it claims must lie inside it.
+  if (ok && uint64_t(count) * kArchiveRecordSize > uint64_t(fileSize) - 4) ok = false;
+  std::vector<uint8_t> block;
+  if (ok) {
+    block.resize(size_t(count) * kArchiveRecordSize);
+    ok = std::fread(block.data(), 1, block.size(), f) == block.size();
+  }
+  if (!ok) {
+    errord(archivePath + " アーカイブが壊れています(loadArchiveIndex)", 1);
+    return false;
+  }
+  ByteReader r(block.data(), block.size());
+  bool damaged = false;
+  for (uint32_t i = 0; i < count; ++i) {
+    uint64_t key = 0;
+    uint8_t flag = 0;
+    uint32_t offset = 0, size = 0, origSize = 0;
+    r.u64(key), r.u8(flag), r.u32(offset), r.u32(size), r.u32(origSize);  // the block holds every record
+    uint32_t low = static_cast<uint32_t>(key);
+    offset ^= low;
+    size ^= low;
+    // A path byte still changes the low 8 bits: drop a record that lies past the end whatever they are.
+    if (uint64_t(offset & ~0xFFu) + (size & ~0xFFu) > uint64_t(fileSize)) {
+      damaged = true;
+      continue;
+    }
+    ArchiveEntry& e = g_mapArchive[key];
+    e.archivePath = archivePath;
+    e.scrambled = flag ^ static_cast<uint8_t>(key);
+    e.offset = offset;
+    e.size = size;
+    e.origSize = origSize ^ low;
+  }
+  if (damaged) errord(archivePath + " アーカイブの項目が壊れています(loadArchiveIndex)", 1);
+  return true;
+}
+
+// Bumped whenever the index is rebuilt or emptied, so no thread keeps reading an archive it opened
+// for an older index.
+std::atomic<uint32_t> g_archiveGeneration{0};
+
+// Archives stay open per thread while the index lives: the index was read from these very files, and
+// a read is then one call instead of an open, a seek and a close per file.
+const platform::RandomAccessFile* openArchive(const std::string& path) {
+  struct Cache {
+    uint32_t generation = 0;
+    std::list<std::pair<std::string, platform::RandomAccessFile>> files;
+  };
+  thread_local Cache cache;
+  uint32_t generation = g_archiveGeneration.load(std::memory_order_acquire);
+  if (cache.generation != generation) {
+    cache.files.clear();
+    cache.generation = generation;
+  }
+  for (auto& [p, f] : cache.files)
+    if (p == path) return &f;
+  platform::RandomAccessFile f;
+  if (!f.open(path)) return nullptr;
+  cache.files.emplace_back(path, std::move(f));
+  return &cache.files.back().second;
+}
+
+// A located game file: a byte range of an open archive, or a stream at its first byte.
+struct GameFile {
+  const platform::RandomAccessFile* archive = nullptr;
+  uint64_t offset = 0;
+  FilePtr stream;
+  uint64_t key = 0;
+
+  bool read(void* out, uint32_t n) {
+    if (archive) return archive->readAt(offset, out, n) == n;
+    return std::fread(out, 1, n, stream.get()) == n;
+  }
+};
+
+// Reads n bytes and unscrambles a scrambled archive entry, chunk by chunk while the bytes are still in
+// the cache (a second pass over a large entry would cost as much as the read).
+bool readGameFile(GameFile& g, uint8_t* out, uint32_t n, const char* path) {
+  bool scrambled = false;
+  if (g.key != 0) {
+    auto it = g_mapArchive.find(g.key);
+    scrambled = it != g_mapArchive.end() && it->second.scrambled;
+  }
+  if (!scrambled) return g.read(out, n);
+  size_t len = std::strlen(path);
+  constexpr uint32_t kChunk = 256 * 1024;
+  for (uint32_t pos = 0; pos < n;) {
+    uint32_t step = std::min(kChunk, n - pos);
+    if (!g.read(out + pos, step)) return false;
+    g.offset += step;
+    scrambleArchiveRange(out + pos, pos, pos + step, n, path, len);
+    pos += step;
+  }
+  return true;
+}
+
+// What openFile does, with its reports; an archive entry comes as a range of the thread's open
+// archive, or as a new stream when `stream` is set.
+bool locate(const char* path, uint32_t* size, bool stream, GameFile& g) {
+  size_t len = std::strlen(path);
+  uint64_t k = crc64Buffer(path, static_cast<uint32_t>(len));
+  if (g_bArchive) {
+    auto it = g_mapArchive.find(k);
+    if (it != g_mapArchive.end()) {
+      const ArchiveEntry& e = it->second;
+      int64_t archiveSize = -1;
+      if (stream) {
+        g.stream.reset(platform::openStream(e.archivePath, "rb"));
+        if (g.stream) archiveSize = streamSize(g.stream.get());
+      } else {
+        g.archive = openArchive(e.archivePath);
+        if (g.archive) archiveSize = int64_t(g.archive->size());
+      }
+      if (!g.stream && !g.archive) {
+        int err = errno;
+        errorc(std::string(path) + " " + errorText(err) + "(openFile1)", 1);
+        return false;
+      }
+      uint32_t offset = e.offset ^ pathByte(path, len / 2);
+      uint32_t entrySize = e.size ^ pathByte(path, len / 4);
+      if (archiveSize < 0 || uint64_t(offset) + entrySize > uint64_t(archiveSize) ||
+          (g.stream && fseeko(g.stream.get(), offset, SEEK_SET) != 0)) {
+        errorc(std::string(path) + " アーカイブの項目が壊れています(openFile1)", 1);
+        return false;
+      }
+      // A size beyond the entry would read the next file's bytes.
+      if (*size == 0 || *size > entrySize) *size = entrySize;
+      g.offset = offset;
+      g.key = k;
+      return true;
+    }
+  }
+  std::string full;
+  makeFullPath(full, path, g_szBaseDir.c_str());
+  g.stream.reset(platform::openStream(full, "rb"));
+  if (!g.stream) {
+    int err = errno;
+    errorc(full + " " + errorText(err) + "(openFile3)", 1);
+    return false;
+  }
+  int64_t fileSize = streamSize(g.stream.get());
+  if (fileSize < 0 || fileSize > int64_t(UINT32_MAX)) {
+    errorc(full + " " + errorText(fileSize < 0 ? errno : EFBIG) + "(openFile3)", 1);
+    return false;
+  }
+  if (*size == 0 || *size > fileSize) *size = static_cast<uint32_t>(fileSize);
+  g.key = 0;
+  return true;
+}
+
+}  // namespace
+
+void loadArchiveIndex() {
+  g_archiveGeneration.fetch_add(1, std::memory_order_acq_rel);
+  for (int n = 0; n <= 8; ++n) {
+    std::string path = g_szBaseDir + "arc" + std::to_string(n) + ".dat";
+    FilePtr f(platform::openStream(path, "rb"));
+    if (!f) break;  // later numbers are not tried
+    if (!readArchiveIndex(f.get(), path)) break;
+    g_bArchive = 1;
+  }
+}
+
+FilePtr openFile(const char* path, uint32_t* size, uint64_t* key) {
+  GameFile g;
+  if (!locate(path, size, true, g)) return nullptr;
+  *key = g.key;
+  return std::move(g.stream);
+}
+
+int loadFile(const char* path, uint8_t** buffer, uint32_t* size, uint32_t* capacity) {
+  GameFile g;
+  if (!locate(path, size, false, g)) {
+    int err = errno;
+    errorc(std::string(path) + " " + errorText(err) + "(loadFile)", 1);
+    return 0;
+  }
+  uint32_t n = *size;
+  if (*capacity < n) {
+    freeMemory(*buffer);
+    *capacity = n;
+    *buffer = allocateFileMemory(n);
+    // The shared buffer is left empty with capacity 0; a caller's capacity keeps the size wanted
+    // until the report below has shown it.
+    if (!*buffer && buffer == &g_pFileMemory) *capacity = 0;
+  }
+  if (!*buffer) {
+    errorc(std::string(path) + " メモリを確保出来ませんでした(loadFile)" + std::to_string(*capacity), 1);
+    *capacity = 0;
+    return 0;
+  }
+  if (!readGameFile(g, *buffer, n, path)) {
+    errorc(std::string(path) + " 読み込みに失敗しました(loadFile)", 1);
+    return 0;
+  }
+  return 1;
+}
+
+int loadFileString(const char* path, std::string& out) {
+  uint32_t size = 0;
+  GameFile g;
+  if (!locate(path, &size, false, g)) return 0;
+  out.assign(size, '\0');
+  if (!readGameFile(g, reinterpret_cast<uint8_t*>(out.data()), size, path)) {
+    errorc(std::string(path) + " 読み込みに失敗しました(loadFileString)", 1);
+    out.clear();
+    return 0;
+  }
+  return 1;
+}
+
+void clearFileIndexes() {
+  g_archiveGeneration.fetch_add(1, std::memory_order_acq_rel);
+  if (!g_mapArchive.empty()) g_mapArchive.clear();
+  if (!g_mapScriptIndex.empty()) g_mapScriptIndex.clear();
+}
+
+void getFileMemory(uint8_t*** buffer, uint32_t** capacity) {
+  if (buffer) *buffer = &g_pFileMemory;
+  if (capacity) *capacity = &g_nFileMemorySize;
+}
+
+uint8_t* allocateFileMemory(size_t size) {
+  return static_cast<uint8_t*>(::operator new(size, std::align_val_t(16), std::nothrow));
+}
+
+void freeMemory(void* buffer) {
+  if (buffer) ::operator delete(buffer, std::align_val_t(16));
+}
+
+void scrambleArchiveRange(uint8_t* chunk, size_t begin, size_t end, size_t total, const char* path,
+                          size_t pathLength) {
+  if (pathLength < 2) return;
+  size_t seg = total / pathLength;
+  if (seg == 0) return;
+  size_t limit = seg * (pathLength - 1);  // the last segment and the remainder stay plain
+  for (size_t pos = begin; pos < end && pos < limit;) {
+    size_t i = pos / seg;
+    size_t runEnd = std::min({(i + 1) * seg, end, limit});
+    uint8_t k = static_cast<uint8_t>(path[i]);
+    uint8_t* p = chunk + (pos - begin);
+    uint8_t* stop = chunk + (runEnd - begin);
+    // 32 bytes at a time: the byte loop is not vectorised at -O2, and large entries are common.
+    typedef uint8_t Block __attribute__((vector_size(32)));
+    Block kb;
+    for (int b = 0; b < 32; ++b) kb[b] = k;
+    for (; stop - p >= 32; p += 32) {
+      Block w;
+      std::memcpy(&w, p, 32);
+      w ^= kb;
+      std::memcpy(p, &w, 32);
+    }
+    for (; p < stop; ++p) *p ^= k;
+    pos = runEnd;
+  }
+}
+
+void scrambleArchiveData(uint8_t* data, size_t size, const char* path, size_t pathLength) {
+  scrambleArchiveRange(data, 0, size, size, path, pathLength);
+}

@@ -2,6 +2,7 @@
 // double-byte characters whole, so a trail byte (0x5C '\', 0x7C '|') is never taken for a separator.
 #pragma once
 #include <cstddef>
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -25,7 +26,7 @@ enum CharClass : int {
 };
 
 // g_charClass[row][byte] is 1 when the byte belongs to the class.
-extern const uint8_t g_charClass[kCharClassCount][256];
+extern const std::array<std::array<uint8_t, 256>, kCharClassCount> g_charClass;
 
 inline bool isCharClass(CharClass row, char c) { return g_charClass[row][uint8_t(c)] != 0; }
 inline bool isSjisLead(char c) { return g_charClass[kClassSjisLead][uint8_t(c)] != 0; }

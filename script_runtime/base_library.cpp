@@ -15,8 +15,15 @@ struct BaseCommand {
 
 // Commands of the base library that are not built yet are left out of the table.
 const BaseCommand kBaseCommands[] = {
-    {"print", cmdPrint},
-    {"end", cmdEnd},
+    {"console", ownScriptEntry<bodyConsole>},
+    {"print", ownScriptEntry<bodyPrint>},
+    {"error", ownScriptEntry<bodyError>},
+    {"confirm", ownScriptEntry<bodyConfirm>},
+    {"inform", ownScriptEntry<bodyInform>},
+    {"end", ownScriptEntry<bodyEnd>},
+    {"getLocalTime", ownScriptEntry<bodyGetLocalTime>},
+    {"getWeek", ownScriptEntry<bodyGetWeek>},
+    {"loadLibrary", ownScriptEntry<bodyLoadLibrary>},
     {"int", cmdInt},
     {"string", cmdString},
     {"variableExist", cmdVariableExist},

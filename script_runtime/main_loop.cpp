@@ -14,6 +14,7 @@
 #include "core/crc.h"
 #include "core/error_report.h"
 #include "core/file_access.h"
+#include "core/sjis.h"
 #include "platform/os/clock.h"
 #include "savedata/save_state.h"
 #include "script_runtime/control_flow.h"

@@ -62,7 +62,7 @@ TEST(ControlFlow, IfChains) {
        {{0, 2}}, {}, {}},
       {"else runs after a false if, and keeps running",
        one("if (0) cal %0 = 1\nelse cal %1 = 1\nelse cal %2 = 1\n"), {{0, 0}, {1, 1}, {2, 1}}, {}, {}},
-      {"empty condition", one("if () cal %0 = 1\ncal %1 = 1\n"), {{0, 0}, {1, 1}}, {}, {"式が不正です"}},
+      {"condition without parentheses", one("if cal %0 = 1\ncal %1 = 1\n"), {{0, 0}, {1, 1}}, {}, {"式が不正です"}},
       {"gosub inside a branch keeps the caller's chain",
        one("if (1) gosub *s\nelse cal %0 = 1\nend\n*s\nif (0) cal %1 = 1\nreturn\n"), {{0, 0}, {1, 0}}, {}, {}},
       {"if-state beyond depth 8",

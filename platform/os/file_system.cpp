@@ -121,6 +121,10 @@ bool moveFileNoReplace(std::string_view from, std::string_view to) {
   return ::rename(src.c_str(), dst.c_str()) == 0;
 }
 
+bool renameReplacing(std::string_view from, std::string_view to) {
+  return ::rename(resolveOsPath(from).c_str(), resolveOsPath(to).c_str()) == 0;
+}
+
 bool removeFile(std::string_view path) {
   return ::unlink(resolveOsPath(path).c_str()) == 0;
 }

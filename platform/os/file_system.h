@@ -23,6 +23,8 @@ bool createFolders(std::string_view path);
 bool copyFileReplacing(std::string_view from, std::string_view to);
 // Renames a file or folder; fails (EEXIST) when the target exists, as Windows' rename does.
 bool moveFileNoReplace(std::string_view from, std::string_view to);
+// Renames a file over an existing target (the last step of writing a file whole).
+bool renameReplacing(std::string_view from, std::string_view to);
 // Removes a file (never a folder, as Windows' remove).
 bool removeFile(std::string_view path);
 // Last-write time of a regular file in milliseconds since 1970-01-01 UTC.

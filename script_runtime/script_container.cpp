@@ -16,7 +16,8 @@
 #include "core/sjis.h"
 #include "platform/os/file_system.h"
 #include "script_runtime/func_bind.h"
-#include "script_runtime/game_title.h"
+#include "core/archive_writer.h"
+#include "core/game_title.h"
 
 uint64_t g_qwScriptKey = 0;
 int g_bScriptIndexLoaded = 0;
@@ -121,14 +122,6 @@ void addStatements(ScriptLine& line, std::string piece, bool remainder) {
 
 }  // namespace
 
-void scrambleScriptData(unsigned char* data, uint32_t size, uint64_t id, uint64_t key) {
-  uint32_t mask = uint32_t(id) ^ uint32_t(key);
-  for (uint32_t i = 0; i + 4 <= size; i += 4) {
-    uint32_t w = readLe32(data + i) ^ mask;
-    std::memcpy(data + i, &w, 4);  // little-endian host
-  }
-}
-
 void splitLines(const char* text, int length, LineCallback callback, void* context) {
   int start = 0, number = 1;
   for (int i = 0; i < length; ++i) {
@@ -219,7 +212,7 @@ int readScript(uint64_t id, ScriptSlot& slot) {
     return 0;
   }
   f.reset();
-  scrambleScriptData(data.data(), e.size, id, g_qwScriptKey);
+  scrambleScriptWords(data.data(), e.size, uint32_t(id) ^ uint32_t(g_qwScriptKey));
   uint64_t want = uint64_t(e.origSize) * 2;
   char* buffer = reserveFileMemory(want > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(want));
   if (!buffer && e.origSize > 0) {

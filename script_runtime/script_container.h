@@ -18,8 +18,6 @@ void addScriptLine(ScriptSlot& slot, const char* line, int length, int number);
 void splitStatements(ScriptLine& line, const char* text, int length);
 int scanLabels(uint64_t id, const ScriptSlot& slot, std::unordered_map<uint32_t, ScriptLabel>& labels,
                std::unordered_map<uint64_t, std::string>& names, ReadFlagMap& readFlags);
-// Unscrambles (or scrambles: the same operation) the whole 32-bit words of a script's data.
-void scrambleScriptData(unsigned char* data, uint32_t size, uint64_t id, uint64_t key);
 // Grows the shared file buffer to at least n bytes (capacity 0 and null when that fails).
 char* reserveFileMemory(uint32_t n);
 bool scriptIndexHas(uint64_t id);

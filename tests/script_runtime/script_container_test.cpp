@@ -9,8 +9,8 @@
 #include "core/file_access.h"
 #include "script_runner.h"
 #include "script_runtime/func_bind.h"
-#include "script_runtime/game_title.h"
-#include "script_runtime/script_container_writer.h"
+#include "core/game_title.h"
+#include "core/archive_writer.h"
 #include "script_runtime/script_state.h"
 
 namespace {
@@ -118,12 +118,14 @@ TEST(ScriptContainer, MissingOrDamagedContainerIsRefused) {
   g_szBaseDir = dir.path().string() + "/";
   EXPECT_EQ(loadLabel(), 0);
   // A count that claims more records than the file holds.
-  std::string bytes = buildScriptContainer({{"script/0.txt", "end\n"}}, crc64Key(gameTitle()));
+  packScripts(dir, {{"script/0.txt", "end\n"}});
+  const std::string good = TempDir::read(dir.file("script.dat"));
+  std::string bytes = good;
   bytes[0] ^= 0x10;
   dir.write("script.dat", bytes);
   EXPECT_EQ(loadLabel(), 0);
   // A script stream damaged past zlib's check.
-  bytes = buildScriptContainer({{"script/0.txt", "end\n"}}, crc64Key(gameTitle()));
+  bytes = good;
   bytes[bytes.size() - 3] ^= 0x55;
   dir.write("script.dat", bytes);
   EXPECT_EQ(loadLabel(), 0);

@@ -7,9 +7,9 @@
 #include "core/error_report.h"
 #include "core/file_access.h"
 #include "platform/ui/message_box.h"
-#include "script_runtime/game_title.h"
+#include "core/game_title.h"
 #include "script_runtime/main_loop.h"
-#include "script_runtime/script_container_writer.h"
+#include "core/archive_writer.h"
 #include "script_runtime/script_state.h"
 #include "script_runtime/variables.h"
 
@@ -33,9 +33,19 @@ void resetInterpreter() {
   g_szSaveDir.clear();
 }
 
+void packScripts(const TempDir& dir, const ScriptFiles& scripts) {
+  std::vector<PackItem> items;
+  for (const auto& [path, text] : scripts) items.push_back(PackItem{path, text, "", true});
+  std::FILE* out = std::fopen(dir.file("script.dat").c_str(), "wb");
+  ASSERT_NE(out, nullptr);
+  std::string error;
+  EXPECT_TRUE(writeScriptContainer(out, items, gameTitle(), &error)) << error;
+  std::fclose(out);
+}
+
 ScriptRunResult runScripts(const TempDir& dir, const ScriptFiles& scripts) {
   resetInterpreter();
-  dir.write("script.dat", buildScriptContainer(scripts, crc64Key(gameTitle())));
+  packScripts(dir, scripts);
   g_szBaseDir = dir.path().string() + "/";
   g_szSaveDir = g_szBaseDir;
   ScriptRunResult r;

@@ -15,6 +15,8 @@ struct ScriptRunResult {
 
 using ScriptFiles = std::vector<std::pair<std::string, std::string>>;
 
+// Writes dir/script.dat with the scripts (keyed by the game title).
+void packScripts(const TempDir& dir, const ScriptFiles& scripts);
 // Clears the interpreter's state and variables as a fresh process would have them.
 void resetInterpreter();
 // Packs the scripts into dir/script.dat, makes dir the program folder and runs the main loop.

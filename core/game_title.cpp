@@ -1,9 +1,9 @@
 // The game title setting.
-#include "script_runtime/game_title.h"
+#include "core/game_title.h"
 
 namespace {
 std::string& titleStorage() {
-  static std::string title = "Amberwick 体験版";
+  static std::string title = kGameTitle;
   return title;
 }
 }  // namespace

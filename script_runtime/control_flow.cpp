@@ -142,12 +142,14 @@ void callLabel(uint32_t key) {
 }
 
 void cmdGoto(const char* args, int length) {
+  setErrorCmd("goto");
   ScriptValue v;
   evalExpression(v, args, length);
   jumpToLabel(v.text.c_str());
 }
 
 void cmdGosub(const char* args, int length) {
+  setErrorCmd("gosub");
   std::string text;
   uint32_t key;
   if (!labelKeyOf(args, length, text, key)) return;
@@ -156,6 +158,7 @@ void cmdGosub(const char* args, int length) {
 }
 
 void cmdReturn(const char* args, int length) {
+  setErrorCmd("return");
   ScriptValue v;
   evalExpression(v, args, length);
   if (g_nCallDepth == 0) {
@@ -181,6 +184,7 @@ void cmdReturn(const char* args, int length) {
 }
 
 void cmdLabelExist(const char* args, int length) {
+  setErrorCmd("labelExist");
   std::vector<std::string> pieces = splitArgs(args, length, ',');
   if (pieces.size() < 2) return;
   int32_t* result = parseIntVarRef(pieces[0].c_str(), int(pieces[0].size()));
@@ -207,6 +211,7 @@ int evalCondition(const char* args, int length) {
 }  // namespace
 
 void cmdIf(const char* args, int length) {
+  setErrorCmd("if");
   int& state = ifStateAtDepth();
   state = 2;
   int c = evalCondition(args, length);
@@ -215,6 +220,7 @@ void cmdIf(const char* args, int length) {
 }
 
 void cmdElseif(const char* args, int length) {
+  setErrorCmd("elseif");
   int& state = ifStateAtDepth();
   if (state == 1) {
     skipRestOfLine();
@@ -226,6 +232,7 @@ void cmdElseif(const char* args, int length) {
 }
 
 void cmdElse(const char* args, int length) {
+  setErrorCmd("else");
   int& state = ifStateAtDepth();
   if (state == 1) {
     skipRestOfLine();
@@ -235,6 +242,7 @@ void cmdElse(const char* args, int length) {
 }
 
 void cmdFor(const char* args, int length) {
+  setErrorCmd("for");
   std::vector<std::string> pieces = splitArgs(args, length, ',');
   std::vector<ScriptValue> values = evalArgList(pieces);
   int32_t* var = pieces.empty() ? nullptr : parseIntVarRef(pieces[0].c_str(), int(pieces[0].size()));
@@ -254,6 +262,7 @@ void cmdFor(const char* args, int length) {
 }
 
 void cmdNext(const char*, int) {
+  setErrorCmd("next");
   if (!hasOpenLoop("next")) {
     g_bSkip = 0;
     return;
@@ -278,11 +287,13 @@ void cmdNext(const char*, int) {
 }
 
 void cmdBreak(const char*, int) {
+  setErrorCmd("break");
   if (!hasOpenLoop("break")) return;
   leaveLoop(g_vecForLoop[size_t(g_nForDepth - 1)]);
 }
 
 void cmdContinue(const char*, int) {
+  setErrorCmd("continue");
   if (!hasOpenLoop("continue")) return;
   ForLoop& loop = g_vecForLoop[size_t(g_nForDepth - 1)];
   stepLoop(loop);
@@ -291,6 +302,7 @@ void cmdContinue(const char*, int) {
 }
 
 void cmdDefsub(const char* args, int length) {
+  setErrorCmd("defsub");
   std::string word = std::string(trimBlanks(std::string_view(args, size_t(length))));
   uint32_t key = crc32Key(word);
   if (g_mapLabel.count(key)) g_mapDefsub[key] = 0;
@@ -298,6 +310,7 @@ void cmdDefsub(const char* args, int length) {
 }
 
 void cmdUndefsub(const char* args, int length) {
+  setErrorCmd("undefsub");
   std::string word = std::string(trimBlanks(std::string_view(args, size_t(length))));
   if (g_mapDefsub.erase(crc32Key(word)) == 0)
     errorc((std::string(args, size_t(length)) + "登録されていません").c_str(), 1);
@@ -354,5 +367,6 @@ void assignParams(const char* names, int namesLen, const char* values, int value
 }
 
 void cmdGetParam(const char* args, int length) {
+  setErrorCmd("getParam");
   assignParams(args, length, g_szDefsubArgs, g_nDefsubArgsLen, ',');
 }

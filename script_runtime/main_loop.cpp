@@ -277,8 +277,10 @@ int runScript() {
     g_nTokenCount = int(line->size());
     while (running && g_nStatement < g_nTokenCount) {
       line = &currentLine();
-      const std::string word = (*line)[size_t(g_nStatement)];
-      const std::string args = size_t(g_nStatement) + 1 < line->size() ? (*line)[size_t(g_nStatement) + 1] : "";
+      // Slots are only reloaded after the statement, so the tokens stay valid while it runs.
+      static const std::string kNoArgs;
+      const std::string& word = (*line)[size_t(g_nStatement)];
+      const std::string& args = size_t(g_nStatement) + 1 < line->size() ? (*line)[size_t(g_nStatement) + 1] : kNoArgs;
       unsigned char first = word.empty() ? 0 : static_cast<unsigned char>(word[0]);
       if (isAsciiLetter(first)) {
         if (g_bSkip) {

@@ -281,6 +281,7 @@ std::string* parseStringVarRef(const char* text, int length, int) {
 }
 
 void cmdInt(const char* args, int length) {
+  setErrorCmd("int");
   declare(args, length, [](const std::string& name, const ScriptValue* value) {
     auto it = g_mapIntVar.try_emplace(name, 0).first;
     if (value) it->second = truncateToInt32(value->number);
@@ -288,6 +289,7 @@ void cmdInt(const char* args, int length) {
 }
 
 void cmdString(const char* args, int length) {
+  setErrorCmd("string");
   declare(args, length, [](const std::string& name, const ScriptValue* value) {
     auto it = g_mapStringVar.try_emplace(name).first;
     if (value) it->second = value->text;
@@ -295,10 +297,12 @@ void cmdString(const char* args, int length) {
 }
 
 void cmdCal(const char* args, int length) {
+  setErrorCmd("cal");
   for (const std::string& piece : splitArgs(args, length, ',')) parseAssignment(piece);
 }
 
 void cmdVariableExist(const char* args, int length) {
+  setErrorCmd("variableExist");
   std::vector<std::string> pieces = splitArgs(args, length, ',');
   if (pieces.empty()) return;
   int32_t* result = parseIntVarRef(pieces[0].c_str(), int(pieces[0].size()));
@@ -338,6 +342,7 @@ bool eraseNamed(const std::string& text, std::unordered_map<std::string, T>& nam
 }  // namespace
 
 void cmdVariableErase(const char* args, int length) {
+  setErrorCmd("variableErase");
   std::string text = std::string(trimBlanks(std::string_view(args, size_t(length))));
   if (text.empty()) return;
   if (text[0] == '%') eraseNamed(text, g_mapIntVar);

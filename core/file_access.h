@@ -23,7 +23,9 @@ struct ArchiveEntry {
 };
 using ArchiveMap = boost::unordered_map<uint64_t, ArchiveEntry>;
 
-// Archive index: built at start, read-only afterwards (worker threads read it without locks).
+// Archive index: built at start, read-only afterwards (worker threads read it without locks). The maps
+// are constructed with this file's other statics; nothing touches them before the entry runs, since
+// lookups wait for g_bArchive (constant-initialised to 0), which only loadArchiveIndex sets.
 extern ArchiveMap g_mapArchive;
 extern int g_bArchive;  // 1 once an archive was opened; no lookup before
 // The script container's index, filled by the script loader; emptied with the archive index.

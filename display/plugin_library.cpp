@@ -2,13 +2,17 @@
 #include "display/plugin_library.h"
 
 #include "core/error_report.h"
+#include "core/file_access.h"
+#include "platform/os/path.h"
 
 std::vector<PluginLibrary> g_vecPluginLibrary;
 
 void loadPluginLibrary(const std::string& path) {
   PluginLibrary record;
   auto library = std::make_unique<platform::Library>();
-  if (library->load(path)) {
+  // A relative path names a library in the program folder (or its plugin folder), never elsewhere.
+  std::string full = platform::isAbsolutePath(path) ? path : g_szBaseDir + path;
+  if (library->load(full)) {
     record.deviceLost = reinterpret_cast<void (*)()>(library->symbol("DeviceLost"));
     record.deviceReset = reinterpret_cast<void (*)()>(library->symbol("DeviceReset"));
     record.module = std::move(library);

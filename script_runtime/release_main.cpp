@@ -1,7 +1,4 @@
 // Entry of the engine program.
-#include <cstdio>
+#include "script_runtime/program_entry.h"
 
-int main(int, char**) {
-  std::fputs("Release: the engine cannot play a game yet: the script runtime is not built.\n", stdout);
-  return 0;
-}
+int main(int, char** argv) { return runEngineProgram(argv[0]); }

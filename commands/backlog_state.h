@@ -1,0 +1,19 @@
+// The backlog ring of 200 pages and the play-mode words that the main loop reads and writes.
+#pragma once
+#include <cstdint>
+#include <string>
+
+constexpr int kBacklogPages = 200;
+extern int g_nBacklogPos;
+extern std::string g_aBacklogText[kBacklogPages];  // a page is empty while its text is
+extern char g_aBacklogTag[kBacklogPages][256];     // speaker tag
+extern uint64_t g_aBacklogScript[kBacklogPages];
+extern uint16_t g_aBacklogScriptLine[kBacklogPages];
+extern uint16_t g_aBacklogSaveDepth[kBacklogPages];
+extern uint8_t g_abBacklogLine[kBacklogPages];
+extern uint8_t g_abBacklogSave[kBacklogPages];
+extern int32_t g_aModeState[4];  // fast, skip, auto, pending change code
+extern int32_t g_nSaveFlag;
+
+// Clears the ring (start-up).
+void clearBacklog();

@@ -1,0 +1,24 @@
+// Control flow of the own script: jumps to labels, gosub and return, if chains, counted loops,
+// defsub words and their parameters, and the request to switch script slots.
+#pragma once
+#include <cstdint>
+
+void selectScript(uint64_t id);
+void jumpToLabel(const char* text);
+void callLabel(uint32_t key);
+void assignParams(const char* names, int namesLen, const char* values, int valuesLen, char separator);
+
+void cmdGoto(const char* args, int length);
+void cmdGosub(const char* args, int length);
+void cmdReturn(const char* args, int length);
+void cmdLabelExist(const char* args, int length);
+void cmdIf(const char* args, int length);
+void cmdElseif(const char* args, int length);
+void cmdElse(const char* args, int length);
+void cmdFor(const char* args, int length);
+void cmdNext(const char* args, int length);
+void cmdBreak(const char* args, int length);
+void cmdContinue(const char* args, int length);
+void cmdDefsub(const char* args, int length);
+void cmdUndefsub(const char* args, int length);
+void cmdGetParam(const char* args, int length);

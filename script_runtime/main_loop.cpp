@@ -1,0 +1,316 @@
+// The main script loop. Every command, jump, message line and wait happens inside it, on the main
+// thread; jumps work by rewriting the position variables, carried out after each statement.
+#include "script_runtime/main_loop.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "commands/backlog_state.h"
+#include "commands/command_registry.h"
+#include "core/convert.h"
+#include "core/crc.h"
+#include "core/error_report.h"
+#include "core/file_access.h"
+#include "core/sjis.h"
+#include "platform/os/clock.h"
+#include "savedata/save_state.h"
+#include "script_runtime/control_flow.h"
+#include "script_runtime/func_bind.h"
+#include "script_runtime/own_script_position.h"
+#include "script_runtime/script_container.h"
+#include "script_runtime/script_state.h"
+#include "script_runtime/variables.h"
+#include "sprite/message_layout.h"
+
+namespace {
+
+std::vector<ShutdownStep>& shutdownSteps() {
+  static std::vector<ShutdownStep> steps;
+  return steps;
+}
+
+// State of one run of the loop: the running slot's size and read flags, refreshed on a switch.
+struct LoopState {
+  int skipNesting = 0;
+  int lineCount = 0;
+  ReadFlagMap* readFlags = nullptr;
+};
+
+uint64_t slotScriptId(int slot) {
+  return slot == 0 ? g_idStartScript : slot == 1 ? g_idSecondScript : g_idSlot2Script;
+}
+
+void refreshSlot(LoopState& s) {
+  s.lineCount = int(g_vecScript[size_t(g_nScriptSlot)].size());
+  s.readFlags = &g_mapScriptInfo[slotScriptId(g_nScriptSlot)];
+}
+
+const ScriptLine& currentLine() { return g_vecScript[size_t(g_nScriptSlot)][size_t(g_nScriptLine)]; }
+
+int firstTokenLength(int line) {
+  const ScriptSlot& slot = g_vecScript[size_t(g_nScriptSlot)];
+  if (line < 0 || line >= int(slot.size()) || slot[size_t(line)].empty()) return 0;
+  return int(slot[size_t(line)][0].size());
+}
+
+bool isAsciiLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+void copyBounded(char* dst, size_t capacity, const std::string& src) {
+  size_t n = std::min(src.size(), capacity - 1);
+  std::memcpy(dst, src.data(), n);
+  dst[n] = 0;
+}
+
+bool startUp() {
+  loadArchiveIndex();
+  clearBacklog();
+  registerCommands(g_mapCommand);
+  for (uint16_t code : {0x8141, 0x8142, 0x816A, 0x8176, 0x8178}) g_setNoLineStart.insert(code);
+  if (!loadLabel() || g_bEndScript) return false;
+  if (!scriptIndexHas(g_idStartScript)) {
+    showErrorBox("開始スクリプトが読み込めませんでした");
+    return false;
+  }
+  g_vecScript.assign(3, ScriptSlot());
+  if (!readScript(g_idStartScript, g_vecScript[0])) return false;
+  if (scriptIndexHas(g_idSecondScript) && !readScript(g_idSecondScript, g_vecScript[1])) return false;
+  g_dwStartTime = platform::timeMs();
+  return true;
+}
+
+// Returns true when the word was a command of the command map (only those end the loop at once).
+bool dispatchCommand(const std::string& word, const std::string& args) {
+  uint32_t key = crc32Key(word);
+  if (auto it = g_mapCommand.find(key); it != g_mapCommand.end()) {
+    it->second(args.c_str(), int(args.size()));
+    return true;
+  }
+  if (g_mapDefsub.count(key)) {
+    if (args.size() >= sizeof g_szDefsubArgs) errorc("引数が長すぎるため切り詰めました", 1);
+    copyBounded(g_szDefsubArgs, sizeof g_szDefsubArgs, args);
+    g_nDefsubArgsLen = int(std::strlen(g_szDefsubArgs));
+    if (g_mapLabel.count(key)) callLabel(key);
+    else errorc((word + "ラベルが存在しません").c_str(), 1);
+    return false;
+  }
+  if (auto it = g_mapFuncBind.find(key); it != g_mapFuncBind.end()) {
+    if (it->second.handler) it->second.handler(it->second.name, args.c_str(), int(args.size()));
+    else errorc((word + "関数が登録されていません").c_str(), 1);
+    return false;
+  }
+  copyBounded(g_szErrorCmd, sizeof g_szErrorCmd, word);
+  errorc("未対応の命令です", 1);
+  return false;
+}
+
+// Read flag and skip bookkeeping of the first line of a message (at line `line`).
+void checkReadFlag(LoopState& s, int line) {
+  auto it = s.readFlags->find(line);
+  if (it == s.readFlags->end()) {
+    showErrorBox(("既読チェックミス " + itos10(line) + "/" + itos10(int(s.readFlags->size()))).c_str());
+    return;
+  }
+  int& flag = it->second;
+  if (g_idReplayScript != 0) {
+    if (g_idReplayScript == g_idSlot2Script && g_nReplayLine <= g_nScriptLine) {
+      restoreAfterLoad();
+      g_idReplayScript = 0;
+      g_bTextAlreadyRead = flag;
+    }
+    return;
+  }
+  g_bTextAlreadyRead = flag;
+  if (flag == 1) {
+    if (!g_aModeState[1] && !g_aModeState[2] && g_nAlreadyReadAutoSkip != 0) {
+      g_aModeState[1] = 1;
+      g_aModeState[3] = 3;
+      g_nAlreadyReadAutoSkip = 3;
+    }
+    return;
+  }
+  flag = 1;
+  if (g_aModeState[1]) {
+    bool stop = false;
+    if (g_nAlreadyReadAutoSkip & 2) {
+      g_nAlreadyReadAutoSkip = 1;
+      stop = true;
+    } else if (g_nAlreadyReadSkip == 0) {
+      stop = true;
+    }
+    if (stop) {
+      g_aModeState[3] = 33;
+      g_aModeState[1] = 0;
+      g_aModeState[0] = 0;
+    }
+  }
+  if (g_nRestoreMode != 0) restoreAfterLoad();
+}
+
+// Returns false when the loop must end (the layout asked for it, or the script ended).
+bool runTextLine(LoopState& s, const std::string& text) {
+  const int entered = g_nScriptLine;
+  const int page = g_nBacklogPos;
+  if (g_nPreparedTextLine != entered && g_aBacklogText[page].empty()) {
+    g_nMessLine = entered;
+    g_nPreparedTextLine = entered;
+    if (text.size() >= 2 && uint8_t(text[0]) == 0x81 && uint8_t(text[1]) == 0x79) {  // 【
+      size_t i = 2;
+      bool found = false;
+      while (i < text.size()) {
+        if (i + 1 < text.size() && uint8_t(text[i]) == 0x81 && uint8_t(text[i + 1]) == 0x7A) {  // 】
+          found = true;
+          break;
+        }
+        i += isSjisLead(text[i]) ? 2 : 1;
+      }
+      if (found) {
+        copyBounded(g_aBacklogTag[page], sizeof g_aBacklogTag[page], text.substr(2, i - 2));
+        g_nSpeakerLen = int(i - 2);
+      }
+      if (found && i + 2 < text.size()) {
+        g_nTextOffset = int(i + 2);
+      } else {
+        // The message is the next line; a name-only last line has nothing to show.
+        if (g_nScriptLine + 1 >= s.lineCount) return false;
+        g_nScriptLine += 1;
+        g_nTextOffset = 0;
+        g_nPreparedTextLine = entered + 1;
+      }
+    }
+    checkReadFlag(s, entered);
+    g_aBacklogScript[page] = g_idSlot2Script;
+    g_aBacklogScriptLine[page] = uint16_t(g_nScriptLine);
+    g_aBacklogSaveDepth[page] = uint16_t(g_nSaveStackDepth);
+    g_abBacklogSave[page] = uint8_t(g_nSaveFlag);
+    if (g_nPreMessLabel != 0) {
+      g_nScriptLine -= 1;
+      callLabel(g_nPreMessLabel);
+      return true;
+    }
+  }
+  g_nPreparedTextLine = -1;
+  const int messageLine = g_nScriptLine;  // the line after the speaker tag when it stood alone
+  const std::string& message = g_vecScript[size_t(g_nScriptSlot)][size_t(messageLine)][0];
+  int next = firstTokenLength(messageLine + 1);
+  int afterNext = firstTokenLength(messageLine + 2);
+  if (!layoutMessLine(message.c_str(), int(message.size()), &next, &afterNext)) return false;
+  if (g_nSufMessLabel != 0 && g_nPageState != 0) {
+    if (g_nTextOffset != 0) g_nScriptLine -= 1;
+    callLabel(g_nSufMessLabel);
+  }
+  return true;
+}
+
+void carryOutRequests(LoopState& s) {
+  while (g_nScriptRequest != 0) {
+    if (g_nPendingLabel != 0 && g_nEndOfLine == 2) {
+      uint32_t label = g_nPendingLabel;
+      g_nPendingLabel = 0;
+      callLabel(label);
+      continue;
+    }
+    if (g_nScriptRequest == 4) {
+      g_nScriptSlot = 2;
+      g_vecScript[2].clear();
+      readScript(g_idSlot2Script, g_vecScript[2]);
+    } else {
+      g_nScriptSlot = g_nScriptRequest - 1;
+    }
+    g_nScriptRequest = 0;
+    refreshSlot(s);
+    if (g_nPendingLabel != 0) {
+      uint32_t label = g_nPendingLabel;
+      g_nPendingLabel = 0;
+      callLabel(label);
+    }
+  }
+}
+
+void shutDown() {
+  if (!g_szSettingPath.empty()) saveSetting();
+  resetScriptState();
+  g_vecScript.assign(3, ScriptSlot());
+  g_setNoLineStart.clear();
+  clearIntVars();
+  clearStringVars();
+  g_mapLabel.clear();
+  g_mapScriptName.clear();
+  g_mapScriptInfo.clear();
+  for (ShutdownStep step : shutdownSteps()) step();
+  clearScriptIndex();
+  clearFileIndexes();
+}
+
+}  // namespace
+
+void addShutdownStep(ShutdownStep step) { shutdownSteps().push_back(step); }
+
+void resetScriptState() {
+  g_vecForLoop.clear();
+  g_nForDepth = 0;
+  g_vecCallStack.clear();
+  g_vecCallScript.clear();
+  g_nCallDepth = 0;
+  g_mapDefsub.clear();
+}
+
+int runScript() {
+  std::srand(unsigned(std::time(nullptr)));
+  installOwnScriptPosition();
+  if (g_mapLabel.empty() && !startUp()) return 0;
+  static const uint32_t kNext = crc32_hash("next");
+  static const uint32_t kFor = crc32_hash("for");
+  LoopState s;
+  refreshSlot(s);
+  bool running = true;
+  while (running && g_nScriptLine < s.lineCount) {
+    const ScriptLine* line = &currentLine();
+    if (line->empty() || line->front().empty()) {
+      ++g_nScriptLine;
+      continue;
+    }
+    if (g_nEndOfLine != 0) g_nEndOfLine = 0;
+    else g_nStatement = 0;
+    g_nTokenCount = int(line->size());
+    while (running && g_nStatement < g_nTokenCount) {
+      line = &currentLine();
+      // Slots are only reloaded after the statement, so the tokens stay valid while it runs.
+      static const std::string kNoArgs;
+      const std::string& word = (*line)[size_t(g_nStatement)];
+      const std::string& args = size_t(g_nStatement) + 1 < line->size() ? (*line)[size_t(g_nStatement) + 1] : kNoArgs;
+      unsigned char first = word.empty() ? 0 : static_cast<unsigned char>(word[0]);
+      if (isAsciiLetter(first)) {
+        if (g_bSkip) {
+          uint32_t key = crc32Key(word);
+          if (key == kNext && --s.skipNesting < 0) {
+            s.skipNesting = 0;
+            cmdNext("", 0);
+          } else if (key == kFor) {
+            ++s.skipNesting;
+          }
+          g_nStatement += 2;
+          continue;
+        }
+        if (dispatchCommand(word, args) && g_bEndScript) {
+          running = false;
+          break;
+        }
+      } else if (first == 0 || first == '*' || g_bSkip) {
+        g_nStatement += 2;
+        continue;
+      } else if (!runTextLine(s, word)) {
+        running = false;
+        break;
+      }
+      carryOutRequests(s);
+      if (g_nEndOfLine != 0) break;
+      g_nStatement += 2;
+    }
+    if (running) ++g_nScriptLine;
+  }
+  shutDown();
+  return 1;
+}

@@ -1,0 +1,25 @@
+// Entry of the engine. The multimedia timer period of the original has no counterpart here: the
+// clock is already millisecond-exact. Libraries load by explicit path from the program folder.
+#include "script_runtime/program_entry.h"
+
+#include "core/file_access.h"
+#include "platform/os/path.h"
+#include "script_runtime/main_loop.h"
+
+namespace {
+
+using ExitStep = void (*)();
+ExitStep g_pfnDestroyWindow = nullptr;
+
+}  // namespace
+
+void setProgramExitStep(void (*step)()) { g_pfnDestroyWindow = step; }
+
+int runEngineProgram(const char* argv0) {
+  platform::setProgramPath(argv0);
+  g_szBaseDir = platform::programFolder();
+  platform::setCurrentFolder(g_szBaseDir);
+  runScript();
+  if (g_pfnDestroyWindow) g_pfnDestroyWindow();
+  return 0;
+}

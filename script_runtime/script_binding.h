@@ -1,0 +1,50 @@
+// The script binding: one table of operations through which every command body reads its
+// arguments and returns its results, whichever language called it. Switched to Lua or Squirrel
+// while those run, and back to the own script afterwards.
+#pragma once
+#include <cstdint>
+
+using ScriptContext = void*;  // own script: CommandArgs*; Lua: lua_State*; Squirrel: the VM
+
+struct ScriptBinding {
+  int (*argCount[7])(ScriptContext);  // argCount0..argCount6: K result places
+  int (*argType)(ScriptContext, int i);
+  int (*isIntTarget)(ScriptContext, int i);
+  int (*isStringTarget)(ScriptContext, int i);
+  int32_t (*getInt)(ScriptContext, int i);
+  int32_t (*getIntWide)(ScriptContext, int i);
+  float (*getFloat)(ScriptContext, int i);
+  double (*getDouble)(ScriptContext, int i);
+  const char* (*getString)(ScriptContext, int i);
+  const char* (*getStringLen)(ScriptContext, int i, int* length);
+  void (*popValues)(ScriptContext, int n);
+  void (*setInt)(ScriptContext, int k, int32_t v);
+  void (*setString)(ScriptContext, int k, const char* s);
+  void (*setStringLen)(ScriptContext, int k, const char* s, int n);
+  void (*pushNil)(ScriptContext);
+  void (*newList)(ScriptContext);
+  void (*setListField)(ScriptContext, int k);
+  void (*appendList)(ScriptContext, int k);
+  void (*requestEnd)(ScriptContext);
+  int stringType;
+  int vmKind;  // 1 own script, 2 Lua, 3 Squirrel
+};
+
+extern ScriptBinding g_scriptBinding;
+extern int g_nNumberType;    // type code of numbers in the bound language
+extern void* g_pCurrentVM;   // none for the own script
+
+void bindOwnScript();
+// Installs another language's column (the Lua and Squirrel embeddings provide theirs).
+void bindLanguage(const ScriptBinding& column, int numberType, void* vm);
+
+// Shorthands for bodies.
+inline int argCount(ScriptContext c, int resultPlaces = 0) { return g_scriptBinding.argCount[resultPlaces](c); }
+
+// The own-script entry of a command: evaluates the arguments and runs the body with them.
+using CommandBody = void (*)(ScriptContext);
+void runOwnScriptEntry(const char* args, int length, CommandBody body);
+template <CommandBody Body>
+void ownScriptEntry(const char* args, int length) {
+  runOwnScriptEntry(args, length, Body);
+}

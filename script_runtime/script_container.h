@@ -1,0 +1,24 @@
+// The script container "script.dat": its index, loading a script into a slot, cutting it into
+// lines and statements, and the scan for labels and text blocks.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "script_runtime/script_state.h"
+
+extern uint64_t g_qwScriptKey;     // CRC-64 of the game title; its low 32 bits unscramble
+extern int g_bScriptIndexLoaded;
+
+
+int loadLabel();
+int readScript(uint64_t id, ScriptSlot& slot);
+using LineCallback = void (*)(void* context, const char* line, int length, int number);
+void splitLines(const char* text, int length, LineCallback callback, void* context);
+void addScriptLine(ScriptSlot& slot, const char* line, int length, int number);
+void splitStatements(ScriptLine& line, const char* text, int length);
+int scanLabels(uint64_t id, const ScriptSlot& slot, std::unordered_map<uint32_t, ScriptLabel>& labels,
+               std::unordered_map<uint64_t, std::string>& names, ReadFlagMap& readFlags);
+// Grows the shared file buffer to at least n bytes (capacity 0 and null when that fails).
+char* reserveFileMemory(uint32_t n);
+bool scriptIndexHas(uint64_t id);
+void clearScriptIndex();

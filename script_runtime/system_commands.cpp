@@ -1,0 +1,98 @@
+// System commands. A message argument may be a text or a number (shown in decimal).
+#include "script_runtime/system_commands.h"
+
+#include <ctime>
+#include <string>
+
+#include "core/convert.h"
+#include "core/error_report.h"
+#include "display/plugin_library.h"
+#include "platform/os/console.h"
+
+namespace {
+
+std::string messageArg(ScriptContext c, int i) {
+  if (g_scriptBinding.argType(c, i) == g_scriptBinding.stringType) return g_scriptBinding.getString(c, i);
+  return dtos10(g_scriptBinding.getDouble(c, i));
+}
+
+}  // namespace
+
+void bodyConsole(ScriptContext c) {
+  setErrorCmd("console");
+  if (g_scriptBinding.getInt(c, 1) != 0) openConsole();
+  else closeConsole();
+}
+
+void bodyPrint(ScriptContext c) {
+  setErrorCmd("print");
+  std::string out;
+  for (int i = 1, n = argCount(c); i <= n; ++i) out += messageArg(c, i);
+  platform::writeConsole(out);
+}
+
+void bodyError(ScriptContext c) {
+  setErrorCmd("error");
+  int n = argCount(c);
+  if (n == 1) errorc(messageArg(c, 1), 1);
+  else if (n == 2) errorc(messageArg(c, 1), g_scriptBinding.getInt(c, 2));
+  else errorc("引数の数が不正です", 1);
+}
+
+void bodyConfirm(ScriptContext c) {
+  setErrorCmd("confirm");
+  int yes = showConfirmBox(messageArg(c, 1)) == IDYES;
+  g_scriptBinding.setInt(c, 2, yes);
+}
+
+void bodyInform(ScriptContext c) {
+  setErrorCmd("inform");
+  showInformationBox(messageArg(c, 1));
+}
+
+void bodyEnd(ScriptContext c) {
+  setErrorCmd("end");
+  g_scriptBinding.requestEnd(c);
+}
+
+void bodyGetLocalTime(ScriptContext c) {
+  setErrorCmd("getLocalTime");
+  std::time_t now = std::time(nullptr);
+  std::tm t{};
+  localtime_r(&now, &t);
+  const int values[6] = {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec};
+  g_scriptBinding.newList(c);
+  for (int k = 1; k <= 6; ++k) {
+    g_scriptBinding.setInt(c, k, values[k - 1]);
+    g_scriptBinding.appendList(c, k);
+  }
+}
+
+int weekdayOf(int year, int month, int day) {
+  std::tm t{};
+  t.tm_year = year - 1900;
+  t.tm_mon = month - 1;
+  t.tm_mday = day;
+  t.tm_isdst = -1;
+  std::time_t v = std::mktime(&t);
+  if (v == std::time_t(-1)) return -1;
+  std::tm back{};
+  localtime_r(&v, &back);
+  return back.tm_wday;
+}
+
+void bodyGetWeek(ScriptContext c) {
+  setErrorCmd("getWeek");
+  int w = weekdayOf(g_scriptBinding.getInt(c, 1), g_scriptBinding.getInt(c, 2), g_scriptBinding.getInt(c, 3));
+  if (w < 0) {
+    errorc("日付が不正です", 1);
+    g_scriptBinding.pushNil(c);
+    return;
+  }
+  g_scriptBinding.setInt(c, 4, w);
+}
+
+void bodyLoadLibrary(ScriptContext c) {
+  setErrorCmd("loadLibrary");
+  loadPluginLibrary(g_scriptBinding.getString(c, 1));
+}

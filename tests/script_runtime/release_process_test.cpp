@@ -1,0 +1,56 @@
+// The engine program run as a process on games packed at test time.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/os/text_encoding.h"
+#include "script_runner.h"
+#include "support/process.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+// A game folder with the engine linked into it (the program folder is the folder it was started from).
+ProcessResult playGame(const TempDir& game, const ScriptFiles& scripts) {
+  packScripts(game, scripts);
+  std::filesystem::create_symlink(std::string(ENGINE_BIN_DIR) + "/Release", game.path() / "Release");
+  ProcessResult r = runProcess((game.path() / "Release").string(), {});
+  // The console speaks UTF-8; compare in the engine's Shift-JIS.
+  r.output = platform::utf8ToSjis(r.output).value_or("(not Shift-JIS)");
+  r.errors = platform::utf8ToSjis(r.errors).value_or("(not Shift-JIS)");
+  return r;
+}
+
+}  // namespace
+
+TEST(ReleaseProgram, PlaysAPackedGame) {
+  TempDir game;
+  // 「こんにちは」 as a message after a speaker tag, a loop, a defsub, a jump into another script.
+  ProcessResult r = playGame(game, {
+      {"script/0.txt",
+       "defsub twice\nfor %0, 1, 3 : print %0 : next\ntwice 21\nprint ' ', %1\n"
+       "\x81\x79\x89\xD4\x81\x7A\x82\xB1\x82\xF1\x82\xC9\x82\xBF\x82\xCD\n\ngoto *other\n"
+       "*twice\ngetParam %2\ncal %1 = %2 * 2\nreturn\n"},
+      {"script/other.txt", "*other\nprint 'done'\nend\nprint 'never'\n"},
+  });
+  EXPECT_EQ(r.exitCode, 0) << r.errors;
+  EXPECT_EQ(r.output, "123 42こんにちは\ndone");
+}
+
+TEST(ReleaseProgram, MissingStartScriptIsReported) {
+  TempDir game;
+  ProcessResult r = playGame(game, {{"script/5.txt", "print 1\n"}});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_NE(r.errors.find("開始スクリプトが読み込めませんでした"), std::string::npos) << r.errors;
+  EXPECT_EQ(r.output, "");
+}
+
+TEST(ReleaseProgram, UnknownWordIsReportedAndTheRunGoesOn) {
+  TempDir game;
+  ProcessResult r = playGame(game, {{"script/0.txt", "foo 1\nprint 'after'\n"}});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_NE(r.errors.find("未対応の命令です"), std::string::npos) << r.errors;
+  EXPECT_EQ(r.output, "after");
+  // The report is also appended to the log in the program folder.
+  EXPECT_NE(TempDir::read(game.file("Information.txt")).find("未対応の命令です"), std::string::npos);
+}

@@ -1,0 +1,139 @@
+#include "script_runtime/script_container.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/crc.h"
+#include "core/file_access.h"
+#include "script_runner.h"
+#include "script_runtime/func_bind.h"
+#include "core/game_title.h"
+#include "core/archive_writer.h"
+#include "script_runtime/script_state.h"
+
+namespace {
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  splitLines(text.data(), int(text.size()),
+             [](void* ctx, const char* line, int len, int) {
+               static_cast<std::vector<std::string>*>(ctx)->emplace_back(line, size_t(len));
+             },
+             &out);
+  return out;
+}
+
+ScriptLine statements(const std::string& text) {
+  ScriptLine line;
+  splitStatements(line, text.data(), int(text.size()));
+  return line;
+}
+
+}  // namespace
+
+TEST(ScriptContainer, LinesEndAtLineFeedsOnly) {
+  EXPECT_EQ(lines("a\nb\r\nc"), (std::vector<std::string>{"a", "b\r"}));  // a 1-byte last line is dropped
+  EXPECT_EQ(lines("a\ncd"), (std::vector<std::string>{"a", "cd"}));
+  EXPECT_EQ(lines("\x82\n\n"), (std::vector<std::string>{"\x82\n"}));   // a trail byte 0x0A is no line end
+  EXPECT_TRUE(lines("").empty());
+}
+
+TEST(ScriptContainer, StatementsOfALine) {
+  struct Case {
+    std::string text;
+    ScriptLine tokens;
+  };
+  const Case cases[] = {
+      {"*label", {"*label"}},
+      {"Some text", {"Some", " text"}},
+      {"\x82\xA0text", {"\x82\xA0text"}},
+      {"", {""}},
+      {"cal %0 = 1 : print 'a;b' ; comment", {"cal", " %0 = 1", "print", " 'a;b'"}},
+      {"goto *x // note", {"goto", " *x"}},
+      {"if (%0 == 1) goto *a", {"if", " (%0 == 1)", "goto", " *a"}},
+      {"if ((1)) cal %0 = 1 : end", {"if", " ((1))", "cal", " %0 = 1", "end", ""}},
+      {"elseif (%0) print 1", {"elseif", " (%0)", "print", " 1"}},
+      {"else print 1", {"else", "", "print", " 1"}},
+      {"else", {"else", "", "", ""}},
+      {"if (1)", {"if", " (1)", "", ""}},
+      {"if (1", {"if", "", "", ""}},
+      {"a::b", {"a", "", "b", ""}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(statements(c.text), c.tokens) << c.text;
+}
+
+TEST(ScriptContainer, LoadTimeBindings) {
+  g_mapDefsub.clear();
+  g_mapFuncBind.clear();
+  statements("defsub  word1 : funcLua luaFn, 1");
+  EXPECT_TRUE(g_mapDefsub.count(crc32_hash("word1")));
+  ASSERT_TRUE(g_mapFuncBind.count(crc32_hash("luaFn")));
+  EXPECT_EQ(g_mapFuncBind[crc32_hash("luaFn")].handler, nullptr);
+}
+
+TEST(ScriptContainer, LabelsAndTextBlocks) {
+  ScriptSlot slot;
+  for (const char* t : {"*start", "cal %0 = 1", "\x82\xA0 first line of a block", "*notALabel", "", "*two:print 1", "*",
+                        "\x82\xA2 second block"})
+    addScriptLine(slot, t, int(std::strlen(t)), 0);
+  std::unordered_map<uint32_t, ScriptLabel> labels;
+  std::unordered_map<uint64_t, std::string> names;
+  ReadFlagMap flags;
+  ASSERT_EQ(scanLabels(77, slot, labels, names, flags), 1);
+  EXPECT_EQ(labels.size(), 3u);
+  EXPECT_EQ(labels.at(crc32_hash("start")).line, 0);
+  EXPECT_EQ(labels.at(crc32_hash("two")).line, 5);
+  EXPECT_EQ(labels.at(crc32_hash("")).line, 6);  // a lone '*' is a label with an empty name
+  EXPECT_FALSE(labels.count(crc32_hash("notALabel")));
+  EXPECT_EQ(flags, (ReadFlagMap{{2, 0}, {7, 0}}));
+  EXPECT_EQ(names.at(77), "2D");
+}
+
+TEST(ScriptContainer, StartUpFailures) {
+  struct Case {
+    const char* name;
+    ScriptFiles files;
+    std::string report;
+  };
+  const Case cases[] = {
+      {"no start script", {{"script/9.txt", "cal %0 = 1\n"}}, "開始スクリプトが読み込めませんでした"},
+      {"empty container", {}, "開始スクリプトが読み込めませんでした"},
+      {"bad label", {{"script/0.txt", "*a!b\n"}}, "[1] *a!b ※ラベル名が不正です"},
+      {"duplicate label", {{"script/0.txt", "*x\nend\n*x\n"}}, "[3] *x ※ラベルが重複しています"},
+      {"duplicate across scripts", {{"script/0.txt", "*y\n"}, {"script/1.txt", "*y\n"}}, "*y ※ラベルが重複しています"},
+  };
+  for (const Case& c : cases) {
+    ScriptRunResult r = runScripts(c.files);
+    EXPECT_EQ(r.result, 0) << c.name;
+    ASSERT_EQ(r.boxes.size(), 1u) << c.name;
+    EXPECT_NE(r.boxes[0].find(c.report), std::string::npos) << c.name << ": " << r.boxes[0];
+  }
+}
+
+TEST(ScriptContainer, MissingOrDamagedContainerIsRefused) {
+  TempDir dir;
+  resetInterpreter();
+  g_szBaseDir = dir.path().string() + "/";
+  EXPECT_EQ(loadLabel(), 0);
+  // A count that claims more records than the file holds.
+  packScripts(dir, {{"script/0.txt", "end\n"}});
+  const std::string good = TempDir::read(dir.file("script.dat"));
+  std::string bytes = good;
+  bytes[0] ^= 0x10;
+  dir.write("script.dat", bytes);
+  EXPECT_EQ(loadLabel(), 0);
+  // A script stream damaged past zlib's check.
+  bytes = good;
+  bytes[bytes.size() - 3] ^= 0x55;
+  dir.write("script.dat", bytes);
+  EXPECT_EQ(loadLabel(), 0);
+  clearFileIndexes();
+}
+
+TEST(ScriptContainer, AnEmptyScriptRunsAndShutsDown) {
+  ScriptRunResult r = runScript0("");
+  EXPECT_EQ(r.result, 1);
+  EXPECT_TRUE(r.boxes.empty());
+}

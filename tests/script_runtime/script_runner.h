@@ -1,0 +1,27 @@
+// Runs own-script games packed at test time through the real main loop, headless, and collects
+// what they reported.
+#pragma once
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+struct ScriptRunResult {
+  int result = 0;                  // runScript's result
+  std::vector<std::string> boxes;  // texts of the boxes shown (Shift-JIS)
+  std::string output;              // standard output (message lines are UTF-8 there)
+};
+
+using ScriptFiles = std::vector<std::pair<std::string, std::string>>;
+
+// Writes dir/script.dat with the scripts (keyed by the game title).
+void packScripts(const TempDir& dir, const ScriptFiles& scripts);
+// Clears the interpreter's state and variables as a fresh process would have them.
+void resetInterpreter();
+// Packs the scripts into dir/script.dat, makes dir the program folder and runs the main loop.
+ScriptRunResult runScripts(const TempDir& dir, const ScriptFiles& scripts);
+// The same in a scratch folder of its own.
+ScriptRunResult runScripts(const ScriptFiles& scripts);
+// Just "script/0.txt".
+ScriptRunResult runScript0(const std::string& text);

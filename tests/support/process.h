@@ -1,0 +1,14 @@
+// Runs one of our programs as a child process and collects its output (tests only).
+#pragma once
+#include <string>
+#include <vector>
+
+struct ProcessResult {
+  int exitCode = -1;   // -1 when it did not start or was killed
+  std::string output;  // standard output
+  std::string errors;  // standard error
+};
+
+// Runs program with args (no shell); kills it after timeoutMs.
+ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args,
+                         int timeoutMs = 30000);

@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -16,9 +17,11 @@
 #include "commands/command_registry.h"
 #include "core/crc.h"
 #include "core/error_report.h"
+#include "core/file_access.h"
 #include "core/game_title.h"
 #include "platform/ui/message_box.h"
 #include "savedata/settings_store.h"
+#include "script_runtime/script_state.h"
 #include "script_runtime/variables.h"
 #include "support/temp_dir.h"
 
@@ -225,4 +228,29 @@ TEST(CommandEntries, ErrorContextNames) {
   EXPECT_TRUE(boxes.texts.empty());
   g_szSaveFolder.clear();
   g_szSettingPath.clear();
+}
+
+TEST(CommandEntries, LoadSettingEndsTheRunWhenTheQuestionIsClosed) {
+  TempDir program;
+  const std::string savedBase = g_szBaseDir;
+  g_szBaseDir = program.path().string() + "/";
+  g_szSaveDir.clear();
+  g_szSettingPath.clear();
+  g_bEndScript = 0;
+  std::vector<std::string> asked;
+  platform::setMessageBoxProvider([&asked](const platform::MessageBoxRequest& b) {
+    asked.push_back(b.text);
+    return int(platform::kBoxCancel);
+  });
+  std::unordered_map<uint32_t, CommandHandler> map;
+  registerCommands(map);
+  const char args[] = "\"maker\", \"game\"";
+  map.at(crc32_hash("loadSetting"))(args, int(sizeof args - 1));
+  platform::setMessageBoxProvider(nullptr);
+  EXPECT_EQ(g_bEndScript, 1);
+  EXPECT_EQ(asked.size(), 1u);
+  EXPECT_TRUE(g_szSettingPath.empty()) << "nothing chosen, nothing loaded";
+  EXPECT_FALSE(std::filesystem::exists(program.path() / "save.dat"));
+  g_bEndScript = 0;
+  g_szBaseDir = savedBase;
 }

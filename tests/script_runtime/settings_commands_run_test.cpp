@@ -2,6 +2,8 @@
 // variables, and settings that a run saves and the next run reads.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "core/error_report.h"
@@ -86,4 +88,42 @@ TEST(SettingsCommands, TheRunsEndWritesTheFile) {
   runScripts(dir, {{"script/0.txt", "loadSetting \"maker\", \"game\"\ngetWindowAlpha %0\n"}});
   EXPECT_EQ(g_aIntVar[0], 42);
   startFreshProcess();
+}
+
+// The flag files decide the base folder: an empty "save.dat" the program folder, content the
+// Documents folder of the two names; "save.dat" wins over "save/save.dat"; with neither, the
+// question is asked (answered Yes, Yes here), and its answer is written as "save.dat".
+TEST(SettingsCommands, FlagFilesChooseTheBaseFolder) {
+  struct Case {
+    const char* name;
+    const char* flag;          // content of "save.dat", or null for none
+    const char* innerFlag;     // content of "save/save.dat", or null for none
+    const char* settingsFile;  // where the run's end writes the settings; null for nowhere
+    bool inDocuments;
+  } cases[] = {
+      {"empty save.dat", "", nullptr, "save/setting.dat", false},
+      {"save/save.dat with content", nullptr, "1", "maker/game/save/setting.dat", true},
+      {"save.dat wins", "1", "", "maker/game/save/setting.dat", true},
+      {"neither: asked", nullptr, nullptr, "maker/game/save/setting.dat", true},
+  };
+  for (const Case& c : cases) {
+    TempDir program, documents;
+    setenv("XDG_DOCUMENTS_DIR", documents.path().c_str(), 1);
+    if (c.flag) program.write("save.dat", c.flag);
+    if (c.innerFlag) program.write("save/save.dat", c.innerFlag);
+    startFreshProcess();
+    ScriptRunResult r = runScripts(program, {{"script/0.txt", "loadSetting \"maker\", \"game\"\nsetSelectAutoMode 1\n"}});
+    EXPECT_EQ(r.result, 1) << c.name;
+    const TempDir& base = c.inDocuments ? documents : program;
+    EXPECT_TRUE(std::filesystem::is_regular_file(base.path() / c.settingsFile)) << c.name;
+    if (c.flag || c.innerFlag) {
+      EXPECT_TRUE(r.boxes.empty()) << c.name << ": " << r.boxes[0];
+    } else {
+      ASSERT_EQ(r.boxes.size(), 2u) << c.name;
+      EXPECT_NE(r.boxes[0].find("ドキュメントにセーブデータを保存しても宜しいですか？"), std::string::npos);
+      EXPECT_EQ(TempDir::read(program.file("save.dat")), "1");
+    }
+    startFreshProcess();
+  }
+  unsetenv("XDG_DOCUMENTS_DIR");
 }

@@ -108,6 +108,20 @@ LuaCall callLua(const std::string& name, std::vector<int> args) {
   return r;
 }
 
+// Bodies of two results, the second time stopping after the first value (as at an error).
+void twoResults(ScriptContext c) {
+  g_scriptBinding.newList(c);
+  g_scriptBinding.setInt(c, 2, 7);
+  g_scriptBinding.appendList(c, 2);
+  g_scriptBinding.setInt(c, 3, 8);
+  g_scriptBinding.appendList(c, 3);
+}
+void stopsAfterOne(ScriptContext c) {
+  g_scriptBinding.newList(c);
+  g_scriptBinding.setInt(c, 2, 7);
+  g_scriptBinding.appendList(c, 2);
+}
+
 struct BoxLog {
   std::vector<std::string> texts;
   BoxLog() {
@@ -253,4 +267,28 @@ TEST(CommandEntries, LoadSettingEndsTheRunWhenTheQuestionIsClosed) {
   EXPECT_FALSE(std::filesystem::exists(program.path() / "save.dat"));
   g_bEndScript = 0;
   g_szBaseDir = savedBase;
+}
+
+TEST(CommandEntries, LuaListResultsStandAboveTheirTable) {
+  struct Case {
+    const char* name;
+    LuaEntry entry;
+    std::vector<int> types;
+  } cases[] = {
+      {"both values", luaEntry<twoResults, 2>, {LUA_TNUMBER, LUA_TNUMBER}},
+      {"stopped after one", luaEntry<stopsAfterOne, 2>, {LUA_TNUMBER, LUA_TNIL}},
+  };
+  for (const Case& c : cases) {
+    lua_State* s = luaL_newstate();
+    bindLanguage(kTestLuaColumn, LUA_TNUMBER, s);
+    lua_pushcfunction(s, c.entry);
+    lua_pushinteger(s, 1);
+    ASSERT_EQ(lua_pcall(s, 1, LUA_MULTRET, 0), LUA_OK) << c.name;
+    std::vector<int> types;
+    for (int i = 1; i <= lua_gettop(s); ++i) types.push_back(lua_type(s, i));
+    EXPECT_EQ(types, c.types) << c.name;
+    EXPECT_EQ(lua_tointeger(s, 1), 7) << c.name;
+    bindOwnScript();
+    lua_close(s);
+  }
 }

@@ -175,3 +175,12 @@ uint64_t stoll16(const std::string& text) { return atoll16(text.c_str()); }
 uint64_t stoll32(const std::string& text) { return atoll32(text.c_str()); }
 float stof10(const std::string& text) { return atof10(text.c_str()); }
 double stod10(const std::string& text) { return atod10(text.c_str()); }
+
+int gcd(int a, int b) {
+  while (b > 0) {
+    int r = a % b;  // b > 0, so neither a zero divisor nor INT_MIN / -1
+    a = b;
+    b = r;
+  }
+  return a;
+}

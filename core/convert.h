@@ -53,5 +53,8 @@ uint64_t stoll32(const std::string& text);
 float stof10(const std::string& text);
 double stod10(const std::string& text);
 
+// Euclid's algorithm while b is positive: a non-positive b gives a unchanged.
+int gcd(int a, int b);
+
 // Double to signed 32-bit with truncation; NaN and values out of range give INT_MIN (as x86 does).
 int32_t truncateToInt32(double value);

@@ -1,20 +1,18 @@
-// Save-data state words. The settings writer and the save-state reader fill in saveSetting and
-// restoreAfterLoad; until they exist, restoring only re-enters the script position.
+// Save-data state words. The save-state reader fills in restoreAfterLoad; until it exists,
+// restoring only re-enters the script position.
 #include "savedata/save_state.h"
 
 #include "core/crc.h"
+#include "savedata/settings_file.h"
 #include "script_runtime/script_state.h"
 
-std::string g_szSettingPath;
 uint32_t g_dwStartTime = 0;
 int32_t g_nRestoreMode = 0;
 uint64_t g_idReplayScript = 0;
 int32_t g_nReplayLine = 0;
 int32_t g_nSaveStackDepth = 0;
-int32_t g_nAlreadyReadSkip = 0;
-int32_t g_nAlreadyReadAutoSkip = 0;
 
-void saveSetting() {}
+void saveSetting() { saveSettingData(); }
 
 void restoreAfterLoad() {
   g_nRestoreMode = 0;

@@ -67,6 +67,7 @@ void copyBounded(char* dst, size_t capacity, const std::string& src) {
 bool startUp() {
   loadArchiveIndex();
   clearBacklog();
+  std::memset(g_abySaveProtect, 0, sizeof g_abySaveProtect);
   registerCommands(g_mapCommand);
   for (uint16_t code : {0x8141, 0x8142, 0x816A, 0x8176, 0x8178}) g_setNoLineStart.insert(code);
   if (!loadLabel() || g_bEndScript) return false;

@@ -1,0 +1,55 @@
+// The three entry points of a script command around its one body: the own-script entry (argument
+// text and length), the Lua entry (a Lua C function returning the command's result count) and the
+// Squirrel entry's slot; and the command table that registration walks.
+#pragma once
+#include <lua.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+
+#include "script_runtime/script_binding.h"
+#include "script_runtime/script_state.h"
+
+using LuaEntry = int (*)(lua_State*);
+// Squirrel's native-function shape (SQInteger (*)(HSQUIRRELVM)); empty until Squirrel is embedded.
+using SquirrelEntry = int64_t (*)(void*);
+
+struct CommandEntry {
+  const char* name;
+  CommandHandler ownEntry;
+  LuaEntry luaEntry;            // null for the commands of the own script only
+  SquirrelEntry squirrelEntry;  // null until the Squirrel embedding exists
+  int luaResults;
+  bool built;                   // false: the body reports "未実装" until its family lands
+};
+
+// A command name usable as a template argument (one body per pending command needs its name).
+template <size_t N>
+struct CommandName {
+  char text[N];
+  constexpr CommandName(const char (&s)[N]) {
+    for (size_t i = 0; i < N; ++i) text[i] = s[i];
+  }
+};
+
+// Lua: pads what the body left short with nil (a body that stopped at an error pushes fewer
+// values), so the caller always receives the command's result count. A table that newList left
+// below the values is no result.
+int finishLuaCall(lua_State* L, int base, int results);
+template <CommandBody Body, int Results>
+int luaEntry(lua_State* L) {
+  const int base = lua_gettop(L);
+  Body(L);
+  return finishLuaCall(L, base, Results);
+}
+
+// Body of a command whose family is not built yet: names the command and reports "未実装".
+void reportPendingCommand(const char* name);
+template <CommandName Name>
+void pendingBody(ScriptContext) {
+  reportPendingCommand(Name.text);
+}
+
+// Every engine command in registration order (the base library is registered before them).
+const CommandEntry* commandTable(size_t* count);

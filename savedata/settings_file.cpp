@@ -1,0 +1,234 @@
+// Writer and reader of the settings file. Values convert by the lenient digit rule (a malformed
+// value gives some number, never a report); the "Integer=" and "String=" lists take literal values
+// of "s_" variables only, so an edited file cannot reach any other variable.
+#include "savedata/settings_file.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <string_view>
+#include <variant>
+
+#include "core/convert.h"
+#include "core/error_report.h"
+#include "core/file_access.h"
+#include "core/keyvalue.h"
+#include "core/paths.h"
+#include "core/sjis.h"
+#include "platform/os/clock.h"
+#include "savedata/data_container.h"
+#include "savedata/save_state.h"
+#include "savedata/settings_table.h"
+#include "savedata/neighbour_stand_ins.h"
+#include "script_runtime/variables.h"
+
+namespace {
+
+// Windows major version the version rules see: the engine behaves as on a current system.
+constexpr int kReportedOsMajorVersion = 10;
+
+int64_t numberOf(const SettingEntry& s) {
+  return std::visit(
+      [](auto* p) -> int64_t {
+        using T = std::remove_pointer_t<decltype(p)>;
+        if constexpr (std::is_same_v<T, char>) return 0;
+        else if constexpr (std::is_same_v<T, uint32_t>) return int64_t(*p);
+        else return int64_t(int(*p));
+      },
+      s.variable);
+}
+
+void storeNumber(const SettingEntry& s, int64_t value) {
+  std::visit(
+      [value](auto* p) {
+        using T = std::remove_pointer_t<decltype(p)>;
+        if constexpr (std::is_same_v<T, uint32_t>) *p = uint32_t(value);
+        else if constexpr (!std::is_same_v<T, char>) *p = int(int32_t(uint32_t(value)));
+      },
+      s.variable);
+}
+
+// Copies at most 255 bytes, never ending inside a double-byte character.
+void copySettingText(char* dst, std::string_view src) {
+  size_t n = 0;
+  while (n < src.size()) {
+    size_t step = isSjisLead(src[n]) && n + 1 < src.size() ? 2 : 1;
+    if (n + step > 255) break;
+    n += step;
+  }
+  std::memcpy(dst, src.data(), n);
+  dst[n] = 0;
+}
+
+bool isSettingsVariable(const std::string& name) { return name.size() > 2 && name.compare(0, 2, "s_") == 0; }
+
+// A name of a persisted variable: "s_" and then no blank, quote, separator or operator character.
+bool isPlainName(std::string_view name) {
+  if (name.size() <= 2 || name.substr(0, 2) != "s_") return false;
+  for (unsigned char c : name)
+    if (c <= ' ' || std::strchr("=,'\"+-*/%$&|!<>()[]{};:", c)) return false;
+  return true;
+}
+
+std::string_view trimBlanks(std::string_view t) {
+  while (!t.empty() && std::strchr(" \t\r\n", t.front())) t.remove_prefix(1);
+  while (!t.empty() && std::strchr(" \t\r\n", t.back())) t.remove_suffix(1);
+  return t;
+}
+
+// A decimal literal with an optional sign, within the 32-bit range.
+bool parseIntLiteral(std::string_view t, int32_t& out) {
+  bool negative = false;
+  if (!t.empty() && (t[0] == '-' || t[0] == '+')) {
+    negative = t[0] == '-';
+    t.remove_prefix(1);
+  }
+  if (t.empty() || t.size() > 10) return false;
+  int64_t v = 0;
+  for (char c : t) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  if (negative) v = -v;
+  if (v < INT32_MIN || v > INT32_MAX) return false;
+  out = int32_t(v);
+  return true;
+}
+
+// One item of the "Integer=" line: name, or name=value. Anything else is left out.
+void takeIntItem(std::string_view item) {
+  size_t eq = item.find('=');
+  std::string name(trimBlanks(item.substr(0, eq)));
+  if (!isPlainName(name)) return;
+  int32_t value = 0;
+  if (eq != std::string_view::npos && !parseIntLiteral(trimBlanks(item.substr(eq + 1)), value)) return;
+  auto [it, added] = g_mapIntVar.try_emplace(name, 0);
+  if (eq != std::string_view::npos) it->second = value;
+}
+
+// One item of the "String=" line: name, or name='text' (or "text").
+void takeStringItem(std::string_view item) {
+  size_t eq = item.find('=');
+  std::string name(trimBlanks(item.substr(0, eq)));
+  if (!isPlainName(name)) return;
+  std::string_view text;
+  if (eq != std::string_view::npos) {
+    std::string_view v = trimBlanks(item.substr(eq + 1));
+    if (v.size() < 2 || (v.front() != '\'' && v.front() != '"') || v.back() != v.front()) return;
+    text = v.substr(1, v.size() - 2);
+  }
+  auto [it, added] = g_mapStringVar.try_emplace(name, std::string());
+  if (eq != std::string_view::npos) it->second.assign(text);
+}
+
+void applyFramePeriod() {
+  if (g_nLimitFPS == 0) return;
+  int g = gcd(1000, g_nLimitFPS);
+  g_nFramePeriodMs = 1000 / g;  // g >= 1: gcd ends on a positive value
+  g_nFrameRate = int(uint32_t(g_nLimitFPS) / uint32_t(g));
+}
+
+}  // namespace
+
+std::string composeSettingText() {
+  std::string text;
+  for (const SettingEntry& s : kSettingsTable) {
+    std::string value;
+    switch (s.form) {
+      case Form::Decimal: value = itos10(int32_t(numberOf(s))); break;
+      case Form::Hex: {
+        uint32_t elapsed = (platform::timeMs() - g_dwStartTime) / 1000u;
+        value = itos16(g_nTotalTime + elapsed);
+        break;
+      }
+      case Form::Color: value = "0x" + itos16(uint32_t(numberOf(s))); break;
+      // An arithmetic shift: whole MiB, rounded down.
+      case Form::MiB: value = itos10(int32_t(numberOf(s) >> 20)); break;
+      case Form::LowBit: value = itos10(int32_t(numberOf(s) & 1)); break;
+      case Form::Path: toSlashPath(std::get<char*>(s.variable)); [[fallthrough]];
+      case Form::Text: value = std::get<char*>(s.variable); break;
+    }
+    text += std::string(s.key) + " = " + value + "\r\n";
+  }
+  text += "saveProtect=";
+  for (int8_t flag : g_abySaveProtect) text += itos10(flag) + ",";
+  text += "\r\nInteger=";
+  for (const auto& [name, value] : g_mapIntVar)
+    if (isSettingsVariable(name)) text += name + "=" + itos10(value) + ",";
+  text += "\r\nString=";
+  for (const auto& [name, value] : g_mapStringVar)
+    if (isSettingsVariable(name)) text += name + "='" + value + "',";
+  text += "\r\n";
+  return text;
+}
+
+void saveSettingData() {
+  std::string text = composeSettingText();
+  // The save folder is made whether or not it lies in the program folder: without it the write
+  // would fail and the settings be lost.
+  if (!createFolder(g_szSaveFolder.c_str())) {
+    showErrorBox(g_szSettingPath + " の保存に失敗しました");
+    return;
+  }
+  saveDataZlib(g_szSettingPath.c_str(), 1, std::move(text));
+}
+
+void applySettingText(const char* text, size_t length, bool ownFile) {
+  KeyValueMap map = parseKeyValueText(text, length);
+  for (const SettingEntry& s : kSettingsTable) {
+    auto it = map.find(s.key);
+    if (it != map.end() && !it->second.empty()) {
+      const std::string& item = it->second.front();
+      switch (s.form) {
+        case Form::Decimal: storeNumber(s, stoi10(item)); break;
+        case Form::Hex: storeNumber(s, stoi16(item)); break;
+        // The two characters of the "0x" are skipped whatever they are.
+        case Form::Color: storeNumber(s, atoi16(item.c_str() + std::min<size_t>(2, item.size()))); break;
+        case Form::MiB: {
+          // MiB to bytes in 64 bits, clamped to the int budget (2048 MiB and more would overflow).
+          int64_t bytes = int64_t(stoi10(item)) * (int64_t(1) << 20);
+          storeNumber(s, std::clamp<int64_t>(bytes, INT32_MIN, INT32_MAX));
+          break;
+        }
+        case Form::LowBit: g_nSystemActive |= stoi10(item); break;
+        case Form::Text:
+        case Form::Path: copySettingText(std::get<char*>(s.variable), item); break;
+      }
+    }
+    const std::string_view key = s.key;
+    if (key == "LimitFPS") applyFramePeriod();
+    else if (key == "CursorFile") loadCursorFile(g_szCursorFile);
+    else if (key == "TextSpeed") g_nCurTextSpeed = g_nTextSpeed;
+    else if (key == "AutoWait") g_nCurAutoWait = g_nAutoWait;
+    else if (key == "FontFile") std::strcpy(g_szCurFontFile, g_szFontFile);
+    else if (key == "FontStyle") g_nCurFontStyle = g_nFontStyle;
+    else if (key == "FontColor1") g_nCurFontColor1 = g_nFontColor1;
+    else if (key == "FontColor2") g_nCurFontColor2 = g_nFontColor2;
+    else if (key == "FontColor3") g_nCurFontColor3 = g_nFontColor3;
+  }
+  if (!ownFile) return;
+  if (auto it = map.find("saveProtect"); it != map.end()) {
+    // A short line leaves the missing slots as they are.
+    size_t n = std::min<size_t>(it->second.size(), kSaveSlotCount);
+    for (size_t i = 0; i < n; ++i) g_abySaveProtect[i] = int8_t(stoi10(it->second[i]));
+  }
+  if (auto it = map.find("Integer"); it != map.end())
+    for (const std::string& item : it->second) takeIntItem(item);
+  if (auto it = map.find("String"); it != map.end())
+    for (const std::string& item : it->second) takeStringItem(item);
+}
+
+int loadSettingData(const char* path) {
+  g_nOsMajorVersion = kReportedOsMajorVersion;
+  if (getPathKind(g_szSettingPath.c_str()) != 0) {
+    g_nInterpolation = g_nOsMajorVersion <= 5 ? 0 : 2;
+    if (!path) return 1;
+  }
+  const char* file = path ? path : g_szSettingPath.c_str();
+  uint32_t length = 0;
+  if (loadDataZlib(file, 1, &g_pFileMemory, &length) != 0) return 0;
+  // Copied out: applying the cursor may reuse the shared buffer.
+  std::string text(reinterpret_cast<const char*>(g_pFileMemory), length);
+  applySettingText(text.data(), text.size(), path == nullptr);
+  return 1;
+}

@@ -1,0 +1,33 @@
+// The settings file's table: each setting's key, how its value is written and read, its variable
+// and its static default, in the order of the file.
+#pragma once
+#include <cstdint>
+#include <variant>
+
+#include "savedata/settings_store.h"
+
+enum class Form {
+  Decimal,  // itos10 / stoi10
+  Hex,      // upper-case hexadecimal without prefix (TotalTime)
+  Color,    // "0x" and upper-case hexadecimal; the reader skips the first two characters
+  MiB,      // bytes in memory, whole MiB in the file
+  LowBit,   // only bit 0 is written; the value read is OR-ed in (run-time bits survive)
+  Text,     // 256-byte text
+  Path,     // 256-byte text whose '\' the writer turns into '/'
+};
+
+struct SettingEntry {
+  const char* key;
+  Form form;
+  std::variant<int*, uint32_t*, SoundSetting*, char*> variable;
+  int64_t defaultNumber = 0;
+  const char* defaultText = nullptr;
+
+  SettingEntry(const char* k, Form f, int* v, int64_t d) : key(k), form(f), variable(v), defaultNumber(d) {}
+  SettingEntry(const char* k, Form f, uint32_t* v, int64_t d) : key(k), form(f), variable(v), defaultNumber(d) {}
+  SettingEntry(const char* k, Form f, SoundSetting* v, int64_t d) : key(k), form(f), variable(v), defaultNumber(d) {}
+  SettingEntry(const char* k, Form f, char* v, const char* d) : key(k), form(f), variable(v), defaultText(d) {}
+};
+
+constexpr int kSettingCount = 99;
+extern const SettingEntry kSettingsTable[kSettingCount];

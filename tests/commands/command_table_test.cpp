@@ -1,0 +1,294 @@
+// The command table: every name registered by its exact bytes in order, the own-script-only
+// commands, and the Lua entries' result counts (through a Lua column of the binding made here).
+#include <gtest/gtest.h>
+#include <lauxlib.h>
+#include <lua.h>
+#include <lualib.h>
+
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "commands/command_entry.h"
+#include "commands/command_registry.h"
+#include "core/crc.h"
+#include "core/error_report.h"
+#include "core/file_access.h"
+#include "core/game_title.h"
+#include "platform/ui/message_box.h"
+#include "savedata/settings_store.h"
+#include "script_runtime/script_state.h"
+#include "script_runtime/variables.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+std::vector<const CommandEntry*> table() {
+  size_t n = 0;
+  const CommandEntry* t = commandTable(&n);
+  std::vector<const CommandEntry*> out;
+  for (size_t i = 0; i < n; ++i) out.push_back(&t[i]);
+  return out;
+}
+
+const CommandEntry& entry(const std::string& name) {
+  for (const CommandEntry* e : table())
+    if (name == e->name) return *e;
+  throw std::runtime_error("no command " + name);
+}
+
+// A Lua column of the binding as the Lua embedding provides it: arguments from the stack, results
+// pushed in order.
+lua_State* L(ScriptContext c) { return static_cast<lua_State*>(c); }
+int luaCount0(ScriptContext c) { return lua_gettop(L(c)); }
+int luaCount1(ScriptContext c) { return lua_gettop(L(c)) + 1; }
+int luaCount2(ScriptContext c) { return lua_gettop(L(c)) + 2; }
+int luaCount3(ScriptContext c) { return lua_gettop(L(c)) + 3; }
+int luaCount4(ScriptContext c) { return lua_gettop(L(c)) + 4; }
+int luaCount5(ScriptContext c) { return lua_gettop(L(c)) + 5; }
+int luaCount6(ScriptContext c) { return lua_gettop(L(c)) + 6; }
+int luaType(ScriptContext c, int i) { return lua_type(L(c), i); }
+int luaYes(ScriptContext, int) { return 1; }
+int32_t luaInt(ScriptContext c, int i) { return int32_t(lua_tointeger(L(c), i)); }
+float luaFloat(ScriptContext c, int i) { return float(lua_tonumber(L(c), i)); }
+double luaDouble(ScriptContext c, int i) { return lua_tonumber(L(c), i); }
+const char* luaString(ScriptContext c, int i) {
+  const char* s = lua_isstring(L(c), i) ? lua_tostring(L(c), i) : nullptr;
+  return s ? s : "";
+}
+const char* luaStringLen(ScriptContext c, int i, int* n) {
+  size_t len = 0;
+  const char* s = lua_isstring(L(c), i) ? lua_tolstring(L(c), i, &len) : "";
+  if (n) *n = int(len);
+  return s;
+}
+void luaPop(ScriptContext c, int n) { lua_pop(L(c), n); }
+void luaSetInt(ScriptContext c, int, int32_t v) { lua_pushinteger(L(c), v); }
+void luaSetString(ScriptContext c, int, const char* s) { lua_pushstring(L(c), s); }
+void luaSetStringLen(ScriptContext c, int, const char* s, int n) { lua_pushlstring(L(c), s, size_t(n)); }
+void luaPushNil(ScriptContext c) { lua_pushnil(L(c)); }
+void luaNewList(ScriptContext c) { lua_newtable(L(c)); }
+void luaNothingN(ScriptContext, int) {}
+void luaNothing(ScriptContext) {}
+
+const ScriptBinding kTestLuaColumn = {
+    {luaCount0, luaCount1, luaCount2, luaCount3, luaCount4, luaCount5, luaCount6},
+    luaType, luaYes, luaYes, luaInt, luaInt, luaFloat, luaDouble, luaString, luaStringLen, luaPop,
+    luaSetInt, luaSetString, luaSetStringLen, luaPushNil, luaNewList, luaNothingN, luaNothingN,
+    luaNothing, LUA_TSTRING, 2,
+};
+
+struct LuaCall {
+  int count = 0;
+  std::vector<int> types;
+  std::vector<lua_Integer> ints;
+  std::vector<std::string> strings;
+};
+
+// Calls a command's Lua entry with integer arguments under a protected call.
+LuaCall callLua(const std::string& name, std::vector<int> args) {
+  lua_State* s = luaL_newstate();
+  bindLanguage(kTestLuaColumn, LUA_TNUMBER, s);
+  lua_pushcfunction(s, entry(name).luaEntry);
+  for (int a : args) lua_pushinteger(s, a);
+  LuaCall r;
+  EXPECT_EQ(lua_pcall(s, int(args.size()), LUA_MULTRET, 0), LUA_OK) << name;
+  r.count = lua_gettop(s);
+  for (int i = 1; i <= r.count; ++i) {
+    r.types.push_back(lua_type(s, i));
+    r.ints.push_back(lua_tointeger(s, i));
+    r.strings.push_back(lua_isstring(s, i) ? lua_tostring(s, i) : "");
+  }
+  bindOwnScript();
+  lua_close(s);
+  return r;
+}
+
+// Bodies of two results, the second time stopping after the first value (as at an error).
+void twoResults(ScriptContext c) {
+  g_scriptBinding.newList(c);
+  g_scriptBinding.setInt(c, 2, 7);
+  g_scriptBinding.appendList(c, 2);
+  g_scriptBinding.setInt(c, 3, 8);
+  g_scriptBinding.appendList(c, 3);
+}
+void stopsAfterOne(ScriptContext c) {
+  g_scriptBinding.newList(c);
+  g_scriptBinding.setInt(c, 2, 7);
+  g_scriptBinding.appendList(c, 2);
+}
+
+struct BoxLog {
+  std::vector<std::string> texts;
+  BoxLog() {
+    platform::setMessageBoxProvider([this](const platform::MessageBoxRequest& b) {
+      texts.push_back(b.text);
+      return int(platform::kBoxOk);
+    });
+  }
+  ~BoxLog() { platform::setMessageBoxProvider(nullptr); }
+};
+
+}  // namespace
+
+TEST(CommandTable, EveryNameResolvesByItsExactBytes) {
+  const auto t = table();
+  ASSERT_EQ(t.size(), 300u);
+  std::unordered_map<uint32_t, CommandHandler> map;
+  registerCommands(map);
+  EXPECT_TRUE(map.count(crc32_hash("int"))) << "the base library comes first";
+  std::set<uint32_t> keys;
+  for (const CommandEntry* e : t) {
+    const uint32_t key = crc32Key(e->name);
+    EXPECT_TRUE(keys.insert(key).second) << e->name << ": two names under one key";
+    ASSERT_TRUE(map.count(key)) << e->name;
+    EXPECT_EQ(map.at(key), e->ownEntry) << e->name;
+    std::string variant = e->name;
+    for (char& ch : variant)
+      if (std::isalpha(static_cast<unsigned char>(ch))) {
+        ch = char(std::islower(static_cast<unsigned char>(ch)) ? std::toupper(ch) : std::tolower(ch));
+        break;
+      }
+    EXPECT_FALSE(map.count(crc32Key(variant))) << variant;
+  }
+  // Registration order: blocks of families, as scripts and tools rely on.
+  EXPECT_STREQ(t.front()->name, "getTag");
+  EXPECT_STREQ(t[39]->name, "setAuto");
+  EXPECT_STREQ(t[128]->name, "makeSave");
+  EXPECT_STREQ(t[145]->name, "getCurrentDirectory");
+  EXPECT_STREQ(t[146]->name, "loadSetting");
+  EXPECT_STREQ(t[299]->name, "systemMessage");
+}
+
+TEST(CommandTable, OwnScriptOnlyCommandsAndResultCounts) {
+  std::set<std::string> ownOnly;
+  int withLua = 0;
+  for (const CommandEntry* e : table()) {
+    if (!e->luaEntry) ownOnly.insert(e->name);
+    withLua += e->luaEntry != nullptr;
+    EXPECT_EQ(e->squirrelEntry, nullptr) << e->name << ": Squirrel entries wait for the embedding";
+  }
+  EXPECT_EQ(ownOnly, (std::set<std::string>{"getTag", "systemMessage"}));
+  EXPECT_EQ(withLua, 298);
+  struct Case {
+    const char* name;
+    int results;
+  } cases[] = {
+      {"getMessLast", 2}, {"getAlreadyReadFlag", 2}, {"getCursorPos", 2}, {"sp_gxy", 2}, {"sp_gwh", 2},
+      {"eventWait", 3},   {"eventWaitPT", 3},        {"eventWaitDD", 4},  {"eventWaitPD", 4},
+      {"existFile2", 1},  {"getEffectSkip", 1},      {"sp_exist", 1},     {"sd_getFile", 1},
+      {"setMessSpeed", 0}, {"sp_x", 0},              {"saveSetting", 0},  {"loadSetting", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(entry(c.name).luaResults, c.results) << c.name;
+}
+
+TEST(CommandEntries, LuaEntriesReturnTheirResultCountAndPadAfterAnError) {
+  BoxLog boxes;
+  resetSettings();
+  g_nEffectSkip = 2;
+  g_anConfirmDialog[4] = 0;
+
+  LuaCall r = callLua("getEffectSkip", {});
+  ASSERT_EQ(r.count, 1);
+  EXPECT_EQ(r.ints[0], 2);
+
+  r = callLua("getConfirmDialog", {4});
+  ASSERT_EQ(r.count, 1);
+  EXPECT_EQ(r.types[0], LUA_TNUMBER);
+  EXPECT_EQ(r.ints[0], 0);
+
+  r = callLua("setPointWait", {260});
+  EXPECT_EQ(r.count, 0);
+  EXPECT_EQ(g_nPointWait, 4);
+
+  r = callLua("getGameName", {});
+  ASSERT_EQ(r.count, 1);
+  EXPECT_EQ(r.strings[0], kGameTitle);
+  EXPECT_TRUE(boxes.texts.empty());
+
+  // A body that stops at its error leaves results unset: the caller still gets its count, as nil.
+  for (auto [name, results] : {std::pair<const char*, int>{"getCursorPos", 2}, {"eventWaitDD", 4}, {"sp_gn", 1}}) {
+    r = callLua(name, {1});
+    ASSERT_EQ(r.count, results) << name;
+    for (int t : r.types) EXPECT_EQ(t, LUA_TNIL) << name;
+  }
+  ASSERT_EQ(boxes.texts.size(), 3u);
+  EXPECT_NE(boxes.texts[0].find("未実装"), std::string::npos);
+  resetSettings();
+}
+
+TEST(CommandEntries, ErrorContextNames) {
+  BoxLog boxes;
+  std::unordered_map<uint32_t, CommandHandler> map;
+  registerCommands(map);
+  auto run = [&map](const char* name, const char* args) {
+    map.at(crc32_hash(name))(args, int(std::strlen(args)));
+  };
+  run("getEffectCancel", "%0");
+  EXPECT_STREQ(g_szErrorCmd, "EffectCancel");
+  run("getVoVolume", "%0");
+  EXPECT_STREQ(g_szErrorCmd, "getVoVolume");
+  // saveSetting and saveAlready keep the name of the command before them.
+  TempDir dir;
+  g_szSaveFolder = dir.path().string() + "/save/";
+  g_szSettingPath = g_szSaveFolder + "setting.dat";
+  run("saveSetting", "");
+  run("saveAlready", "");
+  EXPECT_STREQ(g_szErrorCmd, "getVoVolume");
+  EXPECT_TRUE(boxes.texts.empty());
+  g_szSaveFolder.clear();
+  g_szSettingPath.clear();
+}
+
+TEST(CommandEntries, LoadSettingEndsTheRunWhenTheQuestionIsClosed) {
+  TempDir program;
+  const std::string savedBase = g_szBaseDir;
+  g_szBaseDir = program.path().string() + "/";
+  g_szSaveDir.clear();
+  g_szSettingPath.clear();
+  g_bEndScript = 0;
+  std::vector<std::string> asked;
+  platform::setMessageBoxProvider([&asked](const platform::MessageBoxRequest& b) {
+    asked.push_back(b.text);
+    return int(platform::kBoxCancel);
+  });
+  std::unordered_map<uint32_t, CommandHandler> map;
+  registerCommands(map);
+  const char args[] = "\"maker\", \"game\"";
+  map.at(crc32_hash("loadSetting"))(args, int(sizeof args - 1));
+  platform::setMessageBoxProvider(nullptr);
+  EXPECT_EQ(g_bEndScript, 1);
+  EXPECT_EQ(asked.size(), 1u);
+  EXPECT_TRUE(g_szSettingPath.empty()) << "nothing chosen, nothing loaded";
+  EXPECT_FALSE(std::filesystem::exists(program.path() / "save.dat"));
+  g_bEndScript = 0;
+  g_szBaseDir = savedBase;
+}
+
+TEST(CommandEntries, LuaListResultsStandAboveTheirTable) {
+  struct Case {
+    const char* name;
+    LuaEntry entry;
+    std::vector<int> types;
+  } cases[] = {
+      {"both values", luaEntry<twoResults, 2>, {LUA_TNUMBER, LUA_TNUMBER}},
+      {"stopped after one", luaEntry<stopsAfterOne, 2>, {LUA_TNUMBER, LUA_TNIL}},
+  };
+  for (const Case& c : cases) {
+    lua_State* s = luaL_newstate();
+    bindLanguage(kTestLuaColumn, LUA_TNUMBER, s);
+    lua_pushcfunction(s, c.entry);
+    lua_pushinteger(s, 1);
+    ASSERT_EQ(lua_pcall(s, 1, LUA_MULTRET, 0), LUA_OK) << c.name;
+    std::vector<int> types;
+    for (int i = 1; i <= lua_gettop(s); ++i) types.push_back(lua_type(s, i));
+    EXPECT_EQ(types, c.types) << c.name;
+    EXPECT_EQ(lua_tointeger(s, 1), 7) << c.name;
+    bindOwnScript();
+    lua_close(s);
+  }
+}

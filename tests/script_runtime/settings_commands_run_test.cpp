@@ -1,0 +1,129 @@
+// Settings commands run by game scripts through the real main loop: results into the script's
+// variables, and settings that a run saves and the next run reads.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "core/error_report.h"
+#include "core/game_title.h"
+#include "savedata/settings_store.h"
+#include "script_runner.h"
+#include "script_runtime/script_state.h"
+#include "script_runtime/variables.h"
+
+namespace {
+
+// What a new process starts with: static defaults, no folder chosen yet.
+void startFreshProcess() {
+  resetSettings();
+  g_szSaveFolder.clear();
+  g_szSettingPath.clear();
+  g_szSaveDir.clear();
+}
+
+}  // namespace
+
+TEST(SettingsCommands, ResultsGoToTheNamedVariables) {
+  ScriptRunResult r = runScript0(
+      "setPointWait 260\ngetPointWait %0\n"
+      "setConfirmDialog 0, 17\ngetConfirmDialog 1, %1\ngetConfirmDialog 12, %2\n"
+      "setVoiceCancel 0.5\ngetVoiceCancel %3\nsetMessageClick 0.5\ngetMessageClick %4\n"
+      "setAlreadyReadAutoSkip 5\ngetAlreadyReadAutoSkip %5\n"
+      "getGameName $0\ngetMasterVolume\nsp_x 1, 2\n");
+  EXPECT_EQ(r.result, 1);
+  EXPECT_EQ(g_aIntVar[0], 4);
+  EXPECT_EQ(g_aIntVar[1], 0) << "entry 17 & 15 = 1, ConfirmLoad";
+  EXPECT_EQ(g_aIntVar[2], 1);
+  EXPECT_EQ(g_aIntVar[3], 1) << "a number argument: 0.5 is not zero";
+  EXPECT_EQ(g_aIntVar[4], 0) << "an integer argument: 0.5 truncates to 0";
+  EXPECT_EQ(g_aIntVar[5], 1);
+  EXPECT_EQ(g_aStringVar[0], kGameTitle);
+  ASSERT_EQ(r.boxes.size(), 1u) << "a missing result place stores nothing and reports nothing";
+  EXPECT_EQ(r.boxes[0].rfind("未実装", 0), 0u) << r.boxes[0];
+  EXPECT_NE(r.boxes[0].find("sp_x"), std::string::npos) << r.boxes[0];
+  resetSettings();
+}
+
+
+// Two runs of the engine's main loop in one process, the second reading what the first wrote: the
+// game's own settings file in the program folder (an empty "save.dat" chooses that folder).
+TEST(SettingsCommands, ASavedSettingIsReadByTheNextRun) {
+  TempDir dir;
+  dir.write("save.dat", "");
+  startFreshProcess();
+  ScriptRunResult first = runScripts(
+      dir, {{"script/0.txt",
+             "loadSetting \"maker\", \"game\"\nsetEffectSkip 3\nsetMessageFade 0\nint s_plays=4\n"
+             "string s_last='第二章'\nsaveSetting\n"}});
+  EXPECT_EQ(first.result, 1);
+  EXPECT_TRUE(first.boxes.empty()) << first.boxes[0];
+  EXPECT_EQ(g_szSettingPath, dir.path().string() + "/save/setting.dat");
+
+  startFreshProcess();
+  EXPECT_EQ(g_nEffectSkip, 0);
+  ScriptRunResult second = runScripts(
+      dir, {{"script/0.txt",
+             "getEffectSkip %0\nloadSetting \"maker\", \"game\"\ngetEffectSkip %1\ngetMessageFade %2\n"
+             "cal %3 = %s_plays\ncal $0 = $s_last\n"}});
+  EXPECT_EQ(second.result, 1);
+  EXPECT_TRUE(second.boxes.empty()) << second.boxes[0];
+  EXPECT_EQ(g_aIntVar[0], 0) << "the default until loadSetting";
+  EXPECT_EQ(g_aIntVar[1], 3);
+  EXPECT_EQ(g_aIntVar[2], 0);
+  EXPECT_EQ(g_aIntVar[3], 4);
+  EXPECT_EQ(g_aStringVar[0], "第二章");
+  startFreshProcess();
+}
+
+// Without saveSetting the end of the run writes the file; a flag file with content under "save/"
+// chooses the Documents folder of the two names instead.
+TEST(SettingsCommands, TheRunsEndWritesTheFile) {
+  TempDir dir;
+  dir.write("save.dat", "");
+  startFreshProcess();
+  runScripts(dir, {{"script/0.txt", "loadSetting \"maker\", \"game\"\nsetWindowAlpha 42\n"}});
+  startFreshProcess();
+  runScripts(dir, {{"script/0.txt", "loadSetting \"maker\", \"game\"\ngetWindowAlpha %0\n"}});
+  EXPECT_EQ(g_aIntVar[0], 42);
+  startFreshProcess();
+}
+
+// The flag files decide the base folder: an empty "save.dat" the program folder, content the
+// Documents folder of the two names; "save.dat" wins over "save/save.dat"; with neither, the
+// question is asked (answered Yes, Yes here), and its answer is written as "save.dat".
+TEST(SettingsCommands, FlagFilesChooseTheBaseFolder) {
+  struct Case {
+    const char* name;
+    const char* flag;          // content of "save.dat", or null for none
+    const char* innerFlag;     // content of "save/save.dat", or null for none
+    const char* settingsFile;  // where the run's end writes the settings; null for nowhere
+    bool inDocuments;
+  } cases[] = {
+      {"empty save.dat", "", nullptr, "save/setting.dat", false},
+      {"save/save.dat with content", nullptr, "1", "maker/game/save/setting.dat", true},
+      {"save.dat wins", "1", "", "maker/game/save/setting.dat", true},
+      {"neither: asked", nullptr, nullptr, "maker/game/save/setting.dat", true},
+  };
+  for (const Case& c : cases) {
+    TempDir program, documents;
+    setenv("XDG_DOCUMENTS_DIR", documents.path().c_str(), 1);
+    if (c.flag) program.write("save.dat", c.flag);
+    if (c.innerFlag) program.write("save/save.dat", c.innerFlag);
+    startFreshProcess();
+    ScriptRunResult r = runScripts(program, {{"script/0.txt", "loadSetting \"maker\", \"game\"\nsetSelectAutoMode 1\n"}});
+    EXPECT_EQ(r.result, 1) << c.name;
+    const TempDir& base = c.inDocuments ? documents : program;
+    EXPECT_TRUE(std::filesystem::is_regular_file(base.path() / c.settingsFile)) << c.name;
+    if (c.flag || c.innerFlag) {
+      EXPECT_TRUE(r.boxes.empty()) << c.name << ": " << r.boxes[0];
+    } else {
+      ASSERT_EQ(r.boxes.size(), 2u) << c.name;
+      EXPECT_NE(r.boxes[0].find("ドキュメントにセーブデータを保存しても宜しいですか？"), std::string::npos);
+      EXPECT_EQ(TempDir::read(program.file("save.dat")), "1");
+    }
+    startFreshProcess();
+  }
+  unsetenv("XDG_DOCUMENTS_DIR");
+}

@@ -35,8 +35,8 @@ std::string makeScript(int n) {
 void BM_StartUp200Scripts(benchmark::State& state) {
   std::string dir = std::filesystem::temp_directory_path().string() + "/engine-bench-startup";
   std::filesystem::create_directories(dir);
-  std::vector<PackItem> items{{"script/0.txt", "end\n", "", true}};
-  for (int i = 1; i < 200; ++i) items.push_back({"script/ch" + std::to_string(i) + ".txt", makeScript(i), "", true});
+  std::vector<PackItem> items{PackItem("script/0.txt", "end\n")};
+  for (int i = 1; i < 200; ++i) items.emplace_back("script/ch" + std::to_string(i) + ".txt", makeScript(i));
   std::FILE* out = std::fopen((dir + "/script.dat").c_str(), "wb");
   std::string error;
   writeScriptContainer(out, items, gameTitle(), &error);

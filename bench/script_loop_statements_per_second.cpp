@@ -28,7 +28,7 @@ std::string makeGameFolder() {
                        "\ncal %1 += %0 \\ 3\nif (%1 > 100000) cal %1 = 0\nnext\nend\n";
   std::FILE* out = std::fopen((dir + "/script.dat").c_str(), "wb");
   std::string error;
-  writeScriptContainer(out, {PackItem{"script/0.txt", script, "", true}}, gameTitle(), &error);
+  writeScriptContainer(out, {PackItem("script/0.txt", script)}, gameTitle(), &error);
   std::fclose(out);
   return dir + "/";
 }

@@ -35,7 +35,7 @@ void resetInterpreter() {
 
 void packScripts(const TempDir& dir, const ScriptFiles& scripts) {
   std::vector<PackItem> items;
-  for (const auto& [path, text] : scripts) items.push_back(PackItem{path, text, "", true});
+  for (const auto& [path, text] : scripts) items.push_back(PackItem(path, text));
   std::FILE* out = std::fopen(dir.file("script.dat").c_str(), "wb");
   ASSERT_NE(out, nullptr);
   std::string error;

@@ -125,6 +125,8 @@ int SlideCompressor::findMatch(const uint8_t* cur, size_t curLength, int* matchP
     } else if (p <= s && s < limit) {
       limit = s;
     }
+    // Only a candidate that also matches at the best length so far can be longer.
+    if (limit - p <= best || (best >= 2 && s_.text[p + best] != cur[best])) continue;
     int end = p + 2;
     const uint8_t* in = cur + 2;
     while (end < limit && s_.text[end] == *in) {

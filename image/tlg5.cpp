@@ -2,6 +2,7 @@
 // LZSS-coded with one window running through the whole file.
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "image/image_files.h"
@@ -144,7 +145,7 @@ void saveTlg5(const TlgSource& source, MemoryStream* stream) {
       }
     }
     const size_t k = size_t(width) * rows;
-    uint32_t blockSize = 0;
+    uint64_t blockSize = 0;
     for (int ch = 0; ch < channels; ++ch) {
       packed.clear();
       compressor->Store();
@@ -153,17 +154,19 @@ void saveTlg5(const TlgSource& source, MemoryStream* stream) {
         stream->writeU8(0);
         stream->writeU32(uint32_t(packed.size()));
         stream->write(packed.data(), packed.size());
-        blockSize += 5 + uint32_t(packed.size());
+        blockSize += 5 + uint64_t(packed.size());
       } else {
         // Stored raw: the window must not have seen these bytes, since the reader's does not.
         compressor->Restore();
         stream->writeU8(1);
         stream->writeU32(uint32_t(k));
         stream->write(values[ch].data(), k);
-        blockSize += 5 + uint32_t(k);
+        blockSize += 5 + uint64_t(k);
       }
     }
-    blockSizes[block] = blockSize;
+    // The table holds 32-bit sizes: a block that needs more cannot be written.
+    if (blockSize > 0xFFFFFFFFu) throw std::length_error("TLG5 block too large");
+    blockSizes[block] = uint32_t(blockSize);
   }
   const size_t end = stream->tell();
   stream->setPosition(tableAt);

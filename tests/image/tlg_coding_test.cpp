@@ -1,4 +1,4 @@
-// The bit-level pieces of the TLG codecs checked against hand-worked streams: the LZSS window
+// The bit-level details of the TLG codecs checked against hand-worked streams: the LZSS window
 // and its compressor, Golomb-Rice codes with the escape, colour transforms and predictors.
 #include <gtest/gtest.h>
 

@@ -3,6 +3,38 @@
 
 #include <cstring>
 
+namespace {
+
+// Copies exactly n bytes (n >= 2) between ranges that do not overlap; short matches are the common
+// case, so two fixed-size copies that may overlap each other replace a call for small n.
+inline void copyBytes(uint8_t* to, const uint8_t* from, size_t n) {
+  if (n <= 16) {
+    if (n >= 8) {
+      uint64_t head, tail;
+      std::memcpy(&head, from, 8);
+      std::memcpy(&tail, from + n - 8, 8);
+      std::memcpy(to, &head, 8);
+      std::memcpy(to + n - 8, &tail, 8);
+    } else if (n >= 4) {
+      uint32_t head, tail;
+      std::memcpy(&head, from, 4);
+      std::memcpy(&tail, from + n - 4, 4);
+      std::memcpy(to, &head, 4);
+      std::memcpy(to + n - 4, &tail, 4);
+    } else {
+      uint16_t head, tail;
+      std::memcpy(&head, from, 2);
+      std::memcpy(&tail, from + n - 2, 2);
+      std::memcpy(to, &head, 2);
+      std::memcpy(to + n - 2, &tail, 2);
+    }
+    return;
+  }
+  std::memcpy(to, from, n);
+}
+
+}  // namespace
+
 int decompressSlide(uint8_t* out, size_t outCapacity, size_t* outLength, const uint8_t* in,
                     size_t inLength, uint8_t* window, int position) {
   constexpr int mask = SLIDE_WINDOW - 1;
@@ -43,11 +75,17 @@ int decompressSlide(uint8_t* out, size_t outCapacity, size_t* outLength, const u
       length += in[i++];
     }
     if (size_t(length) > outCapacity - o) return -1;
-    if (from + length <= SLIDE_WINDOW && position + length <= SLIDE_WINDOW &&
-        (from + length <= position || position + length <= from)) {
-      // Neither range wraps and they do not meet: one block copy gives the same bytes.
-      std::memcpy(window + position, window + from, size_t(length));
-      std::memcpy(out + o, window + position, size_t(length));
+    if (from + length <= SLIDE_WINDOW && position + length <= SLIDE_WINDOW) {
+      // Neither range wraps: the same forward copy without the ring arithmetic, or one block copy
+      // when the ranges do not meet.
+      uint8_t* to = window + position;
+      const uint8_t* source = window + from;
+      if (from + length <= position || position + length <= from) {
+        copyBytes(to, source, size_t(length));
+      } else {
+        for (int k = 0; k < length; ++k) to[k] = source[k];
+      }
+      copyBytes(out + o, to, size_t(length));
       o += size_t(length);
       position = (position + length) & mask;
       continue;

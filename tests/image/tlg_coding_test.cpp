@@ -132,6 +132,8 @@ TEST(Tlg6Golomb, HandWorkedCodes) {
     int estimate;
   };
   const Case cases[] = {
+      // An all-zero block row is one zero run: 0 | 000000 1 000000.
+      {"all zero", Bytes(64, 0), {0x80, 0x00}, 14, 14},
       // 0 | zero run 3 = 011 | run 1 = 1 | value 1: k 0, t 1, q 1 = 01.
       {"zero run then a value", {0, 0, 0, 1}, {0x5C}, 7, 7},
       // The value starts at bit 2: 30 zeros reach byte 4, then t = 254 as a whole byte.
@@ -184,6 +186,36 @@ TEST(Tlg6Golomb, RefusesRunsAndBitsPastTheData) {
     Bytes decoded(c.count);
     EXPECT_FALSE(decodeTlg6Channel(c.bytes.data(), c.bytes.size(), c.count, decoded.data())) << c.what;
   }
+}
+
+TEST(Tlg6Golomb, RefusesQuotientsThatPushTheStatePastTheTable) {
+  // Escaped quotients of 255 are larger than any real residual gives; with k growing they drive
+  // the state a past the table's 1024 columns, which must end the decoding before the next value
+  // looks k up (the sanitizer build reports that look-up when it happens).
+  Bytes bytes(1);
+  size_t bit = 0;
+  auto put = [&](unsigned value) {
+    if (bit / 8 >= bytes.size()) bytes.push_back(0);
+    if (value) bytes[bit / 8] |= uint8_t(1u << (bit % 8));
+    ++bit;
+  };
+  put(1);  // a non-zero run of 16: 0000 1 0000
+  for (int i = 0; i < 4; ++i) put(0);
+  put(1);
+  for (int i = 0; i < 4; ++i) put(0);
+  int a = 0, n = 3;
+  for (int v = 0; v < 16 && a < 1024; ++v) {
+    const int k = kTlg6Golomb.k[n][a];
+    const size_t start = bit / 8;
+    while (bit / 8 < start + 4) put(0);
+    for (int i = 0; i < 8; ++i) put(1);
+    for (int i = 0; i < k; ++i) put(0);
+    a += (255 << k) >> 1;
+    if (--n < 0) a >>= 1, n = 3;
+  }
+  ASSERT_GE(a, 1024);
+  Bytes decoded(16);
+  EXPECT_FALSE(decodeTlg6Channel(bytes.data(), bytes.size(), 16, decoded.data()));
 }
 
 TEST(Tlg6Tables, GolombParameterRows) {

@@ -21,7 +21,10 @@ TEST(ImageFiles, SaveByFormatAndLoadByMagic) {
     int format;
     const char* file;
     std::string magic;
-  } cases[] = {{IMAGE_FILE_BMP, "a.bmp", "BM"}, {IMAGE_FILE_PNG, "a.png", "\x89PNG"}, {IMAGE_FILE_JPEG, "a.jpg", "\xFF\xD8"}};
+  } cases[] = {{IMAGE_FILE_BMP, "a.bmp", "BM"},
+               {IMAGE_FILE_PNG, "a.png", "\x89PNG"},
+               {IMAGE_FILE_JPEG, "a.jpg", "\xFF\xD8"},
+               {IMAGE_FILE_TLG, "a.tlg", "TLG6.0"}};  // b = 9: TLG6
   for (const Case& c : cases) {
     ASSERT_EQ(saveImage(dir.file(c.file).c_str(), img.get(), c.format, 0, 9, 0), 1) << c.file;
     std::string bytes = TempDir::read(dir.file(c.file));
@@ -50,7 +53,8 @@ TEST(ImageFiles, UnknownDataGivesNull) {
     const char* what;
     std::string bytes;
   } cases[] = {{"gif", "GIF89a\x01\0\x01\0\0\0\0"}, {"one byte", "B"}, {"empty", ""}, {"bmp magic only", "BM"},
-               {"jpeg magic only", "\xFF\xD8"}};
+               {"jpeg magic only", "\xFF\xD8"},
+               {"TL without a TLG stream", std::string("TLGX.0\0raw\x1A") + std::string(60, '\0')}};
   for (const Case& c : cases) EXPECT_EQ(loadImage(c.bytes.data(), int(c.bytes.size())), nullptr) << c.what;
   EXPECT_EQ(loadImage(nullptr, 100), nullptr);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -119,7 +120,14 @@ TEST(SlideCompressor, WindowRunsOnAcrossCallsAndRestoreForgets) {
       compressor->Restore();  // as if stored raw: the decoder's window never sees it
       continue;
     }
+    // Exact room, and generous room (which takes the decoder's whole-group path).
+    uint8_t spare[4096];
+    std::memcpy(spare, window, sizeof spare);
+    int sparePosition = position;
+    ASSERT_EQ(decodeSlide(out, spare, &sparePosition, in.size() + 4096), in) << "call " << call;
     ASSERT_EQ(decodeSlide(out, window, &position, in.size()), in) << "call " << call;
+    ASSERT_EQ(position, sparePosition);
+    ASSERT_EQ(std::memcmp(spare, window, sizeof spare), 0);
   }
 }
 

@@ -67,7 +67,6 @@ bool loadTlg5(void* context, TlgSizeCallback sizeCallback, TlgRowCallback rowCal
 
   const uint64_t rowsPerBlock = blockHeight < height ? blockHeight : height;
   const size_t capacity = size_t(uint64_t(width) * rowsPerBlock);
-  std::vector<uint8_t> input;
   std::vector<std::vector<uint8_t>> values(channels, std::vector<uint8_t>(capacity));
   uint8_t window[SLIDE_WINDOW] = {};
   int position = 0;
@@ -84,10 +83,11 @@ bool loadTlg5(void* context, TlgSizeCallback sizeCallback, TlgRowCallback rowCal
         stream->read(values[c].data(), size);
         continue;
       }
-      input.resize(size);
-      stream->read(input.data(), size);
+      // Decoded in place: the size was checked against what is left.
+      const uint8_t* packed = stream->data() + stream->tell();
+      stream->seek(size, MemoryStream::FROM_POSITION);
       size_t decoded = 0;
-      position = decompressSlide(values[c].data(), capacity, &decoded, input.data(), size, window, position);
+      position = decompressSlide(values[c].data(), capacity, &decoded, packed, size, window, position);
       if (position < 0) return false;
     }
     const uint8_t* c[4] = {};

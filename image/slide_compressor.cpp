@@ -19,6 +19,15 @@ inline void copyHeadAndTail(uint8_t* to1, uint8_t* to2, const uint8_t* from, siz
   std::memcpy(to2 + n - sizeof(Word), &tail, sizeof(Word));
 }
 
+template <typename Word>
+inline void copyHeadAndTail(uint8_t* to, const uint8_t* from, size_t n) {
+  Word head, tail;
+  std::memcpy(&head, from, sizeof(Word));
+  std::memcpy(&tail, from + n - sizeof(Word), sizeof(Word));
+  std::memcpy(to, &head, sizeof(Word));
+  std::memcpy(to + n - sizeof(Word), &tail, sizeof(Word));
+}
+
 inline void copyBytesTwice(uint8_t* to1, uint8_t* to2, const uint8_t* from, size_t n) {
   if (n < 4)
     copyHeadAndTail<uint16_t>(to1, to2, from, n);
@@ -123,6 +132,91 @@ int decompressSlide(uint8_t* out, size_t outCapacity, size_t* outLength, const u
     if (size_t(length) > outCapacity - o) return -1;
     position = copyMatch(window, from, length, position, out + o);
     o += size_t(length);
+  }
+  *outLength = o;
+  return position;
+}
+
+namespace {
+
+// A match `distance` bytes back in the history (1 to 4096), copied forwards.
+inline void copyFromHistory(uint8_t* out, size_t distance, int length) {
+  const uint8_t* source = out - distance;
+  if (distance >= size_t(length) && length <= 16) {
+    if (length < 4)
+      copyHeadAndTail<uint16_t>(out, source, size_t(length));
+    else if (length < 8)
+      copyHeadAndTail<uint32_t>(out, source, size_t(length));
+    else
+      copyHeadAndTail<uint64_t>(out, source, size_t(length));
+  } else if (distance >= size_t(length)) {
+    std::memcpy(out, source, size_t(length));
+  } else {
+    for (int k = 0; k < length; ++k) out[k] = source[k];  // the match repeats bytes it writes
+  }
+}
+
+}  // namespace
+
+int decompressSlideLinear(uint8_t* out, size_t outCapacity, size_t* outLength, const uint8_t* in,
+                          size_t inLength, int position) {
+  constexpr int mask = SLIDE_WINDOW - 1;
+  constexpr size_t kLargestGroup = 1 + 8 * 3;
+  constexpr size_t kLargestGroupOutput = 8 * SLIDE_MAX_MATCH;
+  size_t o = 0;
+  size_t i = 0;
+  position &= mask;
+  // The window position `from` is the byte written `distance` bytes ago, 4096 when it is the one
+  // about to be replaced.
+  auto distanceTo = [&](int from) { return size_t(((position - from - 1) & mask) + 1); };
+  while (inLength - i >= kLargestGroup && outCapacity - o >= kLargestGroupOutput) {
+    unsigned flags = in[i++];
+    if (flags == 0) {
+      std::memcpy(out + o, in + i, 8);
+      o += 8;
+      i += 8;
+      position = (position + 8) & mask;
+      continue;
+    }
+    for (int item = 0; item < 8; ++item, flags >>= 1) {
+      if (!(flags & 1)) {
+        out[o++] = in[i++];
+        position = (position + 1) & mask;
+        continue;
+      }
+      int from = in[i] | (in[i + 1] & 0x0F) << 8;
+      int length = (in[i + 1] >> 4) + 3;
+      i += 2;
+      if (length == 18) length += in[i++];
+      copyFromHistory(out + o, distanceTo(from), length);
+      o += size_t(length);
+      position = (position + length) & mask;
+    }
+  }
+  unsigned flags = 0;  // the flag byte in the low 8 bits, a marker bit above that counts items
+  while (i < inLength) {
+    if ((flags >> 8) == 0) flags = in[i++] | 0xFF00u;
+    if (i >= inLength) break;
+    bool match = flags & 1;
+    flags >>= 1;
+    if (!match) {
+      if (o >= outCapacity) return -1;
+      out[o++] = in[i++];
+      position = (position + 1) & mask;
+      continue;
+    }
+    if (inLength - i < 2) return -1;
+    int from = in[i] | (in[i + 1] & 0x0F) << 8;
+    int length = (in[i + 1] >> 4) + 3;
+    i += 2;
+    if (length == 18) {
+      if (i >= inLength) return -1;
+      length += in[i++];
+    }
+    if (size_t(length) > outCapacity - o) return -1;
+    copyFromHistory(out + o, distanceTo(from), length);
+    o += size_t(length);
+    position = (position + length) & mask;
   }
   *outLength = o;
   return position;

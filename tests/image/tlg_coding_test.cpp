@@ -75,6 +75,48 @@ TEST(SlideDecoding, RefusesOverflowAndCutMatches) {
   }
 }
 
+TEST(SlideDecoding, HistoryFormAgreesWithTheRing) {
+  // Random items (literals, matches anywhere in the window, long lengths) from random windows:
+  // the form that keeps the window as a history in front of the output gives the same bytes,
+  // the same position and the same window, and refuses the same overflows.
+  std::mt19937 random(5);
+  for (int trial = 0; trial < 200; ++trial) {
+    Bytes in;
+    for (int group = 0; group < 1 + int(random() % 60); ++group) {
+      uint8_t flags = uint8_t(random());
+      in.push_back(flags);
+      for (int item = 0; item < 8; ++item) {
+        if (!(flags >> item & 1)) {
+          in.push_back(uint8_t(random()));
+          continue;
+        }
+        int from = int(random() % 4096), length = random() % 3 == 0 ? 18 + int(random() % 256) : 3 + int(random() % 15);
+        in.push_back(uint8_t(from));
+        in.push_back(uint8_t(from >> 8 | (length < 18 ? length - 3 : 15) << 4));
+        if (length >= 18) in.push_back(uint8_t(length - 18));
+      }
+    }
+    if (trial % 3 == 0) in.resize(in.size() - random() % 3);  // may end inside an item
+    uint8_t window[4096];
+    for (uint8_t& b : window) b = uint8_t(random() % 7);
+    const int start = int(random() % 4096);
+    const size_t capacity = trial % 4 == 0 ? 1 + random() % 2000 : 100000;
+    Bytes history(4096 + capacity);
+    for (int k = 0; k < 4096; ++k) history[k] = window[(start + k) & 4095];
+    Bytes ring(capacity);
+    size_t ringLength = 0, linearLength = 0;
+    int ringPosition = decompressSlide(ring.data(), capacity, &ringLength, in.data(), in.size(), window, start);
+    int linearPosition = decompressSlideLinear(history.data() + 4096, capacity, &linearLength, in.data(), in.size(), start);
+    ASSERT_EQ(linearPosition, ringPosition) << "trial " << trial;
+    if (ringPosition < 0) continue;
+    ASSERT_EQ(linearLength, ringLength);
+    ASSERT_EQ(0, std::memcmp(history.data() + 4096, ring.data(), ringLength)) << "trial " << trial;
+    const uint8_t* end = history.data() + 4096 + linearLength;
+    for (int k = 0; k < 4096; ++k)
+      ASSERT_EQ(end[-4096 + k], window[(ringPosition + k) & 4095]) << "trial " << trial << " window " << k;
+  }
+}
+
 TEST(SlideCompressor, HandWorkedOutput) {
   struct Case {
     const char* what;

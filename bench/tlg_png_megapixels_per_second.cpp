@@ -75,14 +75,19 @@ std::vector<uint8_t> encodePng() {
   return out;
 }
 
-bool decodePng(const std::vector<uint8_t>& file, std::vector<uint8_t>* pixels) {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&image, file.data(), file.size())) return false;
-  image.format = PNG_FORMAT_BGRA;
-  pixels->resize(PNG_IMAGE_SIZE(image));
-  return png_image_finish_read(&image, nullptr, pixels->data(), 0, nullptr) != 0;
+// Like a picture loader, each decode makes a new Image and fills it.
+Image* decodePng(const std::vector<uint8_t>& file) {
+  png_image info;
+  std::memset(&info, 0, sizeof info);
+  info.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&info, file.data(), file.size())) return nullptr;
+  info.format = PNG_FORMAT_BGRA;
+  Image* image = createImage(int(info.width), int(info.height), 32);
+  if (!image || !png_image_finish_read(&info, nullptr, image->pixels, 0, nullptr)) {
+    png_image_free(&info);
+    freeImage(&image);
+  }
+  return image;
 }
 
 void report(benchmark::State& state, size_t fileSize) {
@@ -113,10 +118,11 @@ void BM_DecodeTlg6(benchmark::State& state) {
 
 void BM_DecodePng(benchmark::State& state) {
   std::vector<uint8_t> file = encodePng();
-  std::vector<uint8_t> pixels;
   for (auto _ : state) {
-    if (!decodePng(file, &pixels)) state.SkipWithError("PNG decode failed");
-    benchmark::DoNotOptimize(pixels.data());
+    Image* image = decodePng(file);
+    if (!image) state.SkipWithError("PNG decode failed");
+    benchmark::DoNotOptimize(image);
+    freeImage(&image);
   }
   report(state, file.size());
 }

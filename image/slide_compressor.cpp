@@ -3,26 +3,113 @@
 
 #include <cstring>
 
+namespace {
+
+// Copies exactly n bytes (n >= 2) from a range that overlaps neither target to both targets.
+// Short matches are the common case: two fixed-size loads that may overlap each other, each
+// stored twice, replace calls for small n.
+template <typename Word>
+inline void copyHeadAndTail(uint8_t* to1, uint8_t* to2, const uint8_t* from, size_t n) {
+  Word head, tail;
+  std::memcpy(&head, from, sizeof(Word));
+  std::memcpy(&tail, from + n - sizeof(Word), sizeof(Word));
+  std::memcpy(to1, &head, sizeof(Word));
+  std::memcpy(to1 + n - sizeof(Word), &tail, sizeof(Word));
+  std::memcpy(to2, &head, sizeof(Word));
+  std::memcpy(to2 + n - sizeof(Word), &tail, sizeof(Word));
+}
+
+template <typename Word>
+inline void copyHeadAndTail(uint8_t* to, const uint8_t* from, size_t n) {
+  Word head, tail;
+  std::memcpy(&head, from, sizeof(Word));
+  std::memcpy(&tail, from + n - sizeof(Word), sizeof(Word));
+  std::memcpy(to, &head, sizeof(Word));
+  std::memcpy(to + n - sizeof(Word), &tail, sizeof(Word));
+}
+
+inline void copyBytesTwice(uint8_t* to1, uint8_t* to2, const uint8_t* from, size_t n) {
+  if (n < 4)
+    copyHeadAndTail<uint16_t>(to1, to2, from, n);
+  else if (n < 8)
+    copyHeadAndTail<uint32_t>(to1, to2, from, n);
+  else if (n <= 16)
+    copyHeadAndTail<uint64_t>(to1, to2, from, n);
+  else {
+    std::memcpy(to1, from, n);
+    std::memcpy(to2, from, n);
+  }
+}
+
+// Copies a match of `length` bytes from window position `from` to the running position and to out.
+inline int copyMatch(uint8_t* window, int from, int length, int position, uint8_t* out) {
+  constexpr int mask = SLIDE_WINDOW - 1;
+  if (from + length <= SLIDE_WINDOW && position + length <= SLIDE_WINDOW) {
+    // Neither range wraps: the same forward copy without the ring arithmetic, or one block copy
+    // when the ranges do not meet.
+    uint8_t* to = window + position;
+    const uint8_t* source = window + from;
+    if (from + length <= position || position + length <= from) {
+      copyBytesTwice(to, out, source, size_t(length));
+    } else {
+      for (int k = 0; k < length; ++k) out[k] = to[k] = source[k];
+    }
+    return (position + length) & mask;
+  }
+  // Byte by byte: the source range may run into bytes this match writes, and wraps at 4095.
+  for (int k = 0; k < length; ++k) {
+    uint8_t byte = window[from];
+    from = (from + 1) & mask;
+    out[k] = byte;
+    window[position] = byte;
+    position = (position + 1) & mask;
+  }
+  return position;
+}
+
+}  // namespace
+
 int decompressSlide(uint8_t* out, size_t outCapacity, size_t* outLength, const uint8_t* in,
                     size_t inLength, uint8_t* window, int position) {
   constexpr int mask = SLIDE_WINDOW - 1;
+  constexpr size_t kLargestGroup = 1 + 8 * 3;
+  constexpr size_t kLargestGroupOutput = 8 * SLIDE_MAX_MATCH;
   size_t o = 0;
   size_t i = 0;
-  unsigned flags = 0;  // the flag byte in the low 8 bits, a marker bit above that counts items
   position &= mask;
-  while (i < inLength) {
-    if ((flags >> 8) == 0) {
-      // Eight literals in a row, the common case in noisy data, move as one block.
-      if (in[i] == 0 && inLength - i > 8 && outCapacity - o >= 8 && position <= SLIDE_WINDOW - 8) {
-        std::memcpy(out + o, in + i + 1, 8);
-        std::memcpy(window + position, in + i + 1, 8);
-        o += 8;
-        i += 9;
-        position = (position + 8) & mask;
+  // Whole groups while the largest group still fits the input and its largest output fits the
+  // output: no bounds checks per item.
+  while (inLength - i >= kLargestGroup && outCapacity - o >= kLargestGroupOutput) {
+    unsigned flags = in[i++];
+    if (flags == 0 && position <= SLIDE_WINDOW - 8) {
+      // Eight literals, the common case in noisy data, move as one block.
+      std::memcpy(out + o, in + i, 8);
+      std::memcpy(window + position, in + i, 8);
+      o += 8;
+      i += 8;
+      position = (position + 8) & mask;
+      continue;
+    }
+    for (int item = 0; item < 8; ++item, flags >>= 1) {
+      if (!(flags & 1)) {
+        uint8_t byte = in[i++];
+        out[o++] = byte;
+        window[position] = byte;
+        position = (position + 1) & mask;
         continue;
       }
-      flags = in[i++] | 0xFF00u;
+      int from = in[i] | (in[i + 1] & 0x0F) << 8;
+      int length = (in[i + 1] >> 4) + 3;
+      i += 2;
+      if (length == 18) length += in[i++];
+      position = copyMatch(window, from, length, position, out + o);
+      o += size_t(length);
     }
+  }
+  // The rest, item by item with every read and write checked; it may end inside a group.
+  unsigned flags = 0;  // the flag byte in the low 8 bits, a marker bit above that counts items
+  while (i < inLength) {
+    if ((flags >> 8) == 0) flags = in[i++] | 0xFF00u;
     if (i >= inLength) break;
     bool match = flags & 1;
     flags >>= 1;
@@ -43,23 +130,93 @@ int decompressSlide(uint8_t* out, size_t outCapacity, size_t* outLength, const u
       length += in[i++];
     }
     if (size_t(length) > outCapacity - o) return -1;
-    if (from + length <= SLIDE_WINDOW && position + length <= SLIDE_WINDOW &&
-        (from + length <= position || position + length <= from)) {
-      // Neither range wraps and they do not meet: one block copy gives the same bytes.
-      std::memcpy(window + position, window + from, size_t(length));
-      std::memcpy(out + o, window + position, size_t(length));
-      o += size_t(length);
-      position = (position + length) & mask;
+    position = copyMatch(window, from, length, position, out + o);
+    o += size_t(length);
+  }
+  *outLength = o;
+  return position;
+}
+
+namespace {
+
+// A match `distance` bytes back in the history (1 to 4096), copied forwards.
+inline void copyFromHistory(uint8_t* out, size_t distance, int length) {
+  const uint8_t* source = out - distance;
+  if (distance >= size_t(length) && length <= 16) {
+    if (length < 4)
+      copyHeadAndTail<uint16_t>(out, source, size_t(length));
+    else if (length < 8)
+      copyHeadAndTail<uint32_t>(out, source, size_t(length));
+    else
+      copyHeadAndTail<uint64_t>(out, source, size_t(length));
+  } else if (distance >= size_t(length)) {
+    std::memcpy(out, source, size_t(length));
+  } else {
+    for (int k = 0; k < length; ++k) out[k] = source[k];  // the match repeats bytes it writes
+  }
+}
+
+}  // namespace
+
+int decompressSlideLinear(uint8_t* out, size_t outCapacity, size_t* outLength, const uint8_t* in,
+                          size_t inLength, int position) {
+  constexpr int mask = SLIDE_WINDOW - 1;
+  constexpr size_t kLargestGroup = 1 + 8 * 3;
+  constexpr size_t kLargestGroupOutput = 8 * SLIDE_MAX_MATCH;
+  size_t o = 0;
+  size_t i = 0;
+  position &= mask;
+  // The window position `from` is the byte written `distance` bytes ago, 4096 when it is the one
+  // about to be replaced.
+  auto distanceTo = [&](int from) { return size_t(((position - from - 1) & mask) + 1); };
+  while (inLength - i >= kLargestGroup && outCapacity - o >= kLargestGroupOutput) {
+    unsigned flags = in[i++];
+    if (flags == 0) {
+      std::memcpy(out + o, in + i, 8);
+      o += 8;
+      i += 8;
+      position = (position + 8) & mask;
       continue;
     }
-    // Byte by byte: the source range may run into bytes this match writes, and wraps at 4095.
-    for (int k = 0; k < length; ++k) {
-      uint8_t byte = window[from];
-      from = (from + 1) & mask;
-      out[o++] = byte;
-      window[position] = byte;
-      position = (position + 1) & mask;
+    for (int item = 0; item < 8; ++item, flags >>= 1) {
+      if (!(flags & 1)) {
+        out[o++] = in[i++];
+        position = (position + 1) & mask;
+        continue;
+      }
+      int from = in[i] | (in[i + 1] & 0x0F) << 8;
+      int length = (in[i + 1] >> 4) + 3;
+      i += 2;
+      if (length == 18) length += in[i++];
+      copyFromHistory(out + o, distanceTo(from), length);
+      o += size_t(length);
+      position = (position + length) & mask;
     }
+  }
+  unsigned flags = 0;  // the flag byte in the low 8 bits, a marker bit above that counts items
+  while (i < inLength) {
+    if ((flags >> 8) == 0) flags = in[i++] | 0xFF00u;
+    if (i >= inLength) break;
+    bool match = flags & 1;
+    flags >>= 1;
+    if (!match) {
+      if (o >= outCapacity) return -1;
+      out[o++] = in[i++];
+      position = (position + 1) & mask;
+      continue;
+    }
+    if (inLength - i < 2) return -1;
+    int from = in[i] | (in[i + 1] & 0x0F) << 8;
+    int length = (in[i + 1] >> 4) + 3;
+    i += 2;
+    if (length == 18) {
+      if (i >= inLength) return -1;
+      length += in[i++];
+    }
+    if (size_t(length) > outCapacity - o) return -1;
+    copyFromHistory(out + o, distanceTo(from), length);
+    o += size_t(length);
+    position = (position + length) & mask;
   }
   *outLength = o;
   return position;
@@ -125,6 +282,8 @@ int SlideCompressor::findMatch(const uint8_t* cur, size_t curLength, int* matchP
     } else if (p <= s && s < limit) {
       limit = s;
     }
+    // Only a candidate that also matches at the best length so far can be longer.
+    if (limit - p <= best || (best >= 2 && s_.text[p + best] != cur[best])) continue;
     int end = p + 2;
     const uint8_t* in = cur + 2;
     while (end < limit && s_.text[end] == *in) {

@@ -14,6 +14,12 @@ constexpr int SLIDE_MAX_MATCH = 273;
 int decompressSlide(uint8_t* out, size_t outCapacity, size_t* outLength, const uint8_t* in,
                     size_t inLength, uint8_t* window, int position);
 
+// The same decoding with the window kept as a history in front of the output: out[-4096] to
+// out[-1] must hold the window's bytes from the running position round to the byte before it.
+// Each byte is written once, and the window after decoding is the last 4096 bytes written.
+int decompressSlideLinear(uint8_t* out, size_t outCapacity, size_t* outLength, const uint8_t* in,
+                          size_t inLength, int position);
+
 class SlideCompressor {
  public:
   SlideCompressor();

@@ -2,6 +2,7 @@
 // LZSS-coded with one window running through the whole file.
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "image/image_files.h"
@@ -66,38 +67,48 @@ bool loadTlg5(void* context, TlgSizeCallback sizeCallback, TlgRowCallback rowCal
 
   const uint64_t rowsPerBlock = blockHeight < height ? blockHeight : height;
   const size_t capacity = size_t(uint64_t(width) * rowsPerBlock);
-  std::vector<uint8_t> input;
-  std::vector<std::vector<uint8_t>> values(channels, std::vector<uint8_t>(capacity));
-  uint8_t window[SLIDE_WINDOW] = {};
+  // Compressed channels are decoded one after another behind the 4096-byte window, which thus
+  // runs on as a plain history; raw channels, which the window skips, have buffers of their own.
+  std::vector<uint8_t> history(SLIDE_WINDOW + capacity * channels, 0);
+  std::vector<std::vector<uint8_t>> raw(channels, std::vector<uint8_t>(capacity));
   int position = 0;
   const std::vector<uint32_t> zeroRow(width, 0);
   const uint32_t* above = zeroRow.data();
+  const uint8_t* channelValues[4] = {};
   for (uint32_t y0 = 0; y0 < height; y0 += uint32_t(rowsPerBlock)) {
     uint32_t rows = height - y0 < rowsPerBlock ? height - y0 : uint32_t(rowsPerBlock);
+    size_t written = SLIDE_WINDOW;
     for (int c = 0; c < channels; ++c) {
       uint8_t mark = 0;
       uint32_t size = 0;
       if (stream->read(&mark, 1) != 1 || !stream->readU32(&size) || size > stream->remaining()) return false;
       if (mark != 0) {
         if (size > capacity) return false;
-        stream->read(values[c].data(), size);
+        stream->read(raw[c].data(), size);
+        channelValues[c] = raw[c].data();
         continue;
       }
-      input.resize(size);
-      stream->read(input.data(), size);
+      // Decoded in place: the size was checked against what is left.
+      const uint8_t* packed = stream->data() + stream->tell();
+      stream->seek(size, MemoryStream::FROM_POSITION);
       size_t decoded = 0;
-      position = decompressSlide(values[c].data(), capacity, &decoded, input.data(), size, window, position);
+      uint8_t* out = history.data() + written;
+      position = decompressSlideLinear(out, capacity, &decoded, packed, size, position);
       if (position < 0) return false;
+      channelValues[c] = out;
+      written += decoded;
     }
     const uint8_t* c[4] = {};
     for (uint32_t k = 0; k < rows; ++k) {
       uint32_t* row = rowCallback(context, int(y0 + k));
       if (!row) return false;
-      for (int ch = 0; ch < channels; ++ch) c[ch] = values[ch].data() + size_t(k) * width;
+      for (int ch = 0; ch < channels; ++ch) c[ch] = channelValues[ch] + size_t(k) * width;
       composeTlg5Row(row, above, c, channels, int(width));
       rowCallback(context, -1);
       above = row;
     }
+    // The window for the next block: the last 4096 bytes decoded.
+    std::memmove(history.data(), history.data() + written - SLIDE_WINDOW, SLIDE_WINDOW);
   }
   return true;
 }
@@ -144,7 +155,7 @@ void saveTlg5(const TlgSource& source, MemoryStream* stream) {
       }
     }
     const size_t k = size_t(width) * rows;
-    uint32_t blockSize = 0;
+    uint64_t blockSize = 0;
     for (int ch = 0; ch < channels; ++ch) {
       packed.clear();
       compressor->Store();
@@ -153,17 +164,19 @@ void saveTlg5(const TlgSource& source, MemoryStream* stream) {
         stream->writeU8(0);
         stream->writeU32(uint32_t(packed.size()));
         stream->write(packed.data(), packed.size());
-        blockSize += 5 + uint32_t(packed.size());
+        blockSize += 5 + uint64_t(packed.size());
       } else {
         // Stored raw: the window must not have seen these bytes, since the reader's does not.
         compressor->Restore();
         stream->writeU8(1);
         stream->writeU32(uint32_t(k));
         stream->write(values[ch].data(), k);
-        blockSize += 5 + uint32_t(k);
+        blockSize += 5 + uint64_t(k);
       }
     }
-    blockSizes[block] = blockSize;
+    // The table holds 32-bit sizes: a block that needs more cannot be written.
+    if (blockSize > 0xFFFFFFFFu) throw std::length_error("TLG5 block too large");
+    blockSizes[block] = uint32_t(blockSize);
   }
   const size_t end = stream->tell();
   stream->setPosition(tableAt);

@@ -124,11 +124,23 @@ inline uint32_t untransform(uint32_t e) {
   return (e & 0xFF000000u) | uint32_t(r) << 16 | uint32_t(g) << 8 | b;
 }
 
+// Four bytes at once; the compiler maps these onto the processor's byte vector operations.
+typedef uint8_t Bytes4 __attribute__((vector_size(4)));
+
 inline uint32_t medianBytes(uint32_t a, uint32_t b, uint32_t c) {
-  uint32_t out = 0;
-  for (int s = 0; s < 32; s += 8)
-    out |= uint32_t(predictTlg6Median(uint8_t(a >> s), uint8_t(b >> s), uint8_t(c >> s))) << s;
-  return out;
+  Bytes4 va, vb, vc;
+  std::memcpy(&va, &a, 4);
+  std::memcpy(&vb, &b, 4);
+  std::memcpy(&vc, &c, 4);
+  // a + b - c with c clamped into [min(a, b), max(a, b)]: the smaller when c is above both,
+  // the larger when c is below both; the sum never wraps.
+  Bytes4 lo = va < vb ? va : vb;
+  Bytes4 hi = va < vb ? vb : va;
+  Bytes4 clamped = vc < lo ? lo : (vc > hi ? hi : vc);
+  Bytes4 out = va + vb - clamped;
+  uint32_t result;
+  std::memcpy(&result, &out, 4);
+  return result;
 }
 
 inline uint32_t averageBytes(uint32_t a, uint32_t b) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -231,6 +232,7 @@ int saveTlgImage(const char* path, Image* image, int bits, int tlg6) {
       writeInner();
       const size_t end = stream.tell();
       stream.setPosition(TLG_MAGIC_SIZE);
+      if (end - kContainerHeader > 0xFFFFFFFFu) throw std::length_error("TLG stream too large");
       stream.writeU32(uint32_t(end - kContainerHeader));
       stream.setPosition(end);
       stream.write("tags", 4);

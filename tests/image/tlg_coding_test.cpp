@@ -1,8 +1,9 @@
-// The bit-level pieces of the TLG codecs checked against hand-worked streams: the LZSS window
+// The bit-level details of the TLG codecs checked against hand-worked streams: the LZSS window
 // and its compressor, Golomb-Rice codes with the escape, colour transforms and predictors.
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -74,6 +75,48 @@ TEST(SlideDecoding, RefusesOverflowAndCutMatches) {
   }
 }
 
+TEST(SlideDecoding, HistoryFormAgreesWithTheRing) {
+  // Random items (literals, matches anywhere in the window, long lengths) from random windows:
+  // the form that keeps the window as a history in front of the output gives the same bytes,
+  // the same position and the same window, and refuses the same overflows.
+  std::mt19937 random(5);
+  for (int trial = 0; trial < 200; ++trial) {
+    Bytes in;
+    for (int group = 0; group < 1 + int(random() % 60); ++group) {
+      uint8_t flags = uint8_t(random());
+      in.push_back(flags);
+      for (int item = 0; item < 8; ++item) {
+        if (!(flags >> item & 1)) {
+          in.push_back(uint8_t(random()));
+          continue;
+        }
+        int from = int(random() % 4096), length = random() % 3 == 0 ? 18 + int(random() % 256) : 3 + int(random() % 15);
+        in.push_back(uint8_t(from));
+        in.push_back(uint8_t(from >> 8 | (length < 18 ? length - 3 : 15) << 4));
+        if (length >= 18) in.push_back(uint8_t(length - 18));
+      }
+    }
+    if (trial % 3 == 0) in.resize(in.size() - random() % 3);  // may end inside an item
+    uint8_t window[4096];
+    for (uint8_t& b : window) b = uint8_t(random() % 7);
+    const int start = int(random() % 4096);
+    const size_t capacity = trial % 4 == 0 ? 1 + random() % 2000 : 100000;
+    Bytes history(4096 + capacity);
+    for (int k = 0; k < 4096; ++k) history[k] = window[(start + k) & 4095];
+    Bytes ring(capacity);
+    size_t ringLength = 0, linearLength = 0;
+    int ringPosition = decompressSlide(ring.data(), capacity, &ringLength, in.data(), in.size(), window, start);
+    int linearPosition = decompressSlideLinear(history.data() + 4096, capacity, &linearLength, in.data(), in.size(), start);
+    ASSERT_EQ(linearPosition, ringPosition) << "trial " << trial;
+    if (ringPosition < 0) continue;
+    ASSERT_EQ(linearLength, ringLength);
+    ASSERT_EQ(0, std::memcmp(history.data() + 4096, ring.data(), ringLength)) << "trial " << trial;
+    const uint8_t* end = history.data() + 4096 + linearLength;
+    for (int k = 0; k < 4096; ++k)
+      ASSERT_EQ(end[-4096 + k], window[(ringPosition + k) & 4095]) << "trial " << trial << " window " << k;
+  }
+}
+
 TEST(SlideCompressor, HandWorkedOutput) {
   struct Case {
     const char* what;
@@ -119,7 +162,14 @@ TEST(SlideCompressor, WindowRunsOnAcrossCallsAndRestoreForgets) {
       compressor->Restore();  // as if stored raw: the decoder's window never sees it
       continue;
     }
+    // Exact room, and generous room (which takes the decoder's whole-group path).
+    uint8_t spare[4096];
+    std::memcpy(spare, window, sizeof spare);
+    int sparePosition = position;
+    ASSERT_EQ(decodeSlide(out, spare, &sparePosition, in.size() + 4096), in) << "call " << call;
     ASSERT_EQ(decodeSlide(out, window, &position, in.size()), in) << "call " << call;
+    ASSERT_EQ(position, sparePosition);
+    ASSERT_EQ(std::memcmp(spare, window, sizeof spare), 0);
   }
 }
 
@@ -132,6 +182,8 @@ TEST(Tlg6Golomb, HandWorkedCodes) {
     int estimate;
   };
   const Case cases[] = {
+      // An all-zero block row is one zero run: 0 | 000000 1 000000.
+      {"all zero", Bytes(64, 0), {0x80, 0x00}, 14, 14},
       // 0 | zero run 3 = 011 | run 1 = 1 | value 1: k 0, t 1, q 1 = 01.
       {"zero run then a value", {0, 0, 0, 1}, {0x5C}, 7, 7},
       // The value starts at bit 2: 30 zeros reach byte 4, then t = 254 as a whole byte.
@@ -184,6 +236,36 @@ TEST(Tlg6Golomb, RefusesRunsAndBitsPastTheData) {
     Bytes decoded(c.count);
     EXPECT_FALSE(decodeTlg6Channel(c.bytes.data(), c.bytes.size(), c.count, decoded.data())) << c.what;
   }
+}
+
+TEST(Tlg6Golomb, RefusesQuotientsThatPushTheStatePastTheTable) {
+  // Escaped quotients of 255 are larger than any real residual gives; with k growing they drive
+  // the state a past the table's 1024 columns, which must end the decoding before the next value
+  // looks k up (the sanitizer build reports that look-up when it happens).
+  Bytes bytes(1);
+  size_t bit = 0;
+  auto put = [&](unsigned value) {
+    if (bit / 8 >= bytes.size()) bytes.push_back(0);
+    if (value) bytes[bit / 8] |= uint8_t(1u << (bit % 8));
+    ++bit;
+  };
+  put(1);  // a non-zero run of 16: 0000 1 0000
+  for (int i = 0; i < 4; ++i) put(0);
+  put(1);
+  for (int i = 0; i < 4; ++i) put(0);
+  int a = 0, n = 3;
+  for (int v = 0; v < 16 && a < 1024; ++v) {
+    const int k = kTlg6Golomb.k[n][a];
+    const size_t start = bit / 8;
+    while (bit / 8 < start + 4) put(0);
+    for (int i = 0; i < 8; ++i) put(1);
+    for (int i = 0; i < k; ++i) put(0);
+    a += (255 << k) >> 1;
+    if (--n < 0) a >>= 1, n = 3;
+  }
+  ASSERT_GE(a, 1024);
+  Bytes decoded(16);
+  EXPECT_FALSE(decodeTlg6Channel(bytes.data(), bytes.size(), 16, decoded.data()));
 }
 
 TEST(Tlg6Tables, GolombParameterRows) {

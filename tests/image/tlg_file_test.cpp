@@ -83,11 +83,18 @@ TEST(Tlg5Stream, BlocksRowsAndTheSharedWindow) {
   EXPECT_EQ(u32(20), 4u);                                     // block height
   EXPECT_EQ(24 + 8 + u32(24) + u32(28), bytes.size());        // two sizes cover the rest
   // Noise stored raw between compressed blocks: the window skips it on both sides.
-  ImagePtr mixed = makeTestPicture(64, 12, 2);
+  ImagePtr mixed(createImage(64, 12, 32));
+  for (int i = 0; i < 64 * 12; ++i) mixed->pixels[i] = 0x80000000u | uint32_t(i % 64) * 0x030201u;
   ImagePtr noise = makeNoisePicture(64, 4, 3);
   std::memcpy(mixed->pixels + 64 * 4, noise->pixels, 64 * 4 * 4);
   ASSERT_EQ(saveTlgImage(path.c_str(), mixed.get(), 32, 0), 1);
-  ImagePtr back = load(TempDir::read(path));
+  bytes = TempDir::read(path);
+  const size_t second = 24 + 3 * 4 + u32(24);  // the noise block follows the first
+  EXPECT_EQ(bytes[24 + 3 * 4], 0);              // first block: compressed
+  EXPECT_EQ(bytes[second], 1);                  // noise: stored raw
+  EXPECT_EQ(u32(second + 1), 64u * 4);
+  EXPECT_EQ(bytes[24 + 3 * 4 + u32(24) + u32(28)], 0);  // third block: compressed again
+  ImagePtr back = load(bytes);
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(std::memcmp(back->pixels, mixed->pixels, 64 * 12 * 4), 0);
 }

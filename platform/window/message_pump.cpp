@@ -436,6 +436,8 @@ void resetMessageQueue() {
 
 uint32_t getMessageTime() { return pump().lastTime; }
 
+uint32_t getTickCount() { return now(); }
+
 int16_t getAsyncKeyState(int virtualKey) {
   if (virtualKey < 0 || virtualKey > 255) return 0;
   return pump().keys[virtualKey] ? static_cast<int16_t>(0x8000) : 0;

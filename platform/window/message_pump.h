@@ -45,6 +45,8 @@ uint32_t registerWindowMessage(std::string_view name);
 // Empties the queue and forgets key and drop state (tests).
 void resetMessageQueue();
 uint32_t getMessageTime();
+// Milliseconds since the layer started; wraps after 49 days (compare by signed difference).
+uint32_t getTickCount();
 
 // Bit 15 set while the key (virtual-key code, mouse buttons included) is held.
 int16_t getAsyncKeyState(int virtualKey);

@@ -335,6 +335,7 @@ void takeSdlEvents() {
   PumpState& s = pump();
   applyPendingCursorMove();
   serviceRegistry();
+  s.closeSeen = false;  // SDL adds its quit in the same batch as the close
   SDL_Event e;
   while (SDL_PollEvent(&e)) translateEvent(e);
   if (s.dropImplicit) finishBuildingDrop();

@@ -45,7 +45,8 @@ CursorHandle createColorCursor(const uint32_t* argb, int width, int height, int 
   hotY = hotY < 0 ? 0 : (hotY >= height ? height - 1 : hotY);
   SDL_Cursor* c = SDL_CreateColorCursor(surface, hotX, hotY);
   SDL_FreeSurface(surface);
-  if (!c) return nullptr;
+  // Video drivers without cursors (the offscreen one) keep the standard pointer; the cursor still
+  // exists for the code that chose it, as a picture nobody sees.
   return new NativeCursor{c};
 }
 

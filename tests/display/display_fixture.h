@@ -31,7 +31,7 @@ extern std::vector<std::string> g_reports;
 void resetDisplayState();
 
 class DisplayTest : public ::testing::Test {
- protected:
+ public:
   void SetUp() override;
   void TearDown() override;
 

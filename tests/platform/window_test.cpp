@@ -8,6 +8,7 @@
 
 #include "platform/window/clipboard.h"
 #include "platform/window/cursor.h"
+#include "platform/window/instance_registry.h"
 #include "platform/window/message_pump.h"
 #include "platform/window/virtual_keys.h"
 #include "platform/window/window.h"
@@ -72,6 +73,108 @@ TEST_F(WindowLayer, CreatesWithShiftJisTitleAndGlContext) {
   EXPECT_TRUE(makeGLCurrent(w, gl));
   deleteGLContext(gl);
   EXPECT_FALSE(registerWindowClass("Test Window", &recordingProc));  // a class registers once
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WindowLayer, StylesPlacementAndShowStates) {
+  WindowHandle w = make(WS_CAPTION | WS_SYSMENU);
+  ASSERT_NE(w, nullptr);
+  // A fixed frame: the client area is the outer rectangle less the frame and caption.
+  EXPECT_EQ(getWindowRect(w), (Rect{10, 20, 336, 289}));
+  EXPECT_EQ(getClientRect(w), (Rect{0, 0, 320, 240}));
+  EXPECT_EQ(clientToScreen(w, Point{0, 0}), (Point{13, 46}));
+  setWindowStyle(w, WS_POPUP);
+  EXPECT_EQ(getClientRect(w), (Rect{0, 0, 326, 269}));
+  setWindowPos(w, ZOrder::TopMost, 0, 0, 640, 480, SWP_SHOWWINDOW);
+  EXPECT_TRUE(isTopMost(w));
+  EXPECT_TRUE(isWindowVisible(w));
+  EXPECT_EQ(getActiveWindow(), w);
+  pumpAll();
+  g_seen.clear();
+  showWindow(w, SW_MINIMIZE);
+  showWindow(w, SW_MINIMIZE);  // already minimised: no second WM_SIZE
+  showWindow(w, SW_MAXIMIZE);
+  showWindow(w, SW_RESTORE);
+  pumpAll();
+  std::vector<uintptr_t> sizes;
+  for (const Message& m : g_seen)
+    if (m.message == WM_SIZE) sizes.push_back(m.wParam);
+  EXPECT_EQ(sizes, (std::vector<uintptr_t>{SIZE_MINIMIZED, SIZE_MAXIMIZED, SIZE_RESTORED}));
+  EXPECT_FALSE(isIconic(w));
+  EXPECT_FALSE(isZoomed(w));
+}
+
+TEST_F(WindowLayer, KeysBecomeWindowsMessagesWithVirtualKeys) {
+  WindowHandle w = make();
+  showWindow(w, SW_SHOW);
+  pumpAll();
+  const uint32_t id = SDL_GetWindowID(getSdlWindow(w));
+  auto key = [&](SDL_Keycode k, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.windowID = id;
+    e.key.keysym.sym = k;
+    SDL_PushEvent(&e);
+  };
+  key(SDLK_a, true);
+  key(SDLK_a, false);
+  key(SDLK_LALT, true);
+  key(SDLK_RETURN, true);  // with Alt held: a system key
+  key(SDLK_LALT, false);
+  key(SDLK_F10, true);
+  key(SDLK_KP_ENTER, true);
+  key(SDLK_LEFTBRACKET, true);
+  std::vector<std::pair<uint32_t, uintptr_t>> got;
+  for (const Message& m : pumpAll())
+    if (m.message >= WM_KEYDOWN && m.message <= WM_SYSKEYUP) got.emplace_back(m.message, m.wParam);
+  const std::vector<std::pair<uint32_t, uintptr_t>> want = {
+      {WM_KEYDOWN, 'A'},          {WM_KEYUP, 'A'},           {WM_SYSKEYDOWN, VK_MENU},
+      {WM_SYSKEYDOWN, VK_RETURN}, {WM_SYSKEYUP, VK_MENU},    {WM_SYSKEYDOWN, VK_F10},
+      {WM_KEYDOWN, VK_RETURN},    {WM_KEYDOWN, VK_OEM_4}};
+  EXPECT_EQ(got, want);
+}
+
+TEST_F(WindowLayer, RegisteredMessagesAndClipboard) {
+  const uint32_t a = registerWindowMessage("commdlg_FindReplace");
+  EXPECT_GE(a, WM_REGISTERED_FIRST);
+  EXPECT_EQ(registerWindowMessage("commdlg_FindReplace"), a);
+  EXPECT_NE(registerWindowMessage("other"), a);
+  ASSERT_TRUE(setClipboardText("表示テスト\\"));
+  ASSERT_TRUE(getClipboardText().has_value());
+  EXPECT_EQ(*getClipboardText(), "表示テスト\\");
+}
+
+TEST_F(WindowLayer, OwnedWindowsGoFirstAndQueuedMessagesOfDeadWindowsAreDropped) {
+  WindowHandle top = make();
+  WindowDesc d;
+  d.className = "Test Window";
+  d.owner = top;
+  WindowHandle owned = createWindow(d);
+  ASSERT_NE(owned, nullptr);
+  postMessage(owned, WM_APP + 1, 0, 0);
+  g_seen.clear();
+  destroyWindow(top);
+  EXPECT_FALSE(isWindow(owned));
+  ASSERT_GE(g_seen.size(), 2u);
+  EXPECT_EQ(g_seen[0].hwnd, owned);
+  EXPECT_EQ(g_seen[0].message, WM_DESTROY);
+  EXPECT_EQ(g_seen[1].hwnd, top);
+  for (const Message& m : pumpAll()) EXPECT_NE(m.message, WM_APP + 1);
+}
+
+TEST(InstanceRegistryClaims, OneHolderPerClass) {
+  const std::string cls = "Registry Test " + std::to_string(SDL_GetTicks());
+  EXPECT_FALSE(contactOtherCopy(cls, false));
+  ASSERT_TRUE(claimClass(cls));
+  EXPECT_TRUE(holdsClass(cls));
+  EXPECT_FALSE(contactOtherCopy(cls, false));  // our own claim is not another copy
+  releaseClass(cls);
+  EXPECT_FALSE(holdsClass(cls));
+  ASSERT_TRUE(claimClass(cls));  // free again
+  releaseClass(cls);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@ constexpr char kQuery = 'Q';
 struct Registry {
   std::map<std::string, int, std::less<>> held;  // class text -> listening socket
   RaiseHandler handler = nullptr;
+  std::string scope;
 };
 
 Registry& registry() {
@@ -78,10 +79,15 @@ void answer(int listenFd, const std::string& className) {
 
 }  // namespace
 
+void setRegistryScope(std::string_view scope) { registry().scope = std::string(scope); }
+
 std::string registryName(std::string_view className) {
+  const std::string& scope = registry().scope;
+  const uint64_t hash = scope.empty() ? hashText(className)
+                                      : hashText(scope + '\n' + std::string(className));
   char name[64];
   std::snprintf(name, sizeof name, "script-engine.%u.%016llx", static_cast<unsigned>(getuid()),
-                static_cast<unsigned long long>(hashText(className)));
+                static_cast<unsigned long long>(hash));
   return name;
 }
 

@@ -7,6 +7,8 @@
 
 namespace platform {
 
+// Tests running side by side keep their registries apart with a scope of their own (default "").
+void setRegistryScope(std::string_view scope);
 // The socket name for a class (without the leading NUL of abstract names).
 std::string registryName(std::string_view className);
 // False when another process holds the class (or the socket cannot be made).

@@ -1,7 +1,13 @@
 // The display test fixture (see display_fixture.h).
 #include "display_fixture.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include "platform/window/instance_registry.h"
 
 std::vector<std::string> g_reports;
 
@@ -50,6 +56,10 @@ void resetDisplayState() {
 
 void DisplayTest::SetUp() {
   resetDisplayState();
+  // Test programs run side by side: each keeps a registry of its own (a second copy started by a
+  // test inherits its parent's).
+  const char* scope = std::getenv("ENGINE_TEST_REGISTRY_SCOPE");
+  platform::setRegistryScope(scope ? std::string(scope) : "test." + std::to_string(getpid()));
   ASSERT_TRUE(platform::initVideo());
   platform::MonitorInfo monitor;
   monitor.monitor = platform::Rect{0, 0, 1920, 1200};

@@ -59,9 +59,11 @@ TEST_F(DisplayTest, SecondCopyInAnotherProcessRaisesTheFirstAndEnds) {
   ASSERT_TRUE(isIconic(g_hWnd));
 
   std::string env = "ENGINE_TEST_SECOND_COPY=" + cls;
+  std::string scope = "ENGINE_TEST_REGISTRY_SCOPE=test." + std::to_string(getpid());
   std::vector<char*> envp;
   for (char** e = environ; *e; ++e) envp.push_back(*e);
   envp.push_back(env.data());
+  envp.push_back(scope.data());
   envp.push_back(nullptr);
   std::string self = "/proc/self/exe", filter = "--gtest_filter=DisplayTest.SecondCopyRole";
   char* argv[] = {self.data(), filter.data(), nullptr};

@@ -1,6 +1,7 @@
 // The window layer on SDL's offscreen driver: windows and their procedures, styles and placement,
 // show states, GL contexts, the message pump with synthesised events, drops, cursor, clipboard.
 #include <SDL.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -166,7 +167,7 @@ TEST_F(WindowLayer, OwnedWindowsGoFirstAndQueuedMessagesOfDeadWindowsAreDropped)
 }
 
 TEST(InstanceRegistryClaims, OneHolderPerClass) {
-  const std::string cls = "Registry Test " + std::to_string(SDL_GetTicks());
+  const std::string cls = "Registry Test " + std::to_string(getpid());
   EXPECT_FALSE(contactOtherCopy(cls, false));
   ASSERT_TRUE(claimClass(cls));
   EXPECT_TRUE(holdsClass(cls));

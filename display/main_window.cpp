@@ -5,6 +5,7 @@
 
 #include "display/display_settings.h"
 #include "display/engine_hooks.h"
+#include "display/input.h"
 #include "display/menu_hooks.h"
 #include "display/renderer_hooks.h"
 #include "display/screen_modes.h"
@@ -23,7 +24,7 @@ int g_nSizeState = 0;
 int g_nCloseRequest = 0;
 int g_nMenuBarShown = 0;
 int g_bMenuInWindow = 0;
-int g_nWheelDelta = 40;
+int g_nWheelDelta = 0;
 Image* g_hWallPaperBrush = nullptr;
 platform::CursorHandle g_hCursor = nullptr;
 uint32_t g_nFindMsg = 0;
@@ -341,6 +342,7 @@ int createWallPaperBrush() {
 }
 
 void destroyMainWindow() {
+  waitCursorMove();  // the move thread sets the pointer of this window
   destroyMenuBar();
   if (g_hWnd) {
     destroyWindow(g_hWnd);

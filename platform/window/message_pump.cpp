@@ -305,6 +305,8 @@ void translateEvent(SDL_Event& e) {
       if (!w) break;
       const Point p = clientToScreen(w, Point{e.motion.x, e.motion.y});
       setTrackedCursor(p.x, p.y);
+      // As on Windows, the window under the pointer is asked for its cursor before the move.
+      pushMessage(w, WM_SETCURSOR, 0, makeLParam(HTCLIENT, static_cast<int>(WM_MOUSEMOVE)));
       pushMessage(w, WM_MOUSEMOVE, mouseKeyFlags(), makeLParam(e.motion.x, e.motion.y));
       break;
     }

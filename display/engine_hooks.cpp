@@ -1,10 +1,9 @@
 // Least bodies of the other subsystems' state and calls (see engine_hooks.h).
 #include "display/engine_hooks.h"
 
-#include <cstdio>
-#include <fstream>
-#include <iterator>
 
+#include "core/error_report.h"
+#include "core/file_access.h"
 #include "image/image.h"
 #include "platform/window/message_pump.h"
 
@@ -38,16 +37,18 @@ Image* loadImageCached(const char* path, int, int, int) {
 }
 
 bool readGameFile(const char* path, std::vector<uint8_t>& out) {
-  std::ifstream in(path ? path : "", std::ios::binary);
-  if (!in) {
-    reportError(std::string(path ? path : "") + " (loadFile)", 1);
+  uint8_t* buffer = nullptr;
+  uint32_t size = 0, capacity = 0;
+  if (!loadFile(path ? path : "", &buffer, &size, &capacity)) {
+    freeMemory(buffer);
     return false;
   }
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  out.assign(buffer, buffer + size);
+  freeMemory(buffer);
   return true;
 }
 
-void reportError(const std::string& sjisText, int) {
+void reportError(const std::string& sjisText, int showBox) {
   if (g_pfnReportObserver) g_pfnReportObserver(sjisText);
-  std::fprintf(stdout, "%s\n", sjisText.c_str());
+  errorc(sjisText, showBox);
 }

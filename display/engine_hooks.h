@@ -61,11 +61,11 @@ inline uint32_t getTime() { return g_pfnGetTime(); }
 
 // Sets the dirty flag of every child sprite in both buffers, so child positions are recomputed.
 void markChildSpritesDirty();
-// The image cache's loader: a new Image owned by the caller, or null (reported).
+// The image cache's loader (least body until the sprite code lands): a new Image owned by the caller, or null (reported).
 Image* loadImageCached(const char* path, int slot, int useCache, int allowHiRes);
-// Reads a game file whole (archives, then disk); false when it cannot be read (reported).
+// Reads a game file whole through the archives or from disk (loadFile); false after its report.
 bool readGameFile(const char* path, std::vector<uint8_t>& out);
-// The error report: the text, shown in a box when showBox is set.
+// The error report (errorc): the text with the script position, in a box when showBox is set.
 void reportError(const std::string& sjisText, int showBox);
 // Tests watch reports through this (null: none).
 extern void (*g_pfnReportObserver)(const std::string& sjisText);

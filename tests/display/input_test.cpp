@@ -5,6 +5,7 @@
 #include "display_fixture.h"
 #include "image/image.h"
 #include "platform/window/virtual_keys.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -395,7 +396,7 @@ TEST_F(InputTest, PushKeyFollowsTheKeyState) {
   EXPECT_EQ(getPushKey(100000), 0);
 }
 
-TEST_F(InputTest, CursorFromLargePicturesAndMissingFiles) {
+TEST_F(InputTest, CursorsFromLargePicturesAndFromCursorFilesInMemory) {
   // Larger than the 1024-byte mask a fixed buffer would hold (200 rows of 32 bytes).
   Image* image = createImage(256, 200, 32);
   ASSERT_NE(image, nullptr);
@@ -406,10 +407,28 @@ TEST_F(InputTest, CursorFromLargePicturesAndMissingFiles) {
   freeImage(&image);
   EXPECT_EQ(createCursorFromImage(nullptr), nullptr);
 
+  // Cursor files are read into memory and parsed there; a damaged one is reported.
+  TempDir dir;
+  std::string cur;
+  auto put = [&](uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) cur.push_back(static_cast<char>(v >> (8 * i)));
+  };
+  put(0, 2), put(2, 2), put(1, 2);                    // cursor directory, one entry
+  put(2, 1), put(2, 1), put(0, 2), put(1, 2), put(1, 2), put(40 + 16 + 8, 4), put(22, 4);
+  put(40, 4), put(2, 4), put(4, 4), put(1, 2), put(32, 2);
+  for (int i = 0; i < 6; ++i) put(0, 4);
+  for (int i = 0; i < 4; ++i) put(0xFF336699, 4);     // 2 x 2 pixels
+  put(0, 4), put(0, 4);                               // mask rows
+  const std::string good = dir.write("arrow.cur", cur);
+  const std::string bad = dir.write("broken.cur", cur.substr(0, 30));
   g_reports.clear();
-  loadCursorFile("/nonexistent/cursor.cur");
+  loadCursorFile(bad.c_str());
   EXPECT_EQ(g_hCursor, nullptr);
-  EXPECT_FALSE(g_reports.empty());
+  ASSERT_EQ(g_reports.size(), 1u);
+  EXPECT_EQ(g_reports[0].rfind("CreateAlphaCursor\n" + bad + " ", 0), 0u);
+  loadCursorFile(good.c_str());
+  EXPECT_NE(g_hCursor, nullptr);
+  EXPECT_EQ(getCursor(), g_hCursor);
   loadCursorFile("");
   EXPECT_EQ(g_hCursor, nullptr);
   EXPECT_EQ(getCursor(), nullptr);

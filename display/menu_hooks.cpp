@@ -5,8 +5,6 @@
 #include "display/main_window.h"
 #include "platform/window/message_pump.h"
 
-int g_nFrameExtraWidth = 0;
-int g_nFrameExtraHeight = 0;
 int g_nFrameTop = 0;
 
 void updateFrameMetrics() {

@@ -1,5 +1,6 @@
-// The renderer and effect calls the window code makes, with the least bodies until the renderer
-// and the effects land (renderer_hooks.cpp is then replaced by their own definitions).
+// The renderer and effect calls the window code makes. renderer_hooks.cpp gives them the least
+// bodies, and defines the settings and geometry the renderer shares, until the renderer's own
+// definitions replace it.
 #pragma once
 #include "platform/window/window.h"
 

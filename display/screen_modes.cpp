@@ -16,12 +16,10 @@
 
 int g_nBaseWidth = 0, g_nBaseHeight = 0;
 float g_fResolutionScale = 1.0f;
-int g_nScreenWidth = 0, g_nScreenHeight = 0;
 float g_fHalfScreenWidth = 0, g_fHalfScreenHeight = 0;
 float g_fScreenAspectRatio = 0;
 int g_nScreenPixels = 0;
-int g_nDisplayLeft = 0, g_nDisplayTop = 0, g_nDisplayWidth = 0, g_nDisplayHeight = 0;
-RECT g_rcFullSrc[5], g_rcFullDest[5];
+int g_nDisplayLeft = 0, g_nDisplayTop = 0;
 int g_nFitWidth = 0, g_nFitHeight = 0;
 int g_nZoomWidth = 0, g_nZoomHeight = 0;
 int g_nZoomSpanX = 0, g_nZoomSpanY = 0;
@@ -33,7 +31,6 @@ int g_nAspectExtraHeight = 0;
 int g_bAspectSwitch = 0;
 int g_nFitDesktopWidth = 0, g_nFitDesktopHeight = 0;
 int g_nScreenModeCount = 0, g_nAspectChangeCount = 0;
-int g_nFramePeriodMs = 50, g_nFrameRate = 3;
 SavedWindow g_savedWindows[128];
 int g_nSavedWindowCount = 0;
 
@@ -97,8 +94,8 @@ void setFrameRatioFromRefresh(int refreshRate) {
   // Virtual displays often report 0 Hz; pace them as a common 60 Hz monitor.
   const int r = refreshRate > 0 ? refreshRate : 60;
   const int g = std::gcd(1000, r);
-  g_nFramePeriodMs = 1000 / g;
-  g_nFrameRate = r / g;
+  g_nFramePeriodMs = static_cast<uint32_t>(1000 / g);
+  g_nFrameRate = static_cast<uint32_t>(r / g);
 }
 
 void updateMonitorMetrics() {

@@ -3,6 +3,8 @@
 // switches between window and full screen and between 16:9 and 4:3, the Zoom edge scroll, and the
 // frame ratio from the monitor's refresh rate.
 #pragma once
+#include <cstdint>
+
 #include "platform/window/window.h"
 
 using RECT = platform::Rect;
@@ -38,7 +40,7 @@ extern int g_nAspectExtraHeight;
 extern int g_bAspectSwitch;
 extern int g_nFitDesktopWidth, g_nFitDesktopHeight;
 extern int g_nScreenModeCount, g_nAspectChangeCount;
-extern int g_nFramePeriodMs, g_nFrameRate;
+extern uint32_t g_nFramePeriodMs, g_nFrameRate;
 
 // A window of another program saved before the display mode changes.
 struct SavedWindow {

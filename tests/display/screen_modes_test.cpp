@@ -6,6 +6,15 @@
 
 namespace {
 
+// Field by field, so that any rectangle type with left, top, right and bottom will do.
+template <typename R>
+void expectRect(const R& r, int left, int top, int right, int bottom) {
+  EXPECT_EQ(r.left, left);
+  EXPECT_EQ(r.top, top);
+  EXPECT_EQ(r.right, right);
+  EXPECT_EQ(r.bottom, bottom);
+}
+
 TEST_F(DisplayTest, WindowSizeTablesAndLabels) {
   struct Case {
     int width, height, resolution, aspectSwitch;
@@ -58,14 +67,14 @@ TEST_F(DisplayTest, FullScreenRectanglesOnA1920x1200Monitor) {
   openScreen();
   EXPECT_EQ(g_nDisplayWidth, 1920);
   EXPECT_EQ(g_nDisplayHeight, 1200);
-  EXPECT_EQ(g_rcFullDest[1], (RECT{0, 0, 1920, 1200}));
-  EXPECT_EQ(g_rcFullDest[2], (RECT{320, 240, 1600, 960}));
+  expectRect(g_rcFullDest[1], 0, 0, 1920, 1200);
+  expectRect(g_rcFullDest[2], 320, 240, 1600, 960);
   EXPECT_EQ(g_nFitWidth, 1920);
   EXPECT_EQ(g_nFitHeight, 1080);
-  EXPECT_EQ(g_rcFullDest[3], (RECT{0, 60, 1920, 1140}));
+  expectRect(g_rcFullDest[3], 0, 60, 1920, 1140);
   EXPECT_EQ(g_nZoomWidth, 2133);
   EXPECT_EQ(g_nZoomHeight, 1200);
-  EXPECT_EQ(g_rcFullDest[4], (RECT{-107, 0, 2026, 1200}));
+  expectRect(g_rcFullDest[4], -107, 0, 2026, 1200);
   EXPECT_EQ(g_nZoomSpanX, -213);
   EXPECT_EQ(g_nZoomSpanY, 0);
 }

@@ -353,13 +353,13 @@ void scrollZoomEdges() {
   if (!g_nFullScreen || g_nFullMode != FULLMODE_ZOOM) return;
   const platform::Point p = platform::getCursorPos();
   RECT& r = g_rcFullDest[FULLMODE_ZOOM];
-  bool moved = false;
+  int moves = 0;
   auto shift = [&](int dx, int dy) {
     r.left += dx;
     r.right += dx;
     r.top += dy;
     r.bottom += dy;
-    moved = true;
+    ++moves;
   };
   if (g_nZoomSpanX != 0) {
     if (p.x < g_nDisplayLeft + 40 && r.left < 0)
@@ -373,8 +373,8 @@ void scrollZoomEdges() {
     else if (p.y > g_nDisplayTop + g_nDisplayHeight - 40 && g_nZoomSpanY < r.top)
       shift(0, g_nZoomSpanY >= r.top - 3 ? -1 : -4);
   }
-  if (moved) {
-    ++g_nFrameDirty;
+  if (moves) {
+    g_nFrameDirty += moves;
     if (g_nInterpolation != 0) selectScalingCallback();
   }
 }

@@ -220,3 +220,35 @@ TEST(CacheBudget, TiersNeverGoBelowZero) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DisplayTest, MenuPopupFollowsTheTopRowsAndLetterboxIsErasedOnlyWhereItExists) {
+  openScreen();
+  g_nMenuLock1 = 0;  // a popup menu bar, not one fixed in the window
+  g_nSystemActive |= 2;
+  const struct {
+    int y, want;
+  } steps[] = {{30, 0}, {19, 1}, {20, 1}, {21, 0}, {20, 0}, {0, 1}};
+  for (const auto& s : steps) {
+    sendMessage(g_hWnd, WM_MOUSEMOVE, 0, makeLParam(100, s.y));
+    EXPECT_EQ(g_nMenuBarShown, s.want) << s.y;
+  }
+  EXPECT_TRUE(isWindowVisible(g_hWnd2));
+  g_nMenuLock1 = 1;  // fixed in the window: the popup no longer follows the mouse
+  sendMessage(g_hWnd, WM_MOUSEMOVE, 0, makeLParam(100, 50));
+  EXPECT_EQ(g_nMenuBarShown, 1);
+
+  const struct {
+    int full, mode;
+    intptr_t want;
+  } erase[] = {{0, 3, 0}, {1, 1, 0}, {1, 2, 1}, {1, 3, 1}, {1, 4, 0}};
+  for (const auto& e : erase) {
+    g_nFullScreen = e.full;
+    g_nFullMode = e.mode;
+    EXPECT_EQ(sendMessage(g_hWnd, WM_ERASEBKGND, 0, 0), e.want) << e.full << e.mode;
+  }
+  g_nFullScreen = 0;
+}
+
+}  // namespace

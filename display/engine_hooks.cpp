@@ -7,13 +7,9 @@
 #include "image/image.h"
 #include "platform/window/message_pump.h"
 
-int g_bEndScript = 0;
-int g_aModeState[4] = {0, 0, 0, 0};
 int g_nMessWindowState = 0;
-int g_bTextAlreadyRead = 0;
 uint32_t g_dwAutoAdvanceTime = 0;
 int g_nFrameDirty = 0;
-int g_nRestoreMode = 0;
 std::vector<ButtonRecord> g_vecButton;
 std::map<int, int> g_mapButton;
 int g_bFindDialogOpen = 0;

@@ -6,23 +6,20 @@
 #include <string>
 #include <vector>
 
+// The end flag and read word (script runtime), the play modes (commands), the replay mode (save data).
+#include "commands/backlog_state.h"
+#include "savedata/save_state.h"
+#include "script_runtime/script_state.h"
+
 struct Image;
 
-// Script runtime: set to end the main loop after the running command.
-extern int g_bEndScript;
 
-// Play modes: fast, skip, auto, pending change code ((old skip × 2 + old auto) × 16 + new mode).
-extern int g_aModeState[4];
 // Message window: 0 hidden, 1 visible, 2 visible without arrow-key navigation.
 extern int g_nMessWindowState;
-// 1 when the current text has been read before.
-extern int g_bTextAlreadyRead;
 // Time after which auto mode may advance; 0 none.
 extern uint32_t g_dwAutoAdvanceTime;
 // Makes the next draw2 present.
 extern int g_nFrameDirty;
-// Jump/replay mode word; non-zero while a jump or a loaded save replays the script.
-extern int g_nRestoreMode;
 
 // A script button bound to a sprite.
 struct ButtonRecord {

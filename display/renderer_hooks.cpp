@@ -6,18 +6,6 @@
 #include "display/menu_hooks.h"
 #include "display/screen_modes.h"
 
-// Settings the renderer reads too (static defaults of the settings file).
-int g_nResolution = 0;
-int g_nFullScreen = 0;
-int g_nScreenAspect = 0;
-int g_nFullMode = 3;
-int g_nWindowWidth = 0;
-int g_nWindowHeight = 0;
-int g_nCacheMaxSize = 0;
-int g_nInterpolation = 0;
-int g_nLimitFPS = 0;
-int g_nOsMajorVersion = 0;
-
 // Geometry the renderer reads.
 int g_nScreenWidth = 0, g_nScreenHeight = 0;
 int g_nDisplayWidth = 0, g_nDisplayHeight = 0;

@@ -1,6 +1,5 @@
-// Stand-ins for the window layer and sound until they are merged: no frame pacing from the
-// settings, no cursor, no channels to update; the save-folder question through plain boxes, and
-// no take-over of another game's settings. Delete this file when the real ones are merged.
+// Stand-ins until their subsystems are merged: no channels to update; the save-folder question
+// through plain boxes, and no take-over of another game's settings (the start-up dialogs).
 #include "savedata/neighbour_stand_ins.h"
 
 #include "core/error_report.h"
@@ -9,11 +8,6 @@
 #include "platform/os/path.h"
 #include "platform/ui/message_box.h"
 #include "script_runtime/script_state.h"
-
-int g_nFramePeriodMs = 0;
-int g_nFrameRate = 0;
-
-void loadCursorFile(const char*) {}
 
 void applySoundSettings() {}
 

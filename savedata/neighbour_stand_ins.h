@@ -1,12 +1,11 @@
 // What the settings store and the settings commands call of the window layer and of sound: the
 // frame-period words, the cursor loader, the save-folder dialogs and the sound-settings apply.
-// Those layers define them; until they are merged, neighbour_stand_ins.cpp gives stand-ins.
+// neighbour_stand_ins.cpp gives stand-ins for those not merged yet.
 #pragma once
 #include <string>
 
-extern int g_nFramePeriodMs, g_nFrameRate;  // a frame lasts g_nFramePeriodMs / g_nFrameRate ms
-// Applies the mouse cursor at once; an empty text restores the standard arrow.
-void loadCursorFile(const char* path);
+#include "display/input.h"         // loadCursorFile
+#include "display/screen_modes.h"  // g_nFramePeriodMs, g_nFrameRate
 // Applies the sound settings to the 30 channels.
 void applySoundSettings();
 // g_szSaveDir := the Documents folder, '\', folder1, '\', folder2, '\'.

@@ -250,7 +250,7 @@ TEST_F(SettingsFixture, ValueConversions) {
       {"3x counts x as a digit", "FullMode = 3x\r\n", [] { return g_nFullMode; }, 30},
       {"empty value", "WindowWidth = \r\n", [] { return g_nWindowWidth; }, 0},
       {"negative decimal", "TextureMax = -1\r\n", [] { return g_nTextureMax; }, -1},
-      {"LimitFPS period", "LimitFPS = 60\r\n", [] { return g_nFramePeriodMs * 1000 + g_nFrameRate; }, 50 * 1000 + 3},
+      {"LimitFPS period", "LimitFPS = 60\r\n", [] { return int(g_nFramePeriodMs * 1000 + g_nFrameRate); }, 50 * 1000 + 3},
       {"later line wins", "SeMax = 1\r\nSeMax = 2\r\n", [] { return int(g_nSeMax); }, 2},
       {"TextSpeed sets the current value", "TextSpeed = 5\r\n", [] { return g_nCurTextSpeed; }, 5},
   };

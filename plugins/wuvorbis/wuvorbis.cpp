@@ -15,7 +15,11 @@ namespace {
 int g_cpuType = 0;
 }  // namespace
 
+#ifdef WU_TEST_OVERSIZE
+WU_EXPORT int Query_sizeof_OggVorbis_File() { return 961; }
+#else
 WU_EXPORT int Query_sizeof_OggVorbis_File() { return int(sizeof(OggVorbis_File)); }
+#endif
 
 WU_EXPORT int wu_ov_clear(OggVorbis_File* vf) { return ov_clear(vf); }
 WU_EXPORT int wu_ov_open_callbacks(void* source, OggVorbis_File* vf, const char* initial, long ibytes,
@@ -74,8 +78,10 @@ WU_EXPORT int wu_DetectCPU() {
 #endif
   return bits;
 }
+#ifndef WU_TEST_PARTIAL
 // Scales decoded float samples in place; the engine reads 16-bit words and never calls it.
 WU_EXPORT void wu_ScaleOutput(float* samples, int count, float scale) {
   if (!samples) return;
   for (int i = 0; i < count; ++i) samples[i] *= scale;
 }
+#endif

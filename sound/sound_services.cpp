@@ -12,8 +12,15 @@
 #include <utility>
 
 namespace {
-std::mutex g_reportLock;
-std::vector<std::string> g_reports;
+// Never destroyed: channels closed during static destruction may still report.
+struct ReportLog {
+  std::mutex lock;
+  std::vector<std::string> lines;
+};
+ReportLog& reportLog() {
+  static ReportLog* log = new ReportLog;
+  return *log;
+}
 }  // namespace
 
 void freeSoundBytes(SoundBytes& bytes) {
@@ -63,13 +70,15 @@ bool readSoundFile(const char* path, uint32_t offset, uint32_t length, SoundByte
 
 void reportSoundError(const std::string& message) {
   std::fprintf(stderr, "%s\n", message.c_str());
-  std::lock_guard<std::mutex> g(g_reportLock);
-  g_reports.push_back(message);
+  ReportLog& log = reportLog();
+  std::lock_guard<std::mutex> g(log.lock);
+  log.lines.push_back(message);
 }
 
 std::vector<std::string> takeSoundReports() {
-  std::lock_guard<std::mutex> g(g_reportLock);
-  return std::exchange(g_reports, {});
+  ReportLog& log = reportLog();
+  std::lock_guard<std::mutex> g(log.lock);
+  return std::exchange(log.lines, {});
 }
 
 uint32_t soundNowMs() {

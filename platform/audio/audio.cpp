@@ -189,6 +189,17 @@ std::shared_ptr<AudioDevice> AudioDevice::open() {
   return dev;
 }
 
+std::shared_ptr<AudioDevice> AudioDevice::openManual(int rate) {
+  std::shared_ptr<AudioDevice> dev(new AudioDevice);
+  dev->mixer_ = std::make_shared<AudioMixer>();
+  dev->mixer_->rate = rate > 0 ? rate : 44100;
+  return dev;
+}
+
+void AudioDevice::render(int16_t* out, int frames) {
+  if (out && frames > 0) mixer_->render(out, frames);
+}
+
 AudioDevice::~AudioDevice() {
   if (mixer_ && mixer_->clock.joinable()) {
     mixer_->clockRun = false;

@@ -102,7 +102,12 @@ class AudioDevice {
  public:
   // Never fails: without an audio device the result runs silent and positions advance by the clock.
   static std::shared_ptr<AudioDevice> open();
+  // A device without output that mixes only when render is called (benchmarks, offline mixing).
+  static std::shared_ptr<AudioDevice> openManual(int rate);
   ~AudioDevice();
+
+  // Mixes the next frames of every playing buffer into out (interleaved stereo), advancing cursors.
+  void render(int16_t* out, int frames);
 
   int32_t createBuffer(uint32_t flags, uint32_t bytes, const WaveFormat& format,
                        std::unique_ptr<AudioBuffer>* out);

@@ -72,6 +72,7 @@ void SoundChannel::recomputeGroupFactor() {
 }
 
 void SoundChannel::applyLevel(double a, double b) {
+  std::lock_guard<std::recursive_mutex> g(levelLock);
   if (!pBuffer8) return;
   double level = a * b / 100.0 * (groupFactor.load() / 10000.0);
   pBuffer8->setVolume(soundLevelToVolume(level));  // out-of-range values are refused and ignored
@@ -95,6 +96,7 @@ void SoundChannel::setVolume(int v, int fadeMs) {
 }
 
 void SoundChannel::setVolume2(int v, int fadeMs) {
+  std::lock_guard<std::recursive_mutex> g(levelLock);  // also called by other channels' threads
   if (!pBuffer8 || (v == volume2.load() && volume2FadeMs.load() == 0)) {
     volume2 = v;
     return;

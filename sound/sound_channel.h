@@ -120,6 +120,8 @@ struct SoundChannel : SoundCacheEntry {
   void recomputeGroupFactor();
 
   std::mutex decoderLock;  // the decoder is used by the thread (read) and the main thread (tell, seek)
+  // Guards pBuffer8 against being replaced while another channel's thread applies the ducking.
+  std::recursive_mutex levelLock;
  private:
   mutable std::mutex nameLock_;
   char fileName_[256] = {};

@@ -358,12 +358,13 @@ int SoundChannel::openSound(const char* path, int offset, int length) {
   uint32_t placement = g_nHardwareSound.load() != 0 ? platform::kBufferLocHardware | platform::kBufferStatic
                                                     : platform::kBufferLocSoftware;
   platform::AudioDevice* dev = device->pDirectSound.get();
-  int32_t r = dev ? dev->createBuffer(flags | placement, uint32_t(bufferBytes), waveFormat, &pBuffer8)
+  std::unique_ptr<platform::AudioBuffer> buffer;
+  int32_t r = dev ? dev->createBuffer(flags | placement, uint32_t(bufferBytes), waveFormat, &buffer)
                   : platform::kDsErrUninitialized;
   if (r != platform::kDsOk && g_nHardwareSound.load() != 0) {
     reportSoundError("DirectSoundBuffer を HardWare で作成出来ませんでした\nSoftWare で作成します");
     g_nHardwareSound = 0;
-    r = dev ? dev->createBuffer(flags | platform::kBufferLocSoftware, uint32_t(bufferBytes), waveFormat, &pBuffer8)
+    r = dev ? dev->createBuffer(flags | platform::kBufferLocSoftware, uint32_t(bufferBytes), waveFormat, &buffer)
             : platform::kDsErrUninitialized;
     if (r != platform::kDsOk) {
       closeSound();
@@ -374,6 +375,10 @@ int SoundChannel::openSound(const char* path, int offset, int length) {
     closeSound();
     reportSoundError(std::string(path) + " CreateSoundBuffer SoftWare " + getDSErrorName(r));
     return 0;
+  }
+  {
+    std::lock_guard<std::recursive_mutex> g(levelLock);
+    pBuffer8 = std::move(buffer);
   }
   pBuffer8->setVolume(0);
   pBuffer8->setPan(0);
@@ -389,8 +394,11 @@ void SoundChannel::closeSound() {
   state = 2;
   endCountdown = 0;
   stopSoundThread();
-  if (pBuffer8) pBuffer8->stop();
-  pBuffer8.reset();
+  {
+    std::lock_guard<std::recursive_mutex> g(levelLock);
+    if (pBuffer8) pBuffer8->stop();
+    pBuffer8.reset();
+  }
   if (data) {
     if (formatOps == &kVorbisOps) g_wuvorbisApi.ov_clear(decoderState);
     std::free(data);

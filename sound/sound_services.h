@@ -1,27 +1,25 @@
-// What the sound code needs from other subsystems, each behind one small function: reading a game
-// file whole, the error report, the millisecond clock and the program folder.
+// What the sound code takes from the core services, in one place: reading a file image, the error
+// report (with a record of the messages for headless runs and tests) and the millisecond clock.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
-// A 16-byte-aligned byte block owned by its holder (a file image).
+// A 16-byte-aligned file image owned by its holder.
 struct SoundBytes {
   uint8_t* data = nullptr;
   uint32_t size = 0;
 };
-void freeSoundBytes(SoundBytes& bytes);
+void freeSoundBytes(uint8_t*& data);
 
-// Reads the whole file (length 0) or length bytes from offset into a new aligned block. On failure
-// the problem has been reported and the result is false.
+// Reads the whole game file (length 0) or length bytes from offset into a new image. On failure the
+// file access has reported the problem and the result is false.
 bool readSoundFile(const char* path, uint32_t offset, uint32_t length, SoundBytes& out);
 
-// The error report: logged and shown (queued when not on the main thread).
+// The sound messages: error report box and log, without script position.
 void reportSoundError(const std::string& message);
-// Messages reported so far, oldest first, emptied by the call (for tests and headless runs).
+// Messages reported so far, oldest first, emptied by the call.
 std::vector<std::string> takeSoundReports();
 
-// The 32-bit millisecond clock that wraps like the multimedia timer.
+// The 32-bit millisecond clock of the multimedia timer.
 uint32_t soundNowMs();
-// The program folder (with a trailing '/'), where the plugin folder lies.
-std::string soundProgramFolder();

@@ -191,7 +191,7 @@ int clampStreamKiB(int kib) { return std::clamp(kib, 32, 128); }
 WuCallbacks soundMemoryReader() { return {memRead, memSeek, memClose, memTell}; }
 
 SoundCache::~SoundCache() {
-  for (auto& [key, e] : entries) std::free(e.data);
+  for (auto& [key, e] : entries) freeSoundBytes(e.data);
 }
 
 int loadSoundData(const char* path, int offset, int length, SoundCacheEntry& record) {
@@ -285,7 +285,7 @@ int SoundChannel::openSound(const char* path, int offset, int length) {
   if (!device) {
     auto it = g_mapSoundCache.entries.find(key);
     if (it != g_mapSoundCache.entries.end()) {
-      std::free(it->second.data);
+      freeSoundBytes(it->second.data);
       g_mapSoundCache.entries.erase(it);
     }
     return 0;
@@ -302,8 +302,7 @@ int SoundChannel::openSound(const char* path, int offset, int length) {
     return 0;
   }
   auto dropImage = [this] {
-    std::free(data);
-    data = nullptr;
+    freeSoundBytes(data);
     dataSize = 0;
   };
   if (format == kSoundPcm) {
@@ -401,12 +400,11 @@ void SoundChannel::closeSound() {
   }
   if (data) {
     if (formatOps == &kVorbisOps) g_wuvorbisApi.ov_clear(decoderState);
-    std::free(data);
-    data = nullptr;
+    freeSoundBytes(data);
     dataSize = 0;
     auto it = g_mapSoundCache.entries.find(pathKey);
     if (it != g_mapSoundCache.entries.end()) {
-      std::free(it->second.data);
+      freeSoundBytes(it->second.data);
       g_mapSoundCache.entries.erase(it);
     }
   }

@@ -1,15 +1,16 @@
 // Loading and binding of the Vorbis decoder plug-in, and the per-channel set-up.
 #include "sound/vorbis_plugin.h"
 
-#include "platform/os/shared_library.h"
+#include "platform/os/library.h"
 #include "sound/sound_channel.h"
 #include "sound/sound_services.h"
 #include "sound/sound_settings.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 
-void* g_hWuvorbis = nullptr;
+platform::Library* g_hWuvorbis = nullptr;
 int (*g_pfnQuerySizeofOggVorbisFile)() = nullptr;
 WuvorbisApi g_wuvorbisApi = {};
 
@@ -68,31 +69,22 @@ const EntryBinding kEntries[] = {
 static_assert(sizeof kEntries / sizeof kEntries[0] == 35);
 static_assert(sizeof(WuvorbisApi) == 35 * sizeof(void*));
 
-// A bare library name is looked for in the plugin folder, never on the system's search path.
-std::string pluginPath(const char* path) {
-  std::string p = path ? path : "wuvorbis.dll";
-  for (char& c : p)
-    if (c == '\\') c = '/';
-  if (p.find('/') == std::string::npos) p = "plugin/" + p;
-  if (p[0] != '/') p = soundProgramFolder() + p;
-  return p;
-}
-
 }  // namespace
 
 int freeWuvorbis() {
   g_pfnQuerySizeofOggVorbisFile = nullptr;
   g_wuvorbisApi = {};
-  platform::closeSharedLibrary(g_hWuvorbis);
+  delete g_hWuvorbis;  // unloads it
   g_hWuvorbis = nullptr;
   return 0;
 }
 
 int loadWuvorbis(const char* path) {
   if (g_hWuvorbis) return 0;
-  g_hWuvorbis = platform::openSharedLibrary(pluginPath(path));
-  if (!g_hWuvorbis) return 1;
-  void* query = platform::findLibrarySymbol(g_hWuvorbis, "Query_sizeof_OggVorbis_File");
+  auto library = std::make_unique<platform::Library>();
+  if (!library->load(path ? path : "wuvorbis.dll")) return 1;
+  g_hWuvorbis = library.release();
+  void* query = g_hWuvorbis->symbol("Query_sizeof_OggVorbis_File");
   if (!query) {
     freeWuvorbis();
     return 2;
@@ -104,7 +96,7 @@ int loadWuvorbis(const char* path) {
     return 3;
   }
   for (const EntryBinding& e : kEntries) {
-    void* symbol = platform::findLibrarySymbol(g_hWuvorbis, e.name);
+    void* symbol = g_hWuvorbis->symbol(e.name);
     if (!symbol) {
       freeWuvorbis();
       return 2;

@@ -68,12 +68,16 @@ struct WuvorbisApi {
   void (*ScaleOutput)(float* samples, int count, float scale);
 };
 
-extern void* g_hWuvorbis;                       // the library, null when not loaded
+namespace platform {
+class Library;
+}
+extern platform::Library* g_hWuvorbis;          // the library, null when not loaded
 extern int (*g_pfnQuerySizeofOggVorbisFile)();  // the size query entry
 extern WuvorbisApi g_wuvorbisApi;
 
 // 0 bound (or already), 1 cannot load, 2 an entry is missing, 3 the state needs more than 960 bytes.
-// A null path means "wuvorbis.dll". Plug-ins are looked up in the program folder only.
+// A null path means "wuvorbis.dll". A relative path is looked up in the program folder and its
+// plugin folder only, never on the system's search path.
 int loadWuvorbis(const char* path);
 // Unbinds everything and unloads the library; 0.
 int freeWuvorbis();

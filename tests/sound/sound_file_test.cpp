@@ -66,9 +66,14 @@ TEST_F(SoundFileTest, RefusesWhatItCannotPlay) {
 TEST_F(SoundFileTest, MissingFileFailsAndReports) {
   SoundChannel& ch = g_aSoundChannel[5];
   std::string path = dir_.file("nothing.wav");
+  std::string log = soundLogFolder() + "Information.txt";
+  std::string before = TempDir::read(log);
   EXPECT_EQ(ch.openSound(path.c_str(), 0, 0), 0);
   EXPECT_FALSE(ch.pBuffer8);
-  EXPECT_EQ(takeSoundReports().size(), 1u);
+  EXPECT_EQ(ch.getFileName(), path);
+  std::string added = TempDir::read(log).substr(before.size());
+  EXPECT_NE(added.find(path), std::string::npos) << added;
+  EXPECT_NE(added.find("(loadFile)"), std::string::npos) << added;
 }
 
 TEST_F(SoundFileTest, LoopTagFromTheFirstCommentComment) {
@@ -152,6 +157,7 @@ TEST_F(SoundFileTest, OggOpensWithItsLoopTagAndTotals) {
 
 TEST_F(SoundFileTest, PluginBindingCodes) {
   std::string testPlugins = std::string(ENGINE_BIN_DIR) + "/../test_plugins/";
+  ASSERT_EQ(testPlugins[0], '/');
   freeWuvorbis();
   struct Case {
     std::string path;

@@ -1,9 +1,11 @@
 // Fixture writers and the sound-system set-up for the sound tests.
 #include "sound_fixtures.h"
 
+#include "core/error_report.h"
 #include "sound/sound_channel.h"
 #include "sound/sound_services.h"
 #include "sound/sound_settings.h"
+#include "support/temp_dir.h"
 
 #include <vorbis/vorbisenc.h>
 #include <vorbis/vorbisfile.h>
@@ -156,7 +158,14 @@ std::vector<int16_t> decodeOggVorbis(const std::string& bytes) {
   return out;
 }
 
+const std::string& soundLogFolder() {
+  static TempDir* dir = new TempDir;  // outlives every test of the program
+  static std::string folder = dir->path().string() + "/";
+  return folder;
+}
+
 void startSoundSystem() {
+  g_szSaveDir = soundLogFolder();  // the error log goes to a scratch folder
   resetSoundSettings();
   takeSoundReports();
   bindWuvorbisPlugin();

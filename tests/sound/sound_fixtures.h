@@ -23,6 +23,8 @@ std::vector<int16_t> decodeOggVorbis(const std::string& bytes);
 
 // The sound set-up of the engine: plug-in, device, 30 channels bound; settings at their defaults.
 void startSoundSystem();
+// The folder whose "Information.txt" receives the error log during the tests.
+const std::string& soundLogFolder();
 // Every channel closed, device released (so a disk capture is complete on disk).
 void stopSoundSystem();
 // Master and every group volume at 100, so a channel at volume 100 plays at unity gain.

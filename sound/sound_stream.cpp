@@ -527,12 +527,14 @@ void SoundChannel::stopSoundThread() {
   endCountdown = 0;
   int running = 1;
   runFlag.compare_exchange_strong(running, 0);
-  auto begin = std::chrono::steady_clock::now();
+  // Reported when the thread has not ended in time. It is then still waited for, not detached: a
+  // detached thread would go on using the buffer and the file image that closing frees.
+  uint32_t begin = soundNowMs();
+  bool reported = false;
   while (runFlag.load() != -1) {
-    if (std::chrono::steady_clock::now() - begin > std::chrono::milliseconds(1000)) {
+    if (!reported && soundNowMs() - begin > 1000) {
       reportSoundError("音スレッドが正常に終了出来ませんでした");
-      hThread.detach();  // never killed: it ends by itself when it next looks at its run flag
-      return;
+      reported = true;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }

@@ -131,6 +131,32 @@ TEST_F(SoundStreamTest, ChannelNeverPlayedClosesAtOnce) {
   EXPECT_TRUE(takeSoundReports().empty());
 }
 
+TEST_F(SoundStreamTest, ThreadThatEndsLateIsReportedAndStillWaitedFor) {
+  std::string path = rampWave("late.wav", 96000 * 3);
+  SoundChannel& ch = g_aSoundChannel[5];
+  ASSERT_EQ(ch.openSound(path.c_str(), 0, 0), 1);
+  ch.playSound(0, 0, 0);
+  waitMs(50);
+  takeSoundReports();
+  std::vector<std::string> reports;
+  std::thread stopper;
+  {
+    // Holding the decoder keeps the thread inside its next refill (due within two halves, 170 ms)
+    // past the one-second limit of the stop.
+    std::lock_guard<std::mutex> hold(ch.decoderLock);
+    waitMs(300);
+    stopper = std::thread([&] { ch.stopSoundThread(); });
+    waitMs(1300);
+    reports = takeSoundReports();
+    EXPECT_NE(ch.runFlag.load(), -1);
+  }
+  stopper.join();
+  EXPECT_EQ(ch.runFlag.load(), -1);
+  EXPECT_FALSE(ch.hThread.joinable());
+  EXPECT_EQ(reports, std::vector<std::string>{"音スレッドが正常に終了出来ませんでした"});
+  EXPECT_EQ(ch.getStatus(), 2);
+}
+
 TEST_F(SoundStreamTest, LoopsWithNothingToPlayEndInsteadOfSpinning) {
   struct Case {
     const char* name;

@@ -1,5 +1,5 @@
-// Stand-ins until their subsystems are merged: no channels to update; the save-folder question
-// through plain boxes, and no take-over of another game's settings (the start-up dialogs).
+// Stand-ins until the start-up dialogs are built: the save-folder question through plain boxes,
+// and no take-over of another game's settings.
 #include "savedata/neighbour_stand_ins.h"
 
 #include "core/error_report.h"
@@ -8,8 +8,6 @@
 #include "platform/os/path.h"
 #include "platform/ui/message_box.h"
 #include "script_runtime/script_state.h"
-
-void applySoundSettings() {}
 
 void getDocumentsSaveFolder(const char* folder1, const char* folder2) {
   g_szSaveDir = platform::documentsFolder() + "\\" + folder1 + "\\" + folder2 + "\\";

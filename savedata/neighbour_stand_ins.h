@@ -6,8 +6,7 @@
 
 #include "display/input.h"         // loadCursorFile
 #include "display/screen_modes.h"  // g_nFramePeriodMs, g_nFrameRate
-// Applies the sound settings to the 30 channels.
-void applySoundSettings();
+#include "sound/sound_channel.h"  // applySoundSettings
 // g_szSaveDir := the Documents folder, '\', folder1, '\', folder2, '\'.
 void getDocumentsSaveFolder(const char* folder1, const char* folder2);
 // The first-run question: chooses the base folder and writes "save.dat" in the program folder;

@@ -1,0 +1,169 @@
+// The 30 sound channels: the channel record, its level arithmetic (volumes, groups, master, pan,
+// fades, voice ducking), the sound device, and the streaming of WAVE and Ogg Vorbis files into each
+// channel's two-half buffer by one thread per channel.
+#pragma once
+#include "platform/audio/audio.h"
+#include "sound/vorbis_plugin.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+
+constexpr int kSoundChannelCount = 30;
+constexpr int kVoiceChannel = 20;  // the voice whose playing lowers music and effects
+
+// File formats a probe recognises.
+enum SoundFormat : int { kSoundPcm = 0, kSoundVorbis = 1, kSoundOpus = 2, kSoundUnsupported = -1 };
+
+struct SoundDevice {
+  void* pUnused = nullptr;                               // a slot the engine never fills
+  std::shared_ptr<platform::AudioDevice> pDirectSound;  // null until createSoundDevice succeeds
+};
+
+// A whole sound file in memory with what the probe took from it (the first fields of a channel).
+struct SoundCacheEntry {
+  uint8_t* data = nullptr;  // 16-byte aligned file image
+  uint32_t dataSize = 0;
+  uint32_t readPos = 0;     // memory-reader cursor (Ogg) or byte offset into the samples (WAVE)
+  int byteRate = 0;
+  int blockAlign = 0;
+  int dataLength = 0;       // WAVE sample bytes
+  int format = kSoundUnsupported;
+  uint64_t pathKey = 0;
+  platform::WaveFormat waveFormat;  // WAVE: the 16 bytes at byte 20
+};
+
+struct SoundChannel;
+
+// Per-format operations on a channel (sample = one sample frame).
+struct SoundFormatOps {
+  void (*seekSample)(SoundChannel& ch, int sample);
+  void (*seekTime)(SoundChannel& ch, int ms);
+  int (*tellSample)(SoundChannel& ch);
+  int (*tellTime)(SoundChannel& ch);
+  int (*totalSample)(SoundChannel& ch);
+  int (*totalTime)(SoundChannel& ch);
+  int (*read)(SoundChannel& ch, uint8_t* dest, int bytes);  // bytes, 0 at the end, < 0 on error
+};
+
+struct SoundChannel : SoundCacheEntry {
+  alignas(16) unsigned char decoderState[kDecoderStateBytes] = {};
+  SoundDevice* device = nullptr;
+  int channelIndex = 0;
+  WuCallbacks memoryReader = {};
+  const SoundFormatOps* formatOps = nullptr;
+  int halfBytes = 0;
+  int bufferBytes = 0;
+  std::thread hThread;                // the streaming thread, started by the first play
+  std::atomic<int> runFlag{0};        // 1 run, 0 stop requested, -1 ended
+  std::unique_ptr<platform::AudioBuffer> pBuffer8;  // null: the channel is not open
+  std::atomic<int> startSample{0}, loopStartSample{0}, loopEndSample{0};
+  int sampleRate = 0;
+  std::atomic<int> pan{0}, panFadeMs{0}, panTarget{0};
+  std::atomic<double> panNow{0.0};
+  std::atomic<uint32_t> panFadeStart{0};
+  std::atomic<int> volume{100}, volume2{100};
+  std::atomic<int> groupVolume{100}, groupFactor{0}, groupMute{1};
+  std::atomic<int> volumeFadeMs{0}, volume2FadeMs{0};
+  std::atomic<double> volumeNow{100.0}, volume2Now{100.0};
+  std::atomic<int> volumeTarget{0}, volume2Target{0};
+  std::atomic<uint32_t> volumeFadeStart{0}, volume2FadeStart{0};
+  std::atomic<int> stopAfterFade{0};
+  std::atomic<int> state{2};         // 0 playing, 1 paused or being stopped, 2 stopped
+  std::atomic<int> endCountdown{0};  // silent halves still to write after the data ended
+  std::atomic<int> loopsLeft{0};     // passes after the current one; -1 endless
+  std::atomic<int> resumeSample{0};  // frame to resume from after a pause or an idle seek; 0 none
+
+  SoundChannel() = default;
+  ~SoundChannel();
+  SoundChannel(const SoundChannel&) = delete;
+  SoundChannel& operator=(const SoundChannel&) = delete;
+
+  // Levels (main thread; the streaming threads call them for fades and ducking).
+  void setVolume(int percent, int fadeMs);
+  void setVolume2(int percent, int fadeMs);
+  void setPan(int pan, int fadeMs);
+  void setGroupVolume(int value);
+  void setGroupMute(int value);
+  void updateVolume();
+  int getStatus() const { return state.load(); }
+  int nowTime();
+  int totalTime();
+  int nowSample();
+  int totalSample();
+  static int calcDsPan(double pan);
+
+  // Streaming (main thread unless said otherwise).
+  int openSound(const char* path, int offset, int length);
+  void closeSound();
+  void playSound(int loops, int fadeMs, int start);
+  int pauseSound(int pause);
+  int stopSound(int fadeMs);
+  void seekSoundTime(int ms);
+  void seekSoundSample(int sample);
+  void startSoundThread();
+  void stopSoundThread();
+  int fillBuffer(int half);  // streaming thread
+  int readLoopComment(char** comments, int count);
+
+  // The open file's path ("" when none); shared with the streaming thread, which clears it.
+  std::string getFileName() const;
+  void setFileName(const char* name);
+
+  // Internal steps shared by the two halves of the channel code.
+  void applyLevel(double a, double b);
+  bool stepFades();  // streaming thread; false when a fade-out stop has finished
+  void recomputeGroupFactor();
+
+  std::mutex decoderLock;  // the decoder is used by the thread (read) and the main thread (tell, seek)
+  // Guards pBuffer8 against being replaced while another channel's thread applies the ducking.
+  std::recursive_mutex levelLock;
+ private:
+  mutable std::mutex nameLock_;
+  char fileName_[256] = {};
+};
+
+// Process-wide sound state.
+extern SoundDevice g_soundDevice;
+extern SoundChannel g_aSoundChannel[kSoundChannelCount];
+extern std::atomic<int> g_bVoiceDucked;  // 1 while the ducking is applied
+// Voice prefetch cache: CRC-64 of a path to its file image (main thread only).
+struct SoundCache {
+  std::unordered_map<uint64_t, SoundCacheEntry> entries;
+  ~SoundCache();
+};
+extern SoundCache g_mapSoundCache;
+
+// Device.
+int createSoundDevice(int rate);
+platform::AudioDevice** getDirectSound(platform::AudioDevice** out);
+std::string getDSErrorName(int32_t result);
+// Closes every channel, unbinds them from the device and releases the device (end of run, tests).
+void shutdownSound();
+
+// Settings.
+void applySoundSettings();
+int soundLevelToVolume(double level);  // linear level to hundredths of a decibel
+extern "C" {
+void getSoundFlag(int** first, int** second);
+void getSoundMaster(int** first, int** second);
+void getSoundMovie(int** first, int** second);
+void getSoundBgm(int** first, int** second);
+void getSoundSe(int** first, int** second);
+void getSoundSysSe(int** first, int** second);
+void getSoundVo(int** first, int** second);
+void getSoundSysVo(int** first, int** second);
+}
+
+// Voice ducking check, run by every streaming thread at the top of each pass.
+void checkVoiceDucking();
+
+// Files.
+WuCallbacks soundMemoryReader();  // read, seek, close, tell over a channel's file image
+int loadSoundData(const char* path, int offset, int length, SoundCacheEntry& record);
+void preloadSound(const char* path);
+void soundThread(SoundChannel* channel);

@@ -1,0 +1,35 @@
+// Sound fixtures made at test time: WAVE files from a sample function, Ogg Vorbis files encoded
+// with libvorbisenc (with optional comments), their decoded reference, and the sound system set-up.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+// Sample value of channel c at frame i.
+using SampleFn = std::function<int16_t(int frame, int channel)>;
+
+// A canonical 44-byte-header PCM WAVE of 16-bit samples.
+std::string makeWave(int channels, int rate, int frames, const SampleFn& sample);
+// A WAVE header with the given fields over dataBytes bytes of zero samples.
+std::string makeWaveRaw(const char* riff, const char* wave, uint16_t tag, uint16_t channels, uint32_t rate,
+                        uint32_t byteRate, uint16_t blockAlign, uint16_t bits, uint32_t declaredLength,
+                        uint32_t dataBytes);
+// An Ogg Vorbis stream (quality 0.5) with the given "NAME=value" comments.
+std::string makeOggVorbis(int channels, int rate, int frames, const SampleFn& sample,
+                          const std::vector<std::string>& comments);
+// The interleaved 16-bit samples libvorbisfile decodes from an Ogg Vorbis file.
+std::vector<int16_t> decodeOggVorbis(const std::string& bytes);
+
+// The sound set-up of the engine: plug-in, device, 30 channels bound; settings at their defaults.
+void startSoundSystem();
+// The folder whose "Information.txt" receives the error log during the tests.
+const std::string& soundLogFolder();
+// Every channel closed, device released (so a disk capture is complete on disk).
+void stopSoundSystem();
+// Master and every group volume at 100, so a channel at volume 100 plays at unity gain.
+void setUnityVolumes();
+// Sleeps ms milliseconds.
+void waitMs(int ms);
+// Polls pred every millisecond for up to ms; true when it held.
+bool waitFor(const std::function<bool()>& pred, int ms);

@@ -23,6 +23,7 @@
 #include "script_runtime/script_container.h"
 #include "script_runtime/script_state.h"
 #include "script_runtime/variables.h"
+#include "sound/sound_channel.h"
 #include "sprite/message_layout.h"
 
 namespace {
@@ -30,6 +31,10 @@ namespace {
 std::vector<ShutdownStep>& shutdownSteps() {
   static std::vector<ShutdownStep> steps;
   return steps;
+}
+
+void closeAllSound() {
+  for (SoundChannel& channel : g_aSoundChannel) channel.closeSound();
 }
 
 // State of one run of the loop: the running slot's size and read flags, refreshed on a switch.
@@ -240,7 +245,8 @@ void shutDown() {
   g_mapLabel.clear();
   g_mapScriptName.clear();
   g_mapScriptInfo.clear();
-  for (ShutdownStep step : shutdownSteps()) step();
+  for (ShutdownStep step : shutdownSteps()) step();  // the renderer registers its release here
+  closeAllSound();
   clearScriptIndex();
   clearFileIndexes();
 }

@@ -6,6 +6,7 @@
 int runScript();
 // Empties the call and loop stacks, the defsub map and the per-run lists of the commands.
 void resetScriptState();
-// Extra shutdown duties of subsystems (renderer, sound, window), run in registration order.
+// Release duties of subsystems that the loop cannot name here (the renderer), run at shutdown
+// before the sound channels are closed.
 using ShutdownStep = void (*)();
 void addShutdownStep(ShutdownStep step);

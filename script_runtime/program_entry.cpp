@@ -3,23 +3,15 @@
 #include "script_runtime/program_entry.h"
 
 #include "core/file_access.h"
+#include "display/main_window.h"
 #include "platform/os/path.h"
 #include "script_runtime/main_loop.h"
-
-namespace {
-
-using ExitStep = void (*)();
-ExitStep g_pfnDestroyWindow = nullptr;
-
-}  // namespace
-
-void setProgramExitStep(void (*step)()) { g_pfnDestroyWindow = step; }
 
 int runEngineProgram(const char* argv0) {
   platform::setProgramPath(argv0);
   g_szBaseDir = platform::programFolder();
   platform::setCurrentFolder(g_szBaseDir);
   runScript();
-  if (g_pfnDestroyWindow) g_pfnDestroyWindow();
+  destroyMainWindow();
   return 0;
 }

@@ -3,5 +3,3 @@
 
 // argv0: the path the program was started by. Returns the process exit code.
 int runEngineProgram(const char* argv0);
-// The window layer destroys the main window here after the loop has ended.
-void setProgramExitStep(void (*step)());

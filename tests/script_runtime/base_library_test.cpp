@@ -1,6 +1,8 @@
 // Base library commands run as small own scripts: text commands, kana, random numbers.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -142,4 +144,68 @@ TEST(RandomNumbers, StandardSequenceAndRanges) {
     ASSERT_TRUE(g_aIntVar[0] >= 1 && g_aIntVar[0] <= 3) << g_aIntVar[0];
     ASSERT_EQ(g_aIntVar[1], 7);
   }
+}
+
+// A recording column standing in for a language whose results are returned, not stored.
+namespace {
+
+struct Recorder {
+  std::vector<std::string> args;
+  std::vector<std::string> pushed;  // values and list operations in order
+};
+
+Recorder& rec(ScriptContext c) { return *static_cast<Recorder*>(c); }
+const char* recArg(ScriptContext c, int i) {
+  return i >= 1 && size_t(i) <= rec(c).args.size() ? rec(c).args[size_t(i - 1)].c_str() : "";
+}
+ScriptBinding recordingColumn(int vmKind) {
+  ScriptBinding b{};
+  for (auto& f : b.argCount) f = [](ScriptContext c) { return int(rec(c).args.size()); };
+  b.argType = [](ScriptContext, int) { return 4; };
+  b.isIntTarget = b.isStringTarget = [](ScriptContext, int) { return 1; };
+  b.getInt = b.getIntWide = [](ScriptContext c, int i) { return int32_t(std::atoi(recArg(c, i))); };
+  b.getFloat = [](ScriptContext c, int i) { return float(std::atof(recArg(c, i))); };
+  b.getDouble = [](ScriptContext c, int i) { return std::atof(recArg(c, i)); };
+  b.getString = recArg;
+  b.getStringLen = [](ScriptContext c, int i, int* n) {
+    const char* s = recArg(c, i);
+    if (n) *n = int(std::strlen(s));
+    return s;
+  };
+  b.popValues = [](ScriptContext, int) {};
+  b.setInt = [](ScriptContext c, int, int32_t v) { rec(c).pushed.push_back(std::to_string(v)); };
+  b.setString = [](ScriptContext c, int, const char* s) { rec(c).pushed.push_back(s); };
+  b.setStringLen = [](ScriptContext c, int, const char* s, int n) { rec(c).pushed.emplace_back(s, size_t(n)); };
+  b.pushNil = [](ScriptContext c) { rec(c).pushed.push_back("nil"); };
+  b.newList = [](ScriptContext c) { rec(c).pushed.push_back("["); };
+  b.setListField = [](ScriptContext c, int k) { rec(c).pushed.push_back("@" + std::to_string(k)); };
+  b.appendList = [](ScriptContext, int) {};
+  b.requestEnd = [](ScriptContext) {};
+  b.stringType = 4;
+  b.vmKind = vmKind;
+  return b;
+}
+
+std::vector<std::string> callBody(CommandBody body, std::vector<std::string> args, int vmKind) {
+  Recorder r{std::move(args), {}};
+  bindLanguage(recordingColumn(vmKind), 3, &r);
+  body(&r);
+  bindOwnScript();
+  return r.pushed;
+}
+
+}  // namespace
+
+TEST(TextCommands, ListFormsForReturnedResults) {
+  using V = std::vector<std::string>;
+  EXPECT_EQ(callBody(bodyMatchList, {"aあb", "b"}, 2), (V{"[", "4", "@1", "1", "@2", "b", "@3"}));  // Lua: 1-based
+  EXPECT_EQ(callBody(bodyMatchList, {"aあb", "b"}, 3), (V{"[", "3", "@1", "1", "@2", "b", "@3"}));
+  EXPECT_EQ(callBody(bodyMatchList, {"abc", "z"}, 2), (V{"nil"}));
+  EXPECT_EQ(callBody(bodyMatchList, {"abc", "abc"}, 1), (V{"nil"}));  // reported, no list
+  EXPECT_EQ(callBody(bodySplitList, {"a,,b,", ","}, 2), (V{"[", "a", "@1", "", "@2", "b", "@3", "", "@4"}));
+  EXPECT_EQ(callBody(bodyCount, {"あいあ", "あ"}, 2), (V{"2"}));
+  ASSERT_EQ(loadBregexp(ENGINE_BIN_DIR "/plugin/bregexp.dll"), 1);
+  EXPECT_EQ(callBody(bodyRegexpMatchList, {"abc", "m/b/"}, 2), (V{"[", "1", "@1", "1", "@2", "b", "@3"}));
+  EXPECT_EQ(callBody(bodyRegexpMatchList, {"abc", "m/x*/"}, 2), (V{"nil"}));  // a match of no length
+  EXPECT_EQ(callBody(bodyRegexpSplitList, {"", "m/,/"}, 2), (V{"[", "", "@1"}));
 }

@@ -154,3 +154,17 @@ TEST(RegexCommands, MissingPluginIsReportedUntilCreated) {
   EXPECT_TRUE(r.boxes.empty()) << r.boxes[0];
   EXPECT_EQ(g_aIntVar[0], 1);
 }
+
+TEST(RegexPlugin, MalformedExpressionsChangeNothing) {
+  loadPlugin();
+  for (const char* expr : {"s", "s/", "s//", "s/a", "s/a/", "tr/a", "tr/a/", "m", "/", "m/a/q", "s/a/b/z",
+                           "s\\a\\b\\", "x/a/", "m/[/", "s/ソ/", "m/\x83/k", "tr/\x83/a/k"}) {
+    SCOPED_TRACE(expr);
+    std::string text = "aソb";
+    EXPECT_EQ(regexCount(text, expr), 0);
+    EXPECT_EQ(regexSubst(text, expr), 0);
+    EXPECT_EQ(regexTrans(text, expr), 0);
+    EXPECT_EQ(text, "aソb");
+    EXPECT_EQ(regexSplit(text, expr, 1).size(), 1u);
+  }
+}

@@ -113,6 +113,14 @@ bool parseExpression(const char* text, Expression& e, char* msg) {
   return true;
 }
 
+// The library's shared tables are released when the plug-in is unloaded.
+bool g_onigStarted = false;
+struct OnigShutdown {
+  ~OnigShutdown() {
+    if (g_onigStarted) onig_end();
+  }
+} g_onigShutdown;
+
 OnigEncoding encodingOf(bool sjis) { return sjis ? ONIG_ENCODING_SJIS : ONIG_ENCODING_ASCII; }
 
 class Regex {
@@ -122,6 +130,7 @@ class Regex {
     std::call_once(once, [] {
       OnigEncoding encodings[2] = {ONIG_ENCODING_ASCII, ONIG_ENCODING_SJIS};
       onig_initialize(encodings, 2);
+      g_onigStarted = true;
     });
     const auto* p = reinterpret_cast<const OnigUChar*>(e.pattern.data());
     OnigErrorInfo info;

@@ -32,7 +32,8 @@ unsigned char peek(size_t i) {
   return i < g_szExprBuffer.size() ? static_cast<unsigned char>(g_szExprBuffer[i]) : 0;
 }
 
-bool tokenIs(const char* op) { return !g_bTokenIsName && g_szToken == op; }
+// Operators are one-byte tokens; names and quoted strings never are.
+bool tokenIs(char op) { return !g_bTokenIsName && g_szToken.size() == 1 && g_szToken[0] == op; }
 
 void combineLogic(ScriptValue& v, const ScriptValue& r, const std::string& op) {
   if (op == "&&") {
@@ -178,14 +179,14 @@ void parseLogic(ScriptValue& v) {
   parseCompare(v);
   for (;;) {
     std::string op;
-    if (tokenIs("&") || tokenIs("|")) {
+    if (tokenIs('&') || tokenIs('|')) {
       op = g_szToken;
       nextToken();
-      if (tokenIs(op.c_str())) {
+      if (tokenIs(op[0])) {
         op += op;
         nextToken();
       }
-    } else if (tokenIs("^")) {
+    } else if (tokenIs('^')) {
       op = "^";
       nextToken();
     } else {
@@ -201,14 +202,14 @@ void parseCompare(ScriptValue& v) {
   parseSum(v);
   for (;;) {
     std::string op;
-    if (tokenIs("<") || tokenIs(">")) {
+    if (tokenIs('<') || tokenIs('>')) {
       op = g_szToken;
       nextToken();
-      if (tokenIs("=") || tokenIs(op.c_str())) {
+      if (tokenIs('=') || tokenIs(op[0])) {
         op += g_szToken;
         nextToken();
       }
-    } else if (tokenIs("=") || tokenIs("!")) {
+    } else if (tokenIs('=') || tokenIs('!')) {
       op = g_szToken == "=" ? "==" : "!=";
       nextToken();  // the second '=', whatever it is
       nextToken();
@@ -231,8 +232,8 @@ void parseCompare(ScriptValue& v) {
 void parseSum(ScriptValue& v) {
   parseTerm(v);
   for (;;) {
-    bool plus = tokenIs("+");
-    if (!plus && !tokenIs("-")) return;
+    bool plus = tokenIs('+');
+    if (!plus && !tokenIs('-')) return;
     nextToken();
     ScriptValue r;
     parseTerm(r);
@@ -260,10 +261,10 @@ void parseTerm(ScriptValue& v) {
   parsePrimary(v);
   for (;;) {
     char op;
-    if (tokenIs("*")) op = '*';
-    else if (tokenIs("/")) op = '/';
-    else if (tokenIs("\\")) op = '\\';
-    else if (tokenIs("%")) op = '%';
+    if (tokenIs('*')) op = '*';
+    else if (tokenIs('/')) op = '/';
+    else if (tokenIs('\\')) op = '\\';
+    else if (tokenIs('%')) op = '%';
     else return;
     nextToken();
     ScriptValue r;
@@ -283,20 +284,20 @@ void parsePrimary(ScriptValue& v) {
     nextToken();
     return;
   }
-  if (tokenIs("(")) {
+  if (tokenIs('(')) {
     parseParenthesised(v);
     return;
   }
-  if (tokenIs("!")) {
+  if (tokenIs('!')) {
     nextToken();
-    if (tokenIs("(")) parseParenthesised(v);
+    if (tokenIs('(')) parseParenthesised(v);
     else parseUnary(v);
     v.number = v.number == 0 ? 1 : 0;
     return;
   }
-  if (tokenIs("%")) {
+  if (tokenIs('%')) {
     nextToken();
-    if (tokenIs("(")) {
+    if (tokenIs('(')) {
       parseParenthesised(v);
       if (v.type == 1) {
         v.type = 0;
@@ -310,9 +311,9 @@ void parsePrimary(ScriptValue& v) {
     nextToken();
     return;
   }
-  if (tokenIs("$")) {
+  if (tokenIs('$')) {
     nextToken();
-    if (tokenIs("(")) {
+    if (tokenIs('(')) {
       parseParenthesised(v);
       if (v.type != 1) {
         v.text = itos10(truncateToInt32(v.number));
@@ -329,9 +330,9 @@ void parsePrimary(ScriptValue& v) {
     nextToken();
     return;
   }
-  if (tokenIs("*")) {
+  if (tokenIs('*')) {
     nextToken();
-    if (tokenIs("(") || tokenIs("$")) {
+    if (tokenIs('(') || tokenIs('$')) {
       ScriptValue s;
       parsePrimary(s);
       uint32_t value;
@@ -362,17 +363,17 @@ void parseUnary(ScriptValue& v) {
     return;
   }
   std::string ops;
-  while ((tokenIs("+") || tokenIs("-") || tokenIs("!")) && ops.size() < 256) {
+  while ((tokenIs('+') || tokenIs('-') || tokenIs('!')) && ops.size() < 256) {
     char c = g_szToken[0];
     if (c != '!' && !ops.empty() && ops.back() == c) ops.pop_back();
     else ops.push_back(c);
     nextToken();
   }
-  if (tokenIs("$")) {
+  if (tokenIs('$')) {
     nextToken();
     std::string* s = refStringVar();
     v = ScriptValue{s ? *s : std::string(), 0.0, 1};
-  } else if (tokenIs("%")) {
+  } else if (tokenIs('%')) {
     nextToken();
     int32_t* p = refIntVar();
     v = ScriptValue{"", p ? double(*p) : 0.0, 0};

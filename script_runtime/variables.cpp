@@ -19,7 +19,7 @@ namespace {
 
 bool isLead(unsigned char c) { return isSjisLead(char(c)); }
 
-bool tokenIs(const char* op) { return !g_bTokenIsName && g_szToken == op; }
+bool tokenIs(char op) { return !g_bTokenIsName && g_szToken.size() == 1 && g_szToken[0] == op; }
 
 // Index of a numbered variable, or -1 (reported) when outside 0-255.
 int numberedIndex(int64_t v) {
@@ -32,14 +32,14 @@ int numberedIndex(int64_t v) {
 // a string's value names a named variable, digits give a number, a name names a variable.
 template <typename T>
 T* resolveReference(T* numbered, std::unordered_map<std::string, T>& named) {
-  if (tokenIs("%")) {
+  if (tokenIs('%')) {
     nextToken();
     int32_t* p = refIntVar();
     if (!p) return nullptr;
     int i = numberedIndex(*p);
     return i < 0 ? nullptr : &numbered[i];
   }
-  if (tokenIs("$")) {
+  if (tokenIs('$')) {
     nextToken();
     std::string* s = refStringVar();
     if (!s) return nullptr;
@@ -61,7 +61,7 @@ template <typename T, typename Ref>
 T* parseWholeReference(const char* text, int length, const char* prefix, Ref ref) {
   setExpressionInput(text, length);
   nextToken();
-  if (!tokenIs(prefix)) return nullptr;
+  if (!tokenIs(prefix[0])) return nullptr;
   nextToken();
   T* p = ref();
   nextToken();
@@ -107,12 +107,12 @@ int readAssignOperator() {
   if (c == '=') return OP_SET;
   if (const char* f = std::strchr(kCompound, c); f && c) {
     nextToken();
-    return tokenIs("=") ? OP_ADD + int(f - kCompound) : -1;
+    return tokenIs('=') ? OP_ADD + int(f - kCompound) : -1;
   }
   if (c == '<' || c == '>') {
     nextToken();
     nextToken();
-    return tokenIs("=") ? (c == '<' ? OP_SHL : OP_SHR) : -1;
+    return tokenIs('=') ? (c == '<' ? OP_SHL : OP_SHR) : -1;
   }
   return -1;
 }
@@ -173,7 +173,7 @@ struct RawTarget {
 // After '*': "($ref offset)width" or "$ref"; the input after the offset's ')' stays for the operator.
 RawTarget readRawTarget(const std::string& piece) {
   RawTarget t;
-  if (tokenIs("(")) {
+  if (tokenIs('(')) {
     nextToken();  // the '$'
     nextToken();
     t.var = refStringVar();
@@ -324,7 +324,7 @@ bool eraseNamed(const std::string& text, std::unordered_map<std::string, T>& nam
   nextToken();
   nextToken();  // after the prefix
   std::string name;
-  if (tokenIs("$")) {
+  if (tokenIs('$')) {
     nextToken();
     std::string* s = refStringVar();
     if (!s) return false;

@@ -209,3 +209,22 @@ TEST(TextCommands, ListFormsForReturnedResults) {
   EXPECT_EQ(callBody(bodyRegexpMatchList, {"abc", "m/x*/"}, 2), (V{"nil"}));  // a match of no length
   EXPECT_EQ(callBody(bodyRegexpSplitList, {"", "m/,/"}, 2), (V{"[", "", "@1"}));
 }
+
+TEST(TextCommands, KanaThroughThePluginEqualsTheDirectTable) {
+  // Every kana kind side by side, with ASCII '\' and '[' between them.
+  const std::string text =
+      "ｶﾞがガﾊﾟぱパｳﾞヴｰー\\[ソそｿゼぜｾﾞヵヶゎヮﾜゐヰｲゑヱｴ゛゜ﾞﾟあいうえおアイウエオｱｲｳｴｵﾝんンｯっッ";
+  ASSERT_EQ(loadBregexp(ENGINE_BIN_DIR "/plugin/bregexp.dll"), 1);
+  for (const char* options : {"C", "h", "c", "k", "H", "K", "CcH", "hkK", "cK"}) {
+    SCOPED_TRACE(options);
+    std::string viaPlugin = text;
+    convertKana(viaPlugin, options);
+    std::string direct = text;
+    {
+      PluginHidden hidden;
+      convertKana(direct, options);
+    }
+    EXPECT_EQ(viaPlugin, direct);
+    EXPECT_NE(viaPlugin, text);
+  }
+}

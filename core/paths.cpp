@@ -110,7 +110,8 @@ std::vector<std::string> listFiles(const char* folder, const char* pattern, int 
   }
   if (flags & 1) {
     for (const auto& e : entries) {
-      if (!e.isFolder || e.name[0] == '.') continue;
+      // A linked folder may lead back above the listed one: following it could never end.
+      if (!e.isFolder || e.isLink || e.name[0] == '.') continue;
       auto sub = listFiles((base + e.name + separator).c_str(), pattern, flags, separator.c_str());
       out.insert(out.end(), sub.begin(), sub.end());
     }

@@ -2,8 +2,14 @@
 #include "script_runtime/base_library.h"
 
 #include "core/crc.h"
+#include "core/error_report.h"
 #include "script_runtime/control_flow.h"
+#include "script_runtime/file_commands.h"
+#include "script_runtime/random.h"
+#include "script_runtime/regex_binding.h"
 #include "script_runtime/system_commands.h"
+#include "script_runtime/text_buffer.h"
+#include "script_runtime/text_commands.h"
 #include "script_runtime/variables.h"
 
 namespace {
@@ -13,7 +19,16 @@ struct BaseCommand {
   CommandHandler handler;
 };
 
-// Commands of the base library that are not built yet are left out of the table.
+// Binding own-script words to Lua and Squirrel functions comes with the Lua embedding.
+void cmdFuncLua(const char*, int) {
+  setErrorCmd("funcLua");
+  errorc("未実装", 1);
+}
+void cmdFuncSqu(const char*, int) {
+  setErrorCmd("funcSqu");
+  errorc("未実装", 1);
+}
+
 const BaseCommand kBaseCommands[] = {
     {"console", ownScriptEntry<bodyConsole>},
     {"print", ownScriptEntry<bodyPrint>},
@@ -21,6 +36,19 @@ const BaseCommand kBaseCommands[] = {
     {"confirm", ownScriptEntry<bodyConfirm>},
     {"inform", ownScriptEntry<bodyInform>},
     {"end", ownScriptEntry<bodyEnd>},
+    {"count", ownScriptEntry<bodyCount>},
+    {"regexp_create", ownScriptEntry<bodyRegexpCreate>},
+    {"regexp_count", ownScriptEntry<bodyRegexpCount>},
+    {"regexp_replace", ownScriptEntry<bodyRegexpReplace>},
+    {"regexp_trans", ownScriptEntry<bodyRegexpTrans>},
+    {"getParentFolderName", ownScriptEntry<bodyGetParentFolderName>},
+    {"getBaseName", ownScriptEntry<bodyGetBaseName>},
+    {"getExtensionName", ownScriptEntry<bodyGetExtensionName>},
+    {"getFileName", ownScriptEntry<bodyGetFileName>},
+    {"existFile", ownScriptEntry<bodyExistFile>},
+    {"copyFile", ownScriptEntry<bodyCopyFile>},
+    {"moveFile", ownScriptEntry<bodyMoveFile>},
+    {"deleteFile", ownScriptEntry<bodyDeleteFile>},
     {"getLocalTime", ownScriptEntry<bodyGetLocalTime>},
     {"getWeek", ownScriptEntry<bodyGetWeek>},
     {"loadLibrary", ownScriptEntry<bodyLoadLibrary>},
@@ -29,6 +57,29 @@ const BaseCommand kBaseCommands[] = {
     {"variableExist", cmdVariableExist},
     {"variableErase", cmdVariableErase},
     {"cal", cmdCal},
+    {"rand", ownScriptEntry<bodyRand>},
+    {"itos16", ownScriptEntry<bodyItos16>},
+    {"len", ownScriptEntry<bodyLen>},
+    {"mid", ownScriptEntry<bodyMid>},
+    {"upper", cmdUpper},
+    {"lower", cmdLower},
+    {"kana", cmdKana},
+    {"match", ownScriptEntry<bodyMatch>},
+    {"split", cmdSplit},
+    {"regexp_match", cmdRegexpMatch},
+    {"regexp_split", cmdRegexpSplit},
+    {"loadFile", ownScriptEntry<bodyLoadFile>},
+    {"saveFile", ownScriptEntry<bodySaveFile>},
+    {"setFileList", ownScriptEntry<bodySetFileList>},
+    {"getFileList", ownScriptEntry<bodyGetFileList>},
+    {"loadText", ownScriptEntry<bodyLoadText>},
+    {"saveText", ownScriptEntry<bodySaveText>},
+    {"getText", ownScriptEntry<bodyGetText>},
+    {"setText", ownScriptEntry<bodySetText>},
+    {"insertText", ownScriptEntry<bodyInsertText>},
+    {"addText", ownScriptEntry<bodyAddText>},
+    {"sortText", ownScriptEntry<bodySortText>},
+    {"clearText", ownScriptEntry<bodyClearText>},
     {"for", cmdFor},
     {"next", cmdNext},
     {"break", cmdBreak},
@@ -43,7 +94,10 @@ const BaseCommand kBaseCommands[] = {
     {"gosub", cmdGosub},
     {"return", cmdReturn},
     {"labelExist", cmdLabelExist},
+    {"funcLua", cmdFuncLua},
+    {"funcSqu", cmdFuncSqu},
 };
+static_assert(sizeof(kBaseCommands) / sizeof(kBaseCommands[0]) == 66);
 
 }  // namespace
 

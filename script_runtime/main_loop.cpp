@@ -18,10 +18,12 @@
 #include "platform/os/clock.h"
 #include "savedata/save_state.h"
 #include "script_runtime/control_flow.h"
+#include "script_runtime/file_commands.h"
 #include "script_runtime/func_bind.h"
 #include "script_runtime/own_script_position.h"
 #include "script_runtime/script_container.h"
 #include "script_runtime/script_state.h"
+#include "script_runtime/text_buffer.h"
 #include "script_runtime/variables.h"
 #include "sound/sound_channel.h"
 #include "sprite/message_layout.h"
@@ -262,6 +264,8 @@ void resetScriptState() {
   g_vecCallScript.clear();
   g_nCallDepth = 0;
   g_mapDefsub.clear();
+  clearTextLines();
+  clearFileList();
 }
 
 int runScript() {

@@ -229,6 +229,7 @@ std::vector<FolderEntry> listFolder(std::string_view folder) {
       struct stat st;
       std::string full = os + (os.back() == '/' ? "" : "/") + std::string(name);
       entry.isFolder = ::stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+      entry.isLink = e->d_type == DT_LNK || (::lstat(full.c_str(), &st) == 0 && S_ISLNK(st.st_mode));
     }
     out.push_back(std::move(entry));
   }

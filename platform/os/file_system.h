@@ -61,6 +61,7 @@ std::optional<uint64_t> fileSize(std::string_view path);
 struct FolderEntry {
   std::string name;  // Shift-JIS
   bool isFolder = false;
+  bool isLink = false;  // a symbolic link (isFolder tells what it leads to)
 };
 // Entries of a folder, without "." and ".."; names that Shift-JIS cannot write are left out.
 std::vector<FolderEntry> listFolder(std::string_view folder);

@@ -226,6 +226,7 @@ struct Device::Impl {
 Result Device::getRasterStatus(uint32_t swapChain, RasterStatus* out) {
   if (swapChain != 0 || !out) return kErrInvalidCall;
   if (adapterHooks().capsRemove & CAPS_READ_SCANLINE) return kErrInvalidCall;
+  if (rasterSource_) return rasterSource_(out);
   // The frame is H visible lines plus a blank of a fifteenth of that; the position in the frame
   // follows the clock at the refresh rate.
   uint64_t visible = std::max<uint32_t>(params_.backBufferHeight, 1);

@@ -183,6 +183,8 @@ class Device : public Object {
   bool isLost() const { return lost_; }
   uint32_t refreshRate() const { return refreshRate_; }
   void setRefreshRate(uint32_t hz) { refreshRate_ = hz ? hz : 60; }
+  // Replaces the clock-derived raster (tests); an empty function restores it.
+  void setRasterSource(std::function<Result(RasterStatus*)> source) { rasterSource_ = std::move(source); }
   int liveDefaultPoolObjects() const { return defaultPoolObjects_; }
   const PresentParameters& presentParameters() const { return params_; }
   uint32_t createFlags() const { return createFlags_; }
@@ -210,6 +212,7 @@ class Device : public Object {
   bool inScene_ = false, lost_ = false, resetPossible_ = true;
   Result failNextReset_ = kOk;
   uint32_t refreshRate_ = 60;
+  std::function<Result(RasterStatus*)> rasterSource_;
   int defaultPoolObjects_ = 0;
   std::vector<Texture*> textures_;
   std::vector<PixelShader*> shaders_;

@@ -1,0 +1,61 @@
+// Game files: the archive index built from "arc0.dat" to "arc8.dat", file access through the index
+// and then the disk, the shared file buffer, and what plug-ins call to read files the same way.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include <boost/unordered_map.hpp>
+
+// The fixed mask of the entry count of the archives, the script container and the launcher's archive.
+constexpr uint32_t kArchiveCountMask = 0x6D3A95C1u;
+// Bytes of one index record: key 8, flag 1, offset 4, size 4, unpacked size 4.
+constexpr uint32_t kArchiveRecordSize = 21;
+
+// One file inside an archive or inside "script.dat".
+struct ArchiveEntry {
+  std::string archivePath;  // the archive holding it (empty in the script index)
+  uint8_t scrambled = 0;
+  uint32_t offset = 0;    // still XORed with a byte of the path (see openFile)
+  uint32_t size = 0;      // still XORed with a byte of the path
+  uint32_t origSize = 0;  // unpacked size (script container entries)
+};
+using ArchiveMap = boost::unordered_map<uint64_t, ArchiveEntry>;
+
+// Archive index: built at start, read-only afterwards (worker threads read it without locks). The maps
+// are constructed with this file's other statics; nothing touches them before the entry runs, since
+// lookups wait for g_bArchive (constant-initialised to 0), which only loadArchiveIndex sets.
+extern ArchiveMap g_mapArchive;
+extern int g_bArchive;  // 1 once an archive was opened; no lookup before
+// The script container's index, filled by the script loader; emptied with the archive index.
+extern ArchiveMap g_mapScriptIndex;
+// The shared file buffer (16-byte aligned, grows only, main thread only) and its capacity.
+extern uint8_t* g_pFileMemory;
+extern uint32_t g_nFileMemorySize;
+// The program folder ('/' separators, trailing '/'), set by the entry before any file is read.
+extern std::string g_szBaseDir;
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+void loadArchiveIndex();
+// Opens a game file at its first byte. *size in: 0 for all, or the bytes wanted (cut to the file or
+// entry); out: the bytes to read. *key out: the CRC-64 key for an archive entry, 0 for a disk file.
+// Null after an error report.
+FilePtr openFile(const char* path, uint32_t* size, uint64_t* key);
+// Reads a file whole (or its first *size bytes) into the shared buffer (pass &g_pFileMemory and
+// &g_nFileMemorySize) or a caller's buffer (grown as needed; release it with freeMemory). 1, or 0
+// after an error report.
+int loadFile(const char* path, uint8_t** buffer, uint32_t* size, uint32_t* capacity);
+int loadFileString(const char* path, std::string& out);
+void clearFileIndexes();
+void getFileMemory(uint8_t*** buffer, uint32_t** capacity);
+void freeMemory(void* buffer);
+
+// Our helpers: a 16-byte-aligned buffer as loadFile allocates it (null when it cannot), and the
+// scramble of archive entries (its own inverse) over `size` bytes with the path's bytes.
+uint8_t* allocateFileMemory(size_t size);
+void scrambleArchiveData(uint8_t* data, size_t size, const char* path, size_t pathLength);

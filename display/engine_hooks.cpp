@@ -1,0 +1,54 @@
+// Least bodies of the other subsystems' state and calls (see engine_hooks.h).
+#include "display/engine_hooks.h"
+
+
+#include "core/error_report.h"
+#include "core/file_access.h"
+#include "image/image.h"
+#include "platform/window/message_pump.h"
+
+int g_bEndScript = 0;
+int g_aModeState[4] = {0, 0, 0, 0};
+int g_nMessWindowState = 0;
+int g_bTextAlreadyRead = 0;
+uint32_t g_dwAutoAdvanceTime = 0;
+int g_nFrameDirty = 0;
+int g_nRestoreMode = 0;
+std::vector<ButtonRecord> g_vecButton;
+std::map<int, int> g_mapButton;
+int g_bFindDialogOpen = 0;
+uint32_t g_nFindFlags = 0;
+std::string g_strFindText;
+void (*g_pfnReportObserver)(const std::string&) = nullptr;
+
+namespace {
+bool noSprite(int, SpriteHitView&) { return false; }
+uint32_t systemMilliseconds() { return platform::getTickCount(); }
+}  // namespace
+
+bool (*g_pfnGetSpriteHitView)(int, SpriteHitView&) = &noSprite;
+uint32_t (*g_pfnGetTime)() = &systemMilliseconds;
+
+void markChildSpritesDirty() {}
+
+Image* loadImageCached(const char* path, int, int, int) {
+  reportError(std::string(path ? path : "") + " : image readers are not available", 0);
+  return nullptr;
+}
+
+bool readGameFile(const char* path, std::vector<uint8_t>& out) {
+  uint8_t* buffer = nullptr;
+  uint32_t size = 0, capacity = 0;
+  if (!loadFile(path ? path : "", &buffer, &size, &capacity)) {
+    freeMemory(buffer);
+    return false;
+  }
+  out.assign(buffer, buffer + size);
+  freeMemory(buffer);
+  return true;
+}
+
+void reportError(const std::string& sjisText, int showBox) {
+  if (g_pfnReportObserver) g_pfnReportObserver(sjisText);
+  errorc(sjisText, showBox);
+}

@@ -1,0 +1,23 @@
+// Console output converted to UTF-8 at the boundary.
+#include "platform/os/console.h"
+
+#include <cstdio>
+
+#include "platform/os/text_encoding.h"
+
+namespace platform {
+
+void writeConsole(std::string_view sjisText) {
+  std::string utf8 = sjisToUtf8(sjisText);
+  std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+  std::fflush(stdout);
+}
+
+bool attachConsole() {
+  std::fflush(stdout);
+  return true;
+}
+
+void detachConsole() { std::fflush(stdout); }
+
+}  // namespace platform

@@ -1,0 +1,223 @@
+// File and folder services: every path goes through the path layer; POSIX calls stay in here.
+#include "platform/os/file_system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+
+#include "platform/os/path.h"
+#include "platform/os/text_encoding.h"
+
+namespace platform {
+namespace {
+
+bool isAscii(std::string_view s) {
+  for (unsigned char c : s)
+    if (c >= 0x80) return false;
+  return true;
+}
+
+bool writeAll(int fd, const char* p, size_t n) {
+  while (n > 0) {
+    ssize_t w = ::write(fd, p, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += w;
+    n -= size_t(w);
+  }
+  return true;
+}
+
+// A temporary file beside `target` (same folder, so the rename stays on one file system).
+int makeTempBeside(const std::string& target, std::string& tempPath) {
+  tempPath = target + ".tmpXXXXXX";
+  int fd = ::mkostemp(tempPath.data(), O_CLOEXEC);
+  if (fd >= 0) ::fchmod(fd, 0644);
+  return fd;
+}
+
+bool finishTemp(int fd, const std::string& tempPath, const std::string& target, bool ok) {
+  if (::close(fd) != 0) ok = false;
+  if (ok && ::rename(tempPath.c_str(), target.c_str()) == 0) return true;
+  int saved = errno;
+  ::unlink(tempPath.c_str());
+  errno = saved;
+  return false;
+}
+
+}  // namespace
+
+std::FILE* openStream(std::string_view path, const char* mode) {
+  std::string os = resolveOsPath(path);
+  std::string m = std::string(mode) + "e";  // close on exec: started programs inherit no files
+  std::FILE* f = std::fopen(os.c_str(), m.c_str());
+  if (!f) return nullptr;
+  struct stat st;
+  if (::fstat(::fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
+    std::fclose(f);
+    errno = EISDIR;
+    return nullptr;
+  }
+  return f;
+}
+
+PathKind pathKind(std::string_view path) {
+  struct stat st;
+  std::string os = resolveOsPath(path);
+  if (os.empty() || ::stat(os.c_str(), &st) != 0) return PathKind::Missing;
+  return S_ISDIR(st.st_mode) ? PathKind::Folder : PathKind::File;
+}
+
+bool createFolders(std::string_view path) {
+  std::string os = resolveOsPath(path);
+  if (os.empty()) return true;
+  std::error_code ec;
+  std::filesystem::create_directories(os, ec);
+  struct stat st;
+  return ::stat(os.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool copyFileReplacing(std::string_view from, std::string_view to) {
+  std::FILE* in = openStream(from, "rb");
+  if (!in) return false;
+  std::string target = resolveOsPath(to);
+  std::string temp;
+  int fd = makeTempBeside(target, temp);
+  if (fd < 0) {
+    std::fclose(in);
+    return false;
+  }
+  bool ok = true;
+  char buf[1 << 16];
+  size_t n;
+  while (ok && (n = std::fread(buf, 1, sizeof buf, in)) > 0) ok = writeAll(fd, buf, n);
+  if (std::ferror(in)) ok = false;
+  std::fclose(in);
+  return finishTemp(fd, temp, target, ok);
+}
+
+bool moveFileNoReplace(std::string_view from, std::string_view to) {
+  std::string src = resolveOsPath(from), dst = resolveOsPath(to);
+  if (::renameat2(AT_FDCWD, src.c_str(), AT_FDCWD, dst.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // A file system without RENAME_NOREPLACE: a hard link fails when the target exists.
+  struct stat st;
+  if (::lstat(src.c_str(), &st) != 0) return false;
+  if (!S_ISDIR(st.st_mode)) {
+    if (::link(src.c_str(), dst.c_str()) != 0) return false;
+    return ::unlink(src.c_str()) == 0;
+  }
+  if (::lstat(dst.c_str(), &st) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  return ::rename(src.c_str(), dst.c_str()) == 0;
+}
+
+bool renameReplacing(std::string_view from, std::string_view to) {
+  return ::rename(resolveOsPath(from).c_str(), resolveOsPath(to).c_str()) == 0;
+}
+
+bool removeFile(std::string_view path) {
+  return ::unlink(resolveOsPath(path).c_str()) == 0;
+}
+
+std::optional<int64_t> fileTimeMs(std::string_view path) {
+  struct stat st;
+  if (::stat(resolveOsPath(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return int64_t(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+}
+
+std::optional<uint64_t> fileSize(std::string_view path) {
+  struct stat st;
+  if (::stat(resolveOsPath(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return uint64_t(st.st_size);
+}
+
+std::vector<FolderEntry> listFolder(std::string_view folder) {
+  std::vector<FolderEntry> out;
+  std::string os = resolveOsPath(folder);
+  if (os.empty()) os = ".";
+  DIR* d = ::opendir(os.c_str());
+  if (!d) return out;
+  while (dirent* e = ::readdir(d)) {
+    std::string_view name = e->d_name;
+    if (name == "." || name == "..") continue;
+    FolderEntry entry;
+    if (isAscii(name)) {
+      entry.name = name;
+    } else {
+      auto sjis = utf8ToSjis(name);
+      if (!sjis) continue;
+      entry.name = *sjis;
+    }
+    if (e->d_type == DT_DIR) {
+      entry.isFolder = true;
+    } else if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
+      struct stat st;
+      std::string full = os + (os.back() == '/' ? "" : "/") + std::string(name);
+      entry.isFolder = ::stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    }
+    out.push_back(std::move(entry));
+  }
+  ::closedir(d);
+  return out;
+}
+
+bool matchWildcard(std::string_view pattern, std::string_view name) {
+  if (pattern == "*.*") return true;  // Windows matches names without a dot too
+  auto charLen = [](std::string_view s, size_t i) {
+    return isSjisLeadByte(static_cast<unsigned char>(s[i])) && i + 1 < s.size() ? 2 : 1;
+  };
+  auto fold = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 0x20 : c; };
+  auto sameChar = [&](size_t p, size_t n, int plen, int nlen) {
+    if (plen != nlen) return false;
+    if (plen == 2) return pattern[p] == name[n] && pattern[p + 1] == name[n + 1];
+    return fold(pattern[p]) == fold(name[n]);
+  };
+  // Greedy match with one backtrack point for the last '*'.
+  size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      starP = ++p;
+      starN = n;
+      continue;
+    }
+    if (p < pattern.size()) {
+      int plen = charLen(pattern, p), nlen = charLen(name, n);
+      if ((pattern[p] == '?' && plen == 1) || sameChar(p, n, plen, nlen)) {
+        p += (pattern[p] == '?' && plen == 1) ? 1 : plen;
+        n += nlen;
+        continue;
+      }
+    }
+    if (starP == std::string_view::npos) return false;
+    p = starP;
+    starN += charLen(name, starN);
+    n = starN;
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+bool writeFileAtomically(std::string_view path, std::string_view bytes) {
+  std::string target = resolveOsPath(path);
+  struct stat st;
+  if (::stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    errno = EISDIR;
+    return false;
+  }
+  std::string temp;
+  int fd = makeTempBeside(target, temp);
+  if (fd < 0) return false;
+  return finishTemp(fd, temp, target, writeAll(fd, bytes.data(), bytes.size()));
+}
+
+}  // namespace platform

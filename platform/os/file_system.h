@@ -1,0 +1,49 @@
+// File and folder services on engine paths (Shift-JIS): opening streams, what a path names, folder
+// chains, copy, move, remove, file times, folder listings with Windows wildcards, whole-file writes.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// Opens a file with a C stdio mode. Reading modes open regular files only (a folder fails with
+// EISDIR, as Windows refuses to open one). Null on failure with errno set.
+std::FILE* openStream(std::string_view path, const char* mode);
+
+enum class PathKind { Missing = -1, File = 0, Folder = 1 };
+PathKind pathKind(std::string_view path);
+
+// Creates the folder and every missing parent; true when it exists afterwards.
+bool createFolders(std::string_view path);
+// Copies a regular file, replacing an existing target (written beside it, then renamed over it).
+bool copyFileReplacing(std::string_view from, std::string_view to);
+// Renames a file or folder; fails (EEXIST) when the target exists, as Windows' rename does.
+bool moveFileNoReplace(std::string_view from, std::string_view to);
+// Renames a file over an existing target (the last step of writing a file whole).
+bool renameReplacing(std::string_view from, std::string_view to);
+// Removes a file (never a folder, as Windows' remove).
+bool removeFile(std::string_view path);
+// Last-write time of a regular file in milliseconds since 1970-01-01 UTC.
+std::optional<int64_t> fileTimeMs(std::string_view path);
+// Size of a regular file in bytes.
+std::optional<uint64_t> fileSize(std::string_view path);
+
+struct FolderEntry {
+  std::string name;  // Shift-JIS
+  bool isFolder = false;
+};
+// Entries of a folder, without "." and ".."; names that Shift-JIS cannot write are left out.
+std::vector<FolderEntry> listFolder(std::string_view folder);
+// Windows wildcard match: '*' any run, '?' one character, ASCII case ignored, double-byte
+// characters matched whole.
+bool matchWildcard(std::string_view pattern, std::string_view name);
+
+// Writes the bytes to a temporary file beside the target and renames it over the target, so a crash
+// or a full disk never leaves a half-written file.
+bool writeFileAtomically(std::string_view path, std::string_view bytes);
+
+}  // namespace platform

@@ -1,0 +1,78 @@
+// dlopen with a path that always holds a '/', so no library search path is ever consulted.
+#include "platform/os/library.h"
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+
+#include "platform/os/path.h"
+
+namespace platform {
+namespace {
+
+bool isRegularFile(const std::string& p) {
+  struct stat st;
+  return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool endsWithDll(std::string_view s) {
+  if (s.size() < 4) return false;
+  std::string_view tail = s.substr(s.size() - 4);
+  return tail[0] == '.' && (tail[1] | 0x20) == 'd' && (tail[2] | 0x20) == 'l' && (tail[3] | 0x20) == 'l';
+}
+
+}  // namespace
+
+std::string findLibraryPath(std::string_view name) {
+  if (name.empty()) return {};
+  std::string n(name);
+  if (endsWithDll(n)) n.replace(n.size() - 4, 4, ".so");
+  if (isAbsolutePath(n)) {
+    std::string os = resolveOsPath(n);
+    return isRegularFile(os) ? os : std::string();
+  }
+  std::string folder = programFolder();
+  if (folder.empty()) return {};
+  for (const std::string& candidate : {folder + n, folder + "plugin/" + n}) {
+    std::string os = resolveOsPath(candidate);
+    if (isRegularFile(os)) return os;
+  }
+  return {};
+}
+
+Library::~Library() { unload(); }
+
+Library& Library::operator=(Library&& other) noexcept {
+  if (this != &other) {
+    unload();
+    handle_ = other.handle_;
+    other.handle_ = nullptr;
+    error_ = std::move(other.error_);
+  }
+  return *this;
+}
+
+bool Library::load(std::string_view name) {
+  unload();
+  error_.clear();
+  std::string path = findLibraryPath(name);
+  if (path.empty()) {
+    error_ = "not found";
+    return false;
+  }
+  handle_ = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle_) {
+    const char* e = ::dlerror();
+    error_ = e ? e : "cannot be loaded";
+    return false;
+  }
+  return true;
+}
+
+void* Library::symbol(const char* name) const { return handle_ ? ::dlsym(handle_, name) : nullptr; }
+
+void Library::unload() {
+  if (handle_) ::dlclose(handle_);
+  handle_ = nullptr;
+}
+
+}  // namespace platform

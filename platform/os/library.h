@@ -1,0 +1,34 @@
+// Shared libraries loaded by explicit path only: a library named "NAME.dll" is the shared library
+// "NAME.so"; a relative path is looked up in the program folder, then in its "plugin" folder.
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The OS path a library name is loaded from (UTF-8); empty when no such file exists.
+std::string findLibraryPath(std::string_view name);
+
+// Owns one loaded library; unloads it when destroyed.
+class Library {
+ public:
+  Library() = default;
+  ~Library();
+  Library(Library&& other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }
+  Library& operator=(Library&& other) noexcept;
+  Library(const Library&) = delete;
+  Library& operator=(const Library&) = delete;
+
+  // Loads the library (name in Shift-JIS); false with a reason in error() when it cannot be loaded.
+  bool load(std::string_view name);
+  void* symbol(const char* name) const;
+  bool loaded() const { return handle_ != nullptr; }
+  const std::string& error() const { return error_; }
+  void unload();
+
+ private:
+  void* handle_ = nullptr;
+  std::string error_;
+};
+
+}  // namespace platform

@@ -1,0 +1,495 @@
+// SDL events turned into Windows-shaped message records, the queue, dispatch, key state and drops.
+#include "platform/window/message_pump.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <deque>
+#include <map>
+#include <vector>
+
+#include "platform/os/text_encoding.h"
+#include "platform/window/cursor.h"
+#include "platform/window/instance_registry.h"
+#include "platform/window/virtual_keys.h"
+#include "platform/window/window_sdl.h"
+
+namespace platform {
+namespace {
+
+struct Drop {
+  WindowHandle window = nullptr;
+  std::vector<std::string> files;  // Shift-JIS
+};
+
+struct PumpState {
+  std::deque<Message> queue;
+  bool keys[256] = {};
+  std::map<uintptr_t, Drop> drops;
+  uintptr_t nextDrop = 1;
+  bool dropOpen = false;       // between SDL_DROPBEGIN and SDL_DROPCOMPLETE
+  bool dropImplicit = false;   // a file came without SDL_DROPBEGIN: the drop ends with the batch
+  Drop building;
+  bool closeSeen = false;      // a window close came since the last SDL_QUIT
+  std::map<std::string, uint32_t, std::less<>> registered;
+  ReportFunction report = nullptr;
+  RawEventHook rawHook = nullptr;
+  uint32_t lastTime = 0;
+};
+
+PumpState& pump() {
+  static PumpState s;
+  return s;
+}
+
+uint32_t now() { return SDL_GetTicks(); }
+
+void pushMessage(WindowHandle w, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  Message m;
+  m.hwnd = w;
+  m.message = message;
+  m.wParam = wParam;
+  m.lParam = lParam;
+  m.time = now();
+  m.pt = getCursorPos();
+  pump().queue.push_back(m);
+}
+
+// The window an event is for: its own, else the active one, else the first top-level window.
+WindowHandle targetWindow(uint32_t windowId) {
+  if (WindowHandle w = windowFromSdlId(windowId)) return w;
+  if (WindowHandle w = getActiveWindow()) return w;
+  auto all = listTopLevelWindows();
+  return all.empty() ? nullptr : all.front();
+}
+
+int virtualKeyOf(const SDL_Keysym& key) {
+  const SDL_Keycode k = key.sym;
+  if (k >= 'a' && k <= 'z') return static_cast<int>(k - 'a' + 'A');
+  if (k >= '0' && k <= '9') return static_cast<int>(k);
+  if (k >= SDLK_F1 && k <= SDLK_F12) return VK_F1 + static_cast<int>(k - SDLK_F1);
+  if (k >= SDLK_F13 && k <= SDLK_F24) return VK_F1 + 12 + static_cast<int>(k - SDLK_F13);
+  if (k >= SDLK_KP_1 && k <= SDLK_KP_9) return VK_NUMPAD0 + 1 + static_cast<int>(k - SDLK_KP_1);
+  switch (k) {
+    case SDLK_RETURN: case SDLK_KP_ENTER: case SDLK_RETURN2: return VK_RETURN;
+    case SDLK_ESCAPE: return VK_ESCAPE;
+    case SDLK_BACKSPACE: return VK_BACK;
+    case SDLK_TAB: return VK_TAB;
+    case SDLK_SPACE: return VK_SPACE;
+    case SDLK_LSHIFT: case SDLK_RSHIFT: return VK_SHIFT;
+    case SDLK_LCTRL: case SDLK_RCTRL: return VK_CONTROL;
+    case SDLK_LALT: case SDLK_RALT: return VK_MENU;
+    case SDLK_LGUI: return VK_LWIN;
+    case SDLK_RGUI: return VK_RWIN;
+    case SDLK_APPLICATION: return VK_APPS;
+    case SDLK_PAUSE: return VK_PAUSE;
+    case SDLK_CAPSLOCK: return VK_CAPITAL;
+    case SDLK_PAGEUP: return VK_PRIOR;
+    case SDLK_PAGEDOWN: return VK_NEXT;
+    case SDLK_END: return VK_END;
+    case SDLK_HOME: return VK_HOME;
+    case SDLK_LEFT: return VK_LEFT;
+    case SDLK_UP: return VK_UP;
+    case SDLK_RIGHT: return VK_RIGHT;
+    case SDLK_DOWN: return VK_DOWN;
+    case SDLK_PRINTSCREEN: return VK_SNAPSHOT;
+    case SDLK_INSERT: return VK_INSERT;
+    case SDLK_DELETE: return VK_DELETE;
+    case SDLK_KP_0: return VK_NUMPAD0;
+    case SDLK_KP_MULTIPLY: return VK_MULTIPLY;
+    case SDLK_KP_PLUS: return VK_ADD;
+    case SDLK_KP_MINUS: return VK_SUBTRACT;
+    case SDLK_KP_PERIOD: return VK_DECIMAL;
+    case SDLK_KP_DIVIDE: return VK_DIVIDE;
+    case SDLK_NUMLOCKCLEAR: return VK_NUMLOCK;
+    case SDLK_SCROLLLOCK: return VK_SCROLL;
+    case SDLK_SEMICOLON: return VK_OEM_1;
+    case SDLK_EQUALS: return VK_OEM_PLUS;
+    case SDLK_COMMA: return VK_OEM_COMMA;
+    case SDLK_MINUS: return VK_OEM_MINUS;
+    case SDLK_PERIOD: return VK_OEM_PERIOD;
+    case SDLK_SLASH: return VK_OEM_2;
+    case SDLK_BACKQUOTE: return VK_OEM_3;
+    case SDLK_LEFTBRACKET: return VK_OEM_4;
+    case SDLK_BACKSLASH: return VK_OEM_5;
+    case SDLK_RIGHTBRACKET: return VK_OEM_6;
+    case SDLK_QUOTE: return VK_OEM_7;
+    default: return 0;
+  }
+}
+
+// The left/right form of a modifier, held beside the plain one for getAsyncKeyState.
+int sidedKeyOf(SDL_Keycode k) {
+  switch (k) {
+    case SDLK_LSHIFT: return VK_LSHIFT;
+    case SDLK_RSHIFT: return VK_RSHIFT;
+    case SDLK_LCTRL: return VK_LCONTROL;
+    case SDLK_RCTRL: return VK_RCONTROL;
+    case SDLK_LALT: return VK_LMENU;
+    case SDLK_RALT: return VK_RMENU;
+    default: return 0;
+  }
+}
+
+uintptr_t mouseKeyFlags() {
+  const PumpState& s = pump();
+  uintptr_t f = 0;
+  if (s.keys[VK_LBUTTON]) f |= MK_LBUTTON;
+  if (s.keys[VK_RBUTTON]) f |= MK_RBUTTON;
+  if (s.keys[VK_MBUTTON]) f |= MK_MBUTTON;
+  if (s.keys[VK_SHIFT]) f |= MK_SHIFT;
+  if (s.keys[VK_CONTROL]) f |= MK_CONTROL;
+  return f;
+}
+
+void translateKey(const SDL_KeyboardEvent& e) {
+  PumpState& s = pump();
+  const int vk = virtualKeyOf(e.keysym);
+  const bool down = e.type == SDL_KEYDOWN;
+  const bool wasDown = vk ? s.keys[vk] : false;
+  if (vk) s.keys[vk] = down;
+  if (int sided = sidedKeyOf(e.keysym.sym)) s.keys[sided] = down;
+  if (vk == 0) return;
+  const bool alt = s.keys[VK_MENU] || (e.keysym.mod & KMOD_ALT) != 0;
+  // Alt, keys pressed with Alt (but not with Ctrl) and F10 are system keys, as on Windows.
+  const bool ctrl = s.keys[VK_CONTROL] || (e.keysym.mod & KMOD_CTRL) != 0;
+  const bool sys = vk == VK_F10 || vk == VK_MENU || (alt && !ctrl);
+  uint32_t lp = 1u | ((static_cast<uint32_t>(e.keysym.scancode) & 0xFF) << 16);
+  if (alt) lp |= 1u << 29;
+  if (!down || wasDown || e.repeat) lp |= 1u << 30;
+  if (!down) lp |= 1u << 31;
+  const uint32_t message = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
+  pushMessage(targetWindow(e.windowID), message, static_cast<uintptr_t>(vk),
+              static_cast<intptr_t>(static_cast<int32_t>(lp)));
+}
+
+void translateButton(const SDL_MouseButtonEvent& e) {
+  PumpState& s = pump();
+  WindowHandle w = targetWindow(e.windowID);
+  if (w && e.windowID) {
+    const Point p = clientToScreen(w, Point{e.x, e.y});
+    setTrackedCursor(p.x, p.y);
+  }
+  int vk = 0;
+  uint32_t down = 0, up = 0;
+  switch (e.button) {
+    case SDL_BUTTON_LEFT: vk = VK_LBUTTON; down = WM_LBUTTONDOWN; up = WM_LBUTTONUP; break;
+    case SDL_BUTTON_RIGHT: vk = VK_RBUTTON; down = WM_RBUTTONDOWN; up = WM_RBUTTONUP; break;
+    case SDL_BUTTON_MIDDLE: vk = VK_MBUTTON; down = WM_MBUTTONDOWN; up = WM_MBUTTONUP; break;
+    default: return;
+  }
+  const bool pressed = e.type == SDL_MOUSEBUTTONDOWN;
+  s.keys[vk] = pressed;
+  const Point c = w ? screenToClient(w, getCursorPos()) : Point{e.x, e.y};
+  pushMessage(w, pressed ? down : up, mouseKeyFlags(), makeLParam(c.x, c.y));
+}
+
+void translateWheel(const SDL_MouseWheelEvent& e) {
+  WindowHandle w = targetWindow(e.windowID);
+  double notches = e.preciseY != 0.0f ? e.preciseY : e.y;
+  if (e.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+  const long delta = std::lround(notches * WHEEL_DELTA);
+  if (delta == 0) return;
+  const long clamped = std::max(-32768L, std::min(32767L, delta));
+  const Point p = getCursorPos();
+  const uintptr_t wParam = (mouseKeyFlags() & 0xFFFF) | (static_cast<uintptr_t>(clamped & 0xFFFF) << 16);
+  pushMessage(w, WM_MOUSEWHEEL, wParam, makeLParam(p.x, p.y));
+}
+
+void finishBuildingDrop() {
+  PumpState& s = pump();
+  Drop d = std::move(s.building);
+  s.building = Drop{};
+  s.dropOpen = false;
+  s.dropImplicit = false;
+  if (!d.window || !isWindow(d.window) || !d.window->acceptDrops || d.files.empty()) return;
+  const uintptr_t id = s.nextDrop++;
+  WindowHandle w = d.window;
+  s.drops.emplace(id, std::move(d));
+  pushMessage(w, WM_DROPFILES, id, 0);
+}
+
+void translateDrop(const SDL_DropEvent& e) {
+  PumpState& s = pump();
+  switch (e.type) {
+    case SDL_DROPBEGIN:
+      if (s.dropOpen || s.dropImplicit) finishBuildingDrop();
+      s.dropOpen = true;
+      s.building.window = targetWindow(e.windowID);
+      break;
+    case SDL_DROPFILE: {
+      if (!s.dropOpen && !s.dropImplicit) {
+        s.dropImplicit = true;
+        s.building.window = targetWindow(e.windowID);
+      }
+      if (e.file) {
+        std::optional<std::string> sjis = utf8ToSjis(e.file);
+        if (sjis)
+          s.building.files.push_back(std::move(*sjis));
+        else
+          reportWindowError(std::string("Dropped file name cannot be written in Shift-JIS: ") +
+                            sjisFromUtf8Lossy(e.file));
+      }
+      break;
+    }
+    case SDL_DROPCOMPLETE:
+      finishBuildingDrop();
+      break;
+    default:
+      break;
+  }
+  if (e.file) SDL_free(e.file);
+}
+
+void translateWindowEvent(const SDL_WindowEvent& e) {
+  PumpState& s = pump();
+  WindowHandle w = windowFromSdlId(e.windowID);
+  if (!w) return;
+  switch (e.event) {
+    case SDL_WINDOWEVENT_CLOSE:
+      s.closeSeen = true;
+      pushMessage(w, WM_CLOSE, 0, 0);
+      break;
+    case SDL_WINDOWEVENT_EXPOSED:
+      pushMessage(w, WM_PAINT, 0, 0);
+      break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      noteWindowActivated(w, true);
+      break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      noteWindowActivated(w, false);
+      break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+      noteWindowShowState(w, true, false);
+      break;
+    case SDL_WINDOWEVENT_MAXIMIZED:
+      noteWindowShowState(w, false, true);
+      break;
+    case SDL_WINDOWEVENT_RESTORED:
+      noteWindowShowState(w, false, false);
+      break;
+    case SDL_WINDOWEVENT_MOVED:
+      noteWindowMoved(w, e.data1, e.data2);
+      break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      noteWindowResized(w, e.data1, e.data2);
+      break;
+    default:
+      break;
+  }
+}
+
+void translateEvent(SDL_Event& e) {
+  PumpState& s = pump();
+  if (s.rawHook && s.rawHook(e)) {
+    if (e.type == SDL_DROPFILE || e.type == SDL_DROPTEXT) SDL_free(e.drop.file);
+    return;
+  }
+  switch (e.type) {
+    case SDL_QUIT:
+      // The quit SDL adds after a window's close button is not a second request to end.
+      if (s.closeSeen)
+        s.closeSeen = false;
+      else
+        pushMessage(nullptr, WM_QUIT, 0, 0);
+      break;
+    case SDL_WINDOWEVENT:
+      translateWindowEvent(e.window);
+      break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      translateKey(e.key);
+      break;
+    case SDL_MOUSEMOTION: {
+      WindowHandle w = targetWindow(e.motion.windowID);
+      if (!w) break;
+      const Point p = clientToScreen(w, Point{e.motion.x, e.motion.y});
+      setTrackedCursor(p.x, p.y);
+      // As on Windows, the window under the pointer is asked for its cursor before the move.
+      pushMessage(w, WM_SETCURSOR, 0, makeLParam(HTCLIENT, static_cast<int>(WM_MOUSEMOVE)));
+      pushMessage(w, WM_MOUSEMOVE, mouseKeyFlags(), makeLParam(e.motion.x, e.motion.y));
+      break;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      translateButton(e.button);
+      break;
+    case SDL_MOUSEWHEEL:
+      translateWheel(e.wheel);
+      break;
+    case SDL_DROPBEGIN:
+    case SDL_DROPFILE:
+    case SDL_DROPCOMPLETE:
+      translateDrop(e.drop);
+      break;
+    case SDL_DROPTEXT:
+      SDL_free(e.drop.file);
+      break;
+    case SDL_DISPLAYEVENT:
+      for (WindowHandle w : listTopLevelWindows()) pushMessage(w, WM_DISPLAYCHANGE, 0, 0);
+      break;
+    default:
+      break;
+  }
+}
+
+void takeSdlEvents() {
+  PumpState& s = pump();
+  applyPendingCursorMove();
+  serviceRegistry();
+  s.closeSeen = false;  // SDL adds its quit in the same batch as the close
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) translateEvent(e);
+  if (s.dropImplicit) finishBuildingDrop();
+}
+
+}  // namespace
+
+std::string sjisFromUtf8Lossy(std::string_view utf8) {
+  std::string out;
+  for (unsigned char c : utf8) {
+    if (c < 0x80) out.push_back(static_cast<char>(c));
+    else if ((c & 0xC0) != 0x80) out.push_back('?');
+  }
+  return out;
+}
+
+bool peekMessage(Message& out, bool remove) {
+  PumpState& s = pump();
+  if (SDL_WasInit(SDL_INIT_EVENTS)) takeSdlEvents();
+  if (s.queue.empty()) return false;
+  out = s.queue.front();
+  s.lastTime = out.time;
+  if (remove) s.queue.pop_front();
+  return true;
+}
+
+bool waitMessage(Message& out, int timeoutMs) {
+  const uint32_t start = now();
+  for (;;) {
+    if (peekMessage(out, true)) return true;
+    if (static_cast<int32_t>(now() - start) >= timeoutMs) return false;
+    if (SDL_WasInit(SDL_INIT_EVENTS)) SDL_WaitEventTimeout(nullptr, 1);
+    else SDL_Delay(1);
+  }
+}
+
+void translateMessage(const Message&) {
+  // Character messages are not used by the engine; keys carry virtual-key codes.
+}
+
+intptr_t dispatchMessage(const Message& msg) {
+  return sendMessage(msg.hwnd, msg.message, msg.wParam, msg.lParam);
+}
+
+intptr_t sendMessage(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  if (!isWindow(window)) return 0;
+  WindowProc proc = windowProcOf(window);
+  if (!proc) return defWindowProc(window, message, wParam, lParam);
+  return proc(window, message, wParam, lParam);
+}
+
+bool postMessage(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  if (window && !isWindow(window)) return false;
+  pushMessage(window, message, wParam, lParam);
+  return true;
+}
+
+void postQuitMessage(int exitCode) { pushMessage(nullptr, WM_QUIT, static_cast<uintptr_t>(exitCode), 0); }
+
+intptr_t defWindowProc(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t) {
+  switch (message) {
+    case WM_CLOSE:
+      destroyWindow(window);
+      return 0;
+    case WM_SYSCOMMAND:
+      switch (wParam & 0xFFF0) {
+        case SC_MINIMIZE: showWindow(window, SW_MINIMIZE); break;
+        case SC_MAXIMIZE: showWindow(window, SW_MAXIMIZE); break;
+        case SC_RESTORE: showWindow(window, SW_RESTORE); break;
+        case SC_CLOSE: postMessage(window, WM_CLOSE, 0, 0); break;
+        default: break;
+      }
+      return 0;
+    case WM_SYSKEYDOWN:
+      if (wParam == static_cast<uintptr_t>(VK_F1 + 3)) postMessage(window, WM_SYSCOMMAND, SC_CLOSE, 0);  // Alt+F4
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+uint32_t registerWindowMessage(std::string_view name) {
+  PumpState& s = pump();
+  auto it = s.registered.find(name);
+  if (it != s.registered.end()) return it->second;
+  const uint32_t id = WM_REGISTERED_FIRST + static_cast<uint32_t>(s.registered.size());
+  s.registered.emplace(std::string(name), id);
+  return id;
+}
+
+void resetMessageQueue() {
+  PumpState& s = pump();
+  s.queue.clear();
+  for (bool& k : s.keys) k = false;
+  s.drops.clear();
+  s.building = Drop{};
+  s.dropOpen = s.dropImplicit = s.closeSeen = false;
+}
+
+uint32_t getMessageTime() { return pump().lastTime; }
+
+uint32_t getTickCount() { return now(); }
+
+int16_t getAsyncKeyState(int virtualKey) {
+  if (virtualKey < 0 || virtualKey > 255) return 0;
+  return pump().keys[virtualKey] ? static_cast<int16_t>(0x8000) : 0;
+}
+
+void dragAcceptFiles(WindowHandle window, bool accept) {
+  if (isWindow(window)) window->acceptDrops = accept;
+}
+
+int dragQueryFileCount(uintptr_t drop) {
+  auto it = pump().drops.find(drop);
+  return it == pump().drops.end() ? 0 : static_cast<int>(it->second.files.size());
+}
+
+std::optional<std::string> dragQueryFile(uintptr_t drop, int index) {
+  auto it = pump().drops.find(drop);
+  if (it == pump().drops.end() || index < 0 || index >= static_cast<int>(it->second.files.size()))
+    return std::nullopt;
+  return it->second.files[static_cast<size_t>(index)];
+}
+
+void dragFinish(uintptr_t drop) { pump().drops.erase(drop); }
+
+void setWindowReport(ReportFunction report) { pump().report = report; }
+
+void reportWindowError(const std::string& sjisText) {
+  if (pump().report) {
+    pump().report(sjisText);
+    return;
+  }
+  std::fprintf(stderr, "%s\n", sjisToUtf8(sjisText).c_str());
+}
+
+void keepDisplayAwake() {
+  if (SDL_WasInit(SDL_INIT_VIDEO) && SDL_IsScreenSaverEnabled()) SDL_DisableScreenSaver();
+}
+
+int getWheelScrollLines() { return 3; }
+
+// Inside the layer.
+
+void setRawEventHook(RawEventHook hook) { pump().rawHook = hook; }
+
+void forgetWindowMessages(WindowHandle window) {
+  auto& q = pump().queue;
+  for (auto it = q.begin(); it != q.end();)
+    it = it->hwnd == window ? q.erase(it) : it + 1;
+  for (auto it = pump().drops.begin(); it != pump().drops.end();)
+    it = it->second.window == window ? pump().drops.erase(it) : std::next(it);
+}
+
+}  // namespace platform

@@ -1,0 +1,71 @@
+// The message queue of the window layer: SDL events become message records with the Windows ids
+// and virtual-key codes, and are dispatched to window procedures. Also key state, dropped files.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/window/window.h"
+
+namespace platform {
+
+struct Message {
+  WindowHandle hwnd = nullptr;
+  uint32_t message = 0;
+  uintptr_t wParam = 0;
+  intptr_t lParam = 0;
+  uint32_t time = 0;  // milliseconds, the layer's clock
+  Point pt;           // cursor position in screen coordinates when the message was made
+};
+
+constexpr intptr_t makeLParam(int low, int high) {
+  return static_cast<intptr_t>(static_cast<int32_t>(
+      (static_cast<uint32_t>(low) & 0xFFFF) | ((static_cast<uint32_t>(high) & 0xFFFF) << 16)));
+}
+constexpr int lowWord(uintptr_t v) { return static_cast<int>(v & 0xFFFF); }
+constexpr int highWord(uintptr_t v) { return static_cast<int>((v >> 16) & 0xFFFF); }
+constexpr int signedHighWord(uintptr_t v) { return static_cast<int16_t>((v >> 16) & 0xFFFF); }
+
+// Takes SDL's pending events into the queue, then gives the first message (removing it when remove
+// is set). False when the queue is empty.
+bool peekMessage(Message& out, bool remove);
+// Waits up to timeoutMs for a message (peekMessage with remove).
+bool waitMessage(Message& out, int timeoutMs);
+void translateMessage(const Message& msg);
+// Calls the window procedure of msg.hwnd; 0 for a message without a live window.
+intptr_t dispatchMessage(const Message& msg);
+intptr_t sendMessage(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+bool postMessage(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+void postQuitMessage(int exitCode);
+// What Windows does with a message nobody handled: WM_CLOSE destroys, SC_MINIMIZE minimises, ...
+intptr_t defWindowProc(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+// A message id for a name, the same id for the same name (ids from WM_REGISTERED_FIRST).
+uint32_t registerWindowMessage(std::string_view name);
+// Empties the queue and forgets key and drop state (tests).
+void resetMessageQueue();
+uint32_t getMessageTime();
+// Milliseconds since the layer started; wraps after 49 days (compare by signed difference).
+uint32_t getTickCount();
+
+// Bit 15 set while the key (virtual-key code, mouse buttons included) is held.
+int16_t getAsyncKeyState(int virtualKey);
+
+// Dropped files: a window accepting them gets WM_DROPFILES with a drop id in wParam. Names are
+// converted to Shift-JIS; a name code page 932 cannot hold is reported and left out of the drop.
+void dragAcceptFiles(WindowHandle window, bool accept);
+int dragQueryFileCount(uintptr_t drop);
+std::optional<std::string> dragQueryFile(uintptr_t drop, int index);
+void dragFinish(uintptr_t drop);
+
+// Where the layer's reports go (Shift-JIS texts); the engine routes them to its error report.
+using ReportFunction = void (*)(const std::string& sjisText);
+void setWindowReport(ReportFunction report);
+void reportWindowError(const std::string& sjisText);
+
+// The nearest equivalent of a zero mouse movement: keeps the screen saver from starting.
+void keepDisplayAwake();
+// Lines scrolled per wheel notch (the desktop's setting; 3 when unknown).
+int getWheelScrollLines();
+
+}  // namespace platform

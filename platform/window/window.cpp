@@ -1,0 +1,569 @@
+// Top-level windows on SDL2 with Windows' classes, styles, placement and show states.
+#include "platform/window/window.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+
+#include "platform/os/text_encoding.h"
+#include "platform/window/instance_registry.h"
+#include "platform/window/message_pump.h"
+#include "platform/window/window_sdl.h"
+
+namespace platform {
+namespace {
+
+// The frame sizes of a classic Windows desktop at 96 dpi; the layer reports them so that frame
+// arithmetic above it comes out the same everywhere (the real decoration belongs to the desktop).
+constexpr int kCaptionHeight = 23;
+constexpr int kFixedFrame = 3;
+constexpr int kSizeFrame = 4;
+constexpr int kMenuHeight = 20;
+
+struct WindowState {
+  bool videoStarted = false;
+  std::map<std::string, WindowProc, std::less<>> classes;
+  std::vector<std::unique_ptr<NativeWindow>> windows;
+  std::optional<MonitorInfo> testMonitor;
+  std::optional<MonitorInfo> monitorBeforeModeChange;
+  WindowHandle active = nullptr;
+};
+
+WindowState& state() {
+  static WindowState s;
+  return s;
+}
+
+bool isTopLevel(WindowHandle w) { return w->owner == nullptr; }
+
+Rect clientRectOnScreen(WindowHandle w) {
+  const Rect f = getFrameExtents(w->style, w->menuHeight);
+  return Rect{w->outer.left + f.left, w->outer.top + f.top, w->outer.right - f.right,
+              w->outer.bottom - f.bottom};
+}
+
+// Puts the SDL window where the outer rectangle says (SDL places and sizes the client area).
+void placeSdlWindow(WindowHandle w) {
+  if (!w->sdl || w->fullScreen != FullScreen::Off) return;
+  const Rect c = clientRectOnScreen(w);
+  SDL_SetWindowSize(w->sdl, std::max(1, c.width()), std::max(1, c.height()));
+  SDL_SetWindowPosition(w->sdl, c.left, c.top);
+}
+
+void applyStyleToSdl(WindowHandle w) {
+  if (!w->sdl) return;
+  const bool framed = (w->style & WS_POPUP) == 0 && (w->style & WS_CAPTION) != 0;
+  SDL_SetWindowBordered(w->sdl, framed ? SDL_TRUE : SDL_FALSE);
+  SDL_SetWindowResizable(w->sdl, (w->style & WS_THICKFRAME) ? SDL_TRUE : SDL_FALSE);
+}
+
+void raiseLocalCopy(const std::string& className) {
+  if (WindowHandle w = findWindow(className)) {
+    if (isIconic(w)) showWindow(w, SW_RESTORE);
+    setForegroundWindow(w);
+  }
+}
+
+bool classStillUsed(const std::string& className, WindowHandle except) {
+  for (auto& w : state().windows)
+    if (w.get() != except && isTopLevel(w.get()) && w->className == className) return true;
+  return false;
+}
+
+}  // namespace
+
+bool initVideo() {
+  WindowState& s = state();
+  if (s.videoStarted) return true;
+  // The close button is the script's business (a close request); SDL must not add a quit of its own.
+  SDL_SetHint("SDL_QUIT_ON_LAST_WINDOW_CLOSE", "0");
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    reportWindowError(std::string("SDL_InitSubSystem ") + SDL_GetError());
+    return false;
+  }
+  SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+  SDL_EventState(SDL_DROPBEGIN, SDL_ENABLE);
+  SDL_EventState(SDL_DROPCOMPLETE, SDL_ENABLE);
+  setRaiseHandler(&raiseLocalCopy);
+  s.videoStarted = true;
+  return true;
+}
+
+void shutdownVideo() {
+  WindowState& s = state();
+  while (!s.windows.empty()) destroyWindow(s.windows.back().get());
+  s.classes.clear();
+  s.active = nullptr;
+  resetMessageQueue();
+  if (s.videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  s.videoStarted = false;
+}
+
+bool registerWindowClass(std::string_view className, WindowProc proc) {
+  if (!proc) return false;
+  auto [it, added] = state().classes.emplace(std::string(className), proc);
+  return added;
+}
+
+bool unregisterWindowClass(std::string_view className) {
+  auto& classes = state().classes;
+  auto it = classes.find(className);
+  if (it == classes.end()) return false;
+  classes.erase(it);
+  return true;
+}
+
+WindowHandle createWindow(const WindowDesc& desc) {
+  WindowState& s = state();
+  if (!initVideo()) return nullptr;
+  if (s.classes.find(desc.className) == s.classes.end()) return nullptr;
+  if (desc.owner && !isWindow(desc.owner)) return nullptr;
+
+  auto w = std::make_unique<NativeWindow>();
+  w->className = desc.className;
+  w->title = desc.title;
+  w->style = desc.style;
+  w->owner = desc.owner;
+  w->outer = Rect{desc.x, desc.y, desc.x + std::max(0, desc.width), desc.y + std::max(0, desc.height)};
+
+  uint32_t flags = SDL_WINDOW_HIDDEN;
+  if (desc.openGL) {
+    flags |= SDL_WINDOW_OPENGL;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, desc.alphaBits);
+  }
+  if (desc.owner) flags |= SDL_WINDOW_SKIP_TASKBAR;
+  const Rect c = clientRectOnScreen(w.get());
+  const std::string utf8Title = sjisToUtf8(desc.title);
+  w->sdl = SDL_CreateWindow(utf8Title.c_str(), c.left, c.top, std::max(1, c.width()),
+                            std::max(1, c.height()), flags);
+  if (!w->sdl) {
+    reportWindowError(std::string("SDL_CreateWindow ") + SDL_GetError());
+    return nullptr;
+  }
+  SDL_SetWindowData(w->sdl, "engine.window", w.get());
+  applyStyleToSdl(w.get());
+  WindowHandle handle = w.get();
+  s.windows.push_back(std::move(w));
+  if (isTopLevel(handle)) claimClass(handle->className);
+  if (desc.style & WS_VISIBLE) showWindow(handle, SW_SHOW);
+  sendMessage(handle, WM_CREATE, 0, 0);
+  return handle;
+}
+
+void destroyWindow(WindowHandle window) {
+  WindowState& s = state();
+  if (!isWindow(window)) return;
+  // Owned windows go first, as on Windows.
+  for (;;) {
+    auto it = std::find_if(s.windows.begin(), s.windows.end(),
+                           [&](const auto& w) { return w->owner == window; });
+    if (it == s.windows.end()) break;
+    destroyWindow(it->get());
+  }
+  sendMessage(window, WM_DESTROY, 0, 0);
+  if (!isWindow(window)) return;  // the procedure destroyed it already
+  if (s.active == window) s.active = nullptr;
+  forgetWindowMessages(window);
+  const std::string className = window->className;
+  const bool topLevel = isTopLevel(window);
+  if (window->sdl) SDL_DestroyWindow(window->sdl);
+  s.windows.erase(std::find_if(s.windows.begin(), s.windows.end(),
+                               [&](const auto& w) { return w.get() == window; }));
+  if (topLevel && !classStillUsed(className, nullptr)) releaseClass(className);
+}
+
+bool isWindow(WindowHandle window) {
+  if (!window) return false;
+  for (auto& w : state().windows)
+    if (w.get() == window) return true;
+  return false;
+}
+
+WindowHandle findWindow(std::string_view className) {
+  for (auto& w : state().windows)
+    if (isTopLevel(w.get()) && w->className == className) return w.get();
+  for (auto& w : state().windows)
+    if (w->className == className) return w.get();
+  return nullptr;
+}
+
+bool bringClassToFront(std::string_view className) {
+  if (findWindow(className)) {
+    raiseLocalCopy(std::string(className));
+    return true;
+  }
+  return contactOtherCopy(className, true);
+}
+
+std::string getClassName(WindowHandle window) { return isWindow(window) ? window->className : ""; }
+
+std::vector<WindowHandle> listTopLevelWindows() {
+  std::vector<WindowHandle> out;
+  for (auto& w : state().windows)
+    if (isTopLevel(w.get())) out.push_back(w.get());
+  return out;
+}
+
+WindowHandle getOwner(WindowHandle window) { return isWindow(window) ? window->owner : nullptr; }
+
+bool setWindowTitle(WindowHandle window, std::string_view sjisTitle) {
+  if (!isWindow(window)) return false;
+  window->title = std::string(sjisTitle);
+  SDL_SetWindowTitle(window->sdl, sjisToUtf8(sjisTitle).c_str());
+  return true;
+}
+
+std::string getWindowTitle(WindowHandle window) { return isWindow(window) ? window->title : ""; }
+
+void setWindowStyle(WindowHandle window, uint32_t style) {
+  if (!isWindow(window)) return;
+  // The outer rectangle stays; the client area changes with the frame, as on Windows.
+  window->style = style & ~(WS_VISIBLE | WS_MINIMIZE | WS_MAXIMIZE);
+  applyStyleToSdl(window);
+  placeSdlWindow(window);
+}
+
+uint32_t getWindowStyle(WindowHandle window) {
+  if (!isWindow(window)) return 0;
+  uint32_t style = window->style;
+  if (window->visible) style |= WS_VISIBLE;
+  if (window->minimized) style |= WS_MINIMIZE;
+  if (window->maximized) style |= WS_MAXIMIZE;
+  return style;
+}
+
+void setWindowMenuHeight(WindowHandle window, int height) {
+  if (!isWindow(window)) return;
+  window->menuHeight = std::max(0, height);
+  placeSdlWindow(window);
+}
+
+int getWindowMenuHeight(WindowHandle window) { return isWindow(window) ? window->menuHeight : 0; }
+
+void setWindowPos(WindowHandle window, ZOrder z, int x, int y, int width, int height, uint32_t flags) {
+  if (!isWindow(window)) return;
+  Rect r = window->outer;
+  if (!(flags & SWP_NOMOVE)) {
+    r.right = x + r.width();
+    r.bottom = y + r.height();
+    r.left = x;
+    r.top = y;
+  }
+  if (!(flags & SWP_NOSIZE)) {
+    r.right = r.left + std::max(0, width);
+    r.bottom = r.top + std::max(0, height);
+  }
+  window->outer = r;
+  if (!(flags & SWP_NOZORDER)) {
+    if (z == ZOrder::TopMost) window->topMost = true;
+    if (z == ZOrder::NoTopMost) window->topMost = false;
+    if (window->sdl && z != ZOrder::Keep) {
+      SDL_SetWindowAlwaysOnTop(window->sdl, window->topMost ? SDL_TRUE : SDL_FALSE);
+      if (!(flags & SWP_NOACTIVATE)) SDL_RaiseWindow(window->sdl);
+    }
+  }
+  placeSdlWindow(window);
+  if (flags & SWP_SHOWWINDOW) showWindow(window, (flags & SWP_NOACTIVATE) ? SW_SHOWNOACTIVATE : SW_SHOW);
+  if (flags & SWP_HIDEWINDOW) showWindow(window, SW_HIDE);
+}
+
+Rect getWindowRect(WindowHandle window) { return isWindow(window) ? window->outer : Rect{}; }
+
+Rect getClientRect(WindowHandle window) {
+  if (!isWindow(window)) return Rect{};
+  const Rect c = clientRectOnScreen(window);
+  return Rect{0, 0, std::max(0, c.width()), std::max(0, c.height())};
+}
+
+Point clientToScreen(WindowHandle window, Point p) {
+  if (!isWindow(window)) return p;
+  const Rect c = clientRectOnScreen(window);
+  return Point{p.x + c.left, p.y + c.top};
+}
+
+Point screenToClient(WindowHandle window, Point p) {
+  if (!isWindow(window)) return p;
+  const Rect c = clientRectOnScreen(window);
+  return Point{p.x - c.left, p.y - c.top};
+}
+
+Rect getFrameExtents(uint32_t style, int menuHeight) {
+  Rect f;
+  if (!(style & WS_POPUP)) {
+    int side = 0;
+    if (style & WS_THICKFRAME) side = kSizeFrame;
+    else if ((style & WS_CAPTION) != 0) side = kFixedFrame;
+    f = Rect{side, side, side, side};
+    if ((style & WS_CAPTION) == WS_CAPTION) f.top += kCaptionHeight;
+  }
+  f.top += std::max(0, menuHeight);
+  return f;
+}
+
+int getSystemMetric(int id) {
+  switch (id) {
+    case SM_CXSCREEN: return getPrimaryScreenSize().x;
+    case SM_CYSCREEN: return getPrimaryScreenSize().y;
+    case SM_CYCAPTION: return kCaptionHeight;
+    case SM_CXFIXEDFRAME:
+    case SM_CYFIXEDFRAME: return kFixedFrame;
+    case SM_CXSIZEFRAME:
+    case SM_CYSIZEFRAME: return kSizeFrame;
+    case SM_CYMENU: return kMenuHeight;
+    default: return 0;
+  }
+}
+
+void showWindow(WindowHandle window, int command) {
+  if (!isWindow(window)) return;
+  SDL_Window* sdl = window->sdl;
+  switch (command) {
+    case SW_HIDE:
+      window->visible = false;
+      SDL_HideWindow(sdl);
+      if (state().active == window) noteWindowActivated(window, false);
+      return;
+    case SW_MINIMIZE:
+    case SW_SHOWMINIMIZED:
+      window->visible = true;
+      SDL_ShowWindow(sdl);
+      SDL_MinimizeWindow(sdl);
+      noteWindowShowState(window, true, false);
+      if (state().active == window) noteWindowActivated(window, false);
+      return;
+    case SW_MAXIMIZE:
+      window->visible = true;
+      SDL_ShowWindow(sdl);
+      SDL_MaximizeWindow(sdl);
+      noteWindowShowState(window, false, true);
+      noteWindowActivated(window, true);
+      return;
+    case SW_RESTORE:
+    case SW_SHOWNORMAL:
+      window->visible = true;
+      SDL_ShowWindow(sdl);
+      if (window->minimized || window->maximized) SDL_RestoreWindow(sdl);
+      // A window minimised from maximised comes back maximised, as on Windows.
+      if (window->minimized && command == SW_RESTORE && window->maximized)
+        noteWindowShowState(window, false, true);
+      else
+        noteWindowShowState(window, false, false);
+      noteWindowActivated(window, true);
+      return;
+    case SW_SHOWNOACTIVATE:
+      window->visible = true;
+      SDL_ShowWindow(sdl);
+      return;
+    case SW_SHOW:
+    default:
+      window->visible = true;
+      SDL_ShowWindow(sdl);
+      if (!window->minimized) noteWindowActivated(window, true);
+      return;
+  }
+}
+
+bool isIconic(WindowHandle window) { return isWindow(window) && window->minimized; }
+bool isZoomed(WindowHandle window) { return isWindow(window) && window->maximized && !window->minimized; }
+bool isWindowVisible(WindowHandle window) { return isWindow(window) && window->visible; }
+bool isTopMost(WindowHandle window) { return isWindow(window) && window->topMost; }
+
+void setForegroundWindow(WindowHandle window) {
+  if (!isWindow(window)) return;
+  if (window->sdl) SDL_RaiseWindow(window->sdl);
+  noteWindowActivated(window, true);
+}
+
+WindowHandle getActiveWindow() {
+  WindowHandle a = state().active;
+  return isWindow(a) ? a : nullptr;
+}
+
+void invalidateWindow(WindowHandle window, bool erase) {
+  if (!isWindow(window)) return;
+  if (erase) postMessage(window, WM_ERASEBKGND, 0, 0);
+  postMessage(window, WM_PAINT, 0, 0);
+}
+
+bool setWindowFullScreen(WindowHandle window, FullScreen mode) {
+  if (!isWindow(window)) return false;
+  uint32_t flags = 0;
+  if (mode == FullScreen::Desktop) flags = SDL_WINDOW_FULLSCREEN_DESKTOP;
+  if (mode == FullScreen::Exclusive) flags = SDL_WINDOW_FULLSCREEN;
+  if (SDL_SetWindowFullscreen(window->sdl, flags) != 0) {
+    reportWindowError(std::string("SDL_SetWindowFullscreen ") + SDL_GetError());
+    return false;
+  }
+  window->fullScreen = mode;
+  if (mode == FullScreen::Off) placeSdlWindow(window);
+  return true;
+}
+
+FullScreen getWindowFullScreen(WindowHandle window) {
+  return isWindow(window) ? window->fullScreen : FullScreen::Off;
+}
+
+bool changeDisplayMode(WindowHandle window, int width, int height, bool testOnly) {
+  WindowState& s = state();
+  if (s.testMonitor) {
+    if (testOnly) return true;
+    if (!s.monitorBeforeModeChange) s.monitorBeforeModeChange = s.testMonitor;
+    s.testMonitor->monitor.right = s.testMonitor->monitor.left + width;
+    s.testMonitor->monitor.bottom = s.testMonitor->monitor.top + height;
+    s.testMonitor->work = s.testMonitor->monitor;
+    return true;
+  }
+  int display = (isWindow(window) && window->sdl) ? SDL_GetWindowDisplayIndex(window->sdl) : 0;
+  if (display < 0) display = 0;
+  SDL_DisplayMode want{};
+  want.w = width;
+  want.h = height;
+  SDL_DisplayMode got{};
+  if (!SDL_GetClosestDisplayMode(display, &want, &got)) return false;
+  if (testOnly) return true;
+  if (!isWindow(window) || !window->sdl) return false;
+  return SDL_SetWindowDisplayMode(window->sdl, &got) == 0;
+}
+
+void restoreDisplayMode(WindowHandle window) {
+  WindowState& s = state();
+  if (s.monitorBeforeModeChange) {
+    s.testMonitor = s.monitorBeforeModeChange;
+    s.monitorBeforeModeChange.reset();
+    return;
+  }
+  // SDL gives the desktop its mode back as soon as no window is in exclusive full screen.
+  if (isWindow(window) && window->fullScreen == FullScreen::Exclusive) setWindowFullScreen(window, FullScreen::Off);
+}
+
+bool getMonitorInfo(WindowHandle window, MonitorInfo& out) {
+  WindowState& s = state();
+  if (s.testMonitor) {
+    out = *s.testMonitor;
+    return true;
+  }
+  if (!initVideo()) return false;
+  int display = 0;
+  if (isWindow(window) && window->sdl) display = std::max(0, SDL_GetWindowDisplayIndex(window->sdl));
+  SDL_Rect bounds, usable;
+  if (SDL_GetDisplayBounds(display, &bounds) != 0) return false;
+  if (SDL_GetDisplayUsableBounds(display, &usable) != 0) usable = bounds;
+  out.monitor = Rect{bounds.x, bounds.y, bounds.x + bounds.w, bounds.y + bounds.h};
+  out.work = Rect{usable.x, usable.y, usable.x + usable.w, usable.y + usable.h};
+  SDL_DisplayMode mode{};
+  out.refreshRate = SDL_GetCurrentDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0;
+  out.primary = display == 0;
+  return true;
+}
+
+Point getPrimaryScreenSize() {
+  MonitorInfo m;
+  WindowState& s = state();
+  if (s.testMonitor) return Point{s.testMonitor->monitor.width(), s.testMonitor->monitor.height()};
+  if (!getMonitorInfo(nullptr, m)) return Point{};
+  return Point{m.monitor.width(), m.monitor.height()};
+}
+
+void overrideMonitorForTest(std::optional<MonitorInfo> monitor) {
+  state().testMonitor = monitor;
+  state().monitorBeforeModeChange.reset();
+}
+
+GLContextHandle createGLContext(WindowHandle window) {
+  if (!isWindow(window) || !window->sdl) return nullptr;
+  SDL_GLContext context = SDL_GL_CreateContext(window->sdl);
+  if (!context) reportWindowError(std::string("SDL_GL_CreateContext ") + SDL_GetError());
+  return context;
+}
+
+bool makeGLCurrent(WindowHandle window, GLContextHandle context) {
+  if (!isWindow(window)) return false;
+  return SDL_GL_MakeCurrent(window->sdl, context) == 0;
+}
+
+void deleteGLContext(GLContextHandle context) {
+  if (context) SDL_GL_DeleteContext(context);
+}
+
+void swapGLWindow(WindowHandle window) {
+  if (isWindow(window)) SDL_GL_SwapWindow(window->sdl);
+}
+
+bool setSwapInterval(int interval) { return SDL_GL_SetSwapInterval(interval) == 0; }
+
+Point getDrawableSize(WindowHandle window) {
+  Point p;
+  if (isWindow(window)) SDL_GL_GetDrawableSize(window->sdl, &p.x, &p.y);
+  return p;
+}
+
+// Inside the layer.
+
+WindowProc windowProcOf(WindowHandle window) {
+  if (!isWindow(window)) return nullptr;
+  auto it = state().classes.find(window->className);
+  return it == state().classes.end() ? nullptr : it->second;
+}
+
+SDL_Window* getSdlWindow(WindowHandle window) { return isWindow(window) ? window->sdl : nullptr; }
+
+WindowHandle windowFromSdlId(uint32_t windowId) {
+  for (auto& w : state().windows)
+    if (w->sdl && SDL_GetWindowID(w->sdl) == windowId) return w.get();
+  return nullptr;
+}
+
+void noteWindowActivated(WindowHandle window, bool active) {
+  WindowState& s = state();
+  if (!isWindow(window)) return;
+  if (active) {
+    if (s.active == window) return;
+    WindowHandle old = isWindow(s.active) ? s.active : nullptr;
+    s.active = window;
+    if (old) postMessage(old, WM_ACTIVATE, WA_INACTIVE, 0);
+    postMessage(window, WM_ACTIVATE, WA_ACTIVE, 0);
+  } else if (s.active == window) {
+    s.active = nullptr;
+    postMessage(window, WM_ACTIVATE, WA_INACTIVE, 0);
+  }
+}
+
+void noteWindowShowState(WindowHandle window, bool minimized, bool maximized) {
+  if (!isWindow(window)) return;
+  const bool wasMin = window->minimized, wasMax = window->maximized;
+  if (minimized) {
+    if (wasMin) return;
+    window->minimized = true;  // the maximised flag is kept for the restore
+    postMessage(window, WM_SIZE, SIZE_MINIMIZED, 0);
+    return;
+  }
+  if (!wasMin && wasMax == maximized) return;
+  window->minimized = false;
+  window->maximized = maximized;
+  const Rect c = getClientRect(window);
+  postMessage(window, WM_SIZE, maximized ? SIZE_MAXIMIZED : SIZE_RESTORED, makeLParam(c.width(), c.height()));
+}
+
+void noteWindowMoved(WindowHandle window, int clientX, int clientY) {
+  if (!isWindow(window) || window->fullScreen != FullScreen::Off || window->minimized) return;
+  const Rect f = getFrameExtents(window->style, window->menuHeight);
+  const int w = window->outer.width(), h = window->outer.height();
+  window->outer.left = clientX - f.left;
+  window->outer.top = clientY - f.top;
+  window->outer.right = window->outer.left + w;
+  window->outer.bottom = window->outer.top + h;
+}
+
+void noteWindowResized(WindowHandle window, int clientWidth, int clientHeight) {
+  if (!isWindow(window) || window->fullScreen != FullScreen::Off || window->minimized) return;
+  const Rect f = getFrameExtents(window->style, window->menuHeight);
+  window->outer.right = window->outer.left + f.left + clientWidth + f.right;
+  window->outer.bottom = window->outer.top + f.top + clientHeight + f.bottom;
+}
+
+}  // namespace platform

@@ -1,0 +1,128 @@
+// Top-level windows on SDL2: classes with a window procedure, Shift-JIS titles, Windows styles,
+// placement, minimise/maximise, top-most, full screen and display modes, monitors, OpenGL contexts.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/window/win_ids.h"
+
+namespace platform {
+
+struct NativeWindow;
+using WindowHandle = NativeWindow*;
+// A window procedure: (window, message id, wParam, lParam) -> result, as on Windows.
+using WindowProc = intptr_t (*)(WindowHandle, uint32_t, uintptr_t, intptr_t);
+
+struct Rect {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  int width() const { return right - left; }
+  int height() const { return bottom - top; }
+  bool operator==(const Rect&) const = default;
+};
+
+struct Point {
+  int x = 0, y = 0;
+  bool operator==(const Point&) const = default;
+};
+
+// Starts SDL's video subsystem once per process (later calls do nothing); false when it fails.
+bool initVideo();
+// Destroys every window and stops video; for the end of a run and for tests.
+void shutdownVideo();
+
+// False when the class is already registered in this process (as Windows refuses it).
+bool registerWindowClass(std::string_view className, WindowProc proc);
+bool unregisterWindowClass(std::string_view className);
+
+struct WindowDesc {
+  std::string className;
+  std::string title;          // Shift-JIS
+  uint32_t style = 0;         // WS_* bits
+  int x = 0, y = 0;           // outer rectangle, screen coordinates
+  int width = 0, height = 0;
+  WindowHandle owner = nullptr;
+  bool openGL = false;        // the window can hold an OpenGL 3.3 core context
+  int alphaBits = 0;          // alpha bits of the default frame buffer (for read-back tests)
+};
+// Sends WM_CREATE to the class's procedure; null when the class is unknown or SDL fails.
+// An unowned window claims its class in the one-copy-per-class registry (instance_registry.h).
+WindowHandle createWindow(const WindowDesc& desc);
+// Sends WM_DESTROY, then destroys; owned windows go first, as on Windows.
+void destroyWindow(WindowHandle window);
+bool isWindow(WindowHandle window);
+// A window of this process with the class, top-level (unowned) windows first; null when none.
+WindowHandle findWindow(std::string_view className);
+// When a window of the class exists in this process or in another running copy, restores it if it
+// is minimised, brings it to the front and returns true.
+bool bringClassToFront(std::string_view className);
+std::string getClassName(WindowHandle window);
+std::vector<WindowHandle> listTopLevelWindows();
+WindowHandle getOwner(WindowHandle window);
+
+bool setWindowTitle(WindowHandle window, std::string_view sjisTitle);
+std::string getWindowTitle(WindowHandle window);  // Shift-JIS
+
+// Styles: WS_POPUP has no frame; WS_THICKFRAME makes it resizable; WS_CAPTION a fixed frame.
+void setWindowStyle(WindowHandle window, uint32_t style);
+uint32_t getWindowStyle(WindowHandle window);
+// Height of the menu bar drawn in the window's frame (0: no menu); counts in the frame extents.
+void setWindowMenuHeight(WindowHandle window, int height);
+int getWindowMenuHeight(WindowHandle window);
+
+// Moves and sizes by the outer rectangle (flags SWP_*), and changes the z-order.
+void setWindowPos(WindowHandle window, ZOrder z, int x, int y, int width, int height, uint32_t flags);
+Rect getWindowRect(WindowHandle window);  // outer rectangle, screen coordinates
+Rect getClientRect(WindowHandle window);  // (0, 0, client width, client height)
+Point clientToScreen(WindowHandle window, Point p);
+Point screenToClient(WindowHandle window, Point p);
+// Frame extents of a style: left/top/right/bottom thickness of the frame around the client area.
+Rect getFrameExtents(uint32_t style, int menuHeight);
+int getSystemMetric(int id);
+
+// SW_* commands; posts WM_SIZE when the minimised or maximised state changes.
+void showWindow(WindowHandle window, int command);
+bool isIconic(WindowHandle window);
+bool isZoomed(WindowHandle window);
+bool isWindowVisible(WindowHandle window);
+bool isTopMost(WindowHandle window);
+void setForegroundWindow(WindowHandle window);
+// The window that has the keyboard focus (this process), or null.
+WindowHandle getActiveWindow();
+// Repaints the window: posts WM_PAINT (and WM_ERASEBKGND when erase is set) to it.
+void invalidateWindow(WindowHandle window, bool erase);
+
+// Full screen: Desktop covers the monitor without changing its mode; Exclusive switches the
+// display to the window's display mode (changeDisplayMode). Off returns to the window.
+enum class FullScreen { Off, Desktop, Exclusive };
+bool setWindowFullScreen(WindowHandle window, FullScreen mode);
+FullScreen getWindowFullScreen(WindowHandle window);
+// Asks for a display mode of width x height for the window's monitor; test only checks that one
+// exists. False when there is none.
+bool changeDisplayMode(WindowHandle window, int width, int height, bool testOnly);
+void restoreDisplayMode(WindowHandle window);
+
+struct MonitorInfo {
+  Rect monitor;
+  Rect work;
+  int refreshRate = 0;  // Hz; 0 when the driver does not say
+  bool primary = false;
+};
+// The monitor nearest to the window (the primary monitor for a null window).
+bool getMonitorInfo(WindowHandle window, MonitorInfo& out);
+Point getPrimaryScreenSize();
+// Tests replace the monitor the layer reports (every window is then on it); nullopt ends that.
+void overrideMonitorForTest(std::optional<MonitorInfo> monitor);
+
+// OpenGL 3.3 core on a window created with openGL set. Null on failure.
+using GLContextHandle = void*;
+GLContextHandle createGLContext(WindowHandle window);
+bool makeGLCurrent(WindowHandle window, GLContextHandle context);
+void deleteGLContext(GLContextHandle context);
+void swapGLWindow(WindowHandle window);
+bool setSwapInterval(int interval);
+Point getDrawableSize(WindowHandle window);
+
+}  // namespace platform

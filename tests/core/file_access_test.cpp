@@ -1,0 +1,208 @@
+#include "core/file_access.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "core/archive_writer.h"
+#include "core/crc.h"
+#include "core/error_report.h"
+#include "platform/ui/message_box.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+class FileAccess : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_szBaseDir = dir.path().string() + "/";
+    platform::setMessageBoxProvider([this](const platform::MessageBoxRequest& r) {
+      boxes.push_back(r.text);
+      return IDOK;
+    });
+  }
+  void TearDown() override {
+    platform::setMessageBoxProvider(nullptr);
+    clearFileIndexes();
+    g_bArchive = 0;
+    g_szBaseDir.clear();
+    freeMemory(own);
+  }
+  void writeArc(const std::string& name, const std::vector<PackItem>& items) {
+    std::FILE* f = std::fopen(dir.file(name).c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::string error;
+    ASSERT_TRUE(writeArchive(f, items, &error)) << error;
+    std::fclose(f);
+  }
+  // Reads a file through loadFile into the test's own buffer; nullopt when loadFile fails.
+  std::optional<std::string> load(const char* path, uint32_t size = 0) {
+    if (!loadFile(path, &own, &size, &ownCapacity)) return std::nullopt;
+    return std::string(reinterpret_cast<char*>(own), size);
+  }
+  TempDir dir;
+  std::vector<std::string> boxes;
+  uint8_t* own = nullptr;
+  uint32_t ownCapacity = 0;
+};
+
+TEST_F(FileAccess, ArchivesStopAtTheFirstMissingNumberAndLaterOnesOverride) {
+  writeArc("arc0.dat", {{"a.txt", "zero-a"}, {"same.txt", "from arc0"}});
+  writeArc("arc1.dat", {{"b.txt", "one-b"}, {"same.txt", "from arc1", {}, false}});
+  writeArc("arc3.dat", {{"c.txt", "three-c"}});
+  loadArchiveIndex();
+  EXPECT_EQ(g_bArchive, 1);
+  EXPECT_EQ(g_mapArchive.size(), 3u);
+  EXPECT_EQ(load("a.txt"), "zero-a");
+  EXPECT_EQ(load("b.txt"), "one-b");
+  EXPECT_EQ(load("same.txt"), "from arc1");
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(load("c.txt"), std::nullopt);  // arc3 is never opened
+}
+
+TEST_F(FileAccess, NoArchiveMeansDiskOnly) {
+  dir.write("x.txt", "disk");
+  loadArchiveIndex();
+  EXPECT_EQ(g_bArchive, 0);
+  EXPECT_EQ(load("x.txt"), "disk");
+}
+
+TEST_F(FileAccess, OtherCaseOrBackslashIsAnotherKeyAndFallsBackToDisk) {
+  writeArc("arc0.dat", {{"bg/a.png", "ARCHIVE"}});
+  dir.write("bg/a.png", "DISK");
+  loadArchiveIndex();
+  EXPECT_EQ(load("bg/a.png"), "ARCHIVE");
+  EXPECT_EQ(load("BG/a.png"), "DISK");
+  EXPECT_EQ(load("bg\\a.png"), "DISK");
+  EXPECT_EQ(load("Bg\\A.PNG"), "DISK");
+}
+
+TEST_F(FileAccess, TenByteScrambledEntryUnderAFourBytePath) {
+  const std::string data = "0123456789";
+  writeArc("arc0.dat", {{"a/bc", data}});
+  // The stored bytes follow the count (4) and one record (21).
+  std::string stored = TempDir::read(dir.file("arc0.dat")).substr(25);
+  ASSERT_EQ(stored.size(), 10u);
+  const char expected[10] = {'0' ^ 'a', '1' ^ 'a', '2' ^ '/', '3' ^ '/', '4' ^ 'b', '5' ^ 'b', '6', '7', '8', '9'};
+  EXPECT_EQ(stored, std::string(expected, 10));
+  loadArchiveIndex();
+  EXPECT_EQ(load("a/bc"), data);
+  std::string s;
+  EXPECT_EQ(loadFileString("a/bc", s), 1);
+  EXPECT_EQ(s, data);
+}
+
+TEST_F(FileAccess, CallerSizeReadsExactlyThatMuchAndNeverPastTheEntry) {
+  std::string hundred, next(50, 'N');
+  for (int i = 0; i < 100; ++i) hundred += char('A' + i % 26);
+  writeArc("arc0.dat", {{"long.bin", hundred, {}, false}, {"short.bin", "0123456789", {}, false}, {"next.bin", next, {}, false}});
+  dir.write("disk.bin", hundred);
+  loadArchiveIndex();
+  struct Case {
+    const char* path;
+    uint32_t asked;
+    std::string expected;
+  } cases[] = {
+      {"long.bin", 44, hundred.substr(0, 44)},
+      {"disk.bin", 44, hundred.substr(0, 44)},
+      {"short.bin", 50, "0123456789"},  // not the first 40 bytes of next.bin
+      {"disk.bin", 500, hundred},
+  };
+  for (const auto& c : cases) {
+    uint32_t size = c.asked;
+    ASSERT_EQ(loadFile(c.path, &own, &size, &ownCapacity), 1) << c.path;
+    EXPECT_EQ(size, c.expected.size()) << c.path;
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(own), size), c.expected) << c.path;
+  }
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(FileAccess, DamagedArchivesAreRefusedNotReadPastTheirEnd) {
+  // A count larger than the file can hold: the archive is refused whole.
+  std::string bad(4, '\0');
+  uint32_t count = 1000 ^ kArchiveCountMask;
+  std::memcpy(bad.data(), &count, 4);
+  dir.write("arc0.dat", bad + std::string(30, 'x'));
+  loadArchiveIndex();
+  EXPECT_EQ(g_bArchive, 0);
+  EXPECT_TRUE(g_mapArchive.empty());
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("arc0.dat"), std::string::npos);
+
+  // An archive cut short: its last entry reaches past the end and is not read.
+  boxes.clear();
+  writeArc("arc0.dat", {{"ok.txt", "fine"}, {"cut.bin", std::string(40, 'c')}});
+  std::string whole = TempDir::read(dir.file("arc0.dat"));
+  dir.write("arc0.dat", whole.substr(0, whole.size() - 5));
+  loadArchiveIndex();
+  EXPECT_EQ(load("ok.txt"), "fine");
+  EXPECT_EQ(load("cut.bin"), std::nullopt);
+  EXPECT_FALSE(boxes.empty());
+  EXPECT_NE(boxes[0].find("cut.bin"), std::string::npos);
+
+  // A record whose offset lies far past the end is dropped from the index.
+  boxes.clear();
+  clearFileIndexes();
+  writeArc("arc0.dat", {{"far.bin", "far"}});
+  std::string arc = TempDir::read(dir.file("arc0.dat"));
+  arc[4 + 9 + 2] ^= 0x40;  // offset byte 2: 4 MiB further
+  dir.write("arc0.dat", arc);
+  dir.write("far.bin", "disk copy");
+  loadArchiveIndex();
+  EXPECT_TRUE(g_mapArchive.empty());
+  EXPECT_EQ(load("far.bin"), "disk copy");
+}
+
+TEST_F(FileAccess, MissingFileReportsOpenFileThenLoadFile) {
+  EXPECT_EQ(load("none.png"), std::nullopt);
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0], g_szBaseDir + "none.png No such file or directory(openFile3)");
+  EXPECT_EQ(boxes[1], "none.png No such file or directory(loadFile)");
+  std::string s = "keep";
+  EXPECT_EQ(loadFileString("none.png", s), 0);
+  EXPECT_EQ(boxes.size(), 3u);  // only openFile's report
+}
+
+TEST_F(FileAccess, EmptyFileIntoNoBufferIsTheAllocationFailure) {
+  dir.write("empty.txt", "");
+  EXPECT_EQ(load("empty.txt"), std::nullopt);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], "empty.txt メモリを確保出来ませんでした(loadFile)0");
+  dir.write("one.txt", "1");
+  EXPECT_EQ(load("one.txt"), "1");
+  EXPECT_EQ(load("empty.txt"), "");  // a buffer exists now
+}
+
+TEST_F(FileAccess, SharedBufferGrowsOnlyAndIsFoundByPlugins) {
+  dir.write("big.bin", std::string(3000, 'b'));
+  dir.write("small.bin", "s");
+  uint32_t size = 0;
+  ASSERT_EQ(loadFile("big.bin", &g_pFileMemory, &size, &g_nFileMemorySize), 1);
+  EXPECT_GE(g_nFileMemorySize, 3000u);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(g_pFileMemory) % 16, 0u);
+  uint8_t* first = g_pFileMemory;
+  uint32_t capacity = g_nFileMemorySize;
+  size = 0;
+  ASSERT_EQ(loadFile("small.bin", &g_pFileMemory, &size, &g_nFileMemorySize), 1);
+  EXPECT_EQ(g_pFileMemory, first);
+  EXPECT_EQ(g_nFileMemorySize, capacity);
+  EXPECT_EQ(g_pFileMemory[0], 's');
+  uint8_t** buffer = nullptr;
+  uint32_t* cap = nullptr;
+  getFileMemory(&buffer, &cap);
+  EXPECT_EQ(buffer, &g_pFileMemory);
+  EXPECT_EQ(cap, &g_nFileMemorySize);
+  getFileMemory(nullptr, &cap);  // either pointer may be null
+}
+
+TEST_F(FileAccess, ClearFileIndexesEmptiesBothMaps) {
+  writeArc("arc0.dat", {{"a", "1"}});
+  loadArchiveIndex();
+  g_mapScriptIndex[1] = ArchiveEntry{};
+  clearFileIndexes();
+  EXPECT_TRUE(g_mapArchive.empty());
+  EXPECT_TRUE(g_mapScriptIndex.empty());
+}
+
+}  // namespace

@@ -1,0 +1,179 @@
+// Window-size tables and labels, full-screen rectangles on a 1920 x 1200 monitor, the Zoom edge
+// scroll, the largest window, the frame ratio from the refresh rate, refused screen sizes.
+#include <cstring>
+
+#include "display_fixture.h"
+
+namespace {
+
+// Field by field, so that any rectangle type with left, top, right and bottom will do.
+template <typename R>
+void expectRect(const R& r, int left, int top, int right, int bottom) {
+  EXPECT_EQ(r.left, left);
+  EXPECT_EQ(r.top, top);
+  EXPECT_EQ(r.right, right);
+  EXPECT_EQ(r.bottom, bottom);
+}
+
+TEST_F(DisplayTest, WindowSizeTablesAndLabels) {
+  struct Case {
+    int width, height, resolution, aspectSwitch;
+    int wantAspect;
+    WindowSize first, last;
+    int labelled;            // entry carrying "(等倍)", -1 none
+    const char* label;       // that entry's label (or entry 0's when none)
+  } cases[] = {
+      {1280, 720, 1280, 0, 0, {480, 270}, {1920, 1080}, 5, "1280x 720(等倍)"},
+      {800, 600, 800, 1, 1, {400, 300}, {1600, 1200}, 2, " 800x 600(等倍)"},
+      {600, 800, 600, 0, 1, {300, 400}, {1200, 1600}, 2, " 600x 800(等倍)"},
+      {720, 1280, 720, 0, 0, {270, 480}, {1080, 1920}, 5, " 720x1280(等倍)"},
+      {1000, 700, 1280, 0, 1, {1000, 700}, {1000, 700}, -1, "1000x 700"},
+      // Five-digit sizes keep their whole label and mark.
+      {12345, 6789, 12345, 0, 1, {12345, 6789}, {12345, 6789}, 0, "12345x6789(等倍)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    resetDisplayState();
+    g_nResolution = c.resolution;
+    g_bAspectSwitch = c.aspectSwitch;
+    ASSERT_EQ(setScreenSize(c.width, c.height, 1), 1);
+    EXPECT_EQ(g_nScreenAspect, c.wantAspect);
+    EXPECT_EQ(g_aWindowSize[0].width, c.first.width);
+    EXPECT_EQ(g_aWindowSize[0].height, c.first.height);
+    EXPECT_EQ(g_aWindowSize[9].width, c.last.width);
+    EXPECT_EQ(g_aWindowSize[9].height, c.last.height);
+    EXPECT_STREQ(g_szWindowSize[c.labelled < 0 ? 0 : c.labelled], c.label);
+    if (c.first.width == c.last.width) {  // one size offered ten times
+      for (int i = 1; i < 10; ++i) EXPECT_STREQ(g_szWindowSize[i], g_szWindowSize[0]);
+    }
+  }
+}
+
+TEST_F(DisplayTest, ScreenSizesThatWouldDivideByZeroAreRefused) {
+  const int sizes[][2] = {{0, 720}, {1280, 0}, {-5, 720}, {1280, -1}};
+  for (const auto& s : sizes) {
+    g_reports.clear();
+    g_nScreenWidth = 77;
+    EXPECT_EQ(setScreenSize(s[0], s[1], 0), 0);
+    EXPECT_EQ(g_nScreenWidth, 77);  // nothing changed
+    ASSERT_EQ(g_reports.size(), 1u);
+    EXPECT_NE(g_reports[0].find("screen"), std::string::npos);
+  }
+  g_fResolutionScale = 0.0f;
+  EXPECT_EQ(setScreenSize(1280, 720, 0), 0);
+}
+
+TEST_F(DisplayTest, FullScreenRectanglesOnA1920x1200Monitor) {
+  openScreen();
+  EXPECT_EQ(g_nDisplayWidth, 1920);
+  EXPECT_EQ(g_nDisplayHeight, 1200);
+  expectRect(g_rcFullDest[1], 0, 0, 1920, 1200);
+  expectRect(g_rcFullDest[2], 320, 240, 1600, 960);
+  EXPECT_EQ(g_nFitWidth, 1920);
+  EXPECT_EQ(g_nFitHeight, 1080);
+  expectRect(g_rcFullDest[3], 0, 60, 1920, 1140);
+  EXPECT_EQ(g_nZoomWidth, 2133);
+  EXPECT_EQ(g_nZoomHeight, 1200);
+  expectRect(g_rcFullDest[4], -107, 0, 2026, 1200);
+  EXPECT_EQ(g_nZoomSpanX, -213);
+  EXPECT_EQ(g_nZoomSpanY, 0);
+}
+
+TEST_F(DisplayTest, ZoomEdgeScrollStepsByFourThenOneAndStopsAtTheEdge) {
+  openScreen();
+  g_nFullMode = FULLMODE_ZOOM;
+  g_nFullScreen = 1;
+  platform::setCursorPos(5, 600);  // at the left edge
+  std::vector<int> lefts;
+  for (int i = 0; i < 60; ++i) {
+    scrollZoomEdges();
+    lefts.push_back(g_rcFullDest[4].left);
+  }
+  // -107 + 4k reaches -3 after 26 steps, then single pixels up to 0, never past it.
+  EXPECT_EQ(lefts[0], -103);
+  EXPECT_EQ(lefts[25], -3);
+  EXPECT_EQ(lefts[26], -2);
+  EXPECT_EQ(lefts[28], 0);
+  EXPECT_EQ(lefts.back(), 0);
+  EXPECT_EQ(g_rcFullDest[4].right - g_rcFullDest[4].left, 2133);
+  EXPECT_EQ(g_nFrameDirty, 29);
+  // At the right edge it scrolls back down to the span, never beyond.
+  platform::setCursorPos(1915, 600);
+  for (int i = 0; i < 100; ++i) scrollZoomEdges();
+  EXPECT_EQ(g_rcFullDest[4].left, -213);
+}
+
+TEST_F(DisplayTest, FrameRatioFromTheRefreshRate) {
+  const int cases[][3] = {{60, 50, 3}, {0, 50, 3}, {-1, 50, 3}, {75, 40, 3}, {144, 125, 18}, {50, 20, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c[0]);
+    setFrameRatioFromRefresh(c[0]);
+    EXPECT_EQ(g_nFramePeriodMs, c[1]);
+    EXPECT_EQ(g_nFrameRate, c[2]);
+  }
+  // A monitor reporting 0 Hz goes through the geometry update without dividing by zero.
+  platform::MonitorInfo m;
+  m.monitor = m.work = platform::Rect{0, 0, 1024, 768};
+  m.refreshRate = 0;
+  platform::overrideMonitorForTest(m);
+  openScreen(800, 600);
+  EXPECT_EQ(g_nFramePeriodMs, 50);
+  EXPECT_EQ(g_nFrameRate, 3);
+}
+
+TEST_F(DisplayTest, WindowAsWideAsTheMonitorShrinksToTheLargestWindow) {
+  openScreen();
+  updateFrameMetrics();
+  g_nWindowWidth = 1920 - g_nFrameExtraWidth;  // outer width equals the monitor width
+  g_nWindowHeight = 1080;
+  updateMonitorMetrics();
+  EXPECT_EQ(g_nWindowWidth, g_nMaxClientWidth);
+  EXPECT_EQ(g_nWindowHeight, g_nMaxClientHeight);
+  EXPECT_LE(g_nWindowOuterWidth, 1920);
+  EXPECT_LT(g_nWindowOuterHeight, 1200);
+  EXPECT_LT(g_nWindowWidth, 1920 - g_nFrameExtraWidth + 1);
+  // The largest window keeps 16:9 within a pixel.
+  EXPECT_NEAR(g_nMaxClientWidth * 9.0 / 16.0, g_nMaxClientHeight, 1.0);
+}
+
+TEST_F(DisplayTest, FullScreenSwitchAndAspectSwitch) {
+  openScreen();
+  onMenuScreenMode(1);
+  EXPECT_EQ(g_nFullScreen, 1);
+  EXPECT_EQ(platform::getWindowStyle(g_hWnd) & WS_POPUP, WS_POPUP);
+  EXPECT_EQ(platform::getWindowRect(g_hWnd), (platform::Rect{0, 0, 1920, 1200}));
+  EXPECT_EQ(g_nScreenModeCount, 1);
+  applyFullScreen(1);  // no change: no count either
+  EXPECT_EQ(g_nScreenModeCount, 1);
+  applyFullScreen(0);
+  EXPECT_EQ(g_nFullScreen, 0);
+  EXPECT_EQ(platform::getWindowStyle(g_hWnd) & WS_POPUP, 0u);
+  EXPECT_EQ(platform::getClientRect(g_hWnd).width(), 1280);
+
+  // Mode 0 switches the display to 800 x 600 and back.
+  g_nFullMode = FULLMODE_FULL1;
+  applyFullScreen(1);
+  EXPECT_EQ(platform::getWindowRect(g_hWnd), (platform::Rect{0, 0, 800, 600}));
+  applyFullScreen(0);
+  platform::MonitorInfo m;
+  ASSERT_TRUE(platform::getMonitorInfo(g_hWnd, m));
+  EXPECT_EQ(m.monitor.width(), 1920);
+
+  g_bAspectSwitch = 1;
+  applyScreenAspect(1);
+  EXPECT_EQ(g_nAspectChangeCount, 1);
+  EXPECT_EQ(g_nBaseHeight, 960);
+  EXPECT_EQ(g_nWindowHeight, 960);
+  applyScreenAspect(0);
+  EXPECT_EQ(g_nBaseHeight, 720);
+  EXPECT_EQ(g_nWindowHeight, 720);
+}
+
+TEST_F(DisplayTest, DesktopFitKeepsTheFirstEntrysAspect) {
+  ASSERT_EQ(setScreenSize(1280, 720, 0), 1);
+  fitDesktopSize();
+  EXPECT_EQ(g_nFitDesktopWidth, 1920);
+  EXPECT_EQ(g_nFitDesktopHeight, 1080);
+}
+
+}  // namespace

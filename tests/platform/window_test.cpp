@@ -1,0 +1,181 @@
+// The window layer on SDL's offscreen driver: windows and their procedures, styles and placement,
+// show states, GL contexts, the message pump with synthesised events, drops, cursor, clipboard.
+#include <SDL.h>
+#include <unistd.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/window/clipboard.h"
+#include "platform/window/cursor.h"
+#include "platform/window/instance_registry.h"
+#include "platform/window/message_pump.h"
+#include "platform/window/virtual_keys.h"
+#include "platform/window/window.h"
+#include "platform/window/window_sdl.h"
+
+using namespace platform;
+
+namespace {
+
+std::vector<Message> g_seen;
+
+intptr_t recordingProc(WindowHandle w, uint32_t msg, uintptr_t wp, intptr_t lp) {
+  g_seen.push_back(Message{w, msg, wp, lp, 0, {}});
+  if (msg == WM_CLOSE) return 0;  // the close button only asks
+  return defWindowProc(w, msg, wp, lp);
+}
+
+class WindowLayer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(initVideo());
+    registerWindowClass("Test Window", &recordingProc);
+    g_seen.clear();
+  }
+  void TearDown() override {
+    shutdownVideo();
+    overrideMonitorForTest(std::nullopt);
+  }
+  WindowHandle make(uint32_t style = WS_CAPTION | WS_SYSMENU, bool gl = false) {
+    WindowDesc d;
+    d.className = "Test Window";
+    d.title = "テスト";
+    d.style = style;
+    d.x = 10;
+    d.y = 20;
+    d.width = 326;
+    d.height = 269;
+    d.openGL = gl;
+    return createWindow(d);
+  }
+  // Pumps everything pending and dispatches it; returns the messages taken.
+  std::vector<Message> pumpAll() {
+    std::vector<Message> out;
+    Message m;
+    while (peekMessage(m, true)) {
+      out.push_back(m);
+      if (m.hwnd) dispatchMessage(m);
+    }
+    return out;
+  }
+};
+
+TEST_F(WindowLayer, CreatesWithShiftJisTitleAndGlContext) {
+  WindowHandle w = make(WS_CAPTION | WS_SYSMENU, true);
+  ASSERT_NE(w, nullptr);
+  ASSERT_FALSE(g_seen.empty());
+  EXPECT_EQ(g_seen.front().message, WM_CREATE);
+  EXPECT_EQ(getWindowTitle(w), "テスト");
+  EXPECT_STREQ(SDL_GetWindowTitle(getSdlWindow(w)), "\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88");  // UTF-8
+  GLContextHandle gl = createGLContext(w);
+  ASSERT_NE(gl, nullptr);
+  EXPECT_TRUE(makeGLCurrent(w, gl));
+  deleteGLContext(gl);
+  EXPECT_FALSE(registerWindowClass("Test Window", &recordingProc));  // a class registers once
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WindowLayer, StylesPlacementAndShowStates) {
+  WindowHandle w = make(WS_CAPTION | WS_SYSMENU);
+  ASSERT_NE(w, nullptr);
+  // A fixed frame: the client area is the outer rectangle less the frame and caption.
+  EXPECT_EQ(getWindowRect(w), (Rect{10, 20, 336, 289}));
+  EXPECT_EQ(getClientRect(w), (Rect{0, 0, 320, 240}));
+  EXPECT_EQ(clientToScreen(w, Point{0, 0}), (Point{13, 46}));
+  setWindowStyle(w, WS_POPUP);
+  EXPECT_EQ(getClientRect(w), (Rect{0, 0, 326, 269}));
+  setWindowPos(w, ZOrder::TopMost, 0, 0, 640, 480, SWP_SHOWWINDOW);
+  EXPECT_TRUE(isTopMost(w));
+  EXPECT_TRUE(isWindowVisible(w));
+  EXPECT_EQ(getActiveWindow(), w);
+  pumpAll();
+  g_seen.clear();
+  showWindow(w, SW_MINIMIZE);
+  showWindow(w, SW_MINIMIZE);  // already minimised: no second WM_SIZE
+  showWindow(w, SW_MAXIMIZE);
+  showWindow(w, SW_RESTORE);
+  pumpAll();
+  std::vector<uintptr_t> sizes;
+  for (const Message& m : g_seen)
+    if (m.message == WM_SIZE) sizes.push_back(m.wParam);
+  EXPECT_EQ(sizes, (std::vector<uintptr_t>{SIZE_MINIMIZED, SIZE_MAXIMIZED, SIZE_RESTORED}));
+  EXPECT_FALSE(isIconic(w));
+  EXPECT_FALSE(isZoomed(w));
+}
+
+TEST_F(WindowLayer, KeysBecomeWindowsMessagesWithVirtualKeys) {
+  WindowHandle w = make();
+  showWindow(w, SW_SHOW);
+  pumpAll();
+  const uint32_t id = SDL_GetWindowID(getSdlWindow(w));
+  auto key = [&](SDL_Keycode k, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.windowID = id;
+    e.key.keysym.sym = k;
+    SDL_PushEvent(&e);
+  };
+  key(SDLK_a, true);
+  key(SDLK_a, false);
+  key(SDLK_LALT, true);
+  key(SDLK_RETURN, true);  // with Alt held: a system key
+  key(SDLK_LALT, false);
+  key(SDLK_F10, true);
+  key(SDLK_KP_ENTER, true);
+  key(SDLK_LEFTBRACKET, true);
+  std::vector<std::pair<uint32_t, uintptr_t>> got;
+  for (const Message& m : pumpAll())
+    if (m.message >= WM_KEYDOWN && m.message <= WM_SYSKEYUP) got.emplace_back(m.message, m.wParam);
+  const std::vector<std::pair<uint32_t, uintptr_t>> want = {
+      {WM_KEYDOWN, 'A'},          {WM_KEYUP, 'A'},           {WM_SYSKEYDOWN, VK_MENU},
+      {WM_SYSKEYDOWN, VK_RETURN}, {WM_SYSKEYUP, VK_MENU},    {WM_SYSKEYDOWN, VK_F10},
+      {WM_KEYDOWN, VK_RETURN},    {WM_KEYDOWN, VK_OEM_4}};
+  EXPECT_EQ(got, want);
+}
+
+TEST_F(WindowLayer, RegisteredMessagesAndClipboard) {
+  const uint32_t a = registerWindowMessage("commdlg_FindReplace");
+  EXPECT_GE(a, WM_REGISTERED_FIRST);
+  EXPECT_EQ(registerWindowMessage("commdlg_FindReplace"), a);
+  EXPECT_NE(registerWindowMessage("other"), a);
+  ASSERT_TRUE(setClipboardText("表示テスト\\"));
+  ASSERT_TRUE(getClipboardText().has_value());
+  EXPECT_EQ(*getClipboardText(), "表示テスト\\");
+}
+
+TEST_F(WindowLayer, OwnedWindowsGoFirstAndQueuedMessagesOfDeadWindowsAreDropped) {
+  WindowHandle top = make();
+  WindowDesc d;
+  d.className = "Test Window";
+  d.owner = top;
+  WindowHandle owned = createWindow(d);
+  ASSERT_NE(owned, nullptr);
+  postMessage(owned, WM_APP + 1, 0, 0);
+  g_seen.clear();
+  destroyWindow(top);
+  EXPECT_FALSE(isWindow(owned));
+  ASSERT_GE(g_seen.size(), 2u);
+  EXPECT_EQ(g_seen[0].hwnd, owned);
+  EXPECT_EQ(g_seen[0].message, WM_DESTROY);
+  EXPECT_EQ(g_seen[1].hwnd, top);
+  for (const Message& m : pumpAll()) EXPECT_NE(m.message, WM_APP + 1);
+}
+
+TEST(InstanceRegistryClaims, OneHolderPerClass) {
+  const std::string cls = "Registry Test " + std::to_string(getpid());
+  EXPECT_FALSE(contactOtherCopy(cls, false));
+  ASSERT_TRUE(claimClass(cls));
+  EXPECT_TRUE(holdsClass(cls));
+  EXPECT_FALSE(contactOtherCopy(cls, false));  // our own claim is not another copy
+  releaseClass(cls);
+  EXPECT_FALSE(holdsClass(cls));
+  ASSERT_TRUE(claimClass(cls));  // free again
+  releaseClass(cls);
+}
+
+}  // namespace

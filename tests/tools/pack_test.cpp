@@ -1,0 +1,158 @@
+// The packer program makes a game folder; the engine reads every file back byte for byte.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+#include "core/crc.h"
+#include "core/error_report.h"
+#include "core/file_access.h"
+#include "core/game_title.h"
+#include "platform/os/text_encoding.h"
+#include "platform/ui/message_box.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+int runPack(const std::string& args) {
+  std::string cmd = std::string(ENGINE_BIN_DIR) + "/pack " + args + " > /dev/null 2>&1";
+  return std::system(cmd.c_str());
+}
+
+std::string quote(const std::string& s) { return "'" + s + "'"; }
+
+// Bytes that exercise every value, of a length that is no multiple of the path lengths.
+std::string pattern(size_t n, int seed) {
+  std::string s(n, '\0');
+  for (size_t i = 0; i < n; ++i) s[i] = char((i * 131 + seed * 7 + (i >> 8)) & 0xFF);
+  return s;
+}
+
+uint32_t le32(const std::string& s, size_t at) {
+  uint32_t v;
+  std::memcpy(&v, s.data() + at, 4);
+  return v;
+}
+
+// An independent reader of the script container: the scripts by id.
+std::map<uint64_t, std::string> readScriptContainer(const std::string& bytes, const std::string& title) {
+  std::map<uint64_t, std::string> out;
+  uint32_t count = le32(bytes, 0) ^ kArchiveCountMask;
+  uint32_t titleLow = uint32_t(crc64Key(title));
+  for (uint32_t i = 0; i < count; ++i) {
+    size_t r = 4 + size_t(i) * 21;
+    uint64_t id;
+    std::memcpy(&id, bytes.data() + r, 8);
+    uint32_t low = uint32_t(id);
+    uint32_t offset = le32(bytes, r + 9) ^ low, size = le32(bytes, r + 13) ^ low, unpacked = le32(bytes, r + 17) ^ low;
+    std::string data = bytes.substr(offset, size);
+    for (size_t w = 0; w + 4 <= data.size(); w += 4) {
+      uint32_t v = le32(data, w) ^ low ^ titleLow;
+      std::memcpy(data.data() + w, &v, 4);
+    }
+    std::string text(unpacked, '\0');
+    uLongf len = unpacked;
+    if (uncompress(reinterpret_cast<Bytef*>(text.data()), &len, reinterpret_cast<const Bytef*>(data.data()),
+                   data.size()) != Z_OK || len != unpacked)
+      text = "<damaged>";
+    out[id] = text;
+  }
+  return out;
+}
+
+class Pack : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::setMessageBoxProvider([this](const platform::MessageBoxRequest& r) {
+      boxes.push_back(r.text);
+      return IDOK;
+    });
+  }
+  void TearDown() override {
+    platform::setMessageBoxProvider(nullptr);
+    clearFileIndexes();
+    g_bArchive = 0;
+    g_szBaseDir.clear();
+  }
+  std::vector<std::string> boxes;
+};
+
+TEST_F(Pack, GameFolderReadsBackByteForByteArchivedAndLoose) {
+  TempDir src, game;
+  std::map<std::string, std::string> files = {
+      {"bg/ev01.png", pattern(1000, 1)},   {"bg/sub/a.bin", pattern(7, 2)}, {"se/click.wav", pattern(70001, 3)},
+      {"x", pattern(10, 4)},               {"bg/empty.dat", ""},
+      {"画像/立ち絵.png", pattern(333, 5)},  // a Shift-JIS key from a UTF-8 file name
+  };
+  for (const auto& [path, bytes] : files) src.write(platform::sjisToUtf8(path), bytes);
+  src.write("sound/bgm.ogg", pattern(5000, 6));
+  ASSERT_EQ(runPack("archive " + quote(game.file("arc0.dat")) + " " + quote(src.path().string()) + " bg x " +
+                    quote(platform::sjisToUtf8("画像")) + " se"),
+            0);
+  ASSERT_EQ(runPack("archive --plain " + quote(game.file("arc1.dat")) + " " + quote(src.path().string()) + " sound"), 0);
+  // A loose file in the game folder, and a file in both places: the archive wins.
+  game.write("loose/readme.txt", "loose bytes");
+  game.write("x", "disk copy of x");
+
+  g_szBaseDir = game.path().string() + "/";
+  loadArchiveIndex();
+  EXPECT_EQ(g_mapArchive.size(), files.size() + 1);
+  files["sound/bgm.ogg"] = pattern(5000, 6);
+  files["loose/readme.txt"] = "loose bytes";
+  uint8_t* buffer = nullptr;
+  uint32_t capacity = 0;
+  for (const auto& [path, bytes] : files) {
+    std::string s;
+    ASSERT_EQ(loadFileString(path.c_str(), s), 1) << path;
+    EXPECT_TRUE(s == bytes) << path;
+    if (bytes.empty()) continue;
+    uint32_t size = 0;
+    ASSERT_EQ(loadFile(path.c_str(), &buffer, &size, &capacity), 1) << path;
+    EXPECT_TRUE(std::string(reinterpret_cast<char*>(buffer), size) == bytes) << path;
+  }
+  freeMemory(buffer);
+  EXPECT_TRUE(boxes.empty());
+  // arc0 is scrambled (the stored bytes differ), arc1 is plain.
+  std::string arc0 = TempDir::read(game.file("arc0.dat")), arc1 = TempDir::read(game.file("arc1.dat"));
+  EXPECT_EQ(arc0.find(files["se/click.wav"]), std::string::npos);
+  EXPECT_NE(arc1.find(files["sound/bgm.ogg"]), std::string::npos);
+}
+
+TEST_F(Pack, ScriptContainerKeyedByTheGameTitle) {
+  TempDir src, game;
+  src.write("script/0.txt", "*start\r\nprint \"はじめ\"\n");
+  src.write("script/1.txt", "");
+  src.write("script/sub/story.txt", std::string(3001, 'a') + "\n");
+  ASSERT_EQ(runPack("scripts " + quote(game.file("script.dat")) + " " + quote(src.path().string()) + " script"), 0);
+  auto scripts = readScriptContainer(TempDir::read(game.file("script.dat")), kGameTitle);
+  ASSERT_EQ(scripts.size(), 3u);
+  EXPECT_EQ(scripts[crc64String("script/0.txt")], "*start\r\nprint \"はじめ\"\n");
+  EXPECT_EQ(scripts[crc64String("script/1.txt")], "");
+  EXPECT_EQ(scripts[crc64String("script/sub/story.txt")], std::string(3001, 'a') + "\n");
+  // Another title gives another key: the scripts no longer unpack with the built-in one.
+  ASSERT_EQ(runPack("scripts --title Other " + quote(game.file("script.dat")) + " " + quote(src.path().string())), 0);
+  EXPECT_EQ(readScriptContainer(TempDir::read(game.file("script.dat")), "Other")[crc64String("script/0.txt")],
+            "*start\r\nprint \"はじめ\"\n");
+  EXPECT_EQ(readScriptContainer(TempDir::read(game.file("script.dat")), kGameTitle)[crc64String("script/0.txt")],
+            "<damaged>");
+}
+
+TEST_F(Pack, CommandLineErrors) {
+  TempDir src;
+  src.write("a.txt", "a");
+  EXPECT_NE(runPack(""), 0);
+  EXPECT_NE(runPack("unpack x y"), 0);
+  EXPECT_NE(runPack("archive --title t " + quote(src.file("o.dat")) + " " + quote(src.path().string())), 0);
+  EXPECT_NE(runPack("archive " + quote(src.file("o.dat")) + " " + quote(src.file("missing"))), 0);
+  EXPECT_NE(runPack("archive " + quote(src.file("o.dat")) + " " + quote(src.path().string()) + " nothing"), 0);
+  EXPECT_FALSE(std::filesystem::exists(src.file("o.dat")));
+  // The output inside the root is not packed into itself, also on a second run.
+  for (int run = 0; run < 2; ++run) {
+    ASSERT_EQ(runPack("archive " + quote(src.file("arc0.dat")) + " " + quote(src.path().string() + "/.")), 0);
+    EXPECT_EQ(le32(TempDir::read(src.file("arc0.dat")), 0) ^ kArchiveCountMask, 1u);
+  }
+}
+
+}  // namespace

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "core/system_report.h"
+#include "core/error_report.h"
 #include "display/frame.h"
 #include "display/interpolation.h"
 #include "display/render_settings.h"
@@ -17,7 +17,7 @@ using namespace gfx;
 static void BM_ScalingPresent(benchmark::State& state) {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   resetRenderSettings();
-  g_strReportDir = std::filesystem::temp_directory_path().string() + "/";  // the start-up log
+  g_szSaveDir = std::filesystem::temp_directory_path().string() + "/";  // the start-up log
   g_nScreenWidth = 1280;
   g_nScreenHeight = 720;
   g_nDisplayWidth = g_nWindowWidth = 1920;

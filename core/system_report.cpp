@@ -7,14 +7,13 @@
 #include <cstring>
 #include <filesystem>
 
+#include "core/error_report.h"
+#include "core/file_access.h"
 #include "platform/os/system_facts.h"
 
 int g_nFreeMemoryMB;
 int g_nVideoMemoryMB;
-std::string g_strReportDir;
-std::string g_strReportBaseDir;
-
-std::string getInformationPath() { return g_strReportDir + "Information.txt"; }
+std::string getInformationPath() { return errorLogPath(); }
 
 void appendInformation(const char* format, ...) {
   FILE* f = std::fopen(getInformationPath().c_str(), "a");
@@ -35,22 +34,16 @@ int colorDepthFromCount(uint64_t colours) {
   return bits;
 }
 
-namespace {
-
-void showReportBox(const std::string& text) { std::fprintf(stderr, "Error: %s\n", text.c_str()); }
-
-}  // namespace
-
 int writeSystemReport() {
-  if (g_strReportDir != g_strReportBaseDir && !g_strReportDir.empty()) {
+  if (!g_szSaveDir.empty() && g_szSaveDir != g_szBaseDir) {
     std::error_code ec;
-    std::filesystem::create_directories(g_strReportDir, ec);
+    std::filesystem::create_directories(g_szSaveDir, ec);
     if (ec) return -1;
   }
   const std::string path = getInformationPath();
   FILE* f = std::fopen(path.c_str(), "w");
   if (!f) {
-    showReportBox(std::string("PrintVideoController\nInformation.txt ") + std::strerror(errno));
+    showErrorBox(std::string("PrintVideoController\nInformation.txt ") + std::strerror(errno));
     return -1;
   }
   std::fclose(f);

@@ -7,14 +7,10 @@
 // Free physical memory and video memory as the last report found them (0 before any report).
 extern int g_nFreeMemoryMB;
 extern int g_nVideoMemoryMB;
-// Folder (ending in '/', or empty for the current folder) "Information.txt" is written to, and
-// the program folder; the file and settings code will point these at the save and base folders.
-extern std::string g_strReportDir;
-extern std::string g_strReportBaseDir;
 
 // Rewrites the report; 0 when it was written, else -1 (the caller ignores it).
 int writeSystemReport();
-// Full path of "Information.txt".
+// Full path of "Information.txt": the error report's log file.
 std::string getInformationPath();
 // Appends formatted text to "Information.txt"; a file that cannot be opened drops the text.
 void appendInformation(const char* format, ...) __attribute__((format(printf, 1, 2)));

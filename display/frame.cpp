@@ -12,8 +12,6 @@ using namespace gfx;
 DrawFrameFn g_pfnDrawFrame;
 EffectDrawFn g_pfnEffectDraw[5];
 void (*g_pfnUpdateSpriteFrame)();
-uint32_t g_nFramePeriodMs;
-uint32_t g_nFrameRate;
 uint32_t g_dwLastFrame;
 uint32_t g_nFrameCarry;
 
@@ -25,10 +23,6 @@ void setFramePeriod(uint32_t rate) {
   uint32_t g = std::gcd(1000u, rate);
   g_nFramePeriodMs = 1000 / g;
   g_nFrameRate = rate / g;
-}
-
-void setFramePeriodFromRefresh(uint32_t refreshRate) {
-  if (g_nLimitFPS == 0) setFramePeriod(refreshRate);
 }
 
 int beginFrame() {
@@ -91,14 +85,14 @@ int presentFrame() {
   Result r = d->present(g_pPresentSrc, g_pPresentDest, nullptr, nullptr);
   if (!failed(r)) return 1;
   if (r != kErrDeviceLost) {
-    showRendererBox("DeviceReset2 " + d3dErrorName(r));
+    reportRendererError("DeviceReset2 " + d3dErrorName(r));
     requestRendererEnd();
     return 0;
   }
   Result coop = d->testCooperativeLevel();
   if (coop == kErrDeviceLost || coop == kOk) return 1;  // still lost: the next frame tries again
   if (coop != kErrDeviceNotReset) {
-    showRendererBox("TestCooperativeLevel " + lowByteDecimal(coop));
+    reportRendererError("TestCooperativeLevel " + lowByteDecimal(coop));
     requestRendererEnd();
     return 0;
   }
@@ -112,7 +106,7 @@ int presentFrame() {
     return 0;
   }
   if (!failed(reset)) return 1;
-  showRendererBox("DeviceReset " + d3dErrorName(reset));
+  reportRendererError("DeviceReset " + d3dErrorName(reset));
   requestRendererEnd();
   return 0;
 }

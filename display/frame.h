@@ -13,17 +13,14 @@ extern EffectDrawFn g_pfnEffectDraw[5];
 // Per-frame sprite update (shakes, tweens, animations, motions), set by the sprite code.
 extern void (*g_pfnUpdateSpriteFrame)();
 
-// Pacing: frame period P / N milliseconds, the last paced Present and the carried overshoot.
-extern uint32_t g_nFramePeriodMs;
-extern uint32_t g_nFrameRate;
+// Pacing: the frame period P / N milliseconds (g_nFramePeriodMs, g_nFrameRate, set with the
+// refresh rate by the screen-mode code), the last paced Present and the carried overshoot.
 extern uint32_t g_dwLastFrame;
 extern uint32_t g_nFrameCarry;
 
 // Sets P and N from a rate in frames per second (P = 1000 / g, N = rate / g, g = gcd(1000, rate));
-// a rate of 0 clears both, which disables waiting.
+// a rate of 0 clears both, which disables waiting. LimitFPS comes in this way.
 void setFramePeriod(uint32_t rate);
-// The display's refresh rate paces frames unless LimitFPS is set.
-void setFramePeriodFromRefresh(uint32_t refreshRate);
 
 int drawFrameDirect(int effect, unsigned elapsed, unsigned duration, int param);
 int presentFrame();

@@ -4,11 +4,18 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "core/error_report.h"
+#include "core/file_access.h"
 #include "core/system_report.h"
+#include "display/engine_hooks.h"
 #include "display/frame.h"
 #include "display/interpolation.h"
 #include "display/render_settings.h"
 #include "display/textures.h"
+#include "display/main_window.h"
+#include "platform/gfx/gfx_window.h"
+#include "platform/window/message_pump.h"
+#include "platform/window/win_ids.h"
 
 using namespace gfx;
 
@@ -45,15 +52,19 @@ int g_nMaxTextureWidth, g_nMaxTextureHeight;
 int g_bPow2Texture, g_bSquareTexture, g_bMipMapTexture, g_nTileMax;
 int g_bStageShader;
 std::vector<PluginLibrary> g_vecPluginLibrary;
-int g_bRendererEndRequest;
 std::vector<std::string> g_vecRendererMessages;
 
 void showRendererBox(const std::string& text) {
   g_vecRendererMessages.push_back(text);
-  std::fprintf(stderr, "Error: %s\n", text.c_str());
+  showErrorBox(text);
 }
 
-void requestRendererEnd() { g_bRendererEndRequest = 1; }
+void reportRendererError(const std::string& text) {
+  g_vecRendererMessages.push_back(text);
+  errorc(text, 1);
+}
+
+void requestRendererEnd() { g_bEndScript = 1; }
 
 namespace {
 
@@ -252,9 +263,9 @@ int initDirect3D() {
     boxWithName("GetAdapterIdentifier ", r);
     return 0;
   }
-  if (g_strReportDir != g_strReportBaseDir && !g_strReportDir.empty()) {
+  if (!g_szSaveDir.empty() && g_szSaveDir != g_szBaseDir) {
     std::error_code ec;
-    std::filesystem::create_directories(g_strReportDir, ec);
+    std::filesystem::create_directories(g_szSaveDir, ec);
     if (ec) return 0;
   }
   appendInformation("GetAdapterIdentifier\n");
@@ -347,7 +358,8 @@ int initDirect3D() {
   const Attempt* taken = nullptr;
   for (int i = 0; i < 3 && !taken; ++i) {
     const Attempt& a = attempts[i];
-    r = g_pD3D->createDevice(0, a.type, g_pDeviceWindow, a.flags | CREATE_MULTITHREADED, &g_d3dpp, &g_pD3DDevice);
+    void* window = g_pDeviceWindow ? g_pDeviceWindow : deviceWindowOf(g_hWnd);
+    r = g_pD3D->createDevice(0, a.type, window, a.flags | CREATE_MULTITHREADED, &g_d3dpp, &g_pD3DDevice);
     if (i == 0 && !failed(r) && !g_nHardwareVertex) {
       // A hardware device the settings do not want is released before the next attempt.
       releaseObject(g_pD3DDevice);
@@ -494,10 +506,12 @@ void setClientSize(int width, int height) {
   if (width) {
     g_nWindowWidth = width;
     g_rcWindowDest.right = width;
+    g_nWindowOuterWidth = width + g_nFrameExtraWidth;
   }
   if (height) {
     g_nWindowHeight = height;
     g_rcWindowDest.bottom = height;
+    g_nWindowOuterHeight = height + g_nFrameExtraHeight;
   }
   g_rcWindowDest.left = g_rcWindowDest.top = 0;
   if (!g_pD3DDevice) return;
@@ -536,7 +550,8 @@ int resizeBackBuffer(int allowSkip) {
     w = static_cast<uint32_t>(g_nDisplayWidth);
     h = static_cast<uint32_t>(g_nDisplayHeight);
   }
-  if (allowSkip && g_d3dpp.backBufferWidth == w && g_d3dpp.backBufferHeight == h) {
+  // Before the device exists (the window code sizes the window first) only the size is kept.
+  if (!g_pD3DDevice || (allowSkip && g_d3dpp.backBufferWidth == w && g_d3dpp.backBufferHeight == h)) {
     setClientSize(0, 0);
     return 1;
   }
@@ -546,18 +561,24 @@ int resizeBackBuffer(int allowSkip) {
 }
 
 int resetScreenDevice() {
+  if (!g_pD3DDevice) return 0;
   g_d3dpp.presentationInterval = presentationInterval();
   releaseDeviceObjects();
   Result r = g_pD3DDevice->reset(&g_d3dpp);
   if (failed(r)) {
     boxWithName("Screen Change ", r);
-    requestRendererEnd();  // the window's destruction ends the script
+    // The window's destruction ends the script; without a main window the run ends directly.
+    if (g_hWnd)
+      platform::postMessage(g_hWnd, WM_DESTROY, 0, 0);
+    else
+      requestRendererEnd();
     return 0;
   }
   return createRenderTargets();
 }
 
 int applyMultiSample(int level) {
+  if (!g_pD3DDevice) return 0;
   if (level < 0) level = 0;
   if (static_cast<uint32_t>(level) == g_d3dpp.multiSampleType) return 1;
   if (level == 0) {

@@ -11,7 +11,7 @@
 extern gfx::Direct* g_pD3D;
 extern gfx::Device* g_pD3DDevice;
 extern gfx::PresentParameters g_d3dpp;
-extern void* g_pDeviceWindow;  // the main window the device presents to (set by the window code)
+extern void* g_pDeviceWindow;  // the window presented to; null: the main window g_hWnd
 
 // The six screen objects and the surfaces frames are drawn to.
 extern gfx::Surface* g_pBackBuffer;
@@ -59,11 +59,11 @@ struct PluginLibrary {
 };
 extern std::vector<PluginLibrary> g_vecPluginLibrary;
 
-// Until the error report and the main loop's end flag land, renderer messages go through these:
-// a message box (printed when headless) and the end request the main loop reads.
-extern int g_bRendererEndRequest;
-extern std::vector<std::string> g_vecRendererMessages;  // every message shown, for tests
+// Renderer messages: the error box (showErrorBox), the error report with the script position and
+// the box (errorc), and the end of the run after the current command. Each message is also kept.
+extern std::vector<std::string> g_vecRendererMessages;
 void showRendererBox(const std::string& text);
+void reportRendererError(const std::string& text);
 void requestRendererEnd();
 
 int initDirect3D();

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/error_report.h"
 #include "display/renderer_device.h"
 
 using namespace gfx;
@@ -89,7 +90,7 @@ int createTexture(Texture** out, const int* width, const int* height, unsigned l
                                          static_cast<uint32_t>(std::max(*height, 0)), levels, 0, g_nTextureFormat,
                                          POOL_MANAGED, out, nullptr);
   if (failed(r)) {
-    showRendererBox("CreateTexture " + d3dErrorName(r));
+    reportRendererError("CreateTexture " + d3dErrorName(r));
     return 0;
   }
   return 1;
@@ -127,13 +128,13 @@ int writeTexture2(Texture** texture, const void* pixels, int level, const int* w
   LockedRect lr{};
   Result r = lockLevel(t, level, &lr);
   if (failed(r)) {
-    showRendererBox("writeTexture2 LockRect " + d3dErrorName(r));
+    reportRendererError("writeTexture2 LockRect " + d3dErrorName(r));
     return r;
   }
   const int w = shifted(width, level), h = shifted(height, level), H = shifted(textureHeight, level);
   writeRows(t, level, lr, static_cast<const uint8_t*>(pixels), w * 4, w, h, H);
   r = t->unlockRect(static_cast<uint32_t>(level));
-  if (failed(r)) showRendererBox("writeTexture2 UnlockRect " + d3dErrorName(r));
+  if (failed(r)) reportRendererError("writeTexture2 UnlockRect " + d3dErrorName(r));
   return r;
 }
 
@@ -144,7 +145,7 @@ int writeTexture3(Texture** texture, const void* pixels, int level, const int* i
   LockedRect lr{};
   Result r = lockLevel(t, level, &lr);
   if (failed(r)) {
-    showRendererBox("writeTexture3 LockRect " + d3dErrorName(r));
+    reportRendererError("writeTexture3 LockRect " + d3dErrorName(r));
     return r;
   }
   const int tile = std::max(g_nTileMax, 0) >> level;
@@ -155,7 +156,7 @@ int writeTexture3(Texture** texture, const void* pixels, int level, const int* i
                         static_cast<size_t>(tile);
   writeRows(t, level, lr, static_cast<const uint8_t*>(pixels) + offset, srcStep, w, h, H);
   r = t->unlockRect(static_cast<uint32_t>(level));
-  if (failed(r)) showRendererBox("writeTexture3 UnlockRect " + d3dErrorName(r));
+  if (failed(r)) reportRendererError("writeTexture3 UnlockRect " + d3dErrorName(r));
   return r;
 }
 
@@ -166,14 +167,14 @@ void drawTextInto(Texture* texture, const char* name, const int* height, Draw dr
   LockedRect lr{};
   Result r = lockLevel(texture, 0, &lr);
   if (failed(r)) {
-    showRendererBox(std::string(name) + " LockRect " + d3dErrorName(r));
+    reportRendererError(std::string(name) + " LockRect " + d3dErrorName(r));
     return;
   }
   // The text object gets the bytes of the rows the level really has.
   int rows = std::min(std::max(*height, 0), static_cast<int>(texture->height()));
   draw(lr.bits, lr.pitch, lr.pitch * rows);
   r = texture->unlockRect(0);
-  if (failed(r)) showRendererBox(std::string(name) + " UnlockRect " + d3dErrorName(r));
+  if (failed(r)) reportRendererError(std::string(name) + " UnlockRect " + d3dErrorName(r));
 }
 
 }  // namespace
@@ -208,7 +209,7 @@ int getRenderImage(void** pixels, const int* width, const int* height) {
     r = mem->lockRect(&lr, nullptr, LOCK_DISCARD);
     if (failed(r)) r = mem->lockRect(&lr, nullptr, 0);
     if (failed(r)) {
-      showRendererBox("getRenderImage LockRect " + d3dErrorName(r));
+      reportRendererError("getRenderImage LockRect " + d3dErrorName(r));
     } else {
       uint8_t* out = static_cast<uint8_t*>(*pixels);
       const size_t rowBytes = static_cast<size_t>(*width) * 4;
@@ -217,7 +218,7 @@ int getRenderImage(void** pixels, const int* width, const int* height) {
                             static_cast<uint32_t>(rowBytes));
       r = mem->unlockRect();
       if (failed(r))
-        showRendererBox("getRenderImage UnlockRect " + d3dErrorName(r));
+        reportRendererError("getRenderImage UnlockRect " + d3dErrorName(r));
       else
         ok = 1;
     }
@@ -226,9 +227,12 @@ int getRenderImage(void** pixels, const int* width, const int* height) {
   return ok;
 }
 
-void clearRenderTarget() { g_pD3DDevice->clear(0, nullptr, CLEAR_TARGET, 0xFF000000u, 1.0f, 0); }
+void clearRenderTarget() {
+  if (g_pD3DDevice) g_pD3DDevice->clear(0, nullptr, CLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+}
 
 int SetRenderTarget2(int index, int sprite, Result* result) {
+  setErrorCmd("SetRenderTarget2");
   Surface* surface = nullptr;
   if (sprite <= 0) {
     surface = g_pRenderTarget;
@@ -236,7 +240,7 @@ int SetRenderTarget2(int index, int sprite, Result* result) {
     // Numbers past the 1000 slots have no sprite: they read as an empty slot.
     int found = sprite <= 999 && g_pfnFindSpriteRenderSurface && g_pfnFindSpriteRenderSurface(sprite, &surface);
     if (!found) {
-      showRendererBox(std::to_string(sprite) + " 画像が読み込まれていません");
+      reportRendererError(std::to_string(sprite) + " 画像が読み込まれていません");
       return 0;
     }
   }

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/window/window.h"
+
 namespace gfx {
 
 using Result = int32_t;  // HRESULT-shaped: negative is a failure
@@ -124,9 +126,8 @@ enum Fvf : uint32_t {
 constexpr int kMaxStages = 8;
 constexpr int kPixelShaderConstants = 32;
 
-struct Rect {
-  int32_t left, top, right, bottom;
-};
+// Rectangles are the window layer's: left, top, right, bottom in pixels.
+using Rect = platform::Rect;
 
 struct Matrix {
   float m[4][4];  // row vectors: position × world × view × projection

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/window/window.h"
+
 namespace gfx {
 
 struct GfxWindow {
@@ -13,5 +15,8 @@ struct GfxWindow {
 // Null when SDL video or the GL context cannot be started (the reason goes to stderr).
 GfxWindow* openGfxWindow(int width, int height);
 void closeGfxWindow(GfxWindow* w);
+
+// The window a device presents to, for a window of the window layer (made with openGL set).
+void* deviceWindowOf(platform::WindowHandle window);
 
 }  // namespace gfx

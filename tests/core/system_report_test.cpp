@@ -1,13 +1,15 @@
 // The system report file: rewritten whole, the expected lines in order, the free-memory figure.
 #include <gtest/gtest.h>
 
+#include "core/error_report.h"
+#include "core/file_access.h"
 #include "core/system_report.h"
 #include "support/temp_dir.h"
 
 TEST(SystemReport, RewritesTheFileWithTheMachineLines) {
   TempDir dir;
-  g_strReportDir = dir.path().string() + "/";
-  g_strReportBaseDir = g_strReportDir;
+  g_szSaveDir = dir.path().string() + "/";
+  g_szBaseDir = g_szSaveDir;
   dir.write("Information.txt", "old error line\n");
   g_nFreeMemoryMB = 0;
   ASSERT_EQ(writeSystemReport(), 0);
@@ -27,21 +29,21 @@ TEST(SystemReport, RewritesTheFileWithTheMachineLines) {
   EXPECT_NE(TempDir::read(dir.file("Information.txt")).find("Memoy : "), std::string::npos);
   EXPECT_EQ(TempDir::read(dir.file("Information.txt")).substr(TempDir::read(dir.file("Information.txt")).size() - 7),
             "Line 7\n");
-  g_strReportDir.clear();
-  g_strReportBaseDir.clear();
+  g_szSaveDir.clear();
+  g_szBaseDir.clear();
 }
 
 TEST(SystemReport, SaveFolderIsCreatedAndAnUnwritableOneIsSkipped) {
   TempDir dir;
-  g_strReportBaseDir = dir.path().string() + "/";
-  g_strReportDir = g_strReportBaseDir + "save/game/";
+  g_szBaseDir = dir.path().string() + "/";
+  g_szSaveDir = g_szBaseDir + "save/game/";
   ASSERT_EQ(writeSystemReport(), 0);
   EXPECT_FALSE(TempDir::read(dir.file("save/game/Information.txt")).empty());
   dir.write("blocker", "x");
-  g_strReportDir = g_strReportBaseDir + "blocker/sub/";
+  g_szSaveDir = g_szBaseDir + "blocker/sub/";
   EXPECT_EQ(writeSystemReport(), -1);
-  g_strReportDir.clear();
-  g_strReportBaseDir.clear();
+  g_szSaveDir.clear();
+  g_szBaseDir.clear();
 }
 
 TEST(SystemReport, ColourDepthFromTheColourCount) {

@@ -1,6 +1,7 @@
 // Frame order, software pacing with a fake clock and raster, and lost-device recovery.
 #include <gtest/gtest.h>
 
+#include "display/engine_hooks.h"
 #include "display/frame.h"
 #include "display/interpolation.h"
 #include "display/render_settings.h"
@@ -18,14 +19,6 @@ TEST(FramePeriod, RatioFromTheRate) {
     EXPECT_EQ(g_nFramePeriodMs, c.period) << c.rate;
     EXPECT_EQ(g_nFrameRate, c.frames) << c.rate;
   }
-  // LimitFPS set: the refresh rate does not replace it.
-  g_nLimitFPS = 30;
-  setFramePeriod(30);
-  setFramePeriodFromRefresh(60);
-  EXPECT_EQ(g_nFramePeriodMs, 100u);
-  g_nLimitFPS = 0;
-  setFramePeriodFromRefresh(60);
-  EXPECT_EQ(g_nFramePeriodMs, 50u);
 }
 
 class PacingTest : public RendererTest {
@@ -147,7 +140,7 @@ TEST_F(RendererTest, LostDeviceRecoversAndTheNextFrameDraws) {
   std::vector<uint32_t> px = readSurface(g_pBackBuffer);
   ASSERT_FALSE(px.empty());
   EXPECT_EQ(px[0], 0xFF10E020u);
-  EXPECT_EQ(g_bRendererEndRequest, 0);
+  EXPECT_EQ(g_bEndScript, 0);
   g_testFillColour = 0xFF336699u;
 }
 
@@ -158,7 +151,7 @@ TEST_F(RendererTest, FailedResetOrTestEndsTheRun) {
   g_pD3DDevice->failNextReset(kErrDriverInternalError);
   EXPECT_EQ(g_pfnDrawFrame(0, 0, 0, 0), 0);
   EXPECT_TRUE(sawMessage("DeviceReset D3DERR_DRIVERINTERNALERROR"));
-  EXPECT_EQ(g_bRendererEndRequest, 1);
+  EXPECT_EQ(g_bEndScript, 1);
 }
 
 TEST_F(RendererTest, RenderTargetsFailingAfterAGoodResetEndTheRun) {
@@ -168,7 +161,7 @@ TEST_F(RendererTest, RenderTargetsFailingAfterAGoodResetEndTheRun) {
   g_nScreenWidth = 1 << 20;  // no texture can be that wide
   EXPECT_EQ(g_pfnDrawFrame(0, 0, 0, 0), 0);
   EXPECT_TRUE(sawMessage("CreateTexture g_pBackTexture D3DERR_INVALIDCALL"));
-  EXPECT_EQ(g_bRendererEndRequest, 1);
+  EXPECT_EQ(g_bEndScript, 1);
   g_nScreenWidth = 64;
 }
 

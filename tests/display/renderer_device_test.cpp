@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/system_report.h"
+#include "display/engine_hooks.h"
 #include "display/frame.h"
 #include "display/interpolation.h"
 #include "display/render_settings.h"
@@ -250,7 +251,7 @@ TEST_F(RendererTest, ScreenObjectsAndPluginNotificationsAroundResets) {
   g_pD3DDevice->failNextReset(kErrDriverInternalError);
   EXPECT_EQ(resetScreenDevice(), 0);
   EXPECT_TRUE(sawMessage("Screen Change D3DERR_DRIVERINTERNALERROR"));
-  EXPECT_EQ(g_bRendererEndRequest, 1);
+  EXPECT_EQ(g_bEndScript, 1);
 }
 
 TEST_F(RendererTest, ClientSizeChoosesTargetRectanglesAndCallback) {

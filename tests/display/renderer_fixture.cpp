@@ -5,7 +5,10 @@
 
 #include <cstring>
 
+#include "core/error_report.h"
+#include "core/file_access.h"
 #include "core/system_report.h"
+#include "display/engine_hooks.h"
 #include "display/frame.h"
 #include "display/interpolation.h"
 #include "display/render_settings.h"
@@ -26,15 +29,15 @@ void RendererTest::SetUp() {
   resetClock();
   resetRenderSettings();
   g_vecRendererMessages.clear();
-  g_bRendererEndRequest = 0;
+  g_bEndScript = 0;
   g_vecPluginLibrary.clear();
   for (auto& e : g_pfnEffectDraw) e = nullptr;
   g_pfnEffectDraw[0] = fillEffect;
   g_dwLastFrame = g_nFrameCarry = 0;
   setFramePeriod(0);
   dir_ = std::make_unique<TempDir>();
-  g_strReportDir = dir_->path().string() + "/";
-  g_strReportBaseDir = g_strReportDir;
+  g_szSaveDir = dir_->path().string() + "/";
+  g_szBaseDir = g_szSaveDir;
   g_nScreenWidth = 64;
   g_nScreenHeight = 48;
   g_nDisplayWidth = 128;
@@ -68,6 +71,9 @@ void RendererTest::TearDown() {
   resetClock();
   g_vecPluginLibrary.clear();
   resetRenderSettings();
+  g_szSaveDir.clear();
+  g_szBaseDir.clear();
+  g_bEndScript = 0;
 }
 
 std::vector<uint32_t> RendererTest::readSurface(Surface* s) {

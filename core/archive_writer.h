@@ -4,9 +4,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct PackItem {
+  PackItem() = default;
+  PackItem(std::string entryPath, std::string bytes, bool scramble = true)
+      : path(std::move(entryPath)), data(std::move(bytes)), scrambled(scramble) {}
+
   std::string path;        // Shift-JIS, as scripts write it ("bg/ev01.png"); its CRC-64 is the key
   std::string data;        // the bytes, unless sourceFile names a file to read them from
   std::string sourceFile;  // engine path of a file holding the bytes (read when written)

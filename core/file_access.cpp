@@ -1,7 +1,10 @@
 // Archive index, file access through the index then the disk, and the shared file buffer.
 #include "core/file_access.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <list>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -50,12 +53,10 @@ class ByteReader {
   size_t left_;
 };
 
-// Size of an open stream, leaving it at its start; -1 when it cannot be told.
+// Size of an open stream; -1 when it cannot be told.
 int64_t streamSize(std::FILE* f) {
-  if (fseeko(f, 0, SEEK_END) != 0) return -1;
-  off_t end = ftello(f);
-  if (end < 0 || fseeko(f, 0, SEEK_SET) != 0) return -1;
-  return end;
+  auto size = platform::streamSize(f);
+  return size && *size <= uint64_t(INT64_MAX) ? int64_t(*size) : -1;
 }
 
 std::string errorText(int e) { return std::strerror(e); }
@@ -83,10 +84,10 @@ bool readArchiveIndex(std::FILE* f, const std::string& archivePath) {
   ByteReader r(block.data(), block.size());
   bool damaged = false;
   for (uint32_t i = 0; i < count; ++i) {
-    uint64_t key;
-    uint8_t flag;
-    uint32_t offset, size, origSize;
-    r.u64(key), r.u8(flag), r.u32(offset), r.u32(size), r.u32(origSize);
+    uint64_t key = 0;
+    uint8_t flag = 0;
+    uint32_t offset = 0, size = 0, origSize = 0;
+    r.u64(key), r.u8(flag), r.u32(offset), r.u32(size), r.u32(origSize);  // the block holds every record
     uint32_t low = static_cast<uint32_t>(key);
     offset ^= low;
     size ^= low;
@@ -106,15 +107,123 @@ bool readArchiveIndex(std::FILE* f, const std::string& archivePath) {
   return true;
 }
 
-void unscrambleIfNeeded(uint64_t key, uint8_t* data, size_t size, const char* path) {
-  if (key == 0) return;
-  auto it = g_mapArchive.find(key);
-  if (it != g_mapArchive.end() && it->second.scrambled) scrambleArchiveData(data, size, path, std::strlen(path));
+// Bumped whenever the index is rebuilt or emptied, so no thread keeps reading an archive it opened
+// for an older index.
+std::atomic<uint32_t> g_archiveGeneration{0};
+
+// Archives stay open per thread while the index lives: the index was read from these very files, and
+// a read is then one call instead of an open, a seek and a close per file.
+const platform::RandomAccessFile* openArchive(const std::string& path) {
+  struct Cache {
+    uint32_t generation = 0;
+    std::list<std::pair<std::string, platform::RandomAccessFile>> files;
+  };
+  thread_local Cache cache;
+  uint32_t generation = g_archiveGeneration.load(std::memory_order_acquire);
+  if (cache.generation != generation) {
+    cache.files.clear();
+    cache.generation = generation;
+  }
+  for (auto& [p, f] : cache.files)
+    if (p == path) return &f;
+  platform::RandomAccessFile f;
+  if (!f.open(path)) return nullptr;
+  cache.files.emplace_back(path, std::move(f));
+  return &cache.files.back().second;
+}
+
+// A located game file: a byte range of an open archive, or a stream at its first byte.
+struct GameFile {
+  const platform::RandomAccessFile* archive = nullptr;
+  uint64_t offset = 0;
+  FilePtr stream;
+  uint64_t key = 0;
+
+  bool read(void* out, uint32_t n) {
+    if (archive) return archive->readAt(offset, out, n) == n;
+    return std::fread(out, 1, n, stream.get()) == n;
+  }
+};
+
+// Reads n bytes and unscrambles a scrambled archive entry, chunk by chunk while the bytes are still in
+// the cache (a second pass over a large entry would cost as much as the read).
+bool readGameFile(GameFile& g, uint8_t* out, uint32_t n, const char* path) {
+  bool scrambled = false;
+  if (g.key != 0) {
+    auto it = g_mapArchive.find(g.key);
+    scrambled = it != g_mapArchive.end() && it->second.scrambled;
+  }
+  if (!scrambled) return g.read(out, n);
+  size_t len = std::strlen(path);
+  constexpr uint32_t kChunk = 256 * 1024;
+  for (uint32_t pos = 0; pos < n;) {
+    uint32_t step = std::min(kChunk, n - pos);
+    if (!g.read(out + pos, step)) return false;
+    g.offset += step;
+    scrambleArchiveRange(out + pos, pos, pos + step, n, path, len);
+    pos += step;
+  }
+  return true;
+}
+
+// What openFile does, with its reports; an archive entry comes as a range of the thread's open
+// archive, or as a new stream when `stream` is set.
+bool locate(const char* path, uint32_t* size, bool stream, GameFile& g) {
+  size_t len = std::strlen(path);
+  uint64_t k = crc64Buffer(path, static_cast<uint32_t>(len));
+  if (g_bArchive) {
+    auto it = g_mapArchive.find(k);
+    if (it != g_mapArchive.end()) {
+      const ArchiveEntry& e = it->second;
+      int64_t archiveSize = -1;
+      if (stream) {
+        g.stream.reset(platform::openStream(e.archivePath, "rb"));
+        if (g.stream) archiveSize = streamSize(g.stream.get());
+      } else {
+        g.archive = openArchive(e.archivePath);
+        if (g.archive) archiveSize = int64_t(g.archive->size());
+      }
+      if (!g.stream && !g.archive) {
+        int err = errno;
+        errorc(std::string(path) + " " + errorText(err) + "(openFile1)", 1);
+        return false;
+      }
+      uint32_t offset = e.offset ^ pathByte(path, len / 2);
+      uint32_t entrySize = e.size ^ pathByte(path, len / 4);
+      if (archiveSize < 0 || uint64_t(offset) + entrySize > uint64_t(archiveSize) ||
+          (g.stream && fseeko(g.stream.get(), offset, SEEK_SET) != 0)) {
+        errorc(std::string(path) + " アーカイブの項目が壊れています(openFile1)", 1);
+        return false;
+      }
+      // A size beyond the entry would read the next file's bytes.
+      if (*size == 0 || *size > entrySize) *size = entrySize;
+      g.offset = offset;
+      g.key = k;
+      return true;
+    }
+  }
+  std::string full;
+  makeFullPath(full, path, g_szBaseDir.c_str());
+  g.stream.reset(platform::openStream(full, "rb"));
+  if (!g.stream) {
+    int err = errno;
+    errorc(full + " " + errorText(err) + "(openFile3)", 1);
+    return false;
+  }
+  int64_t fileSize = streamSize(g.stream.get());
+  if (fileSize < 0 || fileSize > int64_t(UINT32_MAX)) {
+    errorc(full + " " + errorText(fileSize < 0 ? errno : EFBIG) + "(openFile3)", 1);
+    return false;
+  }
+  if (*size == 0 || *size > fileSize) *size = static_cast<uint32_t>(fileSize);
+  g.key = 0;
+  return true;
 }
 
 }  // namespace
 
 void loadArchiveIndex() {
+  g_archiveGeneration.fetch_add(1, std::memory_order_acq_rel);
   for (int n = 0; n <= 8; ++n) {
     std::string path = g_szBaseDir + "arc" + std::to_string(n) + ".dat";
     FilePtr f(platform::openStream(path, "rb"));
@@ -125,54 +234,15 @@ void loadArchiveIndex() {
 }
 
 FilePtr openFile(const char* path, uint32_t* size, uint64_t* key) {
-  size_t len = std::strlen(path);
-  uint64_t k = crc64Buffer(path, static_cast<uint32_t>(len));
-  if (g_bArchive) {
-    auto it = g_mapArchive.find(k);
-    if (it != g_mapArchive.end()) {
-      const ArchiveEntry& e = it->second;
-      FilePtr f(platform::openStream(e.archivePath, "rb"));
-      if (!f) {
-        int err = errno;
-        errorc(std::string(path) + " " + errorText(err) + "(openFile1)", 1);
-        return nullptr;
-      }
-      uint32_t offset = e.offset ^ pathByte(path, len / 2);
-      uint32_t entrySize = e.size ^ pathByte(path, len / 4);
-      int64_t archiveSize = streamSize(f.get());
-      if (archiveSize < 0 || uint64_t(offset) + entrySize > uint64_t(archiveSize) ||
-          fseeko(f.get(), offset, SEEK_SET) != 0) {
-        errorc(std::string(path) + " アーカイブの項目が壊れています(openFile1)", 1);
-        return nullptr;
-      }
-      // A size beyond the entry would read the next file's bytes.
-      if (*size == 0 || *size > entrySize) *size = entrySize;
-      *key = k;
-      return f;
-    }
-  }
-  std::string full;
-  makeFullPath(full, path, g_szBaseDir.c_str());
-  FilePtr f(platform::openStream(full, "rb"));
-  if (!f) {
-    int err = errno;
-    errorc(full + " " + errorText(err) + "(openFile3)", 1);
-    return nullptr;
-  }
-  int64_t fileSize = streamSize(f.get());
-  if (fileSize < 0 || fileSize > int64_t(UINT32_MAX)) {
-    errorc(full + " " + errorText(fileSize < 0 ? errno : EFBIG) + "(openFile3)", 1);
-    return nullptr;
-  }
-  if (*size == 0 || *size > fileSize) *size = static_cast<uint32_t>(fileSize);
-  *key = 0;
-  return f;
+  GameFile g;
+  if (!locate(path, size, true, g)) return nullptr;
+  *key = g.key;
+  return std::move(g.stream);
 }
 
 int loadFile(const char* path, uint8_t** buffer, uint32_t* size, uint32_t* capacity) {
-  uint64_t key = 0;
-  FilePtr f = openFile(path, size, &key);
-  if (!f) {
+  GameFile g;
+  if (!locate(path, size, false, g)) {
     int err = errno;
     errorc(std::string(path) + " " + errorText(err) + "(loadFile)", 1);
     return 0;
@@ -191,30 +261,28 @@ int loadFile(const char* path, uint8_t** buffer, uint32_t* size, uint32_t* capac
     *capacity = 0;
     return 0;
   }
-  if (std::fread(*buffer, 1, n, f.get()) != n) {
+  if (!readGameFile(g, *buffer, n, path)) {
     errorc(std::string(path) + " 読み込みに失敗しました(loadFile)", 1);
     return 0;
   }
-  unscrambleIfNeeded(key, *buffer, n, path);
   return 1;
 }
 
 int loadFileString(const char* path, std::string& out) {
   uint32_t size = 0;
-  uint64_t key = 0;
-  FilePtr f = openFile(path, &size, &key);
-  if (!f) return 0;
+  GameFile g;
+  if (!locate(path, &size, false, g)) return 0;
   out.assign(size, '\0');
-  if (std::fread(out.data(), 1, size, f.get()) != size) {
+  if (!readGameFile(g, reinterpret_cast<uint8_t*>(out.data()), size, path)) {
     errorc(std::string(path) + " 読み込みに失敗しました(loadFileString)", 1);
     out.clear();
     return 0;
   }
-  unscrambleIfNeeded(key, reinterpret_cast<uint8_t*>(out.data()), size, path);
   return 1;
 }
 
 void clearFileIndexes() {
+  g_archiveGeneration.fetch_add(1, std::memory_order_acq_rel);
   if (!g_mapArchive.empty()) g_mapArchive.clear();
   if (!g_mapScriptIndex.empty()) g_mapScriptIndex.clear();
 }
@@ -232,11 +300,33 @@ void freeMemory(void* buffer) {
   if (buffer) ::operator delete(buffer, std::align_val_t(16));
 }
 
-void scrambleArchiveData(uint8_t* data, size_t size, const char* path, size_t pathLength) {
+void scrambleArchiveRange(uint8_t* chunk, size_t begin, size_t end, size_t total, const char* path,
+                          size_t pathLength) {
   if (pathLength < 2) return;
-  size_t seg = size / pathLength;
-  for (size_t i = 0; i + 1 < pathLength; ++i) {
+  size_t seg = total / pathLength;
+  if (seg == 0) return;
+  size_t limit = seg * (pathLength - 1);  // the last segment and the remainder stay plain
+  for (size_t pos = begin; pos < end && pos < limit;) {
+    size_t i = pos / seg;
+    size_t runEnd = std::min({(i + 1) * seg, end, limit});
     uint8_t k = static_cast<uint8_t>(path[i]);
-    for (size_t j = i * seg; j < (i + 1) * seg; ++j) data[j] ^= k;
+    uint8_t* p = chunk + (pos - begin);
+    uint8_t* stop = chunk + (runEnd - begin);
+    // 32 bytes at a time: the byte loop is not vectorised at -O2, and large entries are common.
+    typedef uint8_t Block __attribute__((vector_size(32)));
+    Block kb;
+    for (int b = 0; b < 32; ++b) kb[b] = k;
+    for (; stop - p >= 32; p += 32) {
+      Block w;
+      std::memcpy(&w, p, 32);
+      w ^= kb;
+      std::memcpy(p, &w, 32);
+    }
+    for (; p < stop; ++p) *p ^= k;
+    pos = runEnd;
   }
+}
+
+void scrambleArchiveData(uint8_t* data, size_t size, const char* path, size_t pathLength) {
+  scrambleArchiveRange(data, 0, size, size, path, pathLength);
 }

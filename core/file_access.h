@@ -59,3 +59,6 @@ void freeMemory(void* buffer);
 // scramble of archive entries (its own inverse) over `size` bytes with the path's bytes.
 uint8_t* allocateFileMemory(size_t size);
 void scrambleArchiveData(uint8_t* data, size_t size, const char* path, size_t pathLength);
+// The same for the bytes [begin, end) of an entry of `total` bytes, held in `chunk`.
+void scrambleArchiveRange(uint8_t* chunk, size_t begin, size_t end, size_t total, const char* path,
+                          size_t pathLength);

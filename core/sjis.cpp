@@ -171,8 +171,10 @@ std::string& foldKanaCase(std::string& text) {
       } else if (lead == 0x83 && trail >= 0x80 && trail <= 0x93) {  // ム-ン -> む-ん
         text[i] = char(0x82);
         text[i + 1] = char(trail + 0x5E);
-      } else if (lead == 0x82 && trail >= 0x60 && trail <= 0x79) {  // Ａ-Ｚ -> ａ-ｚ
-        text[i + 1] = char(trail + 0x20);
+      } else if (lead == 0x82 && trail >= 0x60 && trail <= 0x79) {
+        // Ａ-Ｚ (0x8260-0x8279) -> ａ-ｚ (0x8281-0x829A): 0x21 apart, not 0x20, or Ａ and ａ
+        // would never compare equal.
+        text[i + 1] = char(trail + 0x21);
       }
     } else {
       text[i] = lower(text[i]);

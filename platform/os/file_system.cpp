@@ -55,9 +55,18 @@ bool finishTemp(int fd, const std::string& tempPath, const std::string& target, 
 }  // namespace
 
 std::FILE* openStream(std::string_view path, const char* mode) {
-  std::string os = resolveOsPath(path);
   std::string m = std::string(mode) + "e";  // close on exec: started programs inherit no files
+  // Reading tries the path as written first, the case-blind lookup only after a miss; writing looks
+  // first, or it would create a second file beside one of other case.
+  bool reading = mode[0] == 'r';
+  std::string os = reading ? toOsPath(path) : resolveOsPath(path);
   std::FILE* f = std::fopen(os.c_str(), m.c_str());
+  if (!f && reading && (errno == ENOENT || errno == ENOTDIR)) {
+    int saved = errno;
+    std::string resolved = resolveOsPath(path);
+    if (resolved != os) f = std::fopen(resolved.c_str(), m.c_str());
+    if (!f && resolved == os) errno = saved;
+  }
   if (!f) return nullptr;
   struct stat st;
   if (::fstat(::fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -66,6 +75,62 @@ std::FILE* openStream(std::string_view path, const char* mode) {
     return nullptr;
   }
   return f;
+}
+
+std::optional<uint64_t> streamSize(std::FILE* f) {
+  struct stat st;
+  if (::fstat(::fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return uint64_t(st.st_size);
+}
+
+RandomAccessFile::~RandomAccessFile() { close(); }
+
+RandomAccessFile::RandomAccessFile(RandomAccessFile&& other) noexcept : fd_(other.fd_), size_(other.size_) {
+  other.fd_ = -1;
+}
+
+RandomAccessFile& RandomAccessFile::operator=(RandomAccessFile&& other) noexcept {
+  if (this != &other) {
+    close();
+    fd_ = other.fd_;
+    size_ = other.size_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+void RandomAccessFile::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  size_ = 0;
+}
+
+bool RandomAccessFile::open(std::string_view path) {
+  close();
+  std::FILE* f = openStream(path, "rb");
+  if (!f) return false;
+  fd_ = ::dup(::fileno(f));  // keep the descriptor, drop the stdio buffer
+  std::fclose(f);
+  if (fd_ < 0) return false;
+  ::fcntl(fd_, F_SETFD, FD_CLOEXEC);
+  struct stat st;
+  if (::fstat(fd_, &st) != 0) {
+    close();
+    return false;
+  }
+  size_ = uint64_t(st.st_size);
+  return true;
+}
+
+size_t RandomAccessFile::readAt(uint64_t offset, void* buffer, size_t n) const {
+  size_t done = 0;
+  while (done < n) {
+    ssize_t r = ::pread(fd_, static_cast<char*>(buffer) + done, n - done, off_t(offset + done));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    done += size_t(r);
+  }
+  return done;
 }
 
 PathKind pathKind(std::string_view path) {

@@ -14,6 +14,32 @@ namespace platform {
 // EISDIR, as Windows refuses to open one). Null on failure with errno set.
 std::FILE* openStream(std::string_view path, const char* mode);
 
+// Size of the regular file behind an open stream.
+std::optional<uint64_t> streamSize(std::FILE* f);
+
+// A regular file read by offset: no shared position, so several threads may read it at once.
+class RandomAccessFile {
+ public:
+  RandomAccessFile() = default;
+  ~RandomAccessFile();
+  RandomAccessFile(RandomAccessFile&& other) noexcept;
+  RandomAccessFile& operator=(RandomAccessFile&& other) noexcept;
+  RandomAccessFile(const RandomAccessFile&) = delete;
+  RandomAccessFile& operator=(const RandomAccessFile&) = delete;
+
+  // Regular files only; false with errno set.
+  bool open(std::string_view path);
+  bool isOpen() const { return fd_ >= 0; }
+  uint64_t size() const { return size_; }
+  // Reads up to n bytes at the offset; fewer only at the end of the file or on an error.
+  size_t readAt(uint64_t offset, void* buffer, size_t n) const;
+
+ private:
+  void close();
+  int fd_ = -1;
+  uint64_t size_ = 0;
+};
+
 enum class PathKind { Missing = -1, File = 0, Folder = 1 };
 PathKind pathKind(std::string_view path);
 

@@ -49,7 +49,7 @@ class FileAccess : public ::testing::Test {
 
 TEST_F(FileAccess, ArchivesStopAtTheFirstMissingNumberAndLaterOnesOverride) {
   writeArc("arc0.dat", {{"a.txt", "zero-a"}, {"same.txt", "from arc0"}});
-  writeArc("arc1.dat", {{"b.txt", "one-b"}, {"same.txt", "from arc1", {}, false}});
+  writeArc("arc1.dat", {{"b.txt", "one-b"}, {"same.txt", "from arc1", false}});
   writeArc("arc3.dat", {{"c.txt", "three-c"}});
   loadArchiveIndex();
   EXPECT_EQ(g_bArchive, 1);
@@ -93,10 +93,31 @@ TEST_F(FileAccess, TenByteScrambledEntryUnderAFourBytePath) {
   EXPECT_EQ(s, data);
 }
 
+// Large entries are unscrambled chunk by chunk: the segments must still be those of the whole entry.
+TEST_F(FileAccess, LargeScrambledEntriesAcrossReadChunks) {
+  const std::string path = "movie/op.bin";  // 12 bytes: segments of 50,000 bytes
+  std::string data(600003, '\0');
+  for (size_t i = 0; i < data.size(); ++i) data[i] = char(i * 2654435761u >> 13);
+  writeArc("arc0.dat", {{path, data}});
+  std::string stored = TempDir::read(dir.file("arc0.dat")).substr(25);
+  std::string expected = data;
+  size_t seg = data.size() / path.size();
+  for (size_t i = 0; i + 1 < path.size(); ++i)
+    for (size_t j = i * seg; j < (i + 1) * seg; ++j) expected[j] ^= path[i];
+  EXPECT_TRUE(stored == expected);
+  loadArchiveIndex();
+  auto got = load(path.c_str());
+  ASSERT_TRUE(got);
+  EXPECT_TRUE(*got == data);
+  std::string s;
+  ASSERT_EQ(loadFileString(path.c_str(), s), 1);
+  EXPECT_TRUE(s == data);
+}
+
 TEST_F(FileAccess, CallerSizeReadsExactlyThatMuchAndNeverPastTheEntry) {
   std::string hundred, next(50, 'N');
   for (int i = 0; i < 100; ++i) hundred += char('A' + i % 26);
-  writeArc("arc0.dat", {{"long.bin", hundred, {}, false}, {"short.bin", "0123456789", {}, false}, {"next.bin", next, {}, false}});
+  writeArc("arc0.dat", {{"long.bin", hundred, false}, {"short.bin", "0123456789", false}, {"next.bin", next, false}});
   dir.write("disk.bin", hundred);
   loadArchiveIndex();
   struct Case {
@@ -152,6 +173,31 @@ TEST_F(FileAccess, DamagedArchivesAreRefusedNotReadPastTheirEnd) {
   loadArchiveIndex();
   EXPECT_TRUE(g_mapArchive.empty());
   EXPECT_EQ(load("far.bin"), "disk copy");
+}
+
+TEST_F(FileAccess, OpenFileGivesAStreamAtTheFirstByteWithSizeAndKey) {
+  writeArc("arc0.dat", {{"first.bin", "11111"}, {"second.bin", "2222222", false}});
+  dir.write("disk.bin", "disk!");
+  loadArchiveIndex();
+  struct Case {
+    const char* path;
+    uint32_t asked;
+    std::string expected;
+    uint64_t key;
+  } cases[] = {{"second.bin", 0, "2222222", crc64String("second.bin")},
+               {"second.bin", 3, "222", crc64String("second.bin")},
+               {"disk.bin", 0, "disk!", 0}};
+  for (const auto& c : cases) {
+    uint32_t size = c.asked;
+    uint64_t key = 123;
+    FilePtr f = openFile(c.path, &size, &key);
+    ASSERT_TRUE(f) << c.path;
+    EXPECT_EQ(key, c.key);
+    ASSERT_EQ(size, c.expected.size());
+    std::string got(size, '\0');
+    EXPECT_EQ(std::fread(got.data(), 1, size, f.get()), size);
+    EXPECT_EQ(got, c.expected);
+  }
 }
 
 TEST_F(FileAccess, MissingFileReportsOpenFileThenLoadFile) {

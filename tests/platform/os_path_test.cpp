@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "platform/os/file_system.h"
+#include "platform/os/library.h"
 #include "platform/os/text_encoding.h"
 #include "support/temp_dir.h"
 
@@ -57,6 +58,12 @@ TEST(OsPath, SjisNameFoundByItsPathInOtherCase) {
   // A new file goes into the existing folder of other case.
   ASSERT_TRUE(platform::writeFileAtomically(base + "DATA/ソフト/new.txt", "n"));
   EXPECT_EQ(TempDir::read(dir.file(folderUtf8 + "/new.txt")), "n");
+  // Appending goes to the file of other case, as on Windows, not to a second file beside it.
+  std::FILE* log = platform::openStream(base + "data/ソフト/NEW.TXT", "a");
+  ASSERT_NE(log, nullptr);
+  std::fputs("+", log);
+  std::fclose(log);
+  EXPECT_EQ(TempDir::read(dir.file(folderUtf8 + "/new.txt")), "n+");
 }
 
 TEST(OsPath, ProgramFolderIsTheStartPathNotTheLinkTarget) {
@@ -82,6 +89,32 @@ TEST(OsPath, DocumentsFolderFromXdgThenHome) {
   EXPECT_EQ(platform::documentsFolder(), home + "/Docs");
   ::unsetenv("XDG_CONFIG_HOME");
   ::setenv("HOME", savedHome.c_str(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(OsLibrary, DllNamesMapToSharedLibrariesInTheProgramFolder) {
+  TempDir dir;
+  dir.write("Game", "");
+  dir.write("plugin/wuvorbis.so", "");
+  dir.write("own.so", "");
+  platform::setProgramPath((dir.path() / "Game").c_str());
+  std::string base = dir.path().string() + "/";
+  struct Case {
+    std::string name, path;
+  } cases[] = {
+      {"plugin/wuvorbis.dll", base + "plugin/wuvorbis.so"},
+      {"plugin/WUVORBIS.DLL", base + "plugin/wuvorbis.so"},
+      {"wuvorbis.dll", base + "plugin/wuvorbis.so"},  // the plugin folder is the search folder
+      {"own.dll", base + "own.so"},
+      {base + "own.so", base + "own.so"},
+      {"missing.dll", ""},
+      {"plugin", ""},  // a folder is no library
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::findLibraryPath(c.name), c.path) << c.name;
+  platform::setProgramPath(nullptr);
 }
 
 }  // namespace

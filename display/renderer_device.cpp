@@ -612,6 +612,11 @@ void releaseDeviceObjects() {
 }
 
 void shutdownRenderer() {
+  // The full-screen mode that changed the display mode gives the desktop its mode back first.
+  if (g_nFullScreen && g_nFullMode == 0 && g_pD3DDevice) {
+    g_nFullScreen = 0;
+    applyScreenMode(1, 1, 0);
+  }
   releaseDeviceObjects();
   releaseObject(g_pSharpShader);
   releaseObject(g_pLanczos1Shader);

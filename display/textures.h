@@ -1,0 +1,48 @@
+// Texture services of the renderer: sprite textures, uploads of 32-bit pixels (whole images, tiles,
+// mip levels, text), screen read-back, render-target sprite textures and SetRenderTarget2.
+#pragma once
+#include <cstdint>
+
+#include "platform/gfx/gfx_device.h"
+
+// Pixel converters every upload and read-back row goes through (destination, source, bytes).
+using PixelConverter = void (*)(void* dest, const void* src, uint32_t bytes);
+extern PixelConverter g_pfnUploadPixels;    // plain copy, or 32-bit to A4R4G4B4
+extern PixelConverter g_pfnReadbackPixels;  // plain copy, or R5G6B5 to 32-bit
+// 32-bit B, G, R, A pixels (bytes = source bytes) to A4R4G4B4 words, each channel's high nibble.
+void convertArgbTo4444(void* dest, const void* src, uint32_t bytes);
+// R5G6B5 words to 32-bit pixels with alpha 0xFF (bytes = destination bytes).
+void convert565ToArgb(void* dest, const void* src, uint32_t bytes);
+void plainPixelCopy(void* dest, const void* src, uint32_t bytes);
+// Chooses the 16-bit converters or the plain copies.
+void setRendererConverters(bool sixteenBit);
+
+int createTexture(gfx::Texture** out, const int* width, const int* height, unsigned levels);
+// The render texture of a render-target sprite, into its first tile texture and render surface.
+// On a failed creation the caller releases the sprite record (its fields stay null).
+int createRenderTargetTexture(gfx::Texture** tile, gfx::Surface** surface, int width, int height);
+int writeTexture2(gfx::Texture** texture, const void* pixels, int level, const int* width, const int* height,
+                  const void* unused, const int* textureHeight);
+int writeTexture3(gfx::Texture** texture, const void* pixels, int level, const int* imageWidth,
+                  const void* unused1, const void* unused2, const int* textureHeight, const int* tileColumn,
+                  const int* tileRow, const int* width, const int* height);
+// Text uploads: the sprite-text object draws into the locked level 0.
+using TextLineRenderer = void (*)(void* bits, int pitch, const char* text, int bytes);
+using TextBoxRenderer = void (*)(void* bits, int pitch, const char* text, int bytes, const int* a, const int* b);
+extern TextLineRenderer g_pfnRenderTextLine;  // set by the text code
+extern TextBoxRenderer g_pfnRenderTextBox;
+void spStrSetString(gfx::Texture* texture, const char* text, int unused, const int* height);
+void spStrSetString2(gfx::Texture* texture, const char* text, int unused, const int* height, const int* a,
+                     const int* b);
+int getRenderImage(void** pixels, const int* width, const int* height);
+void clearRenderTarget();
+
+// The body of SetRenderTarget2: 1 with *result set when SetRenderTarget was called, 0 when the
+// sprite has no image (reported). Sprites 0 and below select the screen.
+int SetRenderTarget2(int index, int sprite, gfx::Result* result);
+// Finds the render surface of a sprite's current buffer: 1 when the slot holds a sprite.
+extern int (*g_pfnFindSpriteRenderSurface)(int sprite, gfx::Surface** surface);
+
+// Render-target sprites around a device reset (filled in by the sprite code).
+void recreateRenderTargetSprites();
+void releaseRenderTargetSprites();

@@ -1,0 +1,1121 @@
+// The Direct3D-shaped device on OpenGL 3.3 core. Every render target (the back buffer too) is a
+// texture with a framebuffer object whose row 0 is the top row, so all drawing, copies and
+// read-back work top-down; Present alone flips when it copies the back buffer to the window.
+#include "platform/gfx/gfx_device.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <unordered_map>
+
+#include "platform/gfx/gfx_pipeline.h"
+
+namespace gfx {
+
+uint32_t Object::release() {
+  uint32_t left = --refs_;
+  if (left == 0) delete this;
+  return left;
+}
+
+AdapterHooks& adapterHooks() {
+  static AdapterHooks hooks;
+  return hooks;
+}
+
+namespace {
+
+struct GlFormat {
+  GLint internal;
+  GLenum format, type;
+};
+
+GlFormat glFormatOf(uint32_t f) {
+  switch (f) {
+    case FMT_R5G6B5: return {GL_RGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5};
+    case FMT_A4R4G4B4: return {GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV};
+    default: return {GL_RGBA8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV};
+  }
+}
+
+bool knownFormat(uint32_t f) {
+  return f == FMT_A8R8G8B8 || f == FMT_X8R8G8B8 || f == FMT_R5G6B5 || f == FMT_A4R4G4B4;
+}
+
+bool formatHasAlpha(uint32_t f) { return f == FMT_A8R8G8B8 || f == FMT_A4R4G4B4; }
+
+struct Program {
+  GLuint id = 0;
+  GLint pretransformed = -1, transform = -1, target = -1, constants = -1, tfactor = -1,
+        missing = -1;
+};
+
+GLuint compileStage(GLenum kind, const std::string& src) {
+  GLuint s = glCreateShader(kind);
+  const char* text = src.c_str();
+  glShaderSource(s, 1, &text, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[2048];
+    glGetShaderInfoLog(s, sizeof log, nullptr, log);
+    std::fprintf(stderr, "gfx: shader compile failed: %s\n", log);
+    glDeleteShader(s);
+    return 0;
+  }
+  return s;
+}
+
+Program linkProgram(GLuint vs, const std::string& fsSource) {
+  Program p;
+  GLuint fs = compileStage(GL_FRAGMENT_SHADER, fsSource);
+  if (!fs) return p;
+  GLuint id = glCreateProgram();
+  glAttachShader(id, vs);
+  glAttachShader(id, fs);
+  glLinkProgram(id);
+  glDeleteShader(fs);
+  GLint ok = 0;
+  glGetProgramiv(id, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[2048];
+    glGetProgramInfoLog(id, sizeof log, nullptr, log);
+    std::fprintf(stderr, "gfx: program link failed: %s\n", log);
+    glDeleteProgram(id);
+    return p;
+  }
+  p.id = id;
+  glUseProgram(id);
+  for (int i = 0; i < 3; ++i) {
+    std::string name = "s" + std::to_string(i);
+    GLint loc = glGetUniformLocation(id, name.c_str());
+    if (loc >= 0) glUniform1i(loc, i);
+  }
+  p.pretransformed = glGetUniformLocation(id, "u_pretransformed");
+  p.transform = glGetUniformLocation(id, "u_transform");
+  p.target = glGetUniformLocation(id, "u_target");
+  p.constants = glGetUniformLocation(id, "c");
+  p.tfactor = glGetUniformLocation(id, "u_tfactor");
+  p.missing = glGetUniformLocation(id, "u_missing");
+  return p;
+}
+
+GLenum glBlendFactor(uint32_t b) {
+  switch (b) {
+    case BLEND_ZERO: return GL_ZERO;
+    case BLEND_ONE: return GL_ONE;
+    case BLEND_SRCCOLOR: return GL_SRC_COLOR;
+    case BLEND_INVSRCCOLOR: return GL_ONE_MINUS_SRC_COLOR;
+    case BLEND_SRCALPHA: return GL_SRC_ALPHA;
+    case BLEND_INVSRCALPHA: return GL_ONE_MINUS_SRC_ALPHA;
+    case BLEND_DESTALPHA: return GL_DST_ALPHA;
+    case BLEND_INVDESTALPHA: return GL_ONE_MINUS_DST_ALPHA;
+    case BLEND_DESTCOLOR: return GL_DST_COLOR;
+    case BLEND_INVDESTCOLOR: return GL_ONE_MINUS_DST_COLOR;
+    case BLEND_SRCALPHASAT: return GL_SRC_ALPHA_SATURATE;
+    case BLEND_BLENDFACTOR: return GL_CONSTANT_COLOR;
+    case BLEND_INVBLENDFACTOR: return GL_ONE_MINUS_CONSTANT_COLOR;
+    default: return GL_ONE;
+  }
+}
+
+GLenum glBlendEquationOf(uint32_t op) {
+  switch (op) {
+    case BLENDOP_SUBTRACT: return GL_FUNC_SUBTRACT;
+    case BLENDOP_REVSUBTRACT: return GL_FUNC_REVERSE_SUBTRACT;
+    case BLENDOP_MIN: return GL_MIN;
+    case BLENDOP_MAX: return GL_MAX;
+    default: return GL_FUNC_ADD;
+  }
+}
+
+GLint glAddress(uint32_t a) {
+  switch (a) {
+    case TADDRESS_MIRROR: return GL_MIRRORED_REPEAT;
+    case TADDRESS_CLAMP: return GL_CLAMP_TO_EDGE;
+    default: return GL_REPEAT;
+  }
+}
+
+void colorOf(uint32_t argb, float out[4]) {
+  out[0] = ((argb >> 16) & 0xFF) / 255.0f;
+  out[1] = ((argb >> 8) & 0xFF) / 255.0f;
+  out[2] = (argb & 0xFF) / 255.0f;
+  out[3] = (argb >> 24) / 255.0f;
+}
+
+Matrix identity() {
+  Matrix m{};
+  for (int i = 0; i < 4; ++i) m.m[i][i] = 1.0f;
+  return m;
+}
+
+Matrix multiply(const Matrix& a, const Matrix& b) {
+  Matrix r{};
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j)
+      for (int k = 0; k < 4; ++k) r.m[i][j] += a.m[i][k] * b.m[k][j];
+  return r;
+}
+
+bool rectInside(const Rect& r, uint32_t w, uint32_t h) {
+  return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom &&
+         static_cast<uint32_t>(r.right) <= w && static_cast<uint32_t>(r.bottom) <= h;
+}
+
+bool rectsOverlap(const Rect& a, const Rect& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+}  // namespace
+
+struct Device::Impl {
+  GLuint vao = 0, vbo = 0, blackTexture = 0, readFbo = 0, drawFbo = 0;
+  GLuint samplers[kMaxStages] = {};
+  GLuint vertexShader = 0;
+  std::unordered_map<std::string, Program> fixedPrograms;
+  std::unordered_map<int, Program> shaderPrograms;
+  uint32_t rs[RS_COUNT] = {};
+  uint32_t tss[kMaxStages][TSS_COUNT] = {};
+  uint32_t ss[kMaxStages][SAMP_COUNT] = {};
+  Texture* textures[kMaxStages] = {};
+  Matrix world = identity(), view = identity(), projection = identity();
+  uint32_t fvf = 0;
+  PixelShader* shader = nullptr;
+  float constants[kPixelShaderConstants][4] = {};
+
+  void setDefaults() {
+    std::memset(rs, 0, sizeof rs);
+    rs[RS_SRCBLEND] = BLEND_ONE;
+    rs[RS_DESTBLEND] = BLEND_ZERO;
+    rs[RS_BLENDOP] = BLENDOP_ADD;
+    rs[RS_CULLMODE] = CULL_CCW;
+    rs[RS_TEXTUREFACTOR] = 0xFFFFFFFFu;
+    rs[RS_BLENDFACTOR] = 0xFFFFFFFFu;
+    rs[RS_LIGHTING] = 1;
+    for (int i = 0; i < kMaxStages; ++i) {
+      std::memset(tss[i], 0, sizeof tss[i]);
+      tss[i][TSS_COLOROP] = i == 0 ? TOP_MODULATE : TOP_DISABLE;
+      tss[i][TSS_COLORARG1] = TA_TEXTURE;
+      tss[i][TSS_COLORARG2] = TA_CURRENT;
+      tss[i][TSS_ALPHAOP] = i == 0 ? TOP_SELECTARG1 : TOP_DISABLE;
+      tss[i][TSS_ALPHAARG1] = TA_TEXTURE;
+      tss[i][TSS_ALPHAARG2] = TA_CURRENT;
+      tss[i][TSS_TEXCOORDINDEX] = i;
+      std::memset(ss[i], 0, sizeof ss[i]);
+      ss[i][SAMP_ADDRESSU] = TADDRESS_WRAP;
+      ss[i][SAMP_ADDRESSV] = TADDRESS_WRAP;
+      ss[i][SAMP_MAGFILTER] = TEXF_POINT;
+      ss[i][SAMP_MINFILTER] = TEXF_POINT;
+      ss[i][SAMP_MIPFILTER] = TEXF_NONE;
+      textures[i] = nullptr;
+    }
+    world = view = projection = identity();
+    fvf = 0;
+    shader = nullptr;
+    std::memset(constants, 0, sizeof constants);
+  }
+};
+
+// ---------------------------------------------------------------- the clock-driven raster
+
+Result Device::getRasterStatus(uint32_t swapChain, RasterStatus* out) {
+  if (swapChain != 0 || !out) return kErrInvalidCall;
+  if (adapterHooks().capsRemove & CAPS_READ_SCANLINE) return kErrInvalidCall;
+  if (rasterSource_) return rasterSource_(out);
+  // The frame is H visible lines plus a blank of a fifteenth of that; the position in the frame
+  // follows the clock at the refresh rate.
+  uint64_t visible = std::max<uint32_t>(params_.backBufferHeight, 1);
+  uint64_t total = visible + std::max<uint64_t>(visible / 15, 1);
+  uint64_t phase = (static_cast<uint64_t>(clockNow()) * refreshRate_) % 1000;
+  uint64_t line = phase * total / 1000;
+  if (line >= visible) {
+    out->inVBlank = 1;
+    out->scanLine = 0;
+  } else {
+    out->inVBlank = 0;
+    out->scanLine = static_cast<uint32_t>(line);
+  }
+  return kOk;
+}
+
+// ---------------------------------------------------------------- surfaces and textures
+
+uint32_t Surface::addRef() {
+  if (texture_) return texture_->addRef();
+  return ++ownRefs_;
+}
+
+uint32_t Surface::release() {
+  if (texture_) return texture_->release();
+  uint32_t left = --ownRefs_;
+  if (left == 0) delete this;
+  return left;
+}
+
+Result Surface::lockRect(LockedRect* out, const Rect* rect, uint32_t flags) {
+  if (!out) return kErrInvalidCall;
+  if (kind_ == Kind::TextureLevel) return texture_->lockRect(level_, out, rect, flags);
+  if (kind_ == Kind::BackBuffer || locked_) return kErrInvalidCall;
+  int bpp = formatBytes(format_);
+  out->pitch = static_cast<int32_t>(width_) * bpp;
+  uint8_t* bits = memory_.data();
+  if (rect) {
+    if (!rectInside(*rect, width_, height_)) return kErrInvalidCall;
+    bits += static_cast<size_t>(rect->top) * out->pitch + static_cast<size_t>(rect->left) * bpp;
+  }
+  out->bits = bits;
+  locked_ = true;
+  return kOk;
+}
+
+Result Surface::unlockRect() {
+  if (kind_ == Kind::TextureLevel) return texture_->unlockRect(level_);
+  if (!locked_) return kErrInvalidCall;
+  locked_ = false;
+  return kOk;
+}
+
+Texture::~Texture() {
+  if (device_) {
+    Device* d = device_;
+    for (auto& t : d->impl_->textures)
+      if (t == this) t = nullptr;
+    if (d->renderTarget_ && d->renderTarget_->texture_ == this)
+      d->renderTarget_ = (d->backBuffer_ && d->backBuffer_ != this) ? d->backBuffer_->surfaces_[0].get()
+                                                                    : nullptr;
+    d->textures_.erase(std::remove(d->textures_.begin(), d->textures_.end(), this),
+                       d->textures_.end());
+    if (pool_ == POOL_DEFAULT && !backBuffer_) --d->defaultPoolObjects_;
+    if (fbo_) glDeleteFramebuffers(1, &fbo_);
+    if (gl_) glDeleteTextures(1, &gl_);
+  }
+}
+
+Result Texture::getSurfaceLevel(uint32_t level, Surface** out) {
+  if (!out || level >= levels_) return kErrInvalidCall;
+  if (!surfaces_[level]) {
+    auto s = std::make_unique<Surface>();
+    s->kind_ = backBuffer_ ? Surface::Kind::BackBuffer : Surface::Kind::TextureLevel;
+    s->device_ = device_;
+    s->texture_ = this;
+    s->level_ = level;
+    s->width_ = std::max<uint32_t>(width_ >> level, 1);
+    s->height_ = std::max<uint32_t>(height_ >> level, 1);
+    s->format_ = format_;
+    surfaces_[level] = std::move(s);
+  }
+  addRef();
+  *out = surfaces_[level].get();
+  return kOk;
+}
+
+Result Texture::lockRect(uint32_t level, LockedRect* out, const Rect* rect, uint32_t flags) {
+  if (!out || level >= levels_ || staging_.empty()) return kErrInvalidCall;  // render targets
+  // Only dynamic textures accept DISCARD, as on Direct3D; managed ones are locked plainly.
+  if ((flags & LOCK_DISCARD) && !(usage_ & USAGE_DYNAMIC)) return kErrInvalidCall;
+  uint32_t w = std::max<uint32_t>(width_ >> level, 1), h = std::max<uint32_t>(height_ >> level, 1);
+  if (rect && !rectInside(*rect, w, h)) return kErrInvalidCall;
+  staging_mutex_.lock();
+  if (lockedLevels_[level]) {
+    staging_mutex_.unlock();
+    return kErrInvalidCall;
+  }
+  lockedLevels_[level] = 1;
+  int bpp = formatBytes(format_);
+  out->pitch = static_cast<int32_t>(w) * bpp;
+  uint8_t* bits = staging_[level].data();
+  if (rect) bits += static_cast<size_t>(rect->top) * out->pitch + static_cast<size_t>(rect->left) * bpp;
+  out->bits = bits;
+  return kOk;
+}
+
+Result Texture::unlockRect(uint32_t level) {
+  if (level >= levels_ || staging_.empty() || !lockedLevels_[level]) return kErrInvalidCall;
+  lockedLevels_[level] = 0;
+  dirtyLevels_[level] = 1;
+  staging_mutex_.unlock();
+  return kOk;
+}
+
+PixelShader::~PixelShader() {
+  if (device_) {
+    if (device_->impl_->shader == this) device_->impl_->shader = nullptr;
+    auto& list = device_->shaders_;
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+  }
+}
+
+// ---------------------------------------------------------------- adapter object
+
+Direct* createDirect(uint32_t sdkVersion) {
+  if (sdkVersion != 32) return nullptr;
+  return new Direct();
+}
+
+Result Direct::getAdapterIdentifier(uint32_t adapter, uint32_t, AdapterIdentifier* out) {
+  if (adapter != 0 || !out) return kErrInvalidCall;
+  std::memset(out, 0, sizeof *out);
+  const char* driver = SDL_GetCurrentVideoDriver();
+  std::snprintf(out->driver, sizeof out->driver, "SDL %s / OpenGL", driver ? driver : "none");
+  const char* renderer = nullptr;
+  if (SDL_GL_GetCurrentContext()) renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  std::snprintf(out->description, sizeof out->description, "%s",
+                renderer ? renderer : "OpenGL 3.3 device");
+  std::snprintf(out->deviceName, sizeof out->deviceName, "display0");
+  return kOk;
+}
+
+Result Direct::getAdapterDisplayMode(uint32_t adapter, DisplayMode* out) {
+  if (adapter != 0 || !out) return kErrInvalidCall;
+  SDL_DisplayMode mode{};
+  if (SDL_GetDesktopDisplayMode(0, &mode) != 0) {
+    mode.w = 1024;
+    mode.h = 768;
+    mode.refresh_rate = 60;
+  }
+  out->width = static_cast<uint32_t>(mode.w);
+  out->height = static_cast<uint32_t>(mode.h);
+  out->refreshRate = mode.refresh_rate > 0 ? static_cast<uint32_t>(mode.refresh_rate) : 60;
+  out->format = adapterHooks().displayFormat;
+  return kOk;
+}
+
+Result Direct::getDeviceCaps(uint32_t adapter, uint32_t type, Caps* out) {
+  if (adapter != 0 || !out || (type != DEVTYPE_HAL && type != DEVTYPE_REF)) return kErrInvalidCall;
+  const AdapterHooks& h = adapterHooks();
+  Caps c{};
+  c.deviceType = type;
+  c.caps = CAPS_READ_SCANLINE & ~h.capsRemove;
+  c.caps2 = CAPS2_CANMANAGERESOURCE | CAPS2_DYNAMICTEXTURES;
+  c.caps3 = CAPS3_ALPHA_FULLSCREEN_FLIP_OR_DISCARD | CAPS3_COPY_TO_VIDMEM | CAPS3_COPY_TO_SYSTEMMEM;
+  c.presentationIntervals = PRESENT_INTERVAL_IMMEDIATE | PRESENT_INTERVAL_ONE;
+  c.devCaps = DEVCAPS_DRAWPRIMTLVERTEX | DEVCAPS_HWTRANSFORMANDLIGHT | DEVCAPS_TEXTURENONLOCALVIDMEM;
+  c.primitiveMiscCaps = PMISCCAPS_BLENDOP | PMISCCAPS_SEPARATEALPHABLEND;
+  c.srcBlendCaps = c.destBlendCaps = PBLENDCAPS_ZERO | PBLENDCAPS_ONE | PBLENDCAPS_SRCCOLOR |
+                                     PBLENDCAPS_INVSRCCOLOR | PBLENDCAPS_SRCALPHA |
+                                     PBLENDCAPS_INVSRCALPHA | PBLENDCAPS_INVDESTCOLOR |
+                                     PBLENDCAPS_BLENDFACTOR;
+  c.textureCaps = ((PTEXTURECAPS_ALPHA | PTEXTURECAPS_MIPMAP) | h.textureCapsAdd) & ~h.textureCapsRemove;
+  c.textureFilterCaps = PTFILTERCAPS_MINFPOINT | PTFILTERCAPS_MINFLINEAR | PTFILTERCAPS_MIPFPOINT |
+                        PTFILTERCAPS_MIPFLINEAR | PTFILTERCAPS_MAGFPOINT | PTFILTERCAPS_MAGFLINEAR;
+  c.textureAddressCaps = PTADDRESSCAPS_MIRROR | PTADDRESSCAPS_CLAMP;
+  GLint maxSize = 0;
+  if (SDL_GL_GetCurrentContext()) glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+  if (maxSize <= 0) maxSize = 4096;
+  c.maxTextureWidth = c.maxTextureHeight = static_cast<uint32_t>(maxSize);
+  c.maxTextureRepeat = 8192;
+  c.textureOpCaps = TEXOPCAPS_DISABLE | TEXOPCAPS_SELECTARG1 | TEXOPCAPS_MODULATE | TEXOPCAPS_ADD |
+                    TEXOPCAPS_SUBTRACT | TEXOPCAPS_BLENDCURRENTALPHA;
+  c.maxTextureBlendStages = 8;
+  c.maxSimultaneousTextures = 8;
+  c.vertexShaderVersion = vertexShaderVersion(3, 0);
+  c.maxVertexShaderConst = 256;
+  c.pixelShaderVersion = pixelShaderVersion(h.pixelShaderMajor, 0);
+  c.pixelShader1xMaxValue = 65504.0f;
+  c.numSimultaneousRTs = 1;
+  c.stretchRectFilterCaps = PTFILTERCAPS_MINFPOINT | PTFILTERCAPS_MAGFPOINT | PTFILTERCAPS_MINFLINEAR |
+                            PTFILTERCAPS_MAGFLINEAR;
+  c.vertexTextureFilterCaps = 0;
+  *out = c;
+  return kOk;
+}
+
+Result Direct::checkDeviceType(uint32_t adapter, uint32_t, uint32_t adapterFormat,
+                               uint32_t backBufferFormat, int) {
+  if (adapter != 0) return kErrInvalidCall;
+  const AdapterHooks& h = adapterHooks();
+  if (adapterFormat != FMT_X8R8G8B8 && adapterFormat != FMT_R5G6B5) return kErrNotAvailable;
+  if (backBufferFormat == FMT_X8R8G8B8 && !h.refuseX8R8G8B8) return kOk;
+  if (backBufferFormat == FMT_R5G6B5 && !h.refuseR5G6B5) return kOk;
+  return kErrNotAvailable;
+}
+
+Result Direct::checkDeviceMultiSampleType(uint32_t adapter, uint32_t, uint32_t format, int,
+                                          uint32_t multiSample, uint32_t* qualityLevels) {
+  if (adapter != 0 || !knownFormat(format)) return kErrInvalidCall;
+  if (multiSample < 2 || multiSample > adapterHooks().maxMultiSample) return kErrNotAvailable;
+  if (qualityLevels) *qualityLevels = 1;
+  return kOk;
+}
+
+Result Direct::createDevice(uint32_t adapter, uint32_t type, void* focusWindow, uint32_t flags,
+                            PresentParameters* params, Device** out) {
+  if (adapter != 0 || !params || !out || !focusWindow) return kErrInvalidCall;
+  *out = nullptr;
+  AdapterHooks& h = adapterHooks();
+  if (h.failCreateDeviceAttempts > 0) {
+    --h.failCreateDeviceAttempts;
+    return kErrNotAvailable;
+  }
+  if (type != DEVTYPE_HAL && type != DEVTYPE_REF) return kErrInvalidCall;
+  if (!knownFormat(params->backBufferFormat) || params->backBufferFormat == FMT_A4R4G4B4)
+    return kErrInvalidCall;
+  SDL_Window* win = static_cast<SDL_Window*>(focusWindow);
+  std::unique_ptr<Device> d(new Device());
+  d->window_ = win;
+  if (SDL_GL_GetCurrentContext() && SDL_GL_GetCurrentWindow() == win) {
+    d->context_ = SDL_GL_GetCurrentContext();
+  } else {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    d->context_ = SDL_GL_CreateContext(win);
+    if (!d->context_) return kErrNotAvailable;
+    d->ownContext_ = true;
+  }
+  if (epoxy_gl_version() < 33) return kErrNotAvailable;
+  d->createFlags_ = flags;
+  SDL_DisplayMode mode{};
+  int display = SDL_GetWindowDisplayIndex(win);
+  if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) == 0 && mode.refresh_rate > 0)
+    d->refreshRate_ = static_cast<uint32_t>(mode.refresh_rate);
+  d->impl_ = std::make_unique<Device::Impl>();
+  Device::Impl& im = *d->impl_;
+  glGenVertexArrays(1, &im.vao);
+  glBindVertexArray(im.vao);
+  glGenBuffers(1, &im.vbo);
+  glGenFramebuffers(1, &im.readFbo);
+  glGenFramebuffers(1, &im.drawFbo);
+  glGenSamplers(kMaxStages, im.samplers);
+  glGenTextures(1, &im.blackTexture);
+  glBindTexture(GL_TEXTURE_2D, im.blackTexture);
+  const uint32_t black = 0xFF000000u;
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, &black);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+  im.vertexShader = compileStage(GL_VERTEX_SHADER, vertexProgramSource());
+  if (!im.vertexShader) return kErrDriverInternalError;
+  im.setDefaults();
+  d->params_ = *params;
+  Result r = d->createBackBuffer();
+  if (failed(r)) return r;
+  *params = d->params_;
+  *out = d.release();
+  return kOk;
+}
+
+// ---------------------------------------------------------------- device
+
+Device::~Device() {
+  if (!impl_) return;
+  // Objects the caller still holds outlive the GL names they had.
+  for (Texture* t : textures_) {
+    if (t->fbo_) glDeleteFramebuffers(1, &t->fbo_);
+    if (t->gl_) glDeleteTextures(1, &t->gl_);
+    t->fbo_ = t->gl_ = 0;
+    t->device_ = nullptr;
+    for (auto& s : t->surfaces_)
+      if (s) s->device_ = nullptr;
+  }
+  textures_.clear();
+  for (PixelShader* p : shaders_) p->device_ = nullptr;
+  if (backBuffer_) {
+    backBuffer_->device_ = nullptr;
+    delete backBuffer_;
+  }
+  for (auto& [key, p] : impl_->fixedPrograms) glDeleteProgram(p.id);
+  for (auto& [key, p] : impl_->shaderPrograms) glDeleteProgram(p.id);
+  glDeleteShader(impl_->vertexShader);
+  glDeleteSamplers(kMaxStages, impl_->samplers);
+  glDeleteTextures(1, &impl_->blackTexture);
+  glDeleteFramebuffers(1, &impl_->readFbo);
+  glDeleteFramebuffers(1, &impl_->drawFbo);
+  glDeleteBuffers(1, &impl_->vbo);
+  glDeleteVertexArrays(1, &impl_->vao);
+  if (ownContext_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
+}
+
+Result Device::createBackBuffer() {
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(window_), &w, &h);
+  if (params_.backBufferWidth == 0) params_.backBufferWidth = static_cast<uint32_t>(std::max(w, 1));
+  if (params_.backBufferHeight == 0) params_.backBufferHeight = static_cast<uint32_t>(std::max(h, 1));
+  if (params_.backBufferCount == 0) params_.backBufferCount = 1;
+  auto* t = new Texture();
+  t->device_ = this;
+  t->backBuffer_ = true;
+  t->width_ = params_.backBufferWidth;
+  t->height_ = params_.backBufferHeight;
+  t->format_ = params_.backBufferFormat;
+  t->usage_ = USAGE_RENDERTARGET;
+  t->pool_ = POOL_DEFAULT;
+  t->surfaces_.resize(1);
+  GlFormat gf = glFormatOf(t->format_);
+  glGenTextures(1, &t->gl_);
+  glBindTexture(GL_TEXTURE_2D, t->gl_);
+  glTexImage2D(GL_TEXTURE_2D, 0, gf.internal, static_cast<GLsizei>(t->width_),
+               static_cast<GLsizei>(t->height_), 0, gf.format, gf.type, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+  glGenFramebuffers(1, &t->fbo_);
+  glBindFramebuffer(GL_FRAMEBUFFER, t->fbo_);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t->gl_, 0);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    t->device_ = nullptr;
+    glDeleteFramebuffers(1, &t->fbo_);
+    glDeleteTextures(1, &t->gl_);
+    delete t;
+    return kErrOutOfVideoMemory;
+  }
+  Surface* s = nullptr;
+  t->getSurfaceLevel(0, &s);  // creates the level record
+  t->refs_ = 1;               // the swap chain's own reference
+  backBuffer_ = t;
+  renderTarget_ = s;
+  glViewport(0, 0, static_cast<GLsizei>(t->width_), static_cast<GLsizei>(t->height_));
+  SDL_GL_SetSwapInterval(params_.presentationInterval == PRESENT_INTERVAL_ONE ? 1 : 0);
+  return kOk;
+}
+
+void Device::destroyBackBuffer() {
+  if (!backBuffer_) return;
+  Texture* t = backBuffer_;
+  backBuffer_ = nullptr;
+  if (renderTarget_ && renderTarget_->texture_ == t) renderTarget_ = nullptr;
+  glDeleteFramebuffers(1, &t->fbo_);
+  glDeleteTextures(1, &t->gl_);
+  t->device_ = nullptr;
+  delete t;
+}
+
+Result Device::testCooperativeLevel() {
+  if (!lost_) return kOk;
+  return resetPossible_ ? kErrDeviceNotReset : kErrDeviceLost;
+}
+
+Result Device::reset(PresentParameters* params) {
+  if (!params) return kErrInvalidCall;
+  if (lost_ && !resetPossible_) return kErrDeviceLost;
+  if (failNextReset_ != kOk) {
+    Result r = failNextReset_;
+    failNextReset_ = kOk;
+    lost_ = true;
+    return r;
+  }
+  // As on Direct3D, every default-pool object and every extra back-buffer reference must be gone.
+  if (defaultPoolObjects_ > 0 || (backBuffer_ && backBuffer_->refs_ > 1)) return kErrInvalidCall;
+  if (!knownFormat(params->backBufferFormat) || params->backBufferFormat == FMT_A4R4G4B4)
+    return kErrInvalidCall;
+  destroyBackBuffer();
+  params_ = *params;
+  Result r = createBackBuffer();
+  if (failed(r)) {
+    lost_ = true;
+    return r;
+  }
+  *params = params_;
+  impl_->setDefaults();
+  inScene_ = false;
+  lost_ = false;
+  return kOk;
+}
+
+Result Device::getBackBuffer(uint32_t swapChain, uint32_t index, uint32_t, Surface** out) {
+  if (swapChain != 0 || index != 0 || !out || !backBuffer_) return kErrInvalidCall;
+  return backBuffer_->getSurfaceLevel(0, out);
+}
+
+Result Device::getDeviceCaps(Caps* out) {
+  Direct d;
+  return d.getDeviceCaps(0, DEVTYPE_HAL, out);
+}
+
+Result Device::createTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
+                             uint32_t format, uint32_t pool, Texture** out, void*) {
+  if (!out) return kErrInvalidCall;
+  *out = nullptr;
+  Caps caps{};
+  getDeviceCaps(&caps);
+  if (width == 0 || height == 0 || width > caps.maxTextureWidth || height > caps.maxTextureHeight)
+    return kErrInvalidCall;
+  if (!knownFormat(format)) return kErrInvalidCall;
+  if ((usage & USAGE_RENDERTARGET) && pool != POOL_DEFAULT) return kErrInvalidCall;
+  if (pool > POOL_SYSTEMMEM) return kErrInvalidCall;
+  uint32_t maxLevels = 1;
+  while ((std::max(width, height) >> maxLevels) > 0) ++maxLevels;
+  if (levels == 0 || levels > maxLevels) levels = levels == 0 ? maxLevels : maxLevels;
+  if (usage & USAGE_RENDERTARGET) levels = 1;
+  auto* t = new Texture();
+  t->device_ = this;
+  t->width_ = width;
+  t->height_ = height;
+  t->levels_ = levels;
+  t->format_ = format;
+  t->usage_ = usage;
+  t->pool_ = pool;
+  t->surfaces_.resize(levels);
+  t->lockedLevels_.assign(levels, 0);
+  t->dirtyLevels_.assign(levels, 0);
+  GlFormat gf = glFormatOf(format);
+  glGenTextures(1, &t->gl_);
+  glBindTexture(GL_TEXTURE_2D, t->gl_);
+  for (uint32_t l = 0; l < levels; ++l) {
+    GLsizei w = static_cast<GLsizei>(std::max<uint32_t>(width >> l, 1));
+    GLsizei h = static_cast<GLsizei>(std::max<uint32_t>(height >> l, 1));
+    glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(l), gf.internal, w, h, 0, gf.format, gf.type,
+                 nullptr);
+  }
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels - 1));
+  if (format == FMT_X8R8G8B8 || format == FMT_R5G6B5)
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
+  if (glGetError() == GL_OUT_OF_MEMORY) {
+    t->device_ = nullptr;
+    glDeleteTextures(1, &t->gl_);
+    delete t;
+    return kErrOutOfVideoMemory;
+  }
+  if (usage & USAGE_RENDERTARGET) {
+    glGenFramebuffers(1, &t->fbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, t->fbo_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t->gl_, 0);
+    bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (renderTarget_) {
+      Texture* cur = renderTarget_->texture_;
+      glBindFramebuffer(GL_FRAMEBUFFER, cur ? cur->fbo_ : 0);
+    }
+    if (!complete) {
+      t->device_ = nullptr;
+      glDeleteFramebuffers(1, &t->fbo_);
+      glDeleteTextures(1, &t->gl_);
+      delete t;
+      return kErrNotAvailable;
+    }
+  } else {
+    // New contents are zero, as a fresh allocation on the other system reads in practice.
+    t->staging_.resize(levels);
+    for (uint32_t l = 0; l < levels; ++l) {
+      size_t w = std::max<uint32_t>(width >> l, 1), h = std::max<uint32_t>(height >> l, 1);
+      t->staging_[l].assign(w * h * formatBytes(format), 0);
+      t->dirtyLevels_[l] = 1;
+    }
+  }
+  if (pool == POOL_DEFAULT) ++defaultPoolObjects_;
+  textures_.push_back(t);
+  *out = t;
+  return kOk;
+}
+
+Result Device::createOffscreenPlainSurface(uint32_t width, uint32_t height, uint32_t format,
+                                           uint32_t pool, Surface** out, void*) {
+  if (!out || width == 0 || height == 0 || !knownFormat(format) || pool != POOL_SYSTEMMEM)
+    return kErrInvalidCall;
+  if (static_cast<uint64_t>(width) * height > (1ull << 28)) return kOutOfMemory;
+  auto* s = new Surface();
+  s->kind_ = Surface::Kind::Offscreen;
+  s->device_ = this;
+  s->width_ = width;
+  s->height_ = height;
+  s->format_ = format;
+  s->memory_.assign(static_cast<size_t>(width) * height * formatBytes(format), 0);
+  *out = s;
+  return kOk;
+}
+
+Result Device::createPixelShader(int resource, PixelShader** out) {
+  if (!out) return kErrInvalidCall;
+  *out = nullptr;
+  uint32_t major = adapterHooks().pixelShaderMajor;
+  if (major < 2 || (resource == 106 && major < 3)) return kErrInvalidCall;
+  std::string src = pixelShaderSource(resource);
+  if (src.empty()) return kErrInvalidCall;
+  if (!impl_->shaderPrograms.count(resource)) {
+    Program p = linkProgram(impl_->vertexShader, src);
+    if (!p.id) return kErrInvalidCall;
+    impl_->shaderPrograms[resource] = p;
+  }
+  auto* ps = new PixelShader();
+  ps->device_ = this;
+  ps->resource_ = resource;
+  shaders_.push_back(ps);
+  *out = ps;
+  return kOk;
+}
+
+Result Device::setRenderTarget(uint32_t index, Surface* surface) {
+  if (index != 0 || !surface) return kErrInvalidCall;
+  Texture* t = surface->texture_;
+  if (!t || !t->fbo_ || surface->level_ != 0) return kErrInvalidCall;
+  renderTarget_ = surface;
+  glBindFramebuffer(GL_FRAMEBUFFER, t->fbo_);
+  glViewport(0, 0, static_cast<GLsizei>(surface->width_), static_cast<GLsizei>(surface->height_));
+  return kOk;
+}
+
+Result Device::getRenderTarget(uint32_t index, Surface** out) {
+  if (index != 0 || !out || !renderTarget_) return kErrInvalidCall;
+  *out = renderTarget_;
+  renderTarget_->addRef();
+  return kOk;
+}
+
+Result Device::clear(uint32_t count, const Rect* rects, uint32_t flags, uint32_t color, float,
+                     uint32_t) {
+  if (!renderTarget_) return kErrInvalidCall;
+  if (!(flags & CLEAR_TARGET)) return kOk;  // no depth or stencil buffers exist
+  glBindFramebuffer(GL_FRAMEBUFFER, renderTarget_->texture_->fbo_);
+  float c[4];
+  colorOf(color, c);
+  if (!formatHasAlpha(renderTarget_->format_)) c[3] = 1.0f;
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glClearColor(c[0], c[1], c[2], c[3]);
+  if (count == 0 || !rects) {
+    glDisable(GL_SCISSOR_TEST);
+    glClear(GL_COLOR_BUFFER_BIT);
+  } else {
+    glEnable(GL_SCISSOR_TEST);
+    for (uint32_t i = 0; i < count; ++i) {
+      const Rect& r = rects[i];
+      int l = std::max(r.left, 0), t = std::max(r.top, 0);
+      int rr = std::min<int>(r.right, static_cast<int>(renderTarget_->width_));
+      int b = std::min<int>(r.bottom, static_cast<int>(renderTarget_->height_));
+      if (rr <= l || b <= t) continue;
+      glScissor(l, t, rr - l, b - t);
+      glClear(GL_COLOR_BUFFER_BIT);
+    }
+    glDisable(GL_SCISSOR_TEST);
+  }
+  return kOk;
+}
+
+Result Device::stretchRect(Surface* src, const Rect* srcRect, Surface* dest, const Rect* destRect,
+                           uint32_t filter) {
+  if (!src || !dest || filter > TEXF_LINEAR) return kErrInvalidCall;
+  if (!src->texture_ || !src->texture_->fbo_ || !dest->texture_ || !dest->texture_->fbo_)
+    return kErrInvalidCall;  // only render targets on both sides
+  Rect s = srcRect ? *srcRect : Rect{0, 0, static_cast<int32_t>(src->width_), static_cast<int32_t>(src->height_)};
+  Rect d = destRect ? *destRect
+                    : Rect{0, 0, static_cast<int32_t>(dest->width_), static_cast<int32_t>(dest->height_)};
+  if (!rectInside(s, src->width_, src->height_) || !rectInside(d, dest->width_, dest->height_))
+    return kErrInvalidCall;
+  if (src == dest && rectsOverlap(s, d)) return kErrInvalidCall;
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, src->texture_->fbo_);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, dest->texture_->fbo_);
+  bool same = (s.right - s.left) == (d.right - d.left) && (s.bottom - s.top) == (d.bottom - d.top);
+  glDisable(GL_SCISSOR_TEST);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glBlitFramebuffer(s.left, s.top, s.right, s.bottom, d.left, d.top, d.right, d.bottom,
+                    GL_COLOR_BUFFER_BIT, (filter == TEXF_LINEAR && !same) ? GL_LINEAR : GL_NEAREST);
+  glBindFramebuffer(GL_FRAMEBUFFER, renderTarget_ ? renderTarget_->texture_->fbo_ : 0);
+  return kOk;
+}
+
+Result Device::getRenderTargetData(Surface* renderTarget, Surface* dest) {
+  if (!renderTarget || !dest || !renderTarget->texture_ || !renderTarget->texture_->fbo_ ||
+      dest->kind_ != Surface::Kind::Offscreen)
+    return kErrInvalidCall;
+  if (renderTarget->width_ != dest->width_ || renderTarget->height_ != dest->height_ ||
+      renderTarget->format_ != dest->format_)
+    return kErrInvalidCall;
+  GlFormat gf = glFormatOf(dest->format_);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, renderTarget->texture_->fbo_);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, static_cast<GLsizei>(dest->width_), static_cast<GLsizei>(dest->height_),
+               gf.format, gf.type, dest->memory_.data());
+  if (dest->format_ == FMT_X8R8G8B8)
+    for (size_t i = 3; i < dest->memory_.size(); i += 4) dest->memory_[i] = 0xFF;
+  glBindFramebuffer(GL_FRAMEBUFFER, renderTarget_ ? renderTarget_->texture_->fbo_ : 0);
+  return kOk;
+}
+
+Result Device::getFrontBufferData(uint32_t swapChain, Surface* dest) {
+  if (swapChain != 0 || !dest || dest->kind_ != Surface::Kind::Offscreen ||
+      dest->format_ != FMT_A8R8G8B8 || !backBuffer_)
+    return kErrInvalidCall;
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(window_), &w, &h);
+  if (static_cast<uint32_t>(w) != dest->width_ || static_cast<uint32_t>(h) != dest->height_)
+    return kErrInvalidCall;
+  // Repeat the last presentation into a top-down copy of the window and read that.
+  GLuint tex = 0, fbo = 0;
+  glGenTextures(1, &tex);
+  glBindTexture(GL_TEXTURE_2D, tex);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
+  glGenFramebuffers(1, &fbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
+  glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
+  glDisable(GL_SCISSOR_TEST);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, backBuffer_->fbo_);
+  const Rect& s = lastPresentSrc_;
+  const Rect& d = lastPresentDest_;
+  bool same = (s.right - s.left) == (d.right - d.left) && (s.bottom - s.top) == (d.bottom - d.top);
+  glBlitFramebuffer(s.left, s.top, s.right, s.bottom, d.left, d.top, d.right, d.bottom,
+                    GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, dest->memory_.data());
+  for (size_t i = 3; i < dest->memory_.size(); i += 4) dest->memory_[i] = 0xFF;
+  glDeleteFramebuffers(1, &fbo);
+  glDeleteTextures(1, &tex);
+  glBindFramebuffer(GL_FRAMEBUFFER, renderTarget_ ? renderTarget_->texture_->fbo_ : 0);
+  return kOk;
+}
+
+Result Device::present(const Rect* src, const Rect* dest, void*, const void*) {
+  if (lost_) return kErrDeviceLost;
+  if (!backBuffer_) return kErrInvalidCall;
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(window_), &w, &h);
+  Rect s = src ? *src
+               : Rect{0, 0, static_cast<int32_t>(backBuffer_->width_), static_cast<int32_t>(backBuffer_->height_)};
+  Rect d = dest ? *dest : Rect{0, 0, w, h};
+  if (s.left >= s.right || s.top >= s.bottom || d.left >= d.right || d.top >= d.bottom)
+    return kErrInvalidCall;
+  lastPresentSrc_ = s;
+  lastPresentDest_ = d;
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glDisable(GL_SCISSOR_TEST);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, backBuffer_->fbo_);
+  bool same = (s.right - s.left) == (d.right - d.left) && (s.bottom - s.top) == (d.bottom - d.top);
+  // The window's framebuffer is bottom-up: this is the one flip.
+  glBlitFramebuffer(s.left, s.top, s.right, s.bottom, d.left, h - d.top, d.right, h - d.bottom,
+                    GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
+  SDL_GL_SwapWindow(static_cast<SDL_Window*>(window_));
+  glBindFramebuffer(GL_FRAMEBUFFER, renderTarget_ ? renderTarget_->texture_->fbo_ : 0);
+  return kOk;
+}
+
+Result Device::beginScene() {
+  if (inScene_) return kErrInvalidCall;
+  inScene_ = true;
+  return kOk;
+}
+
+Result Device::endScene() {
+  if (!inScene_) return kErrInvalidCall;
+  inScene_ = false;
+  return kOk;
+}
+
+Result Device::setRenderState(uint32_t state, uint32_t value) {
+  if (state >= RS_COUNT) return kErrInvalidCall;
+  impl_->rs[state] = value;
+  return kOk;
+}
+
+uint32_t Device::renderState(uint32_t state) const { return state < RS_COUNT ? impl_->rs[state] : 0; }
+
+Result Device::setTextureStageState(uint32_t stage, uint32_t type, uint32_t value) {
+  if (stage >= kMaxStages || type >= TSS_COUNT) return kErrInvalidCall;
+  impl_->tss[stage][type] = value;
+  return kOk;
+}
+
+Result Device::setSamplerState(uint32_t sampler, uint32_t type, uint32_t value) {
+  if (sampler >= kMaxStages || type >= SAMP_COUNT) return kErrInvalidCall;
+  impl_->ss[sampler][type] = value;
+  return kOk;
+}
+
+Result Device::setTexture(uint32_t stage, Texture* texture) {
+  if (stage >= kMaxStages) return kErrInvalidCall;
+  impl_->textures[stage] = texture;
+  return kOk;
+}
+
+Result Device::setTransform(uint32_t type, const Matrix* matrix) {
+  if (!matrix) return kErrInvalidCall;
+  switch (type) {
+    case TS_WORLD: impl_->world = *matrix; return kOk;
+    case TS_VIEW: impl_->view = *matrix; return kOk;
+    case TS_PROJECTION: impl_->projection = *matrix; return kOk;
+    default: return kErrInvalidCall;
+  }
+}
+
+Result Device::setFVF(uint32_t fvf) {
+  impl_->fvf = fvf;
+  return kOk;
+}
+
+Result Device::setPixelShader(PixelShader* shader) {
+  impl_->shader = shader;
+  return kOk;
+}
+
+Result Device::setPixelShaderConstantF(uint32_t start, const float* data, uint32_t count) {
+  if (!data || start > kPixelShaderConstants || count > kPixelShaderConstants - start)
+    return kErrInvalidCall;
+  std::memcpy(impl_->constants[start], data, count * 4 * sizeof(float));
+  return kOk;
+}
+
+void Device::syncTexture(Texture* t) {
+  if (t->staging_.empty()) return;
+  std::lock_guard<std::mutex> hold(t->staging_mutex_);
+  GlFormat gf = glFormatOf(t->format_);
+  glBindTexture(GL_TEXTURE_2D, t->gl_);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  for (uint32_t l = 0; l < t->levels_; ++l) {
+    if (!t->dirtyLevels_[l]) continue;
+    t->dirtyLevels_[l] = 0;
+    GLsizei w = static_cast<GLsizei>(std::max<uint32_t>(t->width_ >> l, 1));
+    GLsizei h = static_cast<GLsizei>(std::max<uint32_t>(t->height_ >> l, 1));
+    glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(l), 0, 0, w, h, gf.format, gf.type,
+                    t->staging_[l].data());
+  }
+}
+
+Result Device::drawPrimitiveUP(uint32_t type, uint32_t primitiveCount, const void* vertices,
+                               uint32_t stride) {
+  if (!vertices || primitiveCount == 0 || !renderTarget_) return kErrInvalidCall;
+  Impl& im = *impl_;
+  uint32_t count;
+  GLenum mode;
+  switch (type) {
+    case PT_TRIANGLELIST: count = primitiveCount * 3; mode = GL_TRIANGLES; break;
+    case PT_TRIANGLESTRIP: count = primitiveCount + 2; mode = GL_TRIANGLE_STRIP; break;
+    case PT_TRIANGLEFAN: count = primitiveCount + 2; mode = GL_TRIANGLE_FAN; break;
+    default: return kErrInvalidCall;
+  }
+  const uint32_t fvf = im.fvf;
+  const uint32_t position = fvf & FVF_POSITION_MASK;
+  if (position != FVF_XYZ && position != FVF_XYZRHW) return kErrInvalidCall;
+  const uint32_t texCount = (fvf & FVF_TEXCOUNT_MASK) >> FVF_TEXCOUNT_SHIFT;
+  if (texCount > 8) return kErrInvalidCall;
+  uint32_t size = (position == FVF_XYZ ? 12 : 16) + ((fvf & FVF_DIFFUSE) ? 4 : 0) + texCount * 8;
+  if (stride < size) return kErrInvalidCall;
+
+  // Program: the selected pixel shader, or the fixed-function stages.
+  Program* prog = nullptr;
+  bool fixedFunction = im.shader == nullptr;
+  if (!fixedFunction) {
+    auto it = im.shaderPrograms.find(im.shader->resource_);
+    if (it == im.shaderPrograms.end()) return kErrInvalidCall;
+    prog = &it->second;
+  } else {
+    FixedFunctionKey key{};
+    key.stageCount = 0;
+    for (int i = 0; i < 3; ++i) {
+      if (im.tss[i][TSS_COLOROP] == TOP_DISABLE) break;
+      StageSetup& st = key.stages[i];
+      st.colorOp = im.tss[i][TSS_COLOROP];
+      st.colorArg1 = im.tss[i][TSS_COLORARG1];
+      st.colorArg2 = im.tss[i][TSS_COLORARG2];
+      st.alphaOp = im.tss[i][TSS_ALPHAOP];
+      st.alphaArg1 = im.tss[i][TSS_ALPHAARG1];
+      st.alphaArg2 = im.tss[i][TSS_ALPHAARG2];
+      st.texCoordIndex = im.tss[i][TSS_TEXCOORDINDEX];
+      key.stageCount = i + 1;
+    }
+    std::string text = key.text();
+    auto it = im.fixedPrograms.find(text);
+    if (it == im.fixedPrograms.end()) {
+      Program p = linkProgram(im.vertexShader, fixedFunctionSource(key));
+      if (!p.id) return kErrUnsupportedColorOperation;
+      it = im.fixedPrograms.emplace(text, p).first;
+    }
+    prog = &it->second;
+  }
+  glUseProgram(prog->id);
+  glUniform1i(prog->pretransformed, position == FVF_XYZRHW ? 1 : 0);
+  Matrix wvp = multiply(multiply(im.world, im.view), im.projection);
+  glUniformMatrix4fv(prog->transform, 1, GL_FALSE, &wvp.m[0][0]);
+  glUniform2f(prog->target, static_cast<float>(renderTarget_->width_),
+              static_cast<float>(renderTarget_->height_));
+  if (prog->constants >= 0) glUniform4fv(prog->constants, kPixelShaderConstants, &im.constants[0][0]);
+  if (prog->tfactor >= 0) {
+    float f[4];
+    colorOf(im.rs[RS_TEXTUREFACTOR], f);
+    glUniform4fv(prog->tfactor, 1, f);
+  }
+  if (prog->missing >= 0) {
+    GLint missing[3];
+    for (int i = 0; i < 3; ++i) missing[i] = im.textures[i] ? 0 : 1;
+    glUniform1iv(prog->missing, 3, missing);
+  }
+
+  // Textures and samplers of the stages the programs read.
+  for (int i = 0; i < 3; ++i) {
+    glActiveTexture(GL_TEXTURE0 + i);
+    Texture* t = im.textures[i];
+    if (t && t->device_ == this) {
+      syncTexture(t);
+      glBindTexture(GL_TEXTURE_2D, t->gl_);
+    } else {
+      glBindTexture(GL_TEXTURE_2D, im.blackTexture);
+    }
+    GLuint smp = im.samplers[i];
+    uint32_t mag = im.ss[i][SAMP_MAGFILTER], min = im.ss[i][SAMP_MINFILTER], mip = im.ss[i][SAMP_MIPFILTER];
+    bool hasMips = t && t->levels_ > 1;
+    GLint minFilter;
+    if (!hasMips || mip == TEXF_NONE)
+      minFilter = min == TEXF_LINEAR ? GL_LINEAR : GL_NEAREST;
+    else if (mip == TEXF_LINEAR)
+      minFilter = min == TEXF_LINEAR ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+    else
+      minFilter = min == TEXF_LINEAR ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+    glSamplerParameteri(smp, GL_TEXTURE_MIN_FILTER, minFilter);
+    glSamplerParameteri(smp, GL_TEXTURE_MAG_FILTER, mag == TEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
+    glSamplerParameteri(smp, GL_TEXTURE_WRAP_S, glAddress(im.ss[i][SAMP_ADDRESSU]));
+    glSamplerParameteri(smp, GL_TEXTURE_WRAP_T, glAddress(im.ss[i][SAMP_ADDRESSV]));
+    glBindSampler(static_cast<GLuint>(i), smp);
+  }
+  glActiveTexture(GL_TEXTURE0);
+
+  // Output merger.
+  glBindFramebuffer(GL_FRAMEBUFFER, renderTarget_->texture_->fbo_);
+  glViewport(0, 0, static_cast<GLsizei>(renderTarget_->width_), static_cast<GLsizei>(renderTarget_->height_));
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_DEPTH_TEST);
+  bool alphaTarget = formatHasAlpha(renderTarget_->format_);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, alphaTarget ? GL_TRUE : GL_FALSE);
+  if (im.rs[RS_ALPHABLENDENABLE]) {
+    glEnable(GL_BLEND);
+    glBlendEquation(glBlendEquationOf(im.rs[RS_BLENDOP]));
+    glBlendFunc(glBlendFactor(im.rs[RS_SRCBLEND]), glBlendFactor(im.rs[RS_DESTBLEND]));
+    float bf[4];
+    colorOf(im.rs[RS_BLENDFACTOR], bf);
+    glBlendColor(bf[0], bf[1], bf[2], bf[3]);
+  } else {
+    glDisable(GL_BLEND);
+  }
+  // Direct3D's screen space runs y down; ours is stored top-down, so its winding reads mirrored.
+  switch (im.rs[RS_CULLMODE]) {
+    case CULL_CW: glEnable(GL_CULL_FACE); glFrontFace(GL_CCW); glCullFace(GL_FRONT); break;
+    case CULL_CCW: glEnable(GL_CULL_FACE); glFrontFace(GL_CCW); glCullFace(GL_BACK); break;
+    default: glDisable(GL_CULL_FACE); break;
+  }
+
+  // Vertices, laid out by the vertex format with the caller's stride.
+  glBindVertexArray(im.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, im.vbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(static_cast<size_t>(count) * stride), vertices,
+               GL_STREAM_DRAW);
+  size_t offset = 0;
+  GLsizei s = static_cast<GLsizei>(stride);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, position == FVF_XYZ ? 3 : 4, GL_FLOAT, GL_FALSE, s, reinterpret_cast<void*>(offset));
+  offset += position == FVF_XYZ ? 12 : 16;
+  if (fvf & FVF_DIFFUSE) {
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, s, reinterpret_cast<void*>(offset));
+    offset += 4;
+  } else {
+    glDisableVertexAttribArray(1);
+    glVertexAttrib4f(1, 1.0f, 1.0f, 1.0f, 1.0f);  // no diffuse colour reads as opaque white
+  }
+  for (uint32_t i = 0; i < 8; ++i) {
+    GLuint loc = 2 + i;
+    if (i < texCount) {
+      glEnableVertexAttribArray(loc);
+      glVertexAttribPointer(loc, 2, GL_FLOAT, GL_FALSE, s, reinterpret_cast<void*>(offset));
+      offset += 8;
+    } else {
+      glDisableVertexAttribArray(loc);
+      glVertexAttrib4f(loc, 0.0f, 0.0f, 0.0f, 1.0f);
+    }
+  }
+  glDrawArrays(mode, 0, static_cast<GLsizei>(count));
+  return kOk;
+}
+
+}  // namespace gfx

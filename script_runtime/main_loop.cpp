@@ -25,15 +25,11 @@
 #include "script_runtime/script_state.h"
 #include "script_runtime/text_buffer.h"
 #include "script_runtime/variables.h"
+#include "display/renderer_device.h"
 #include "sound/sound_channel.h"
 #include "sprite/message_layout.h"
 
 namespace {
-
-std::vector<ShutdownStep>& shutdownSteps() {
-  static std::vector<ShutdownStep> steps;
-  return steps;
-}
 
 void closeAllSound() {
   for (SoundChannel& channel : g_aSoundChannel) channel.closeSound();
@@ -247,15 +243,13 @@ void shutDown() {
   g_mapLabel.clear();
   g_mapScriptName.clear();
   g_mapScriptInfo.clear();
-  for (ShutdownStep step : shutdownSteps()) step();  // the renderer registers its release here
+  shutdownRenderer();
   closeAllSound();
   clearScriptIndex();
   clearFileIndexes();
 }
 
 }  // namespace
-
-void addShutdownStep(ShutdownStep step) { shutdownSteps().push_back(step); }
 
 void resetScriptState() {
   g_vecForLoop.clear();

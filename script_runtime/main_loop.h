@@ -6,7 +6,3 @@
 int runScript();
 // Empties the call and loop stacks, the defsub map and the per-run lists of the commands.
 void resetScriptState();
-// Release duties of subsystems that the loop cannot name here (the renderer), run at shutdown
-// before the sound channels are closed.
-using ShutdownStep = void (*)();
-void addShutdownStep(ShutdownStep step);

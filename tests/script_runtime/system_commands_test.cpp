@@ -108,6 +108,7 @@ TEST(PluginLibraries, DeviceEntriesInLoadingOrder) {
   EXPECT_TRUE(r.boxes.empty()) << r.boxes[0];
   ASSERT_EQ(g_vecPluginLibrary.size(), 6u);
   EXPECT_EQ(g_vecPluginLibrary[3].deviceLost, nullptr);
+  g_deviceCalls.clear();  // the shutdown's renderer release has called them once already
   callPluginDeviceLost();
   callPluginDeviceReset();
   std::vector<std::pair<std::string, std::string>> expected;

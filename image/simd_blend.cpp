@@ -45,6 +45,22 @@ __attribute__((target("sse2"))) inline void lerpTwo(uint32_t d0, uint32_t s0, ui
   *r0 = uint32_t(_mm_cvtsi128_si32(packed)) & 0xFFFFFF;
   *r1 = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(packed, 4))) & 0xFFFFFF;
 }
+
+// Four pixels at once: colours of d + (((s - d) * k) >> 8) with k per pixel (32-bit lanes, 0..256),
+// alpha byte 0.
+__attribute__((target("sse2"))) inline __m128i lerpFour(__m128i d, __m128i s, __m128i k) {
+  __m128i zero = _mm_setzero_si128();
+  // k in the low word of each 32-bit lane, copied into all four words of its pixel.
+  __m128i k16 = _mm_or_si128(k, _mm_slli_epi32(k, 16));
+  __m128i kLo = _mm_unpacklo_epi32(k16, k16), kHi = _mm_unpackhi_epi32(k16, k16);
+  __m128i dLo = _mm_unpacklo_epi8(d, zero), dHi = _mm_unpackhi_epi8(d, zero);
+  __m128i sLo = _mm_unpacklo_epi8(s, zero), sHi = _mm_unpackhi_epi8(s, zero);
+  __m128i lo = _mm_add_epi16(dLo, _mm_srai_epi16(_mm_mullo_epi16(_mm_sub_epi16(sLo, dLo), kLo), 8));
+  __m128i hi = _mm_add_epi16(dHi, _mm_srai_epi16(_mm_mullo_epi16(_mm_sub_epi16(sHi, dHi), kHi), 8));
+  __m128i mask = _mm_set1_epi16(0xFF);
+  __m128i out = _mm_packus_epi16(_mm_and_si128(lo, mask), _mm_and_si128(hi, mask));
+  return _mm_and_si128(out, _mm_set1_epi32(0x00FFFFFF));
+}
 #else
 inline void lerpTwo(uint32_t d0, uint32_t s0, uint32_t k0, uint32_t d1, uint32_t s1, uint32_t k1, uint32_t* r0,
                     uint32_t* r1) {
@@ -89,6 +105,45 @@ class PlanQueue {
   PixelPlan plan_{};
 };
 
+#ifdef ENGINE_X86
+inline bool allLanes(__m128i mask) { return _mm_movemask_epi8(mask) == 0xFFFF; }
+
+// Four pixels of the normal blend when they share one case: all invisible, all replacing at full
+// opacity, or all onto an opaque destination. False leaves them to the per-pixel path.
+__attribute__((target("sse2"))) bool blendFourAlike(uint32_t* d, const uint32_t* s, bool full, uint32_t scale) {
+  __m128i S = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+  __m128i sa = _mm_srli_epi32(S, 24);
+  __m128i a = full ? sa : _mm_srli_epi32(_mm_mullo_epi16(sa, _mm_set1_epi32(int(scale))), 8);
+  if (allLanes(_mm_cmpeq_epi32(a, _mm_setzero_si128()))) return true;
+  if (full && allLanes(_mm_cmpeq_epi32(sa, _mm_set1_epi32(255)))) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), S);
+    return true;
+  }
+  __m128i D = _mm_loadu_si128(reinterpret_cast<__m128i*>(d));
+  __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
+  // An opaque destination with a below 255 (k = 0 keeps the pixel, as skipping it would).
+  if (!allLanes(_mm_cmpeq_epi32(_mm_and_si128(D, opaque), opaque))) return false;
+  if (full && !allLanes(_mm_cmplt_epi32(a, _mm_set1_epi32(255)))) return false;
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_or_si128(lerpFour(D, S, a), opaque));
+  return true;
+}
+
+// Four cross-fade pixels when all eight inputs are opaque (one weight for all) or pairwise equal.
+__attribute__((target("sse2"))) bool crossFadeFourAlike(uint32_t* o, const uint32_t* a, const uint32_t* b,
+                                                        uint32_t k) {
+  __m128i P = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+  __m128i Q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+  if (allLanes(_mm_cmpeq_epi32(P, Q))) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), P);
+    return true;
+  }
+  __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
+  if (!allLanes(_mm_cmpeq_epi32(_mm_and_si128(_mm_and_si128(P, Q), opaque), opaque))) return false;
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_or_si128(lerpFour(P, Q, _mm_set1_epi32(int(k))), opaque));
+  return true;
+}
+#endif
+
 }  // namespace
 
 int blendAlphaImageMMX(Image* dst, Image* src, int x, int y, int opacity) {
@@ -111,6 +166,12 @@ int blendAlphaImageMMX(Image* dst, Image* src, int x, int y, int opacity) {
     const uint32_t* s = src->pixels + size_t(Y - y) * size_t(w);
     PlanQueue queue;
     for (int X = x0; X < x1; ++X) {
+#ifdef ENGINE_X86
+      if (X + 4 <= x1 && blendFourAlike(d + X, s + (X - x), full, scale)) {
+        X += 3;
+        continue;
+      }
+#endif
       uint32_t S = s[X - x], D = d[X];
       uint32_t sa = S >> 24;
       uint32_t a = full ? sa : (sa * scale) >> 8;
@@ -142,6 +203,12 @@ int crossFadeImageMMX(Image* out, const uint32_t* a, const uint32_t* b, int weig
   // in the queue never changes an input still to be read.
   PlanQueue queue;
   for (int i = 0; i < out->count; ++i) {
+#ifdef ENGINE_X86
+    if (i + 4 <= out->count && crossFadeFourAlike(o + i, a + i, b + i, (255 * wq) >> 8)) {
+      i += 3;
+      continue;
+    }
+#endif
     uint32_t P = a[i], Q = b[i];
     uint32_t pa = P >> 24, qa = Q >> 24;
     if (P == Q) {

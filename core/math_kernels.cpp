@@ -113,15 +113,6 @@ float atan2_fast(int y, int x) {
   return X < Y ? t(256 * Y, X) - kPiF : -kHalfPiF - t(256 * X, Y);
 }
 
-int gcd(int a, int b) {
-  while (b > 0) {
-    int r = a % b;
-    a = b;
-    b = r;
-  }
-  return a;
-}
-
 void* copyBytes(void* dst, const void* src, size_t count) { return std::memcpy(dst, src, count); }
 
 float* multiplyMatrix(float* out, const float* a, const float* b) {

@@ -1,6 +1,7 @@
 // Math kernels in plain and SSE/SSE2 forms: table sine and cosine, atan2 by table, square roots,
-// 4x4 matrices, the streaming copy, 16-bit pixel conversions, gcd, and the pointers that select them.
+// 4x4 matrices, the streaming copy, 16-bit pixel conversions, and the pointers that select them.
 #pragma once
+#include "core/convert.h"  // gcd
 #include <cstddef>
 #include <cstdint>
 
@@ -52,8 +53,7 @@ float rsqrtSse2(const float* x);
 
 // atan2 by octant over g_fAtanTable; (0, 0) gives 0.
 float atan2_fast(int y, int x);
-// Euclid while b > 0; returns a.
-int gcd(int a, int b);
+// gcd is one of the number routines (core/convert.h).
 
 // count / 8 blocks of 8 bytes with non-temporal stores, then the rest byte by byte; returns dst.
 void* memcpySse(void* dst, const void* src, size_t count);

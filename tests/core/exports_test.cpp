@@ -14,6 +14,7 @@
 #include "core/file_access.h"
 #include "platform/os/library.h"
 #include "platform/ui/message_box.h"
+#include "support/box_recorder.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -64,13 +65,8 @@ class PluginProbe : public ::testing::Test {
  protected:
   void SetUp() override {
     g_szBaseDir = game.path().string() + "/";
-    platform::setMessageBoxProvider([this](const platform::MessageBoxRequest& r) {
-      boxes.push_back(r.text);
-      return IDOK;
-    });
   }
   void TearDown() override {
-    platform::setMessageBoxProvider(nullptr);
     clearFileIndexes();
     g_bArchive = 0;
     g_szBaseDir.clear();
@@ -81,7 +77,8 @@ class PluginProbe : public ::testing::Test {
   }
   TempDir game;
   platform::Library probe;
-  std::vector<std::string> boxes;
+  BoxRecorder recorder;
+  std::vector<std::string>& boxes = recorder.texts;
 };
 
 TEST_F(PluginProbe, ReadsGameFilesAndKeysThroughTheExports) {

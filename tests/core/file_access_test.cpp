@@ -9,6 +9,7 @@
 #include "core/crc.h"
 #include "core/error_report.h"
 #include "platform/ui/message_box.h"
+#include "support/box_recorder.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -17,13 +18,8 @@ class FileAccess : public ::testing::Test {
  protected:
   void SetUp() override {
     g_szBaseDir = dir.path().string() + "/";
-    platform::setMessageBoxProvider([this](const platform::MessageBoxRequest& r) {
-      boxes.push_back(r.text);
-      return IDOK;
-    });
   }
   void TearDown() override {
-    platform::setMessageBoxProvider(nullptr);
     clearFileIndexes();
     g_bArchive = 0;
     g_szBaseDir.clear();
@@ -42,7 +38,8 @@ class FileAccess : public ::testing::Test {
     return std::string(reinterpret_cast<char*>(own), size);
   }
   TempDir dir;
-  std::vector<std::string> boxes;
+  BoxRecorder recorder;
+  std::vector<std::string>& boxes = recorder.texts;
   uint8_t* own = nullptr;
   uint32_t ownCapacity = 0;
 };

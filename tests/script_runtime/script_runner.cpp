@@ -6,7 +6,7 @@
 #include "core/crc.h"
 #include "core/error_report.h"
 #include "core/file_access.h"
-#include "platform/ui/message_box.h"
+#include "support/box_recorder.h"
 #include "core/game_title.h"
 #include "script_runtime/main_loop.h"
 #include "core/archive_writer.h"
@@ -49,14 +49,11 @@ ScriptRunResult runScripts(const TempDir& dir, const ScriptFiles& scripts) {
   g_szBaseDir = dir.path().string() + "/";
   g_szSaveDir = g_szBaseDir;
   ScriptRunResult r;
-  platform::setMessageBoxProvider([&r](const platform::MessageBoxRequest& box) {
-    r.boxes.push_back(box.text);
-    return int(platform::kBoxOk);
-  });
+  BoxRecorder recorder;
   testing::internal::CaptureStdout();
   r.result = runScript();
   r.output = testing::internal::GetCapturedStdout();
-  platform::setMessageBoxProvider(nullptr);
+  r.boxes = std::move(recorder.texts);
   return r;
 }
 

@@ -12,6 +12,7 @@
 #include "core/game_title.h"
 #include "platform/os/text_encoding.h"
 #include "platform/ui/message_box.h"
+#include "support/box_recorder.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -64,19 +65,13 @@ std::map<uint64_t, std::string> readScriptContainer(const std::string& bytes, co
 
 class Pack : public ::testing::Test {
  protected:
-  void SetUp() override {
-    platform::setMessageBoxProvider([this](const platform::MessageBoxRequest& r) {
-      boxes.push_back(r.text);
-      return IDOK;
-    });
-  }
   void TearDown() override {
-    platform::setMessageBoxProvider(nullptr);
     clearFileIndexes();
     g_bArchive = 0;
     g_szBaseDir.clear();
   }
-  std::vector<std::string> boxes;
+  BoxRecorder recorder;
+  std::vector<std::string>& boxes = recorder.texts;
 };
 
 TEST_F(Pack, GameFolderReadsBackByteForByteArchivedAndLoose) {

@@ -1,0 +1,21 @@
+// Answers every message box while it lives and keeps the texts shown, so tests see the reports.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/ui/message_box.h"
+
+class BoxRecorder {
+ public:
+  explicit BoxRecorder(int answer = platform::kBoxOk) {
+    platform::setMessageBoxProvider([this, answer](const platform::MessageBoxRequest& r) {
+      texts.push_back(r.text);
+      return answer;
+    });
+  }
+  ~BoxRecorder() { platform::setMessageBoxProvider(nullptr); }
+  BoxRecorder(const BoxRecorder&) = delete;
+  BoxRecorder& operator=(const BoxRecorder&) = delete;
+
+  std::vector<std::string> texts;  // Shift-JIS, in the order shown
+};

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "core/file_access.h"
 #include "core/error_report.h"
@@ -223,6 +224,25 @@ TEST_F(ImageCacheTest, SwitchCanvasIsTransparentAndBottomAligned) {
   int clear = 0;
   for (int i = 0; i < 30; ++i) clear += canvas->pixels[i] == 0;
   EXPECT_EQ(clear, 26);
+}
+
+TEST_F(ImageCacheTest, LookaheadInsertsWhileFramesLoad) {
+  // One thread copies a cached image out while another fills and evicts under a tight budget: the
+  // copies stay whole and the byte count matches what is held.
+  writePicture("f.png", 16, 16, 0xFF000000u);
+  g_nCacheMaxSize = 4096;
+  std::thread lookahead([] {
+    for (uint64_t k = 100; k < 400; ++k) insertCacheImage(k, createImage(16, 16, 32));
+  });
+  int whole = 0;
+  for (int i = 0; i < 300; ++i) {
+    ImagePtr frame(loadImageCached("f.png", nullptr, 1, 0));
+    whole += frame.get() && frame->pixels[255] == 0xFF000000u + 255;
+  }
+  lookahead.join();
+  EXPECT_EQ(whole, 300);
+  EXPECT_LE(getCacheSize(), 4096u);
+  EXPECT_EQ(getCacheSize(), getCacheCount() * 1024);
 }
 
 TEST_F(ImageCacheTest, FailuresAreReported) {

@@ -27,11 +27,6 @@ uint32_t (*g_pfnGetTime)() = &systemMilliseconds;
 
 void markChildSpritesDirty() {}
 
-Image* loadImageCached(const char* path, int, int, int) {
-  reportError(std::string(path ? path : "") + " : image readers are not available", 0);
-  return nullptr;
-}
-
 bool readGameFile(const char* path, std::vector<uint8_t>& out) {
   uint8_t* buffer = nullptr;
   uint32_t size = 0, capacity = 0;

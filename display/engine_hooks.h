@@ -58,8 +58,8 @@ inline uint32_t getTime() { return g_pfnGetTime(); }
 
 // Sets the dirty flag of every child sprite in both buffers, so child positions are recomputed.
 void markChildSpritesDirty();
-// The image cache's loader (least body until the sprite code lands): a new Image owned by the caller, or null (reported).
-Image* loadImageCached(const char* path, int slot, int useCache, int allowHiRes);
+// The image cache's loader: a new Image owned by the caller, or null (reported).
+#include "sprite/image_cache.h"
 // Reads a game file whole through the archives or from disk (loadFile); false after its report.
 bool readGameFile(const char* path, std::vector<uint8_t>& out);
 // The error report (errorc): the text with the script position, in a box when showBox is set.

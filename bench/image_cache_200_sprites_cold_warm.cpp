@@ -1,0 +1,70 @@
+// Loading 200 different 512x512 PNG sprites through the image cache: cold (every file read and
+// decoded) and warm (every image copied out of the cache).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "core/file_access.h"
+#include "image/image.h"
+#include "image/image_files.h"
+#include "savedata/settings_store.h"
+#include "sprite/image_cache.h"
+
+namespace {
+
+constexpr int kSprites = 200;
+
+// Writes the pictures once into a scratch folder that the file access reads from.
+const std::string& spriteFolder() {
+  static std::string folder = [] {
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / "bench_image_cache";
+    std::filesystem::create_directories(dir);
+    Image* image = createImage(512, 512, 32);
+    for (int n = 0; n < kSprites; ++n) {
+      for (int i = 0; i < 512 * 512; ++i)
+        image->pixels[i] = 0xFF000000u | uint32_t((i * (n + 3)) ^ (i >> 9) * 77) & 0xFFFFFF;
+      std::string path = (dir / ("s" + std::to_string(n) + ".png")).string();
+      saveImage(path.c_str(), image, IMAGE_FILE_PNG, 32, 1, 0);
+    }
+    freeImage(&image);
+    return dir.string() + "/";
+  }();
+  return folder;
+}
+
+void loadAll() {
+  for (int n = 0; n < kSprites; ++n) {
+    std::string name = "s" + std::to_string(n) + ".png";
+    Image* image = loadImageCached(name.c_str(), nullptr, 1, 0);
+    benchmark::DoNotOptimize(image);
+    freeImage(&image);
+  }
+}
+
+void BM_ImageCacheCold(benchmark::State& state) {
+  g_szBaseDir = spriteFolder();
+  g_nCacheMaxSize = 512 << 20;
+  for (auto _ : state) {
+    state.PauseTiming();
+    clearImageCache();
+    state.ResumeTiming();
+    loadAll();
+  }
+  state.SetItemsProcessed(state.iterations() * kSprites);
+}
+BENCHMARK(BM_ImageCacheCold)->Unit(benchmark::kMillisecond);
+
+void BM_ImageCacheWarm(benchmark::State& state) {
+  g_szBaseDir = spriteFolder();
+  g_nCacheMaxSize = 512 << 20;
+  clearImageCache();
+  loadAll();
+  for (auto _ : state) loadAll();
+  state.SetItemsProcessed(state.iterations() * kSprites);
+}
+BENCHMARK(BM_ImageCacheWarm)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,212 @@
+// The image cache: three maps (image by key, stamp by key, key by stamp) behind one mutex, since the
+// lookahead fills it while frames may load through it.
+#include "sprite/image_cache.h"
+
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include <boost/unordered_map.hpp>
+#include <boost/unordered_set.hpp>
+
+#include "core/crc.h"
+#include "core/file_access.h"
+#include "display/engine_hooks.h"
+#include "display/screen_modes.h"
+#include "image/image.h"
+#include "image/image_files.h"
+#include "platform/os/file_system.h"
+#include "savedata/settings_store.h"
+
+float g_fHighResScale = 1.0f;
+
+namespace {
+
+struct ImageCache {
+  std::mutex lock;
+  boost::unordered_map<uint64_t, Image*> images;     // g_mapCacheImage
+  boost::unordered_map<uint64_t, uint32_t> uses;     // g_mapCacheUse
+  std::map<uint32_t, uint64_t> lru;                  // g_treeCacheLru: oldest stamp first
+  uint32_t counter = 0;                              // g_nCacheCounter
+  uint64_t size = 0;                                 // g_nCacheSize
+
+  ~ImageCache() { clear(); }
+
+  void clear() {
+    for (auto& e : images) freeImage(&e.second);
+    images.clear();
+    uses.clear();
+    lru.clear();
+    size = 0;
+  }
+  // Gives key the next stamp, dropping its old one.
+  void touch(uint64_t key) {
+    auto u = uses.find(key);
+    if (u != uses.end()) lru.erase(u->second);
+    uint32_t stamp = counter++;
+    // After 2^32 uses a stamp could meet a live one; renumber all in their order first.
+    if (lru.count(stamp)) {
+      renumber();
+      stamp = counter++;
+    }
+    uses[key] = stamp;
+    lru[stamp] = key;
+  }
+  void renumber() {
+    std::map<uint32_t, uint64_t> old;
+    old.swap(lru);
+    counter = 0;
+    for (auto& e : old) {
+      uses[e.second] = counter;
+      lru[counter++] = e.second;
+    }
+  }
+  void erase(uint64_t key) {
+    auto it = images.find(key);
+    if (it == images.end()) return;
+    size -= 4ull * static_cast<uint32_t>(it->second->count);
+    freeImage(&it->second);
+    images.erase(it);
+    auto u = uses.find(key);
+    if (u != uses.end()) {
+      lru.erase(u->second);
+      uses.erase(u);
+    }
+  }
+  // Takes image over under key, evicting the oldest while over the budget. An image larger than
+  // the whole budget empties the cache and is kept on its own.
+  void store(uint64_t key, Image* image, uint64_t budget) {
+    erase(key);
+    size += 4ull * static_cast<uint32_t>(image->count);
+    while (size > budget && !lru.empty()) erase(lru.begin()->second);
+    images[key] = image;
+    touch(key);
+  }
+};
+
+ImageCache& cache() {
+  static ImageCache c;
+  return c;
+}
+
+// The budget in bytes; a negative setting disables the cache like 0.
+uint64_t budget() { return g_nCacheMaxSize > 0 ? static_cast<uint64_t>(g_nCacheMaxSize) : 0; }
+
+Image* copyImageRecord(const Image* src) {
+  Image* copy = createImage(src->width, src->height, src->bpp);
+  if (!copy) return nullptr;
+  std::memcpy(copy->pixels, src->pixels, static_cast<size_t>(static_cast<uint32_t>(src->count)) * 4);
+  std::memcpy(copy->name, src->name, sizeof copy->name);
+  copy->left = src->left;
+  copy->top = src->top;
+  copy->mode = src->mode;
+  return copy;
+}
+
+bool hasGameFile(const std::string& name) {
+  if (g_bArchive && g_mapArchive.count(crc64String(name.c_str()))) return true;
+  return platform::pathKind(g_szBaseDir + name) == platform::PathKind::File;
+}
+
+}  // namespace
+
+uint64_t getCacheSize() {
+  std::lock_guard<std::mutex> g(cache().lock);
+  return cache().size;
+}
+
+size_t getCacheCount() {
+  std::lock_guard<std::mutex> g(cache().lock);
+  return cache().images.size();
+}
+
+void clearImageCache() {
+  std::lock_guard<std::mutex> g(cache().lock);
+  cache().clear();
+}
+
+std::string getHiResName(const char* path, int* kind) {
+  std::string p = path ? path : "";
+  if (g_fResolutionScale > 1.0f) {
+    std::string z = "z/" + p;
+    if (hasGameFile(z)) {
+      if (kind) *kind = 2;
+      return z;
+    }
+  }
+  if (kind) *kind = 1;
+  return p;
+}
+
+Image* loadImageCached(const char* path, int* kind, int useCache, int allowHiRes) {
+  int taken = 1;
+  std::string name = allowHiRes ? getHiResName(path, &taken) : std::string(path ? path : "");
+  if (kind) *kind = taken;
+  const uint64_t key = crc64String(name.c_str());
+  const bool cached = useCache && budget() > 0;
+  if (cached) {
+    ImageCache& c = cache();
+    std::lock_guard<std::mutex> g(c.lock);
+    auto it = c.images.find(key);
+    if (it != c.images.end()) {
+      c.touch(key);
+      Image* copy = copyImageRecord(it->second);
+      if (!copy) reportError(name + " をキャッシュから読み込めませんでした", 1);
+      return copy;
+    }
+  }
+  // A buffer of the call's own: the lookahead threads load through here as well.
+  uint8_t* data = nullptr;
+  uint32_t size = 0, capacity = 0;
+  if (!loadFile(name.c_str(), &data, &size, &capacity)) {
+    freeMemory(data);
+    return nullptr;
+  }
+  Image* image = size <= 0x7FFFFFFFu ? loadImage(data, static_cast<int>(size)) : nullptr;
+  freeMemory(data);
+  if (!image) {
+    reportError(name + " を読み込めませんでした", 1);
+    return nullptr;
+  }
+  if (cached) {
+    Image* kept = copyImageRecord(image);
+    if (kept) {
+      ImageCache& c = cache();
+      std::lock_guard<std::mutex> g(c.lock);
+      c.store(key, kept, budget());
+    }
+  }
+  return image;
+}
+
+int needCacheImage(const char* path, std::string* name, uint64_t* key) {
+  std::string n = getHiResName(path, nullptr);
+  uint64_t k = crc64String(n.c_str());
+  if (name) *name = n;
+  if (key) *key = k;
+  if (budget() == 0) return 1;
+  ImageCache& c = cache();
+  std::lock_guard<std::mutex> g(c.lock);
+  if (!c.images.count(k)) return 1;
+  c.touch(k);
+  return 0;
+}
+
+int insertCacheImage(uint64_t key, Image* image) {
+  if (!image || budget() == 0) return 0;
+  ImageCache& c = cache();
+  std::lock_guard<std::mutex> g(c.lock);
+  c.store(key, image, budget());
+  return 1;
+}
+
+void trimCacheImage(const std::vector<std::string>& wanted) {
+  boost::unordered_set<uint64_t> keep;
+  for (const std::string& p : wanted) keep.insert(crc64String(getHiResName(p.c_str(), nullptr).c_str()));
+  ImageCache& c = cache();
+  std::lock_guard<std::mutex> g(c.lock);
+  std::vector<uint64_t> drop;
+  for (auto& e : c.lru)
+    if (!keep.count(e.second)) drop.push_back(e.second);
+  for (uint64_t k : drop) c.erase(k);
+}

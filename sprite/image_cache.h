@@ -1,0 +1,36 @@
+// The image cache: decoded images keyed by the CRC-64 of their path, evicted least recently used
+// first under the byte budget g_nCacheMaxSize, handed out as copies; the high-resolution name rule
+// and the cached loader built on it.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct Image;
+
+// Resolution-independent scale of the "z/" assets: their width over the base width (set by the
+// screen set-up; 1 until then).
+extern float g_fHighResScale;
+
+// The cache's byte count: 4 bytes per pixel of every cached image.
+uint64_t getCacheSize();
+size_t getCacheCount();
+// Frees every cached image (the sprite reset and tests).
+void clearImageCache();
+
+// "z/" + path when the resolution scale is above 1 and that variant exists in the archives or under
+// the program folder (*kind := 2); otherwise path (*kind := 1). kind may be null.
+std::string getHiResName(const char* path, int* kind);
+
+// A new Image owned by the caller, or null after a report. useCache 0 (or a budget of 0) reads the
+// file every time and leaves the cache alone; allowHiRes applies getHiResName first.
+Image* loadImageCached(const char* path, int* kind, int useCache, int allowHiRes);
+
+// Lookahead: 1 when the image (after the high-resolution rule) must be decoded, with its name and
+// key; 0 when it is cached (it then becomes the most recently used).
+int needCacheImage(const char* path, std::string* name, uint64_t* key);
+// Hands a decoded image to the cache (which owns it afterwards); with a budget of 0 nothing is
+// stored and the call returns 0: the caller keeps the image.
+int insertCacheImage(uint64_t key, Image* image);
+// Frees every cached image that is none of the wanted paths, oldest first.
+void trimCacheImage(const std::vector<std::string>& wanted);

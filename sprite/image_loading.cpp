@@ -1,0 +1,143 @@
+// Image loading for sprites: difference images, clip, load-time effects and the switch canvas.
+#include "sprite/image_loading.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "display/engine_hooks.h"
+#include "display/screen_modes.h"
+#include "image/blur.h"
+#include "image/colour_ops.h"
+#include "image/composite.h"
+#include "image/copy_ops.h"
+#include "image/image.h"
+#include "image/rotate.h"
+#include "sprite/image_cache.h"
+
+namespace {
+
+// Sizes given for the plain image, turned into the high-resolution image's pixels.
+bool usesHighRes(int kind) { return kind == 2 && g_fResolutionScale > 1.0f; }
+int scaleToHighRes(int v) {
+  double r = std::floor(static_cast<double>(v) * g_fHighResScale + 0.5);
+  if (r > 2147483647.0) return 2147483647;
+  if (r < -2147483648.0) return -2147483647 - 1;
+  return static_cast<int>(r);
+}
+
+}  // namespace
+
+int compositeDiffImage(const char* path, const char* baseName, Image** image, int* kind, int useCache) {
+  if (!image || !*image) return 0;
+  if ((*image)->name[0] == '\0') return 1;  // a whole picture
+  std::string base = baseName && *baseName ? baseName : (*image)->name;
+  std::string p = path ? path : "";
+  size_t slash = p.rfind('/');
+  std::string folder = slash == std::string::npos ? "" : p.substr(0, slash + 1);
+  int baseKind = 1;
+  Image* result = loadImageCached((folder + base).c_str(), &baseKind, useCache, 1);
+  if (!result) {
+    freeImage(image);
+    return 0;
+  }
+  (void)kind;
+  Image* diff = *image;
+  // The record keeps its offsets as 16-bit unsigned values.
+  int x = static_cast<uint16_t>(diff->left), y = static_cast<uint16_t>(diff->top);
+  compositeImage(&result, diff, static_cast<int>(diff->mode), x, y, 0);
+  freeImage(image);
+  *image = result;
+  return 1;
+}
+
+int applyImageEffects(Image** image, const ImageLoadSettings& s) {
+  if (!image || !*image) return 0;
+  int ok = 1;
+  auto sbyte = [](uint32_t v, int shift) { return static_cast<int>(static_cast<int8_t>(v >> shift)); };
+  if (s.negative & 0xFF) ok &= negaposiImage(*image);
+  if (s.grayscale & 0xFF) ok &= grayscalImage(*image);
+  switch (s.flip & 0xFF) {
+    case 1: ok &= flipHorizontalImage2(image); break;
+    case 2: ok &= flipVerticalImage2(image); break;
+    case 3: ok &= rotateImage2(image, 180.0, 1.0, 0); break;
+    default: break;
+  }
+  const uint32_t bc = static_cast<uint32_t>(s.brightContrast);
+  if (bc) ok &= bcImage(*image, sbyte(bc, 8), sbyte(bc, 0));
+  const uint32_t cs = static_cast<uint32_t>(s.colorShift);
+  if (cs) ok &= colorImage(*image, sbyte(cs, 16), sbyte(cs, 8), sbyte(cs, 0));
+  const uint32_t h = static_cast<uint32_t>(s.hsl);
+  if (h) ok &= hslImage(*image, static_cast<int16_t>(h >> 16), sbyte(h, 8), sbyte(h, 0));
+  if (s.blur) ok &= blurImage(*image, static_cast<int>(s.blur >> 16), static_cast<int>(s.blur & 0xFFFF));
+  if (s.mosaic)
+    ok &= mosaicImage(*image, static_cast<int>(s.mosaic >> 16), static_cast<int>(s.mosaic & 0xFFFF));
+  return ok;
+}
+
+int loadSlotImage(const char* path, Image** out, const ImageLoadSettings& slot, int* kind,
+                  int attributes, int allowHiRes) {
+  if (!out) return 0;
+  *out = nullptr;
+  std::string full = path ? path : "";
+  std::string imagePath = full, baseName;
+  size_t q = full.find('?');
+  if (q != std::string::npos) {
+    imagePath = full.substr(0, q);
+    baseName = full.substr(q + 1);
+  }
+  const int useCache = (attributes & kSpriteNoCache) ? 0 : 1;
+  int taken = 1;
+  Image* image = loadImageCached(imagePath.c_str(), &taken, useCache, allowHiRes);
+  if (kind) *kind = taken;
+  if (!image) return 0;
+  if (!compositeDiffImage(imagePath.c_str(), baseName.c_str(), &image, &taken, useCache)) return 0;
+  if (slot.clipW != 0 && slot.clipH != 0) {
+    int x = slot.clipX, y = slot.clipY, w = slot.clipW, h = slot.clipH;
+    if (usesHighRes(taken)) {
+      w = scaleToHighRes(w);
+      h = scaleToHighRes(h);
+      y = scaleToHighRes(y);
+      if (x != -1) x = scaleToHighRes(x);
+    }
+    if (x == -1) x = (image->width - w) >> 1;
+    clippingImage2(&image, x, y, w, h);
+  }
+  applyImageEffects(&image, slot);
+  *out = image;
+  return 1;
+}
+
+Image* loadImage3(const char* path, const ImageLoadSettings& slot, int* width, int* height, int* kind) {
+  int taken = 1;
+  Image* image = nullptr;
+  if (!loadSlotImage(path, &image, slot, &taken, 0, 1)) {
+    if (kind) *kind = taken;
+    return nullptr;
+  }
+  if (kind) *kind = taken;
+  int w = width ? *width : image->width, h = height ? *height : image->height;
+  if (usesHighRes(taken)) {
+    w = scaleToHighRes(w);
+    h = scaleToHighRes(h);
+  }
+  if (width) *width = w;
+  if (height) *height = h;
+  Image* canvas = createImage(w, h, 32);
+  if (!canvas) {
+    reportError(std::string(path ? path : "") + " loadImage3\n" + std::to_string(w) + "," +
+                    std::to_string(h) + " メモリを確保出来ませんでした",
+                1);
+    freeImage(&image);
+    return nullptr;
+  }
+  // The canvas starts transparent everywhere, not with whatever the allocation held.
+  std::memset(canvas->pixels, 0, static_cast<size_t>(static_cast<uint32_t>(canvas->count)) * 4);
+  const int left = (w - image->width) >> 1;
+  const int top = h - image->height;
+  copyImageRect(canvas, image, left, top);
+  canvas->left = left;
+  canvas->top = top;
+  freeImage(&image);
+  return canvas;
+}

@@ -1,0 +1,42 @@
+// Image loading for sprites: difference images on their bases, the slot's clip and load-time
+// effects, the slot pipeline, and the bottom-aligned canvas of the image switch and screenshot.
+#pragma once
+#include <cstdint>
+
+struct Image;
+
+// What a slot keeps for loading its images: the clip (clipX -1 centres) and the eight load-time
+// effect words with their operand packing.
+struct ImageLoadSettings {
+  int32_t clipX = 0, clipY = 0, clipW = 0, clipH = 0;
+  int32_t negative = 0;        // low byte nonzero
+  int32_t grayscale = 0;       // low byte nonzero
+  int32_t flip = 0;            // low byte 1 horizontal, 2 vertical, 3 turn by 180 degrees
+  int32_t brightContrast = 0;  // brightness: signed bits 8..15, contrast: signed bits 0..7
+  int32_t colorShift = 0;      // red, green, blue: signed bytes at 16, 8, 0
+  int32_t hsl = 0;             // hue: signed bits 16..31, saturation, lightness: signed bytes at 8, 0
+  uint32_t blur = 0;           // bits 16..31 and 0..15
+  uint32_t mosaic = 0;         // width bits 16..31, height bits 0..15
+};
+
+// Sprite attribute bit that loads from the file every time, leaving the cache alone.
+constexpr int kSpriteNoCache = 0x4;
+
+// When *image is a difference image (its layer name, or baseName when given, names the base in the
+// folder of path), composes it onto its base and replaces *image by the result. 1, or 0 when the
+// base cannot be loaded (*image then freed and null).
+int compositeDiffImage(const char* path, const char* baseName, Image** image, int* kind, int useCache);
+
+// The slot's effects in their fixed order: negative, grey, flip or turn, brightness/contrast,
+// colour, HSL, blur, mosaic. 0 when one of them failed (the image then keeps the earlier ones).
+int applyImageEffects(Image** image, const ImageLoadSettings& slot);
+
+// The slot pipeline: "path?base" split, cached load, difference composition, clip, effects. 1 with
+// *out set (owned by the caller), or 0.
+int loadSlotImage(const char* path, Image** out, const ImageLoadSettings& slot, int* kind,
+                  int attributes, int allowHiRes);
+
+// The image of path on a transparent canvas of width x height (scaled to the high-resolution
+// assets when their variant was taken), centred horizontally and resting on the bottom; the sizes
+// are updated. Null after a report.
+Image* loadImage3(const char* path, const ImageLoadSettings& slot, int* width, int* height, int* kind);

@@ -54,3 +54,20 @@ TEST(ReleaseProgram, UnknownWordIsReportedAndTheRunGoesOn) {
   // The report is also appended to the log in the program folder.
   EXPECT_NE(TempDir::read(game.file("Information.txt")).find("未対応の命令です"), std::string::npos);
 }
+
+// A setting changed and saved by one run of the engine is read by the next run.
+TEST(ReleaseProgram, SavedSettingIsReadByTheNextRun) {
+  TempDir game;
+  game.write("save.dat", "");  // save data in the program folder: no first-run question
+  ProcessResult first = playGame(game, {{"script/0.txt",
+      "loadSetting 'maker', 'game'\nsetEffectSkip 3\nint s_plays = 4\nsaveSetting\nprint 'saved'\n"}});
+  EXPECT_EQ(first.exitCode, 0) << first.errors;
+  EXPECT_EQ(first.output, "saved");
+  EXPECT_TRUE(std::filesystem::exists(game.path() / "save" / "setting.dat"));
+
+  std::filesystem::remove(game.path() / "Release");
+  ProcessResult second = playGame(game, {{"script/0.txt",
+      "getEffectSkip %0\nloadSetting 'maker', 'game'\ngetEffectSkip %1\nprint %0, ' ', %1, ' ', %s_plays\n"}});
+  EXPECT_EQ(second.exitCode, 0) << second.errors;
+  EXPECT_EQ(second.output, "0 3 4");
+}

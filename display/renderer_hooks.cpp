@@ -34,6 +34,8 @@ int resizeBackBuffer(int) {
   return 1;
 }
 
+int initDirect3D() { return 1; }
+int createRenderTargets() { return 1; }
 void clearRenderTarget() {}
 void updateScreenQuads() {}
 void selectScalingCallback() {}

@@ -11,6 +11,9 @@ extern int g_nTileMax;
 // Edge parameter of the running screen effect; non-zero while an effect runs.
 extern int g_nEffectParam;
 
+// The device and its render targets of the screen command; 1 on success.
+int initDirect3D();
+int createRenderTargets();
 // Records a client size (0 keeps the old value) and chooses the presentation.
 void setClientSize(int width, int height);
 // Makes the back buffer the size the mode needs; 1 on success.

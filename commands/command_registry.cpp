@@ -6,6 +6,7 @@
 
 #include "commands/command_entry.h"
 #include "commands/settings_commands.h"
+#include "commands/window_commands.h"
 #include "core/crc.h"
 #include "script_runtime/base_library.h"
 
@@ -81,7 +82,7 @@ const CommandEntry kCommands[] = {
     PENDING(getLogCount, 1),
     // Settings commands
     COMMAND(getGameName, bodyGetGameName, 1),
-    PENDING(setWindowText, 0),
+    COMMAND(setWindowText, bodySetWindowText, 0),
     PENDING(getScreenRate, 1),
     PENDING(getScreenWidth, 1),
     PENDING(getScreenHeight, 1),
@@ -177,7 +178,7 @@ const CommandEntry kCommands[] = {
     // Settings commands
     COMMAND(loadSetting, bodyLoadSetting, 0),
     // System and input commands
-    PENDING(screen, 0),
+    COMMAND(screen, bodyScreen, 0),
     PENDING(shellExecute, 1),
     PENDING(setClipboard, 0),
     PENDING(findText, 0),

@@ -1,4 +1,5 @@
-// Least bodies of the menu-bar calls (see menu_hooks.h) and the frame metrics.
+// Least bodies of the menu-bar calls not built yet (see menu_hooks.h) and the frame metrics; the
+// menu itself and the sizing rules are in menu_bar.cpp.
 #include "display/menu_hooks.h"
 
 #include "display/display_settings.h"
@@ -15,13 +16,8 @@ void updateFrameMetrics() {
   g_nFrameExtraHeight = platform::getSystemMetric(SM_CYMENU) * g_bMenuInWindow + frameH + g_nFrameTop;
 }
 
-void buildMenuBar(int) {}
 void toggleWindowMenu() {}
-void toggleMenuLock() {}
 void onWindowPosChanging(intptr_t) {}
-void onWindowSizing(uintptr_t, intptr_t) {}
-bool onMenuCommand(int) { return false; }
-void destroyMenuBar() {}
 
 intptr_t menuBarWndProc(platform::WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
   return platform::defWindowProc(window, message, wParam, lParam);

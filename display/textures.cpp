@@ -10,39 +10,13 @@
 
 using namespace gfx;
 
-PixelConverter g_pfnUploadPixels = plainPixelCopy;
-PixelConverter g_pfnReadbackPixels = plainPixelCopy;
 TextLineRenderer g_pfnRenderTextLine;
 TextBoxRenderer g_pfnRenderTextBox;
 int (*g_pfnFindSpriteRenderSurface)(int sprite, Surface** surface);
 
-void plainPixelCopy(void* dest, const void* src, uint32_t bytes) { std::memcpy(dest, src, bytes); }
-
-void convertArgbTo4444(void* dest, const void* src, uint32_t bytes) {
-  const uint8_t* s = static_cast<const uint8_t*>(src);
-  uint8_t* d = static_cast<uint8_t*>(dest);
-  for (uint32_t i = 0; i + 4 <= bytes; i += 4) {
-    uint16_t v = static_cast<uint16_t>(((s[i + 3] >> 4) << 12) | ((s[i + 2] >> 4) << 8) | ((s[i + 1] >> 4) << 4) |
-                                       (s[i] >> 4));
-    std::memcpy(d + i / 2, &v, 2);
-  }
-}
-
-void convert565ToArgb(void* dest, const void* src, uint32_t bytes) {
-  const uint8_t* s = static_cast<const uint8_t*>(src);
-  uint8_t* d = static_cast<uint8_t*>(dest);
-  for (uint32_t i = 0; i + 4 <= bytes; i += 4) {
-    uint16_t v;
-    std::memcpy(&v, s + i / 2, 2);
-    uint32_t p = 0xFF000000u | (static_cast<uint32_t>((v >> 11) & 0x1F) << 19) |
-                 (static_cast<uint32_t>((v >> 5) & 0x3F) << 10) | (static_cast<uint32_t>(v & 0x1F) << 3);
-    std::memcpy(d + i, &p, 4);
-  }
-}
-
 void setRendererConverters(bool sixteenBit) {
-  g_pfnUploadPixels = sixteenBit ? convertArgbTo4444 : plainPixelCopy;
-  g_pfnReadbackPixels = sixteenBit ? convert565ToArgb : plainPixelCopy;
+  g_pfnUploadPixels = sixteenBit ? convertArgbTo4444 : memcpy_simd;
+  g_pfnReadbackPixels = sixteenBit ? convert565ToArgb : memcpy_simd;
 }
 
 namespace {

@@ -3,18 +3,10 @@
 #pragma once
 #include <cstdint>
 
+#include "core/math_kernels.h"  // g_pfnUploadPixels, g_pfnReadbackPixels and the 16-bit converters
 #include "platform/gfx/gfx_device.h"
 
-// Pixel converters every upload and read-back row goes through (destination, source, bytes).
-using PixelConverter = void (*)(void* dest, const void* src, uint32_t bytes);
-extern PixelConverter g_pfnUploadPixels;    // plain copy, or 32-bit to A4R4G4B4
-extern PixelConverter g_pfnReadbackPixels;  // plain copy, or R5G6B5 to 32-bit
-// 32-bit B, G, R, A pixels (bytes = source bytes) to A4R4G4B4 words, each channel's high nibble.
-void convertArgbTo4444(void* dest, const void* src, uint32_t bytes);
-// R5G6B5 words to 32-bit pixels with alpha 0xFF (bytes = destination bytes).
-void convert565ToArgb(void* dest, const void* src, uint32_t bytes);
-void plainPixelCopy(void* dest, const void* src, uint32_t bytes);
-// Chooses the 16-bit converters or the plain copies.
+// Chooses the 16-bit converters or the processor's copy for every upload and read-back row.
 void setRendererConverters(bool sixteenBit);
 
 int createTexture(gfx::Texture** out, const int* width, const int* height, unsigned levels);

@@ -145,6 +145,17 @@ std::string programFolder() {
   return sjis ? *sjis : std::string();
 }
 
+std::string programFileName() {
+  std::string exe = g_programPath;
+  if (exe.empty()) {
+    std::error_code ec;
+    exe = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+    if (ec) return {};
+  }
+  auto sjis = utf8ToSjis(exe.substr(exe.rfind('/') + 1));
+  return sjis ? *sjis : std::string();
+}
+
 std::string documentsFolder() {
   std::string home;
   if (const char* h = std::getenv("HOME"); h && *h) home = h;

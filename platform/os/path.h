@@ -26,6 +26,8 @@ void setProgramPath(const char* argv0);
 // The program folder in Shift-JIS with '/' separators and a trailing '/'; a symbolic link the program
 // was started through is not resolved. Empty when it cannot be told.
 std::string programFolder();
+// The running program's file name without its folder (Shift-JIS); empty when it cannot be told.
+std::string programFileName();
 // The user's Documents folder (XDG's, else $HOME/Documents) in Shift-JIS, no trailing separator;
 // empty when it cannot be told or named in Shift-JIS.
 std::string documentsFolder();

@@ -476,6 +476,10 @@ void overrideMonitorForTest(std::optional<MonitorInfo> monitor) {
 
 GLContextHandle createGLContext(WindowHandle window) {
   if (!isWindow(window) || !window->sdl) return nullptr;
+  // Keep the GL library loaded for the whole process: the driver is then never unloaded while
+  // objects it made are still referenced, and leak reports from inside it keep its module name.
+  static const bool glLoaded = SDL_GL_LoadLibrary(nullptr) == 0;
+  (void)glLoaded;
   SDL_GLContext context = SDL_GL_CreateContext(window->sdl);
   if (!context) reportWindowError(std::string("SDL_GL_CreateContext ") + SDL_GetError());
   return context;

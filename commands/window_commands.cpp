@@ -1,0 +1,40 @@
+// The first setWindowText names the window class and creates the main window; later ones retitle it.
+// screen runs the display set-up steps in order and ends the script when one fails.
+#include "commands/window_commands.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/error_report.h"
+#include "display/main_window.h"
+#include "display/renderer_device.h"
+#include "display/screen_modes.h"
+#include "display/startup_dialogs.h"
+#include "script_runtime/script_state.h"
+
+void bodySetWindowText(ScriptContext c) {
+  setErrorCmd("setWindowText");
+  const char* text = g_scriptBinding.getString(c, 1);
+  if (!text) text = "";
+  if (g_hWnd) {
+    platform::setWindowTitle(g_hWnd, text);
+    return;
+  }
+  std::snprintf(g_szClassName, sizeof g_szClassName, "%s", text);
+  if (!createMainWindow()) g_bEndScript = 1;
+}
+
+void bodyScreen(ScriptContext c) {
+  setErrorCmd("screen");
+  const int width = g_scriptBinding.getInt(c, 1);
+  const int height = g_scriptBinding.getInt(c, 2);
+  const int imageWidth = g_scriptBinding.getInt(c, 3);
+  const int flags = g_scriptBinding.getInt(c, 4);
+  // A failure of any step but the last ends the run; the screen mode is applied regardless.
+  if (!initWindowExtras() || !setupScreen(width, height, imageWidth, flags) || !initDirect3D() ||
+      !createRenderTargets()) {
+    g_bEndScript = 1;
+    return;
+  }
+  applyScreenMode(1, 1, 0);
+}

@@ -1,0 +1,499 @@
+// The dialog control kit: records and their bindings, the controls of each dialog window, and the
+// ImGui drawing that turns the user's clicks into the notifications the dialog's procedure routes.
+#include "platform/ui/dialog_kit.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+
+#include "platform/os/text_encoding.h"
+#include "platform/ui/ui_host.h"
+#include "platform/window/message_pump.h"
+
+std::unordered_map<ControlWindow, PushButton*> g_mapPushButton;
+std::unordered_map<ControlWindow, CheckBox*> g_mapCheckBox;
+std::unordered_map<ControlWindow, RadioButton*> g_mapRadioButton;
+std::unordered_map<ControlWindow, ComboBox*> g_mapComboBox;
+std::unordered_map<ControlWindow, Trackbar*> g_mapTrackbar;
+ThemeLoader g_themeLoader, g_themeMenuBar;
+
+void initThemeLoader(ThemeLoader& loader) { loader = ThemeLoader(); }
+int loadThemeLibrary(ThemeLoader& loader) {
+  initThemeLoader(loader);
+  return 0;
+}
+
+namespace {
+
+using platform::WindowHandle;
+
+struct KitDialog {
+  platform::UiHost* host = nullptr;
+  std::vector<std::unique_ptr<KitControl>> controls;
+  int nextId = 1000;
+};
+
+std::map<WindowHandle, KitDialog>& dialogs() {
+  static std::map<WindowHandle, KitDialog> d;
+  return d;
+}
+
+// Creates a control in its dialog; null (reported with the kit's text) when the dialog is unknown.
+ControlWindow addControl(WindowHandle dialog, ControlWindow parent, ControlKind kind, const char* text, int x, int y,
+                         int width, int height, uint32_t style, const char* errorText) {
+  auto it = dialogs().find(dialog);
+  if (it == dialogs().end() || !platform::isWindow(dialog)) {
+    if (errorText) platform::reportWindowError(errorText);
+    return nullptr;
+  }
+  auto control = std::make_unique<KitControl>();
+  control->kind = kind;
+  control->id = it->second.nextId++;
+  control->text = text ? text : "";
+  control->x = x;
+  control->y = y;
+  control->width = width;
+  control->height = height;
+  control->parent = parent;
+  control->dialog = dialog;
+  control->style = style;
+  ControlWindow handle = control.get();
+  it->second.controls.push_back(std::move(control));
+  platform::requestUiRedraw(it->second.host);
+  return handle;
+}
+
+KitDialog* dialogOf(ControlWindow control) {
+  if (!control) return nullptr;
+  auto it = dialogs().find(control->dialog);
+  return it == dialogs().end() ? nullptr : &it->second;
+}
+
+int textWidth(const char* text) { return 6 * int(std::strlen(text ? text : "")) + 18; }
+
+void forgetControl(ControlWindow control) {
+  g_mapPushButton.erase(control);
+  g_mapCheckBox.erase(control);
+  g_mapRadioButton.erase(control);
+  g_mapComboBox.erase(control);
+  g_mapTrackbar.erase(control);
+}
+
+void notify(ControlWindow control, uint32_t message, int code) {
+  uintptr_t wParam = message == WM_COMMAND ? (uintptr_t(code & 0xFFFF) << 16) | uintptr_t(control->id & 0xFFFF) : 0;
+  platform::sendMessage(control->dialog, message, wParam, reinterpret_cast<intptr_t>(control));
+  if (KitDialog* d = dialogOf(control)) platform::requestUiRedraw(d->host);
+}
+
+// The radio buttons of the same group: siblings from the last WS_GROUP at or before it to the next.
+std::vector<ControlWindow> radioGroupOf(ControlWindow control) {
+  std::vector<ControlWindow> group;
+  KitDialog* d = dialogOf(control);
+  if (!d) return group;
+  bool inGroup = false;
+  for (auto& c : d->controls) {
+    if (c->kind != ControlKind::RadioButton || c->parent != control->parent) continue;
+    if (c->style & WS_GROUP) {
+      if (inGroup && std::find(group.begin(), group.end(), control) != group.end()) break;
+      group.clear();
+      inGroup = true;
+    }
+    group.push_back(c.get());
+  }
+  if (std::find(group.begin(), group.end(), control) == group.end()) group.assign(1, control);
+  return group;
+}
+
+ImVec2 absolutePos(ControlWindow c) {
+  ImVec2 p(float(c->x), float(c->y));
+  for (ControlWindow parent = c->parent; parent; parent = parent->parent) {
+    p.x += float(parent->x);
+    p.y += float(parent->y);
+  }
+  return p;
+}
+
+void showHelp(ControlWindow control) {
+  ControlWindow help = nullptr;
+  const char* text = nullptr;
+  if (auto it = g_mapPushButton.find(control); it != g_mapPushButton.end()) {
+    help = it->second->hHelp;
+    text = it->second->help;
+  } else if (auto c = g_mapCheckBox.find(control); c != g_mapCheckBox.end()) {
+    help = c->second->hHelp;
+    text = c->second->help;
+  } else if (auto r = g_mapRadioButton.find(control); r != g_mapRadioButton.end()) {
+    help = r->second->hHelp;
+    text = r->second->help;
+  }
+  if (help && text && help->text != text) setControlText(help, text);
+}
+
+void drawControl(ControlWindow c) {
+  const ImVec2 pos = absolutePos(c);
+  const std::string label = platform::sjisToUtf8(c->text) + "##" + std::to_string(c->id);
+  ImGui::SetCursorPos(pos);
+  ImGui::BeginDisabled(!c->enabled);
+  switch (c->kind) {
+    case ControlKind::GroupBox: {
+      ImDrawList* draw = ImGui::GetWindowDrawList();
+      const ImVec2 origin = ImGui::GetWindowPos();
+      const ImVec2 a(origin.x + pos.x, origin.y + pos.y + 6);
+      const ImVec2 b(origin.x + pos.x + float(c->width), origin.y + pos.y + float(c->height));
+      draw->AddRect(a, b, ImGui::GetColorU32(ImGuiCol_Border));
+      const std::string caption = platform::sjisToUtf8(c->text);
+      const ImVec2 size = ImGui::CalcTextSize(caption.c_str());
+      const ImVec2 t(a.x + 8, origin.y + pos.y);
+      draw->AddRectFilled(ImVec2(t.x - 2, t.y), ImVec2(t.x + size.x + 2, t.y + size.y),
+                          ImGui::GetColorU32(ImGuiCol_WindowBg));
+      draw->AddText(t, ImGui::GetColorU32(ImGuiCol_Text), caption.c_str());
+      break;
+    }
+    case ControlKind::PushButton:
+      if (ImGui::Button(label.c_str(), ImVec2(float(c->width), float(c->height)))) userClickControl(c);
+      break;
+    case ControlKind::CheckBox: {
+      bool on = c->checked;
+      if (ImGui::Checkbox(label.c_str(), &on)) userClickControl(c);
+      break;
+    }
+    case ControlKind::RadioButton:
+      if (ImGui::RadioButton(label.c_str(), c->checked)) userClickControl(c);
+      break;
+    case ControlKind::ComboBox: {
+      ImGui::SetNextItemWidth(float(c->width));
+      const std::string shown =
+          c->selection >= 0 && c->selection < int(c->items.size()) ? platform::sjisToUtf8(c->items[c->selection]) : "";
+      if (ImGui::BeginCombo(("##" + std::to_string(c->id)).c_str(), shown.c_str())) {
+        for (int i = 0; i < int(c->items.size()); ++i)
+          if (ImGui::Selectable((platform::sjisToUtf8(c->items[i]) + "##" + std::to_string(i)).c_str(),
+                                i == c->selection))
+            userSelectItem(c, i);
+        ImGui::EndCombo();
+      }
+      break;
+    }
+    case ControlKind::Trackbar: {
+      ImGui::SetNextItemWidth(float(c->width));
+      int position = c->position;
+      if (ImGui::SliderInt(("##" + std::to_string(c->id)).c_str(), &position, c->rangeMin, c->rangeMax))
+        userMoveTrackbar(c, position);
+      break;
+    }
+    case ControlKind::Label:
+      ImGui::PushClipRect(ImVec2(ImGui::GetWindowPos().x + pos.x, ImGui::GetWindowPos().y + pos.y),
+                          ImVec2(ImGui::GetWindowPos().x + pos.x + float(c->width),
+                                 ImGui::GetWindowPos().y + pos.y + float(c->height)),
+                          true);
+      ImGui::TextUnformatted(platform::sjisToUtf8(c->text).c_str());
+      ImGui::PopClipRect();
+      break;
+    case ControlKind::ListView: {
+      const std::string id = "##" + std::to_string(c->id);
+      if (ImGui::BeginTable(id.c_str(), 1,
+                            ImGuiTableFlags_Borders | ImGuiTableFlags_RowBg | ImGuiTableFlags_ScrollY,
+                            ImVec2(float(c->width), float(c->height)))) {
+        ImGui::TableSetupScrollFreeze(0, 1);
+        ImGui::TableSetupColumn(platform::sjisToUtf8(c->column).c_str(), ImGuiTableColumnFlags_WidthFixed,
+                                float(c->columnWidth));
+        ImGui::TableHeadersRow();
+        for (int i = 0; i < int(c->items.size()); ++i) {
+          ImGui::TableNextRow();
+          ImGui::TableSetColumnIndex(0);
+          if (ImGui::Selectable((platform::sjisToUtf8(c->items[i]) + "##" + std::to_string(i)).c_str(),
+                                i == c->selection, ImGuiSelectableFlags_SpanAllColumns))
+            c->selection = i;
+        }
+        ImGui::EndTable();
+      }
+      break;
+    }
+  }
+  if (c->kind != ControlKind::GroupBox && c->kind != ControlKind::Label &&
+      ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
+    showHelp(c);
+  ImGui::EndDisabled();
+}
+
+}  // namespace
+
+bool openKitDialog(WindowHandle dialog) {
+  if (dialogs().count(dialog)) return true;
+  platform::UiHost* host = platform::attachUi(dialog);
+  if (!host) return false;
+  dialogs()[dialog].host = host;
+  return true;
+}
+
+void closeKitDialog(WindowHandle dialog) {
+  auto it = dialogs().find(dialog);
+  if (it == dialogs().end()) return;
+  for (auto& c : it->second.controls) forgetControl(c.get());
+  platform::detachUi(it->second.host);
+  dialogs().erase(it);
+}
+
+platform::UiHost* kitDialogHost(WindowHandle dialog) {
+  auto it = dialogs().find(dialog);
+  return it == dialogs().end() ? nullptr : it->second.host;
+}
+
+void drawKitDialog(WindowHandle dialog, bool force) {
+  auto it = dialogs().find(dialog);
+  if (it == dialogs().end() || !platform::isWindow(dialog)) return;
+  platform::UiHost* host = it->second.host;
+  if (!force && !platform::uiNeedsRedraw(host)) return;
+  platform::renderUiFrame(host, [&] {
+    const ImGuiViewport* view = ImGui::GetMainViewport();
+    ImGui::SetNextWindowPos(view->Pos);
+    ImGui::SetNextWindowSize(view->Size);
+    ImGui::Begin("##dialog", nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                     ImGuiWindowFlags_NoBringToFrontOnFocus);
+    // A control's action may create or destroy controls: walk a snapshot of the handles.
+    std::vector<ControlWindow> snapshot = listKitControls(dialog);
+    for (ControlWindow c : snapshot) {
+      auto d = dialogs().find(dialog);
+      if (d == dialogs().end()) break;
+      bool alive = std::any_of(d->second.controls.begin(), d->second.controls.end(),
+                               [&](const auto& p) { return p.get() == c; });
+      if (alive) drawControl(c);
+    }
+    ImGui::End();
+  });
+}
+
+bool pumpKitDialogs() {
+  platform::Message msg;
+  bool quit = false;
+  while (platform::peekMessage(msg, true)) {
+    if (msg.message == WM_QUIT) {
+      quit = true;
+      break;
+    }
+    platform::translateMessage(msg);
+    platform::dispatchMessage(msg);
+  }
+  std::vector<WindowHandle> open;
+  for (auto& [window, d] : dialogs()) open.push_back(window);
+  for (WindowHandle w : open) drawKitDialog(w);
+  return !quit;
+}
+
+std::vector<ControlWindow> listKitControls(WindowHandle dialog) {
+  std::vector<ControlWindow> out;
+  auto it = dialogs().find(dialog);
+  if (it != dialogs().end())
+    for (auto& c : it->second.controls) out.push_back(c.get());
+  return out;
+}
+
+void createGroupBox(GroupBox& box, WindowHandle dialog, ControlWindow parent, const char* text, int x, int y,
+                    int width, int height) {
+  box.hWnd = addControl(dialog, parent, ControlKind::GroupBox, text, x, y, width, height, 0, "BS_GROUPBOX");
+  if (box.hWnd) box.hWnd->record = &box;
+}
+
+void createPushButton(PushButton& button, WindowHandle dialog, ControlWindow parent, const char* text, int x, int y,
+                      int width, int height) {
+  button.hWnd = addControl(dialog, parent, ControlKind::PushButton, text, x, y, width, height, 0, "WC_BUTTON");
+  if (!button.hWnd) return;
+  button.hWnd->record = &button;
+  g_mapPushButton[button.hWnd] = &button;
+}
+
+void createCheckBox(CheckBox& box, WindowHandle dialog, ControlWindow parent, const char* text, int x, int y,
+                    uint32_t extraStyle) {
+  box.hWnd = addControl(dialog, parent, ControlKind::CheckBox, text, x, y, textWidth(text), 12, extraStyle,
+                        "BS_AUTOCHECKBOX");
+  if (!box.hWnd) return;
+  box.hWnd->record = &box;
+  g_mapCheckBox[box.hWnd] = &box;
+}
+
+void createRadioButton(RadioButton& button, WindowHandle dialog, ControlWindow parent, const char* text, int x, int y,
+                       uint32_t extraStyle) {
+  button.hWnd = addControl(dialog, parent, ControlKind::RadioButton, text, x, y, textWidth(text), 12, extraStyle,
+                           "BS_AUTORADIOBUTTON");
+  if (!button.hWnd) return;
+  button.hWnd->record = &button;
+  g_mapRadioButton[button.hWnd] = &button;
+}
+
+ControlWindow createStaticLabel(WindowHandle dialog, ControlWindow parent, const char* text, int x, int y, int width,
+                                int height) {
+  if (width == 0) width = 6 * int(std::strlen(text ? text : ""));
+  if (height == 0) height = 12;
+  return addControl(dialog, parent, ControlKind::Label, text, x, y, width, height, 0, nullptr);
+}
+
+void createComboBox(ComboBox& box, WindowHandle dialog, ControlWindow parent, const char* caption, int x, int y,
+                    int width, const std::vector<std::string>& items) {
+  const int captionWidth = caption && *caption ? 6 * int(std::strlen(caption)) + 6 : 0;
+  box.hLabel = captionWidth ? createStaticLabel(dialog, parent, caption, x, y + 2, 0, 0) : nullptr;
+  box.hWnd = addControl(dialog, parent, ControlKind::ComboBox, "", x + captionWidth, y, width, 16, 0, "WC_COMBOBOX");
+  if (!box.hWnd) return;
+  box.hWnd->items = items;
+  box.hWnd->record = &box;
+  if (box.value && *box.value >= 0 && *box.value < int(items.size())) box.hWnd->selection = *box.value;
+  g_mapComboBox[box.hWnd] = &box;
+}
+
+void createTrackbar(Trackbar& bar, WindowHandle dialog, ControlWindow parent, int x, int y, int width, int rangeMin,
+                    int rangeMax) {
+  bar.hWnd = addControl(dialog, parent, ControlKind::Trackbar, "", x, y, width, 16, 0, "TRACKBAR_CLASS");
+  if (!bar.hWnd) return;
+  bar.hWnd->rangeMin = rangeMin;
+  bar.hWnd->rangeMax = std::max(rangeMin, rangeMax);
+  bar.hWnd->position = std::clamp(bar.position, bar.hWnd->rangeMin, bar.hWnd->rangeMax);
+  bar.lastPosition = bar.hWnd->position;
+  bar.hWnd->record = &bar;
+  g_mapTrackbar[bar.hWnd] = &bar;
+}
+
+ControlWindow createListView(WindowHandle dialog, int x, int y, int width, int height, const char* column,
+                             int columnWidth, const std::vector<std::string>& rows) {
+  ControlWindow list = addControl(dialog, nullptr, ControlKind::ListView, "", x, y, width, height, 0, "WC_LISTVIEW");
+  if (!list) return nullptr;
+  list->column = column ? column : "";
+  list->columnWidth = columnWidth;
+  list->items = rows;
+  return list;
+}
+
+void setPushButtonHandler(PushButton& button, void (*onClick)(int), int arg) {
+  button.onClick = onClick;
+  button.clickArg = arg;
+}
+
+void clickPushButton(PushButton& button) {
+  if (button.onClick) button.onClick(button.clickArg);
+}
+
+void bindCheckBox(CheckBox& box, int* value, int onValue, int offValue, void (*onChange)()) {
+  if (box.hWnd) setControlChecked(box.hWnd, value && *value == onValue);
+  box.value = value;
+  box.onValue = onValue;
+  box.offValue = offValue;
+  box.onChange = onChange;
+}
+
+void clickCheckBox(CheckBox& box) {
+  if (box.value) *box.value = box.hWnd && box.hWnd->checked ? box.onValue : box.offValue;
+  if (box.onChange) box.onChange();
+}
+
+void bindRadioButton(RadioButton& button, int* value, int ownValue, void (*onChange)()) {
+  if (button.hWnd) setControlChecked(button.hWnd, value && *value == ownValue);
+  button.value = value;
+  button.ownValue = ownValue;
+  button.onChange = onChange;
+}
+
+void clickRadioButton(RadioButton& button) {
+  if (button.value && button.hWnd && button.hWnd->checked) *button.value = button.ownValue;
+  if (button.onChange) button.onChange();
+}
+
+void selectComboBox(ComboBox& box, uintptr_t wParam) {
+  if (((wParam >> 16) & 0xFFFF) != CBN_SELCHANGE || !box.hWnd) return;
+  const int index = box.hWnd->selection;
+  if (box.text) {
+    // CB_GETLBTEXT: the caller's buffer holds the longest item; ours are capped at 255 bytes.
+    std::string item = index >= 0 && index < int(box.hWnd->items.size()) ? box.hWnd->items[index] : "";
+    item.resize(std::min<size_t>(item.size(), 255));
+    std::memcpy(box.text, item.c_str(), item.size() + 1);
+  }
+  if (box.value) *box.value = index;
+  if (box.onChange) box.onChange();
+}
+
+void scrollTrackbar(Trackbar& bar) {
+  if (!bar.hWnd) return;
+  const int position = bar.hWnd->position;
+  if (position == bar.lastPosition) return;
+  bar.lastPosition = position;
+  bar.position = position;
+  const long long scaled = static_cast<long long>(position) * bar.scale;
+  const int clamped = int(std::clamp<long long>(scaled, INT32_MIN, INT32_MAX));
+  bar.onScroll(clamped);
+  if (bar.value) *bar.value = int(std::clamp<long long>(scaled + bar.offset, INT32_MIN, INT32_MAX));
+}
+
+void destroyControl(ControlWindow& control) {
+  if (!control) return;
+  KitDialog* d = dialogOf(control);
+  forgetControl(control);
+  if (d) {
+    // Children of a group box go with it, as child windows do.
+    for (auto& c : d->controls)
+      if (c->parent == control) c->parent = nullptr, c->dialog = nullptr;
+    d->controls.erase(std::remove_if(d->controls.begin(), d->controls.end(),
+                                     [&](const auto& p) { return p.get() == control || p->dialog == nullptr; }),
+                      d->controls.end());
+    platform::requestUiRedraw(d->host);
+  }
+  control = nullptr;
+}
+
+void setControlHelp(ControlWindow control, ControlWindow helpWindow, const char* text) {
+  auto copy = [&](char* dst, ControlWindow& hHelp) {
+    hHelp = helpWindow;
+    std::snprintf(dst, 1024, "%s", text ? text : "");
+  };
+  if (auto it = g_mapPushButton.find(control); it != g_mapPushButton.end()) copy(it->second->help, it->second->hHelp);
+  if (auto it = g_mapCheckBox.find(control); it != g_mapCheckBox.end()) copy(it->second->help, it->second->hHelp);
+  if (auto it = g_mapRadioButton.find(control); it != g_mapRadioButton.end())
+    copy(it->second->help, it->second->hHelp);
+}
+
+void setControlText(ControlWindow control, const char* text) {
+  if (!control) return;
+  control->text = text ? text : "";
+  if (KitDialog* d = dialogOf(control)) platform::requestUiRedraw(d->host);
+}
+
+void enableControl(ControlWindow control, bool enabled) {
+  if (!control) return;
+  control->enabled = enabled;
+  if (KitDialog* d = dialogOf(control)) platform::requestUiRedraw(d->host);
+}
+
+void setControlChecked(ControlWindow control, bool checked) {
+  if (!control) return;
+  control->checked = checked;
+  if (KitDialog* d = dialogOf(control)) platform::requestUiRedraw(d->host);
+}
+
+void userClickControl(ControlWindow control) {
+  if (!control || !control->enabled) return;
+  if (control->kind == ControlKind::CheckBox) {
+    control->checked = !control->checked;
+  } else if (control->kind == ControlKind::RadioButton) {
+    for (ControlWindow c : radioGroupOf(control)) c->checked = c == control;
+  } else if (control->kind != ControlKind::PushButton) {
+    return;
+  }
+  notify(control, WM_COMMAND, BN_CLICKED);
+}
+
+void userSelectItem(ControlWindow control, int index) {
+  if (!control || !control->enabled || index < 0 || index >= int(control->items.size())) return;
+  if (control->kind == ControlKind::ListView) {
+    control->selection = index;
+    return;
+  }
+  if (control->kind != ControlKind::ComboBox || index == control->selection) return;
+  control->selection = index;
+  notify(control, WM_COMMAND, CBN_SELCHANGE);
+}
+
+void userMoveTrackbar(ControlWindow control, int position) {
+  if (!control || !control->enabled || control->kind != ControlKind::Trackbar) return;
+  control->position = std::clamp(position, control->rangeMin, control->rangeMax);
+  notify(control, WM_HSCROLL, 0);
+}

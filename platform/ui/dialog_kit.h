@@ -1,0 +1,165 @@
+// The dialog control kit: control records bound to int variables of the program (group boxes, push
+// buttons, check boxes, radio buttons, combo boxes, trackbars, labels, list views, help texts), laid
+// out at fixed pixel positions in a dialog window and drawn with ImGui.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/window/window.h"
+
+namespace platform {
+struct UiHost;
+}
+
+// Notification codes in the high word of WM_COMMAND's wParam, and the scroll message.
+constexpr int BN_CLICKED = 0;
+constexpr int CBN_SELCHANGE = 1;
+constexpr int CBN_SETFOCUS = 3;
+constexpr int CBN_EDITCHANGE = 5;
+constexpr uint32_t WM_HSCROLL = 0x0114;
+// Extra style of a radio button that starts a new group.
+constexpr uint32_t WS_GROUP = 0x00020000;
+
+enum class ControlKind { GroupBox, PushButton, CheckBox, RadioButton, ComboBox, Trackbar, Label, ListView };
+
+// The "window" of one control: what the kit draws and what the records point at.
+struct KitControl {
+  ControlKind kind = ControlKind::Label;
+  int id = 0;
+  std::string text;  // Shift-JIS
+  int x = 0, y = 0, width = 0, height = 0;  // relative to the parent
+  KitControl* parent = nullptr;             // a group box, or null for the dialog itself
+  platform::WindowHandle dialog = nullptr;
+  uint32_t style = 0;
+  bool enabled = true;
+  bool checked = false;
+  std::vector<std::string> items;  // combo box and list view rows, Shift-JIS
+  int selection = -1;
+  int position = 0, rangeMin = 0, rangeMax = 100;  // trackbar
+  std::string column;                              // list view column caption
+  int columnWidth = 0;
+  void* record = nullptr;
+};
+using ControlWindow = KitControl*;
+
+struct GroupBox {
+  ControlWindow hWnd = nullptr;
+};
+struct PushButton {
+  ControlWindow hWnd = nullptr;
+  ControlWindow hHelp = nullptr;
+  void (*onClick)(int) = nullptr;
+  int clickArg = 0;
+  char help[1024] = {};
+};
+struct CheckBox {
+  ControlWindow hWnd = nullptr;
+  ControlWindow hHelp = nullptr;
+  int* value = nullptr;
+  int onValue = 1, offValue = 0;
+  void (*onChange)() = nullptr;
+  char help[1024] = {};
+};
+struct RadioButton {
+  ControlWindow hWnd = nullptr;
+  ControlWindow hHelp = nullptr;
+  int* value = nullptr;
+  int ownValue = 0;
+  void (*onChange)() = nullptr;
+  char help[1024] = {};
+};
+struct ComboBox {
+  ControlWindow hWnd = nullptr;
+  ControlWindow hHelp = nullptr;
+  ControlWindow hLabel = nullptr;
+  int* value = nullptr;
+  char* text = nullptr;  // receives the chosen item's text when set (at least 256 bytes)
+  void (*onChange)() = nullptr;
+};
+// A trackbar's owner overrides the first operation to hear the new scaled value.
+struct TrackbarClass {
+  virtual ~TrackbarClass() = default;
+  virtual void onScroll(int scaledValue) { (void)scaledValue; }
+};
+struct Trackbar : TrackbarClass {
+  ControlWindow hWnd = nullptr;
+  int position = 0;
+  int lastPosition = 0;
+  int scale = 1;
+  int offset = 0;
+  int* value = nullptr;
+};
+
+extern std::unordered_map<ControlWindow, PushButton*> g_mapPushButton;
+extern std::unordered_map<ControlWindow, CheckBox*> g_mapCheckBox;
+extern std::unordered_map<ControlWindow, RadioButton*> g_mapRadioButton;
+extern std::unordered_map<ControlWindow, ComboBox*> g_mapComboBox;
+extern std::unordered_map<ControlWindow, Trackbar*> g_mapTrackbar;
+
+// The visual-styles library does not exist here: the loader stays empty and no themed background
+// is painted (controls keep the dialog's face colour).
+struct ThemeLoader {
+  void* module = nullptr;
+};
+extern ThemeLoader g_themeLoader, g_themeMenuBar;
+void initThemeLoader(ThemeLoader& loader);
+int loadThemeLibrary(ThemeLoader& loader);
+
+// A dialog window drawn by the kit: attaches ImGui to it (the window must be created with openGL).
+// False (reported) when the UI cannot be attached.
+bool openKitDialog(platform::WindowHandle dialog);
+// Destroys the dialog's remaining controls and its UI (not the window).
+void closeKitDialog(platform::WindowHandle dialog);
+platform::UiHost* kitDialogHost(platform::WindowHandle dialog);
+// Draws the dialog when it needs it (or always with force); clicks become WM_COMMAND and
+// WM_HSCROLL messages sent to the dialog's procedure, with the control in lParam.
+void drawKitDialog(platform::WindowHandle dialog, bool force = false);
+// Dispatches all pending messages and draws every kit dialog that needs it; false on WM_QUIT.
+bool pumpKitDialogs();
+// The controls of a dialog in creation order (tests find them by text).
+std::vector<ControlWindow> listKitControls(platform::WindowHandle dialog);
+
+// Creation: parent is the dialog window, or a group box's control window through parentControl.
+// Failures are reported with the kit's error texts; the record then keeps a null handle.
+void createGroupBox(GroupBox& box, platform::WindowHandle dialog, ControlWindow parentControl, const char* text,
+                    int x, int y, int width, int height);
+void createPushButton(PushButton& button, platform::WindowHandle dialog, ControlWindow parentControl,
+                      const char* text, int x, int y, int width, int height);
+void createCheckBox(CheckBox& box, platform::WindowHandle dialog, ControlWindow parentControl, const char* text,
+                    int x, int y, uint32_t extraStyle = 0);
+void createRadioButton(RadioButton& button, platform::WindowHandle dialog, ControlWindow parentControl,
+                       const char* text, int x, int y, uint32_t extraStyle = 0);
+// A width or height of 0 takes 6 pixels per text byte and 12 pixels.
+ControlWindow createStaticLabel(platform::WindowHandle dialog, ControlWindow parentControl, const char* text, int x,
+                                int y, int width, int height);
+// Combo box with a caption label to its left, registered in g_mapComboBox.
+void createComboBox(ComboBox& box, platform::WindowHandle dialog, ControlWindow parentControl, const char* caption,
+                    int x, int y, int width, const std::vector<std::string>& items);
+// Trackbar over [rangeMin, rangeMax], registered in g_mapTrackbar.
+void createTrackbar(Trackbar& bar, platform::WindowHandle dialog, ControlWindow parentControl, int x, int y,
+                    int width, int rangeMin, int rangeMax);
+// Single-selection list with one column.
+ControlWindow createListView(platform::WindowHandle dialog, int x, int y, int width, int height, const char* column,
+                             int columnWidth, const std::vector<std::string>& rows);
+
+void setPushButtonHandler(PushButton& button, void (*onClick)(int), int arg);
+void clickPushButton(PushButton& button);
+void bindCheckBox(CheckBox& box, int* value, int onValue, int offValue, void (*onChange)());
+void clickCheckBox(CheckBox& box);
+void bindRadioButton(RadioButton& button, int* value, int ownValue, void (*onChange)());
+void clickRadioButton(RadioButton& button);
+void selectComboBox(ComboBox& box, uintptr_t wParam);
+void scrollTrackbar(Trackbar& bar);
+void destroyControl(ControlWindow& control);
+// Sets the help text shown in the help window while the mouse is over the control.
+void setControlHelp(ControlWindow control, ControlWindow helpWindow, const char* text);
+
+void setControlText(ControlWindow control, const char* text);
+void enableControl(ControlWindow control, bool enabled);
+void setControlChecked(ControlWindow control, bool checked);
+// What the user would do; tests and keyboard handling use them as well as the drawing code.
+void userClickControl(ControlWindow control);
+void userSelectItem(ControlWindow control, int index);
+void userMoveTrackbar(ControlWindow control, int position);

@@ -1,0 +1,224 @@
+// ImGui contexts bound to SDL windows: one GL context, one ImGui context and one font atlas per
+// window, events routed by window id, frames drawn only when something changed.
+#include "platform/ui/ui_host.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+#include <fontconfig/fontconfig.h>
+#include <imgui.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <backends/imgui_impl_sdl.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "platform/window/message_pump.h"
+#include "platform/window/window_sdl.h"
+
+namespace platform {
+
+struct UiHost {
+  WindowHandle window = nullptr;
+  GLContextHandle gl = nullptr;
+  ImGuiContext* imgui = nullptr;
+  std::string fontFamily;
+  int owedFrames = 3;  // the first frames draw the dialog and settle its layout
+  std::vector<uint8_t> frame;
+  int frameWidth = 0, frameHeight = 0;
+};
+
+namespace {
+
+struct HostList {
+  std::vector<UiHost*> hosts;
+  UiInputHook inputHook;
+  bool capture = false;
+};
+
+HostList& hostList() {
+  static HostList list;
+  return list;
+}
+
+UiHost* hostOfSdlWindow(uint32_t windowId) {
+  for (UiHost* host : hostList().hosts)
+    if (host->window && SDL_GetWindowID(getSdlWindow(host->window)) == windowId) return host;
+  return nullptr;
+}
+
+uint32_t eventWindowId(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_WINDOWEVENT: return e.window.windowID;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: return e.key.windowID;
+    case SDL_TEXTINPUT: return e.text.windowID;
+    case SDL_MOUSEMOTION: return e.motion.windowID;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: return e.button.windowID;
+    case SDL_MOUSEWHEEL: return e.wheel.windowID;
+    default: return 0;
+  }
+}
+
+// Every SDL event passes here before the message pump; ImGui sees those of its own window, and the
+// event still goes on to the window's procedure.
+bool routeEvent(const SDL_Event& e) {
+  UiHost* host = hostOfSdlWindow(eventWindowId(e));
+  if (!host) return false;
+  ImGuiContext* previous = ImGui::GetCurrentContext();
+  ImGui::SetCurrentContext(host->imgui);
+  ImGui_ImplSDL2_ProcessEvent(&e);
+  ImGui::SetCurrentContext(previous);
+  host->owedFrames = std::max(host->owedFrames, 2);
+  return false;
+}
+
+bool hasJapanese(FcPattern* font) {
+  FcCharSet* chars = nullptr;
+  if (FcPatternGetCharSet(font, FC_CHARSET, 0, &chars) != FcResultMatch || !chars) return false;
+  // Hiragana, a kanji and the full-width digit one: a font without them cannot show the dialogs.
+  return FcCharSetHasChar(chars, 0x3042) && FcCharSetHasChar(chars, 0x8A2D) && FcCharSetHasChar(chars, 0xFF11);
+}
+
+}  // namespace
+
+bool findJapaneseFont(std::string& file, std::string& family) {
+  if (!FcInit()) return false;
+  bool found = false;
+  for (const char* name : {"IPAGothic", "IPA Gothic", "sans-serif:lang=ja"}) {
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(name));
+    if (!pattern) continue;
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPatternDestroy(pattern);
+    if (!match) continue;
+    FcChar8* path = nullptr;
+    FcChar8* fam = nullptr;
+    if (result == FcResultMatch && hasJapanese(match) &&
+        FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch &&
+        FcPatternGetString(match, FC_FAMILY, 0, &fam) == FcResultMatch) {
+      file = reinterpret_cast<const char*>(path);
+      family = reinterpret_cast<const char*>(fam);
+      found = true;
+    }
+    FcPatternDestroy(match);
+    if (found) break;
+  }
+  return found;
+}
+
+UiHost* attachUi(WindowHandle window, float fontPixels) {
+  if (!isWindow(window)) return nullptr;
+  auto host = std::make_unique<UiHost>();
+  host->window = window;
+  host->gl = createGLContext(window);
+  if (!host->gl) return nullptr;
+  if (!makeGLCurrent(window, host->gl)) {
+    deleteGLContext(host->gl);
+    reportWindowError("SDL_GL_MakeCurrent");
+    return nullptr;
+  }
+  ImGuiContext* previous = ImGui::GetCurrentContext();
+  host->imgui = ImGui::CreateContext();
+  ImGui::SetCurrentContext(host->imgui);
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;  // dialogs are laid out by code; nothing to remember between runs
+  io.LogFilename = nullptr;
+  ImGui::StyleColorsLight();
+  ImGuiStyle& style = ImGui::GetStyle();
+  style.WindowRounding = 0;
+  style.WindowPadding = ImVec2(0, 0);
+  style.FramePadding = ImVec2(2, 1);
+  style.ItemSpacing = ImVec2(4, 2);
+  std::string file, family;
+  if (findJapaneseFont(file, family) &&
+      io.Fonts->AddFontFromFileTTF(file.c_str(), fontPixels, nullptr, io.Fonts->GetGlyphRangesJapanese())) {
+    host->fontFamily = family;
+  } else {
+    io.Fonts->AddFontDefault();
+    reportWindowError("日本語フォントが見つかりません");
+  }
+  bool ok = ImGui_ImplSDL2_InitForOpenGL(getSdlWindow(window), host->gl) && ImGui_ImplOpenGL3_Init("#version 330 core");
+  if (!ok) {
+    ImGui::DestroyContext(host->imgui);
+    ImGui::SetCurrentContext(previous);
+    deleteGLContext(host->gl);
+    reportWindowError("ImGui");
+    return nullptr;
+  }
+  ImGui::SetCurrentContext(previous);
+  if (hostList().hosts.empty()) setRawEventHook(&routeEvent);
+  hostList().hosts.push_back(host.get());
+  return host.release();
+}
+
+void detachUi(UiHost* host) {
+  if (!host) return;
+  auto& hosts = hostList().hosts;
+  hosts.erase(std::remove(hosts.begin(), hosts.end(), host), hosts.end());
+  if (hosts.empty()) setRawEventHook(nullptr);
+  ImGuiContext* previous = ImGui::GetCurrentContext();
+  if (isWindow(host->window)) makeGLCurrent(host->window, host->gl);
+  ImGui::SetCurrentContext(host->imgui);
+  ImGui_ImplOpenGL3_Shutdown();
+  ImGui_ImplSDL2_Shutdown();
+  ImGui::DestroyContext(host->imgui);
+  ImGui::SetCurrentContext(previous == host->imgui ? nullptr : previous);
+  deleteGLContext(host->gl);
+  delete host;
+}
+
+WindowHandle uiWindow(const UiHost* host) { return host ? host->window : nullptr; }
+std::string uiFontFamily(const UiHost* host) { return host ? host->fontFamily : std::string(); }
+bool uiNeedsRedraw(const UiHost* host) { return host && host->owedFrames > 0; }
+void requestUiRedraw(UiHost* host) {
+  if (host) host->owedFrames = std::max(host->owedFrames, 2);
+}
+void setUiInputHook(UiInputHook hook) { hostList().inputHook = std::move(hook); }
+void setUiFrameCapture(bool on) { hostList().capture = on; }
+
+void renderUiFrame(UiHost* host, const std::function<void()>& draw) {
+  if (!host || !isWindow(host->window)) return;
+  makeGLCurrent(host->window, host->gl);
+  ImGuiContext* previous = ImGui::GetCurrentContext();
+  ImGui::SetCurrentContext(host->imgui);
+  ImGui_ImplOpenGL3_NewFrame();
+  ImGui_ImplSDL2_NewFrame();
+  if (hostList().inputHook) hostList().inputHook(host);
+  ImGui::NewFrame();
+  if (draw) draw();
+  ImGui::Render();
+  Point size = getDrawableSize(host->window);
+  glViewport(0, 0, size.x, size.y);
+  const ImVec4 face = ImGui::GetStyle().Colors[ImGuiCol_WindowBg];
+  glClearColor(face.x, face.y, face.z, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  if (hostList().capture && size.x > 0 && size.y > 0) {
+    std::vector<uint8_t> bottomUp(size_t(size.x) * size.y * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+    host->frame.resize(bottomUp.size());
+    const size_t row = size_t(size.x) * 4;
+    for (int y = 0; y < size.y; ++y)
+      std::memcpy(&host->frame[size_t(y) * row], &bottomUp[size_t(size.y - 1 - y) * row], row);
+    host->frameWidth = size.x;
+    host->frameHeight = size.y;
+  }
+  swapGLWindow(host->window);
+  if (host->owedFrames > 0) --host->owedFrames;
+  ImGui::SetCurrentContext(previous);
+}
+
+bool readUiFrame(const UiHost* host, std::vector<uint8_t>& rgba, int& width, int& height) {
+  if (!host || host->frame.empty()) return false;
+  rgba = host->frame;
+  width = host->frameWidth;
+  height = host->frameHeight;
+  return true;
+}
+
+}  // namespace platform

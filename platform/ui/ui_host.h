@@ -1,0 +1,44 @@
+// Dear ImGui on one of our SDL windows: its own GL context and ImGui context, the Japanese font from
+// fontconfig, event routing, redraw pacing, and the read-back that tests use for screenshots.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/window/window.h"
+
+namespace platform {
+
+struct UiHost;
+
+// The Japanese font fontconfig offers: its file and family (UTF-8). False when the best match does
+// not hold Japanese characters (fontconfig always answers, so the family is checked).
+bool findJapaneseFont(std::string& file, std::string& family);
+
+// Attaches ImGui to a window created with openGL set; null (reported) when GL or ImGui fails.
+UiHost* attachUi(WindowHandle window, float fontPixels = 12.0f);
+void detachUi(UiHost* host);
+WindowHandle uiWindow(const UiHost* host);
+// Family of the font the host draws with (UTF-8); empty when it fell back to ImGui's own font.
+std::string uiFontFamily(const UiHost* host);
+
+// True when the window should be drawn again: an event reached it, or a frame after one is still
+// owed (ImGui settles hover and click state over two frames).
+bool uiNeedsRedraw(const UiHost* host);
+void requestUiRedraw(UiHost* host);
+
+// Draws one frame: the backends' NewFrame, the input hook, ImGui::NewFrame, draw(), render, swap.
+void renderUiFrame(UiHost* host, const std::function<void()>& draw);
+
+// Called between the backends' NewFrame and ImGui::NewFrame of every frame; tests set the mouse
+// there (io.MousePos, io.MouseDown). An empty function removes it.
+using UiInputHook = std::function<void(UiHost* host)>;
+void setUiInputHook(UiInputHook hook);
+
+// Keeps a copy of every frame rendered from now on (tests' screenshots); off by default.
+void setUiFrameCapture(bool on);
+// The last frame kept (read before its swap) as top-down RGBA rows; false when none exists.
+bool readUiFrame(const UiHost* host, std::vector<uint8_t>& rgba, int& width, int& height);
+
+}  // namespace platform

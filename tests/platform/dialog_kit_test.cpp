@@ -1,0 +1,256 @@
+// The dialog control kit under SDL's offscreen driver: real ImGui clicks on the controls, the
+// bindings they drive, the sizes the kit gives, hover help and the Japanese font.
+#include <imgui.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/ui/dialog_kit.h"
+#include "platform/ui/ui_host.h"
+#include "platform/window/message_pump.h"
+#include "platform/window/window.h"
+
+namespace {
+
+using namespace platform;
+
+intptr_t kitTestProc(WindowHandle w, uint32_t m, uintptr_t wp, intptr_t lp) {
+  auto control = reinterpret_cast<ControlWindow>(lp);
+  if (m == WM_COMMAND) {
+    if (auto it = g_mapPushButton.find(control); it != g_mapPushButton.end()) clickPushButton(*it->second);
+    else if (auto c = g_mapCheckBox.find(control); c != g_mapCheckBox.end()) clickCheckBox(*c->second);
+    else if (auto r = g_mapRadioButton.find(control); r != g_mapRadioButton.end()) clickRadioButton(*r->second);
+    else if (auto b = g_mapComboBox.find(control); b != g_mapComboBox.end()) selectComboBox(*b->second, wp);
+  } else if (m == WM_HSCROLL) {
+    if (auto it = g_mapTrackbar.find(control); it != g_mapTrackbar.end()) scrollTrackbar(*it->second);
+  }
+  return defWindowProc(w, m, wp, lp);
+}
+
+int g_changes = 0;
+void countChange() { ++g_changes; }
+std::vector<int> g_scrolled;
+struct RecordingTrackbar : Trackbar {
+  void onScroll(int v) override { g_scrolled.push_back(v); }
+};
+
+// The mouse the next frame sees (client coordinates).
+ImVec2 g_mouse(-100, -100);
+bool g_down = false;
+
+class KitTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(initVideo());
+    registerWindowClass("KitTest", &kitTestProc);
+    WindowDesc d;
+    d.className = "KitTest";
+    d.title = "試験";
+    d.style = WS_CAPTION | WS_SYSMENU;
+    d.width = 400;
+    d.height = 300;
+    d.openGL = true;
+    dialog = createWindow(d);
+    ASSERT_NE(dialog, nullptr);
+    showWindow(dialog, SW_SHOW);
+    ASSERT_TRUE(openKitDialog(dialog));
+    g_changes = 0;
+    g_scrolled.clear();
+    g_down = false;
+    g_mouse = ImVec2(-100, -100);
+    setUiInputHook([](UiHost*) {
+      ImGuiIO& io = ImGui::GetIO();
+      io.MousePos = g_mouse;
+      io.MouseDown[0] = g_down;
+    });
+  }
+  void TearDown() override {
+    setUiInputHook(nullptr);
+    closeKitDialog(dialog);
+    shutdownVideo();
+  }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) drawKitDialog(dialog, true);
+  }
+  // A full click: hover, press, release, each seen by a frame of its own.
+  void clickAt(float x, float y) {
+    g_mouse = ImVec2(x, y);
+    g_down = false;
+    frames(2);
+    g_down = true;
+    frames(1);
+    g_down = false;
+    frames(2);
+  }
+  void clickControl(ControlWindow c) {
+    float x = float(c->x) + 5, y = float(c->y) + 5;
+    for (ControlWindow p = c->parent; p; p = p->parent) x += float(p->x), y += float(p->y);
+    clickAt(x, y);
+  }
+  WindowHandle dialog = nullptr;
+};
+
+TEST_F(KitTest, JapaneseFontIsFoundAndUsed) {
+  std::string file, family;
+  ASSERT_TRUE(findJapaneseFont(file, family));
+  EXPECT_NE(family.find("IPA"), std::string::npos) << family;
+  EXPECT_EQ(uiFontFamily(kitDialogHost(dialog)), family);
+}
+
+TEST_F(KitTest, SizesFollowTheTextLength) {
+  CheckBox box;
+  createCheckBox(box, dialog, nullptr, "次回も表示", 10, 10);  // 10 Shift-JIS bytes
+  ControlWindow label = createStaticLabel(dialog, nullptr, "0123456789", 10, 40, 0, 0);
+  ControlWindow sized = createStaticLabel(dialog, nullptr, "abc", 10, 60, 200, 30);
+  ASSERT_NE(box.hWnd, nullptr);
+  EXPECT_EQ(box.hWnd->width, 78);
+  EXPECT_EQ(box.hWnd->height, 12);
+  EXPECT_EQ(label->width, 60);
+  EXPECT_EQ(label->height, 12);
+  EXPECT_EQ(sized->width, 200);
+  EXPECT_EQ(sized->height, 30);
+}
+
+TEST_F(KitTest, CheckBoxFirstClickStoresOnThenOff) {
+  struct Case {
+    int initial;
+    bool shownChecked;
+    int afterFirst, afterSecond;
+  };
+  for (const Case& k : {Case{7, false, 5, 9}, Case{5, true, 9, 5}, Case{9, false, 5, 9}}) {
+    CheckBox box;
+    createCheckBox(box, dialog, nullptr, "check", 20, 20);
+    int value = k.initial;
+    bindCheckBox(box, &value, 5, 9, &countChange);
+    EXPECT_EQ(box.hWnd->checked, k.shownChecked) << k.initial;
+    g_changes = 0;
+    clickControl(box.hWnd);
+    EXPECT_EQ(value, k.afterFirst) << k.initial;
+    clickControl(box.hWnd);
+    EXPECT_EQ(value, k.afterSecond) << k.initial;
+    EXPECT_EQ(g_changes, 2);
+    destroyControl(box.hWnd);
+  }
+}
+
+TEST_F(KitTest, RadioGroupsAndReclickCallsAgain) {
+  GroupBox group;
+  createGroupBox(group, dialog, nullptr, "グループ", 10, 10, 380, 80);
+  RadioButton a, b, c, d;
+  int first = 1, second = 0;
+  createRadioButton(a, dialog, group.hWnd, "A", 10, 20, WS_GROUP);
+  createRadioButton(b, dialog, group.hWnd, "B", 110, 20);
+  createRadioButton(c, dialog, group.hWnd, "C", 210, 20, WS_GROUP);
+  createRadioButton(d, dialog, group.hWnd, "D", 310, 20);
+  bindRadioButton(a, &first, 0, &countChange);
+  bindRadioButton(b, &first, 1, &countChange);
+  bindRadioButton(c, &second, 0, nullptr);
+  bindRadioButton(d, &second, 1, nullptr);
+  EXPECT_TRUE(b.hWnd->checked);
+  EXPECT_TRUE(c.hWnd->checked);
+  clickControl(a.hWnd);
+  EXPECT_EQ(first, 0);
+  EXPECT_TRUE(a.hWnd->checked);
+  EXPECT_FALSE(b.hWnd->checked);
+  EXPECT_TRUE(c.hWnd->checked);  // the other group is untouched
+  EXPECT_EQ(second, 0);
+  clickControl(a.hWnd);
+  EXPECT_EQ(g_changes, 2);
+  clickControl(d.hWnd);
+  EXPECT_EQ(second, 1);
+  EXPECT_TRUE(a.hWnd->checked);
+}
+
+TEST_F(KitTest, ComboReportsOnlyAChangeOfSelection) {
+  ComboBox box;
+  int index = 1;
+  char text[256] = "none";
+  box.value = &index;
+  box.text = text;
+  box.onChange = &countChange;
+  createComboBox(box, dialog, nullptr, "種類", 10, 10, 120, {"一", "二", "三"});
+  ASSERT_NE(box.hWnd, nullptr);
+  EXPECT_EQ(box.hWnd->selection, 1);
+  userSelectItem(box.hWnd, 1);  // already chosen: no notification
+  EXPECT_EQ(g_changes, 0);
+  selectComboBox(box, uintptr_t(CBN_EDITCHANGE) << 16);
+  selectComboBox(box, uintptr_t(CBN_SETFOCUS) << 16);
+  EXPECT_EQ(g_changes, 0);
+  EXPECT_STREQ(text, "none");
+  userSelectItem(box.hWnd, 2);
+  EXPECT_EQ(g_changes, 1);
+  EXPECT_EQ(index, 2);
+  EXPECT_STREQ(text, "三");
+  userSelectItem(box.hWnd, 7);  // out of range: ignored
+  EXPECT_EQ(index, 2);
+}
+
+TEST_F(KitTest, ComboOpensAndSelectsWithTheMouse) {
+  ComboBox box;
+  int index = 0;
+  box.value = &index;
+  createComboBox(box, dialog, nullptr, "", 10, 10, 120, {"one", "two", "three"});
+  clickAt(20, 15);   // opens the list below the box
+  clickAt(20, 59);  // third row: rows of 14 pixels (12-pixel font, 2 spacing) below the 14-pixel box
+  EXPECT_EQ(index, 2);
+}
+
+TEST_F(KitTest, TrackbarScalesAndIgnoresTheSamePosition) {
+  RecordingTrackbar bar;
+  int value = 0;
+  bar.scale = 10;
+  bar.offset = -5;
+  bar.value = &value;
+  bar.position = 3;
+  createTrackbar(bar, dialog, nullptr, 10, 10, 200, 0, 10);
+  userMoveTrackbar(bar.hWnd, 3);
+  EXPECT_TRUE(g_scrolled.empty());
+  EXPECT_EQ(value, 0);
+  userMoveTrackbar(bar.hWnd, 7);
+  EXPECT_EQ(g_scrolled, std::vector<int>({70}));
+  EXPECT_EQ(value, 65);
+  userMoveTrackbar(bar.hWnd, 99);  // held at the range's end
+  EXPECT_EQ(g_scrolled.back(), 100);
+  EXPECT_EQ(value, 95);
+}
+
+TEST_F(KitTest, PushButtonClickAndHoverHelp) {
+  PushButton button;
+  createPushButton(button, dialog, nullptr, "起動", 100, 100, 80, 20);
+  ControlWindow help = createStaticLabel(dialog, nullptr, "", 10, 200, 300, 24);
+  static int clicked = 0;
+  clicked = 0;
+  setPushButtonHandler(button, [](int arg) { clicked = arg; }, 42);
+  setControlHelp(button.hWnd, help, "ゲームを始めます");
+  clickAt(5, 5);  // outside every control
+  EXPECT_EQ(clicked, 0);
+  EXPECT_EQ(help->text, "");
+  clickAt(120, 110);
+  EXPECT_EQ(clicked, 42);
+  EXPECT_EQ(help->text, "ゲームを始めます");
+}
+
+TEST_F(KitTest, DisabledControlsIgnoreClicks) {
+  RadioButton radio;
+  int value = 0;
+  createRadioButton(radio, dialog, nullptr, "X", 10, 10, WS_GROUP);
+  bindRadioButton(radio, &value, 3, &countChange);
+  enableControl(radio.hWnd, false);
+  clickControl(radio.hWnd);
+  EXPECT_EQ(value, 0);
+  EXPECT_EQ(g_changes, 0);
+}
+
+TEST_F(KitTest, RedrawsOnlyWhenSomethingChanged) {
+  UiHost* host = kitDialogHost(dialog);
+  for (int i = 0; i < 4; ++i) drawKitDialog(dialog);
+  EXPECT_FALSE(uiNeedsRedraw(host));
+  ControlWindow label = createStaticLabel(dialog, nullptr, "x", 0, 0, 0, 0);
+  EXPECT_TRUE(uiNeedsRedraw(host));
+  for (int i = 0; i < 4; ++i) drawKitDialog(dialog);
+  setControlText(label, "y");
+  EXPECT_TRUE(uiNeedsRedraw(host));
+}
+
+}  // namespace

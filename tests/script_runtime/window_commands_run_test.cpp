@@ -1,0 +1,106 @@
+// A packed game's start script names and opens its window with setWindowText and screen, under
+// SDL's offscreen driver; the start-up dialog it shows is answered with an ImGui click.
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "core/error_report.h"
+#include "display/main_window.h"
+#include "display/startup_dialogs.h"
+#include "platform/ui/dialog_kit.h"
+#include "platform/ui/ui_host.h"
+#include "platform/window/instance_registry.h"
+#include "platform/window/window.h"
+#include "savedata/settings_store.h"
+#include "script_runner.h"
+#include "script_runtime/script_state.h"
+
+namespace {
+
+using platform::WindowHandle;
+
+int g_pass = 0;
+ImVec2 g_mouse(-100, -100);
+bool g_down = false;
+
+// Presses "起動": hover on the second pass, press on the third, release on the fourth.
+void pressStart(WindowHandle dialog) {
+  ++g_pass;
+  platform::requestUiRedraw(kitDialogHost(dialog));
+  for (ControlWindow c : listKitControls(dialog))
+    if (c->text == "起動") g_mouse = ImVec2(float(c->x + 10), float(c->y + 10));
+  g_down = g_pass == 3;
+  if (g_pass > 200) onDialogExitButton(0);
+}
+
+class WindowCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    resetSettings();
+    g_szSaveDir.clear();
+    g_szSettingPath.clear();
+    platform::setRegistryScope("wintest." + std::to_string(getpid()));
+    ASSERT_TRUE(platform::initVideo());
+    platform::MonitorInfo m;
+    m.monitor = platform::Rect{0, 0, 1920, 1080};
+    m.work = m.monitor;
+    m.primary = true;
+    m.refreshRate = 60;
+    platform::overrideMonitorForTest(m);
+    g_pass = 0;
+    g_pfnDialogIdle = &pressStart;
+    platform::setUiInputHook([](platform::UiHost*) {
+      ImGui::GetIO().MousePos = g_mouse;
+      ImGui::GetIO().MouseDown[0] = g_down;
+    });
+  }
+  void TearDown() override {
+    g_pfnDialogIdle = nullptr;
+    platform::setUiInputHook(nullptr);
+    destroyMainWindow();
+    platform::shutdownVideo();
+    platform::overrideMonitorForTest(std::nullopt);
+    resetSettings();
+  }
+};
+
+TEST_F(WindowCommands, StartScriptOpensTheWindowWithTitleAndSize) {
+  struct Case {
+    int flags;
+    bool dialog;
+  };
+  for (const Case& k : {Case{2, false}, Case{0, true}}) {
+    resetSettings();
+    g_pass = 0;
+    TempDir dir;
+    ScriptRunResult r = runScripts(
+        dir, {{"script/0.txt", "setWindowText \"窓の題\"\nsetWindowText \"新しい題\"\nscreen 1280, 720, 1280, " +
+                                   std::to_string(k.flags) + "\nint s_after=1\n"}});
+    EXPECT_EQ(r.result, 1);
+    EXPECT_TRUE(r.boxes.empty()) << (r.boxes.empty() ? "" : r.boxes[0]);
+    EXPECT_EQ(g_pass > 0, k.dialog) << k.flags;
+    EXPECT_EQ(g_bEndScript, 0);
+    ASSERT_NE(g_hWnd, nullptr);
+    EXPECT_STREQ(g_szClassName, "窓の題");  // the first call names the class
+    EXPECT_EQ(platform::getWindowTitle(g_hWnd), "新しい題");
+    const platform::Rect client = platform::getClientRect(g_hWnd);
+    EXPECT_EQ(client.width(), 1280);
+    EXPECT_EQ(client.height(), 720);
+    // The next case is a new process: its window class is registered afresh.
+    destroyMainWindow();
+    platform::shutdownVideo();
+    ASSERT_TRUE(platform::initVideo());
+  }
+}
+
+TEST_F(WindowCommands, ExitInTheStartupDialogEndsTheScript) {
+  g_pfnDialogIdle = [](WindowHandle) { onDialogExitButton(0); };
+  TempDir dir;
+  ScriptRunResult r = runScripts(dir, {{"script/0.txt", "setWindowText \"題\"\nscreen 1280, 720, 1280, 0\n"}});
+  EXPECT_EQ(g_bEndScript, 1);
+  EXPECT_TRUE(r.boxes.empty());
+}
+
+}  // namespace

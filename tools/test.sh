@@ -11,6 +11,9 @@ shift || true
 export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen}
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 export MESA_GL_VERSION_OVERRIDE=3.3 MESA_GLSL_VERSION_OVERRIDE=330
+# Mesa's software rasteriser draws on one thread: its worker threads still running at exit can
+# crash LeakSanitizer's stop-the-world tracer.
+export LP_NUM_THREADS=${LP_NUM_THREADS:-0}
 export ENGINE_HEADLESS=1
 export LSAN_OPTIONS="suppressions=$here/tests/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"

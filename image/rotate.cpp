@@ -37,34 +37,47 @@ int64_t bilinearOffset(int64_t srcSize, int64_t dstSize) {
                            : (srcSize - dstSize) * kOne / dstSize / 2;
 }
 
-template <bool Bilinear>
-int rotateWithKernel(Image** dst, Image* src, double degrees, double scale) {
-  if (!dst || !src) {
-    printImageConsole("%s", kNoImage);
-    return 0;
-  }
+}  // namespace
+
+bool rotationSteps(const Image* src, double degrees, double scale, double unit, RotationSteps* out) {
   if (!std::isfinite(degrees) || !std::isfinite(scale)) {
     printImageConsole("%s", kBadAngle);
-    return 0;
+    return false;
   }
-  const int64_t W = src->width, H = src->height;
+  const double W = src->width, H = src->height;
   const double pi = double(3.1415927f);  // the single-precision value, as the results were made with
   double theta = degrees * (-pi / 180);
   double sn = std::sin(theta), cs = std::cos(theta);
   int w, h;
-  bool sized = truncateToInt(std::fabs(double(H) * sn) + std::fabs(double(W) * cs) + 0.5, &w) &&
-               truncateToInt(std::fabs(double(H) * cs) + std::fabs(double(W) * sn) + 0.5, &h);
+  bool sized = truncateToInt(std::fabs(H * sn) + std::fabs(W * cs) + 0.5, &w) &&
+               truncateToInt(std::fabs(H * cs) + std::fabs(W * sn) + 0.5, &h);
   if (sized && scale != 0) {
     sized = truncateToInt(scale * w, &w) && truncateToInt(scale * h, &h);
     sn /= scale;
     cs /= scale;
   }
   int64_t S = 0, C = 0;
-  if (!sized || w < 1 || h < 1 || !toFixed(sn * double(kOne) + 0.5, &S) ||
-      !toFixed(cs * double(kOne) + 0.5, &C)) {
+  if (!sized || w < 1 || h < 1 || !toFixed(sn * unit + 0.5, &S) || !toFixed(cs * unit + 0.5, &C)) {
     printImageConsole("%s", kNoMemory);
+    return false;
+  }
+  *out = RotationSteps{w, h, S, C};
+  return true;
+}
+
+namespace {
+
+template <bool Bilinear>
+int rotateWithKernel(Image** dst, Image* src, double degrees, double scale) {
+  if (!dst || !src) {
+    printImageConsole("%s", kNoImage);
     return 0;
   }
+  RotationSteps steps;
+  if (!rotationSteps(src, degrees, scale, double(kOne), &steps)) return 0;
+  const int64_t W = src->width, H = src->height;
+  const int w = steps.width, h = steps.height;
+  const int64_t S = steps.S, C = steps.C;
   ResultImage result(dst, src, w, h, src->bpp);
   Image* out = result.get();
   if (!out) {

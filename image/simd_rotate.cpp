@@ -6,6 +6,7 @@
 #include "core/cpu_dispatch.h"
 #include "image/image_console.h"
 #include "image/result_image.h"
+#include "image/rotate.h"
 #include "image/simd_kernels.h"
 #include "image/threaded_slices.h"
 
@@ -18,7 +19,6 @@ namespace {
 
 const char kNoImage[] = "-ROT: 画像データを読み込めませんでした\n";
 const char kNoMemory[] = "-ROT: メモリを確保出来ませんでした\n";
-const char kBadAngle[] = "-ROT: 角度の指定が不正です\n";
 
 constexpr int64_t kOne = 0x10000;
 
@@ -29,12 +29,6 @@ struct RotateJob {
   const Image* src;
   int64_t S, C, originX, originY;
 };
-
-bool toFixed(double v, int64_t* out) {
-  if (!(std::fabs(v) < 1099511627776.0)) return false;  // far below one source pixel: refused
-  *out = int64_t(v);
-  return true;
-}
 
 int64_t bilinearOffset(int64_t srcSize, int64_t dstSize) {
   return dstSize < srcSize ? ((srcSize - dstSize) << 16) / srcSize : ((srcSize - dstSize) << 16) / dstSize / 2;
@@ -103,28 +97,12 @@ int rotateWithSlices(Image** dst, Image* src, double degrees, double scale, int 
     printImageConsole("%s", kNoImage);
     return 0;
   }
-  if (!std::isfinite(degrees) || !std::isfinite(scale)) {
-    printImageConsole("%s", kBadAngle);
-    return 0;
-  }
-  const int64_t W = src->width, H = src->height;
-  const double pi = double(3.1415927f);
-  double theta = degrees * (-pi / 180);
-  double sn = std::sin(theta), cs = std::cos(theta);
-  int w, h;
-  bool sized = truncateToInt(std::fabs(double(H) * sn) + std::fabs(double(W) * cs) + 0.5, &w) &&
-               truncateToInt(std::fabs(double(H) * cs) + std::fabs(double(W) * sn) + 0.5, &h);
-  if (sized && scale != 0) {
-    sized = truncateToInt(scale * w, &w) && truncateToInt(scale * h, &h);
-    sn /= scale;
-    cs /= scale;
-  }
-  int64_t S = 0, C = 0;
   // 65535, not 65536: the weights below are 0xFFFF - f and f.
-  if (!sized || w < 1 || h < 1 || !toFixed(sn * 65535.0 + 0.5, &S) || !toFixed(cs * 65535.0 + 0.5, &C)) {
-    printImageConsole("%s", kNoMemory);
-    return 0;
-  }
+  RotationSteps steps;
+  if (!rotationSteps(src, degrees, scale, 65535.0, &steps)) return 0;
+  const int64_t W = src->width, H = src->height;
+  const int w = steps.width, h = steps.height;
+  const int64_t S = steps.S, C = steps.C;
   ResultImage result(dst, src, w, h, src->bpp);
   Image* out = result.get();
   if (!out) {

@@ -1,0 +1,107 @@
+// The 1000 sprite slots with their front and back buffers, change flags and the commit that makes
+// every flagged slot visible together; the per-frame sprite update, the reset of all sprite tables
+// and the save thumbnail.
+#pragma once
+#include <cstdint>
+
+#include "sprite/sprite_layers.h"
+#include "sprite/sprite_object.h"
+
+struct Image;
+struct MotionEntry;
+
+constexpr int kMotionTypeCount = 12;  // X, Y, W, H, RX, RY, RZ, A, L, C, M, S
+
+// changeFlags
+constexpr uint32_t kChangeProperty = 0x1;
+constexpr uint32_t kChangeImage = 0x10;
+constexpr uint32_t kChangeReplace = 0x20;  // always with kChangeImage
+constexpr uint32_t kChangeSwitch = 0x40;
+constexpr uint32_t kChangeDelete = 0x100;
+
+// sourceKind: how an image sprite's picture was made (first byte of fontFace).
+constexpr uint8_t kSourceLoaded = 0, kSourceSwitched = 1, kSourceAnimation = 2, kSourceGroup = 4,
+                  kSourceLog = 8;
+
+struct SpriteSlot {
+  int32_t bufferIndex;      // which buffer is the front
+  uint32_t changeFlags;
+  char name[128];           // image path ('/' separators) or a text sprite's text
+  char maskName[128];
+  char fontFace[32];        // text sprite: face; image sprite: fontFace[0] is the sourceKind
+  int32_t maskOffsetX, maskOffsetY;
+  int32_t fontSize;
+  int32_t fontStyle;
+  uint32_t textColor[3];
+  int32_t drawOrder;
+  int32_t clipX, clipY, clipW, clipH;  // clipX -1 centres
+  MotionEntry* motion[kMotionTypeCount];
+  int32_t deleteAtEnd;
+  int32_t switchState;      // 0 none, 1 started, else the last cross-fade weight
+  uint32_t motionMask;
+  // The two shake channels, field by field interleaved x, y.
+  int32_t quakeAmplitude[2];
+  int32_t quakeCount[2];
+  int32_t quakeEasing[2];
+  int32_t quakeMode[2];
+  uint32_t quakeStart[2];
+  uint32_t quakePeriod[2];
+  float quakeOffset[2];
+  // Load-time effects; kept when the slot is deleted.
+  int32_t negative;
+  int32_t grayscale;
+  int32_t flip;
+  int32_t brightContrast;
+  int32_t colorShift;
+  int32_t hsl;
+  uint32_t blur;
+  uint32_t mosaic;
+};
+
+extern SpriteSlot g_aSpriteSlot[kSpriteCount];
+// Two buffers per slot: buffer b of sprite n is entry n * 2 + b; null until built.
+extern Sprite* g_apSprite[kSpriteCount * 2];
+// The save thumbnail of the last makeScreenShot (null when none).
+extern Image* g_pScreenShot;
+
+inline Sprite** spriteBuffer(int spriteNumber, int buffer) { return &g_apSprite[spriteNumber * 2 + buffer]; }
+inline Sprite** frontSprite(int spriteNumber) {
+  return spriteBuffer(spriteNumber, g_aSpriteSlot[spriteNumber].bufferIndex);
+}
+inline Sprite** backSprite(int spriteNumber) {
+  return spriteBuffer(spriteNumber, g_aSpriteSlot[spriteNumber].bufferIndex ^ 1);
+}
+inline uint8_t& sourceKind(SpriteSlot& slot) { return reinterpret_cast<uint8_t&>(slot.fontFace[0]); }
+
+int loadSprite(const int* spriteNumber, SpriteSlot* slot, const char* path, int kind, int cellCode);
+void setSpriteImage(Sprite** back, Sprite** front, SpriteSlot* slot, const int* spriteNumber, int kind);
+void setTextSpriteSlot(SpriteSlot* slot, const char* text);
+void switchSpriteBuffer(Sprite** buffer, Sprite** other, const int* spriteNumber, int kind);
+void replaceSpriteImage(Sprite** buffer, const int* spriteNumber, int kind);
+int allocSpriteBuffer(Sprite** buffer, Sprite** other, SpriteSlot* slot, const int* spriteNumber, int group);
+int setSpriteImageSwitch(const char* path, Sprite** back, Sprite** front, SpriteSlot* slot,
+                         const int* spriteNumber, int kind, int* width, int* height);
+int switchSpriteImage(const int* spriteNumber, const char* path, int kind, int width, int height,
+                      int crossfadeMs, int delayMs);
+
+void commitSprite();
+void applySpriteChangeNow(const int* spriteNumber, SpriteSlot* slot);
+void updateSpriteFrame();
+void clearSpriteAll();
+int makeScreenShot(int width, int height, int crop16x9);
+
+// Later subsystems plug in here: motions (one step per MotionType), the animation streams, the
+// delayed sounds, the motion bookkeeping of a deleted sprite and the button map. Null: nothing.
+extern void (*g_pfnUpdateMotionType)(int type, uint32_t now);
+extern void (*g_pfnUpdateAnimStreams)(uint32_t now);
+extern void (*g_pfnRunPendingSounds)(uint32_t now);
+extern void (*g_pfnForgetSpriteMotions)(int spriteNumber);  // motions, animation stream, buttons
+extern bool (*g_pfnSpriteHasAnimStream)(int spriteNumber, int* state);
+// Text-sprite style set by ssp_set.
+struct TextSpriteStyle {
+  char face[32];
+  int32_t size;
+  int32_t style;
+  uint32_t color[3];
+};
+extern TextSpriteStyle g_textSpriteStyle;

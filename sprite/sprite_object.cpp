@@ -186,7 +186,7 @@ int buildSprite(Sprite** sprite, uint32_t* pixels, const int* width, const int* 
   const bool mipMap = g_bMipMapTexture && attributes && (*attributes & kSpriteMipMap);
   Sprite* s = *sprite;
   // Same picture size and grid: the textures stay, only their pixels change (movies, image lists).
-  if (s && pixels && s->tileTexture[0] && s->imageWidth == w && s->imageHeight == h && s->cellCode == cellCode) {
+  if (s && pixels && s->tileTexture[0] && !s->renderSurface && s->imageWidth == w && s->imageHeight == h && s->cellCode == cellCode) {
     adoptPixels(s, pixels);
     writeSpriteTexture(sprite, pixels, 0, w, h);
     if (mipMap && s->tileTexture[0]->levelCount() > 1) writeSpriteTextureHalf(sprite, 1);

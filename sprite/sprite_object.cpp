@@ -316,35 +316,19 @@ int createSpriteScaled(Sprite** sprite, int width, int height, int flags) {
   s->imageLeft = s->imageTop = 0;
   s->imageWidth = width;
   s->imageHeight = height;
-  if (!restoreSpriteRenderTarget(sprite)) {
+  if (!g_pD3DDevice) {
+    reportSpriteError("Sprite Create");
     destroySprite(sprite);
     return 0;
   }
-  return 1;
-}
-
-void releaseSpriteRenderTarget(Sprite** sprite) {
-  if (!sprite || !*sprite || !(*sprite)->renderSurface) return;
-  Sprite* s = *sprite;
-  s->renderSurface->release();
-  s->renderSurface = nullptr;
-  releaseObject(s->tileTexture[0]);
-  s->renderTexture = nullptr;
-}
-
-int restoreSpriteRenderTarget(Sprite** sprite) {
-  if (!sprite || !*sprite) return 0;
-  Sprite* s = *sprite;
-  if (s->renderSurface) return 1;
-  if (!g_pD3DDevice) {
-    reportSpriteError("Sprite Create");
+  if (!createRenderTargetTexture(&s->renderTexture, &s->renderSurface, s->textureWidth, s->textureHeight)) {
+    destroySprite(sprite);
     return 0;
   }
-  releaseObject(s->tileTexture[0]);
-  // The render texture is the first tile, so a group is drawn like any one-tile sprite.
-  const int ok = createRenderTargetTexture(&s->tileTexture[0], &s->renderSurface, s->textureWidth, s->textureHeight);
-  s->renderTexture = s->tileTexture[0];
-  return ok;
+  // The render texture is also the first tile (a reference of its own).
+  s->tileTexture[0] = s->renderTexture;
+  s->renderTexture->addRef();
+  return 1;
 }
 
 int allocSprite(Sprite** sprite, int width, int height, int cellCode) {
@@ -400,10 +384,10 @@ int createSpriteTexture(Sprite** sprite, const uint32_t* pixels, const int* widt
 void releaseSpriteTexture(Sprite** sprite) {
   if (!sprite || !*sprite) return;
   Sprite* s = *sprite;
-  // The surface holds a reference on the render texture, which is tileTexture[0].
+  // The surface, the render texture and tileTexture[0] each hold a reference on a group's texture.
   if (s->renderSurface) s->renderSurface->release();
   s->renderSurface = nullptr;
-  s->renderTexture = nullptr;
+  releaseObject(s->renderTexture);
   for (int n = 0; n < kMaxSpriteTiles; ++n) {
     releaseObject(s->tileTexture[n]);
     releaseObject(s->maskTexture[n]);

@@ -29,8 +29,8 @@ struct alignas(16) Sprite {
   float viewMatrix[16];
   float projectionMatrix[16];
   gfx::Texture* tileTexture[kMaxSpriteTiles];
-  // Group sprites: the texture their members are drawn into. It is tileTexture[0] (which holds the
-  // reference), named again here; releaseSpriteRenderTarget / restoreSpriteRenderTarget keep both.
+  // Group sprites: the texture their members are drawn into. tileTexture[0] is the same texture
+  // with a reference of its own, so a group is drawn like any one-tile sprite.
   gfx::Texture* renderTexture;
   gfx::Surface* renderSurface;  // level 0 of renderTexture
   gfx::Texture* maskTexture[kMaxSpriteTiles];
@@ -77,11 +77,6 @@ int writeSpriteTextureHalf(Sprite** sprite, int level);
 // Mask tiles from mask pixels of the sprite's image size.
 int createSpriteTexture(Sprite** sprite, const uint32_t* pixels, const int* width, const int* height);
 void releaseSpriteTexture(Sprite** sprite);
-// Around a device reset: a render-target sprite drops its render texture and surface (the device
-// cannot reset while they live) and makes them again afterwards (1, or 0 when that failed; nothing
-// to do is 1). The record and its layout stay.
-void releaseSpriteRenderTarget(Sprite** sprite);
-int restoreSpriteRenderTarget(Sprite** sprite);
 void destroySprite(Sprite** sprite);
 void resetSpriteProperty(Sprite** sprite, uint32_t attributes);
 void copySpriteProperty(Sprite** destination, Sprite** source);

@@ -411,15 +411,6 @@ TEST_F(SpriteObjectTest, TexturedScaledAndBlankSprites) {
     EXPECT_EQ(s->renderTexture->width(), static_cast<uint32_t>(c.texW));
     EXPECT_EQ(s->renderTexture->usage() & USAGE_RENDERTARGET, static_cast<uint32_t>(USAGE_RENDERTARGET));
     EXPECT_EQ(s->tileTexture[0], s->renderTexture);
-    // Around a device reset the render texture goes and comes back at the same size.
-    releaseSpriteRenderTarget(&s);
-    EXPECT_EQ(g_pD3DDevice->liveDefaultPoolObjects(), devicePoolObjects);
-    EXPECT_EQ(s->renderTexture, nullptr);
-    EXPECT_EQ(s->tileTexture[0], nullptr);
-    ASSERT_EQ(restoreSpriteRenderTarget(&s), 1);
-    ASSERT_NE(s->renderSurface, nullptr);
-    EXPECT_EQ(s->tileTexture[0], s->renderTexture);
-    EXPECT_EQ(s->renderTexture->width(), static_cast<uint32_t>(c.texW));
     destroySprite(&s);
   }
   EXPECT_EQ(g_pD3DDevice->liveDefaultPoolObjects(), devicePoolObjects) << "render textures released";

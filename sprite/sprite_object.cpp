@@ -186,7 +186,7 @@ int buildSprite(Sprite** sprite, uint32_t* pixels, const int* width, const int* 
   const bool mipMap = g_bMipMapTexture && attributes && (*attributes & kSpriteMipMap);
   Sprite* s = *sprite;
   // Same picture size and grid: the textures stay, only their pixels change (movies, image lists).
-  if (s && pixels && s->tileTexture[0] && s->imageWidth == w && s->imageHeight == h && s->cellCode == cellCode) {
+  if (s && pixels && s->tileTexture[0] && !s->renderSurface && s->imageWidth == w && s->imageHeight == h && s->cellCode == cellCode) {
     adoptPixels(s, pixels);
     writeSpriteTexture(sprite, pixels, 0, w, h);
     if (mipMap && s->tileTexture[0]->levelCount() > 1) writeSpriteTextureHalf(sprite, 1);
@@ -316,19 +316,35 @@ int createSpriteScaled(Sprite** sprite, int width, int height, int flags) {
   s->imageLeft = s->imageTop = 0;
   s->imageWidth = width;
   s->imageHeight = height;
+  if (!restoreSpriteRenderTarget(sprite)) {
+    destroySprite(sprite);
+    return 0;
+  }
+  return 1;
+}
+
+void releaseSpriteRenderTarget(Sprite** sprite) {
+  if (!sprite || !*sprite || !(*sprite)->renderSurface) return;
+  Sprite* s = *sprite;
+  s->renderSurface->release();
+  s->renderSurface = nullptr;
+  releaseObject(s->tileTexture[0]);
+  s->renderTexture = nullptr;
+}
+
+int restoreSpriteRenderTarget(Sprite** sprite) {
+  if (!sprite || !*sprite) return 0;
+  Sprite* s = *sprite;
+  if (s->renderSurface) return 1;
   if (!g_pD3DDevice) {
     reportSpriteError("Sprite Create");
-    destroySprite(sprite);
     return 0;
   }
-  if (!createRenderTargetTexture(&s->renderTexture, &s->renderSurface, s->textureWidth, s->textureHeight)) {
-    destroySprite(sprite);
-    return 0;
-  }
-  // The render texture is also the first tile, so the group is drawn like any one-tile sprite.
-  s->tileTexture[0] = s->renderTexture;
-  s->renderTexture->addRef();
-  return 1;
+  releaseObject(s->tileTexture[0]);
+  // The render texture is the first tile, so a group is drawn like any one-tile sprite.
+  const int ok = createRenderTargetTexture(&s->tileTexture[0], &s->renderSurface, s->textureWidth, s->textureHeight);
+  s->renderTexture = s->tileTexture[0];
+  return ok;
 }
 
 int allocSprite(Sprite** sprite, int width, int height, int cellCode) {
@@ -384,13 +400,14 @@ int createSpriteTexture(Sprite** sprite, const uint32_t* pixels, const int* widt
 void releaseSpriteTexture(Sprite** sprite) {
   if (!sprite || !*sprite) return;
   Sprite* s = *sprite;
+  // The surface holds a reference on the render texture, which is tileTexture[0].
+  if (s->renderSurface) s->renderSurface->release();
+  s->renderSurface = nullptr;
+  s->renderTexture = nullptr;
   for (int n = 0; n < kMaxSpriteTiles; ++n) {
     releaseObject(s->tileTexture[n]);
     releaseObject(s->maskTexture[n]);
   }
-  if (s->renderSurface) s->renderSurface->release();
-  s->renderSurface = nullptr;
-  releaseObject(s->renderTexture);
   std::free(s->pixels);
   s->pixels = nullptr;
 }

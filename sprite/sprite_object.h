@@ -29,7 +29,9 @@ struct alignas(16) Sprite {
   float viewMatrix[16];
   float projectionMatrix[16];
   gfx::Texture* tileTexture[kMaxSpriteTiles];
-  gfx::Texture* renderTexture;  // group sprites: their members are drawn into it
+  // Group sprites: the texture their members are drawn into. It is tileTexture[0] (which holds the
+  // reference), named again here; releaseSpriteRenderTarget / restoreSpriteRenderTarget keep both.
+  gfx::Texture* renderTexture;
   gfx::Surface* renderSurface;  // level 0 of renderTexture
   gfx::Texture* maskTexture[kMaxSpriteTiles];
   int32_t width, height;        // displayed size: one cell
@@ -62,6 +64,8 @@ struct alignas(16) Sprite {
 // The texture limits the renderer chose when the device was made (g_nTileMax and the caps).
 TextureLimits currentTextureLimits();
 
+// buildSprite takes the pixel block (malloc family, e.g. an Image's pixels detached from it; freed
+// with std::free) whether it succeeds or not.
 int buildSprite(Sprite** sprite, uint32_t* pixels, const int* width, const int* height, int cellCode,
                 const int* scaleMode, const uint32_t* attributes);
 int createSprite(Sprite** sprite, int width, int height, int flags);
@@ -73,6 +77,11 @@ int writeSpriteTextureHalf(Sprite** sprite, int level);
 // Mask tiles from mask pixels of the sprite's image size.
 int createSpriteTexture(Sprite** sprite, const uint32_t* pixels, const int* width, const int* height);
 void releaseSpriteTexture(Sprite** sprite);
+// Around a device reset: a render-target sprite drops its render texture and surface (the device
+// cannot reset while they live) and makes them again afterwards (1, or 0 when that failed; nothing
+// to do is 1). The record and its layout stay.
+void releaseSpriteRenderTarget(Sprite** sprite);
+int restoreSpriteRenderTarget(Sprite** sprite);
 void destroySprite(Sprite** sprite);
 void resetSpriteProperty(Sprite** sprite, uint32_t attributes);
 void copySpriteProperty(Sprite** destination, Sprite** source);

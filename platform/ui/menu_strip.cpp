@@ -1,0 +1,224 @@
+// The menu bar drawn with ImGui in a window's menu strip, over the frame the GL device presents.
+#include "platform/ui/menu_strip.h"
+
+#include <SDL.h>
+#include <imgui.h>
+
+#include <algorithm>
+#include <map>
+#include <utility>
+#include <string>
+
+#include "platform/os/text_encoding.h"
+#include "platform/ui/ui_host.h"
+#include "platform/window/message_pump.h"
+#include "platform/window/window_sdl.h"
+
+namespace platform {
+namespace {
+
+struct StripState {
+  WindowHandle window = nullptr;
+  const Menu* menus = nullptr;
+  int count = 0;
+  UiHost* host = nullptr;
+  bool attachFailed = false;  // reported once; the game runs on without its bar
+  bool open = false;          // a drop-down was open in the last frame drawn
+  bool claimed[3] = {};       // a button pressed on an open menu: its release is the menu's too
+  std::map<std::pair<int, int>, Rect> drawn;  // (menu, position) -> rectangle in the last frame
+};
+
+StripState& strip() {
+  static StripState s;
+  return s;
+}
+
+// Restores the GL context that was current when it was made (the device's, when drawing a frame).
+class KeepGlContext {
+ public:
+  KeepGlContext() : window_(SDL_GL_GetCurrentWindow()), context_(SDL_GL_GetCurrentContext()) {}
+  ~KeepGlContext() {
+    if (context_) SDL_GL_MakeCurrent(window_, context_);
+  }
+  KeepGlContext(const KeepGlContext&) = delete;
+  KeepGlContext& operator=(const KeepGlContext&) = delete;
+
+ private:
+  SDL_Window* window_;
+  SDL_GLContext context_;
+};
+
+int buttonIndex(uint8_t button) {
+  return button == SDL_BUTTON_LEFT ? 0 : (button == SDL_BUTTON_RIGHT ? 1 : (button == SDL_BUTTON_MIDDLE ? 2 : -1));
+}
+
+// Mouse input on an open drop-down is the menu's, not the game's; any mouse input on the strip or
+// on an open menu asks for a frame, so the menu answers even while the game draws nothing.
+bool claimEvent(const SDL_Event& e) {
+  StripState& s = strip();
+  if (!isWindow(s.window)) return false;
+  int y = 0;
+  bool claim = false;
+  switch (e.type) {
+    case SDL_MOUSEMOTION:
+      y = e.motion.y;
+      claim = s.open;
+      break;
+    case SDL_MOUSEWHEEL:
+      claim = s.open;
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      y = e.button.y;
+      const int i = buttonIndex(e.button.button);
+      if (i < 0) return s.open;
+      if (e.type == SDL_MOUSEBUTTONDOWN) {
+        s.claimed[i] = s.open;
+        claim = s.open;
+      } else {
+        claim = s.claimed[i];
+        s.claimed[i] = false;
+      }
+      break;
+    }
+    default:
+      return false;
+  }
+  if (claim || y < menuStripHeight(s.window)) invalidateWindow(s.window, false);
+  return claim;
+}
+
+std::string labelOf(const MenuItem& item, int menu, int position) {
+  return sjisToUtf8(item.text) + "##" + std::to_string(menu) + "." + std::to_string(position);
+}
+
+void postCommand(int id) { postMessage(strip().window, WM_COMMAND, static_cast<uintptr_t>(id & 0xFFFF), 0); }
+
+void noteDrawn(int menu, int position) {
+  const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+  strip().drawn[{menu, position}] = Rect{int(a.x), int(a.y), int(b.x), int(b.y)};
+}
+
+void drawMenuItems(int menu, int depth) {
+  const StripState& s = strip();
+  if (menu < 0 || menu >= s.count || depth > s.count) return;  // a loop of submenus ends here
+  const std::vector<MenuItem>& items = s.menus[menu].items;
+  for (int i = 0; i < int(items.size()); ++i) {
+    const MenuItem& item = items[i];
+    if (item.separator) {
+      ImGui::Separator();
+    } else if (item.submenu >= 0) {
+      const bool open = ImGui::BeginMenu(labelOf(item, menu, i).c_str(), item.enabled);
+      noteDrawn(menu, i);
+      if (open) {
+        drawMenuItems(item.submenu, depth + 1);
+        ImGui::EndMenu();
+      }
+    } else {
+      if (ImGui::MenuItem(labelOf(item, menu, i).c_str(), nullptr, item.checked, item.enabled)) postCommand(item.id);
+      noteDrawn(menu, i);
+    }
+  }
+}
+
+void drawBar(float width, float height) {
+  StripState& s = strip();
+  // Drop-downs are ordinary windows: some room around their items.
+  ImGui::GetStyle().WindowPadding = ImVec2(4, 4);
+  const float font = ImGui::GetFontSize();
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowMinSize, ImVec2(1, 1));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+  ImGui::SetNextWindowPos(ImVec2(0, 0));
+  ImGui::SetNextWindowSize(ImVec2(width, height));
+  const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                 ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoScrollWithMouse |
+                                 ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_MenuBar;
+  ImGui::Begin("##menustrip", nullptr, flags);
+  ImGui::PopStyleVar(3);
+  // The bar is exactly the strip's height: the frame padding centres the text in it.
+  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(6, std::max(0.0f, (height - font) / 2)));
+  if (ImGui::BeginMenuBar()) {
+    const std::vector<MenuItem>& bar = s.menus[0].items;
+    for (int i = 0; i < int(bar.size()); ++i) {
+      const MenuItem& item = bar[i];
+      const std::string label = labelOf(item, 0, i);
+      if (item.rightJustify) {
+        const float w = ImGui::CalcTextSize(label.c_str(), nullptr, true).x + ImGui::GetStyle().ItemSpacing.x * 2;
+        ImGui::SetCursorPosX(std::max(ImGui::GetCursorPosX(), width - w));
+      }
+      if (item.submenu >= 0) {
+        const bool open = ImGui::BeginMenu(label.c_str(), item.enabled);
+        noteDrawn(0, i);
+        if (open) {
+          drawMenuItems(item.submenu, 1);
+          ImGui::EndMenu();
+        }
+      } else if (!item.separator) {
+        if (ImGui::MenuItem(label.c_str(), nullptr, item.checked, item.enabled)) postCommand(item.id);
+        noteDrawn(0, i);
+      }
+    }
+    ImGui::EndMenuBar();
+  }
+  ImGui::PopStyleVar();
+  ImGui::End();
+  s.open = ImGui::IsPopupOpen(nullptr, ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel);
+}
+
+void drawStrip(WindowHandle window) {
+  StripState& s = strip();
+  if (window != s.window || !s.menus || s.count <= 0 || s.attachFailed) return;
+  const int height = menuStripHeight(window);
+  if (height <= 0) {
+    s.open = false;
+    return;
+  }
+  KeepGlContext keep;
+  if (!s.host) {
+    s.host = attachUi(window, 12.0f);
+    if (!s.host) {
+      s.attachFailed = true;
+      return;
+    }
+    setUiEventClaim(s.host, &claimEvent);
+  }
+  const Rect client = getClientRect(window);
+  s.drawn.clear();
+  renderUiOverlay(s.host, [&] { drawBar(static_cast<float>(client.width()), static_cast<float>(height)); });
+  // Hover and click states settle over the next frames.
+  if (uiNeedsRedraw(s.host)) invalidateWindow(window, false);
+}
+
+}  // namespace
+
+void attachMenuStrip(WindowHandle window, const Menu* menus, int count) {
+  StripState& s = strip();
+  if (s.window != window) detachMenuStrip();
+  s.window = window;
+  s.menus = menus;
+  s.count = count;
+  setFrameOverlay(&drawStrip);
+}
+
+void detachMenuStrip() {
+  StripState& s = strip();
+  if (s.host) {
+    KeepGlContext keep;
+    detachUi(s.host);
+  }
+  s = StripState{};
+  setFrameOverlay(nullptr);
+}
+
+UiHost* menuStripHost() { return strip().host; }
+bool menuStripOpen() { return strip().open; }
+
+bool menuStripItemRect(int menu, int position, Rect& out) {
+  auto it = strip().drawn.find({menu, position});
+  if (it == strip().drawn.end()) return false;
+  out = it->second;
+  return true;
+}
+
+}  // namespace platform

@@ -126,6 +126,9 @@ void drawBar(float width, float height) {
   // Drop-downs are ordinary windows: some room around their items.
   ImGui::GetStyle().WindowPadding = ImVec2(4, 4);
   const float font = ImGui::GetFontSize();
+  // The bar is exactly the strip's height: the frame padding centres the text in it (the bar's
+  // height is taken from it when the window begins, its items' places while they are laid out).
+  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(6, std::max(0.0f, (height - font) / 2)));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowMinSize, ImVec2(1, 1));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
@@ -135,9 +138,7 @@ void drawBar(float width, float height) {
                                  ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoScrollWithMouse |
                                  ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_MenuBar;
   ImGui::Begin("##menustrip", nullptr, flags);
-  ImGui::PopStyleVar(3);
-  // The bar is exactly the strip's height: the frame padding centres the text in it.
-  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(6, std::max(0.0f, (height - font) / 2)));
+  ImGui::PopStyleVar(3);  // the drop-downs keep the usual window style
   if (ImGui::BeginMenuBar()) {
     const std::vector<MenuItem>& bar = s.menus[0].items;
     for (int i = 0; i < int(bar.size()); ++i) {
@@ -161,8 +162,8 @@ void drawBar(float width, float height) {
     }
     ImGui::EndMenuBar();
   }
-  ImGui::PopStyleVar();
   ImGui::End();
+  ImGui::PopStyleVar();
   s.open = ImGui::IsPopupOpen(nullptr, ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel);
 }
 

@@ -87,5 +87,28 @@ void onGetMinMaxInfo(intptr_t lParam) {
 }
 
 intptr_t menuBarWndProc(platform::WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  switch (message) {
+    case WM_ACTIVATE:
+      if (platform::lowWord(wParam) == WA_INACTIVE && g_nMenuBarShown != 0) {
+        g_nMenuBarShown = 0;
+        platform::showWindow(window, SW_HIDE);
+      }
+      return 0;
+    case WM_SETCURSOR: {
+      const int hit = platform::lowWord(static_cast<uintptr_t>(lParam));
+      if ((hit == HTCAPTION || hit == HTMENU) && g_hCursor) {
+        platform::setCursor(g_hCursor);
+        return 0;
+      }
+      break;
+    }
+    case WM_NCACTIVATE:
+    case WM_COMMAND:
+      // Menu commands are the main window's.
+      if (g_hWnd) platform::sendMessage(g_hWnd, message, wParam, lParam);
+      break;
+    default:
+      break;
+  }
   return platform::defWindowProc(window, message, wParam, lParam);
 }

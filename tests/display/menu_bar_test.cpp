@@ -256,6 +256,47 @@ TEST_F(MenuBarTest, AUserMoveIsRecordedAsTheWindowPosition) {
   EXPECT_EQ(y, 200);
 }
 
+// Mouse messages the queue holds now, as (message, x, y).
+std::vector<std::vector<int>> mouseMessages() {
+  std::vector<std::vector<int>> out;
+  MSG m;
+  while (platform::peekMessage(m, true))
+    if (m.message == WM_LBUTTONDOWN || m.message == WM_LBUTTONUP || m.message == WM_MOUSEMOVE)
+      out.push_back({int(m.message), platform::lowWord(uintptr_t(m.lParam)), platform::signedHighWord(uintptr_t(m.lParam))});
+  return out;
+}
+
+TEST_F(MenuBarTest, TheStripIsNotClientAreaForTheMouse) {
+  drain();
+  pushMotion(50, -5);  // client coordinates: over the strip
+  pushButton(SDL_BUTTON_LEFT, true, 50, -5);
+  pushButton(SDL_BUTTON_LEFT, false, 50, -5);
+  EXPECT_TRUE(mouseMessages().empty());
+  pushMotion(50, 7);
+  pushButton(SDL_BUTTON_LEFT, true, 50, 7);
+  pushButton(SDL_BUTTON_LEFT, false, 50, 7);
+  const std::vector<std::vector<int>> want = {
+      {int(WM_MOUSEMOVE), 50, 7}, {int(WM_LBUTTONDOWN), 50, 7}, {int(WM_LBUTTONUP), 50, 7}};
+  EXPECT_EQ(mouseMessages(), want);
+  // A press on the strip released over the picture stays the menu's.
+  pushButton(SDL_BUTTON_LEFT, true, 50, -5);
+  pushButton(SDL_BUTTON_LEFT, false, 50, 7);
+  EXPECT_TRUE(mouseMessages().empty());
+}
+
+TEST_F(MenuBarTest, ThePopupStripPassesCommandsOnAndHidesWhenItLosesActivation) {
+  ASSERT_NE(g_hWnd2, nullptr);
+  platform::sendMessage(g_hWnd2, WM_COMMAND, 41, 0);
+  EXPECT_EQ(g_nFullMode, 1) << "the command reached the main window";
+  g_nMenuBarShown = 2;
+  platform::showWindow(g_hWnd2, SW_SHOWNOACTIVATE);
+  platform::sendMessage(g_hWnd2, WM_ACTIVATE, WA_ACTIVE, 0);
+  EXPECT_EQ(g_nMenuBarShown, 2);
+  platform::sendMessage(g_hWnd2, WM_ACTIVATE, WA_INACTIVE, 0);
+  EXPECT_EQ(g_nMenuBarShown, 0);
+  EXPECT_FALSE(platform::isWindowVisible(g_hWnd2));
+}
+
 // The bar drawn over frames of the renderer running on the main window.
 class MenuStripTest : public MenuBarTest {
  protected:
@@ -420,6 +461,39 @@ TEST_F(MenuStripTest, ChoosingAnItemRunsItsCommandAndAPictureIsWrittenForAPerson
   EXPECT_FALSE(platform::menuStripOpen()) << "a chosen item closes the menu";
   // The rebuilt menu shows the new check.
   EXPECT_TRUE(g_hMenu[5].items[2].checked);
+}
+
+TEST_F(MenuStripTest, AClickOnAnOpenMenuIsNotTheGames) {
+  frame();
+  click(0, 0);
+  ASSERT_TRUE(platform::menuStripOpen());
+  drain();
+  pushButton(SDL_BUTTON_LEFT, true, 600, 400);
+  pushButton(SDL_BUTTON_LEFT, false, 600, 400);
+  EXPECT_TRUE(mouseMessages().empty());
+  // A click away from the menu closes it.
+  s_mouse = ImVec2(600, 420);
+  s_down = true;
+  frame();
+  s_down = false;
+  frame();
+  ASSERT_FALSE(platform::menuStripOpen());
+  drain();
+  pushButton(SDL_BUTTON_LEFT, true, 600, 400);
+  pushButton(SDL_BUTTON_LEFT, false, 600, 400);
+  const std::vector<std::vector<int>> want = {{int(WM_LBUTTONDOWN), 600, 400}, {int(WM_LBUTTONUP), 600, 400}};
+  EXPECT_EQ(mouseMessages(), want);
+}
+
+TEST_F(MenuStripTest, VerticalSyncFromTheMenuResetsTheDeviceForItsInterval) {
+  ASSERT_EQ(g_d3dpp.presentationInterval, gfx::PRESENT_INTERVAL_IMMEDIATE);
+  EXPECT_TRUE(onMenuCommand(61));  // "Hardware"
+  EXPECT_EQ(g_nVSyncWait, 1);
+  EXPECT_EQ(g_d3dpp.presentationInterval, gfx::PRESENT_INTERVAL_ONE);
+  EXPECT_TRUE(g_hMenu[7].items[1].checked);
+  // The device's raster status decides whether "Software" can be chosen.
+  EXPECT_EQ(g_hMenu[7].items[2].enabled, g_bReadScanline != 0);
+  frame();
 }
 
 }  // namespace

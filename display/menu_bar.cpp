@@ -135,8 +135,9 @@ void buildMenuBar(int) {
     lock.rightJustify = true;
     g_hMenu[kBar].items.push_back(lock);
   }
-  // The window draws the bar in its menu strip from these menus, at every frame.
-  if (g_hWnd) platform::attachMenuStrip(g_hWnd, g_hMenu, 9);
+  // The window draws the bar from these menus at every frame: in its menu strip when the bar is
+  // fixed there, else over the top of the picture while the popup strip g_hWnd2 is shown.
+  if (g_hWnd) platform::attachMenuStrip(g_hWnd, g_hMenu, 9, g_hWnd2);
   // The bar sits in the window when fixed there, else on the popup strip along the client's top.
   if (inWindowMode() && !g_nMenuLock1 && g_hWnd2)
     platform::setWindowPos(g_hWnd2, ZOrder::Keep, g_nClientLeft + g_nFrameExtraWidth / 2, g_nClientTop + g_nFrameTop,

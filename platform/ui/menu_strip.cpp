@@ -19,6 +19,7 @@ namespace {
 
 struct StripState {
   WindowHandle window = nullptr;
+  WindowHandle floating = nullptr;
   const Menu* menus = nullptr;
   int count = 0;
   UiHost* host = nullptr;
@@ -48,33 +49,45 @@ class KeepGlContext {
   SDL_GLContext context_;
 };
 
+// Height of the bar on the window's surface: its strip, else the floating bar while it is shown.
+int barHeight(const StripState& s, bool& floating) {
+  const int strip = menuStripHeight(s.window);
+  floating = strip == 0 && isWindowVisible(s.floating);
+  return floating ? getSystemMetric(SM_CYMENU) : strip;
+}
+
 int buttonIndex(uint8_t button) {
   return button == SDL_BUTTON_LEFT ? 0 : (button == SDL_BUTTON_RIGHT ? 1 : (button == SDL_BUTTON_MIDDLE ? 2 : -1));
 }
 
-// Mouse input on an open drop-down is the menu's, not the game's; any mouse input on the strip or
-// on an open menu asks for a frame, so the menu answers even while the game draws nothing.
+// Mouse input on an open drop-down or on the floating bar is the menu's, not the game's (the
+// fixed strip is not client area, the window layer keeps it from the game already); any mouse
+// input on the bar or an open menu asks for a frame, so the menu answers while the game idles.
 bool claimEvent(const SDL_Event& e) {
   StripState& s = strip();
   if (!isWindow(s.window)) return false;
+  bool floating = false;
+  const int bar = barHeight(s, floating);
   int y = 0;
   bool claim = false;
   switch (e.type) {
     case SDL_MOUSEMOTION:
       y = e.motion.y;
-      claim = s.open;
+      claim = s.open || (floating && y < bar);
       break;
     case SDL_MOUSEWHEEL:
+      y = bar;
       claim = s.open;
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
       y = e.button.y;
       const int i = buttonIndex(e.button.button);
-      if (i < 0) return s.open;
+      const bool mine = s.open || (floating && y < bar);
+      if (i < 0) return mine;
       if (e.type == SDL_MOUSEBUTTONDOWN) {
-        s.claimed[i] = s.open;
-        claim = s.open;
+        s.claimed[i] = mine;
+        claim = mine;
       } else {
         claim = s.claimed[i];
         s.claimed[i] = false;
@@ -84,7 +97,7 @@ bool claimEvent(const SDL_Event& e) {
     default:
       return false;
   }
-  if (claim || y < menuStripHeight(s.window)) invalidateWindow(s.window, false);
+  if (claim || y < bar) invalidateWindow(s.window, false);
   return claim;
 }
 
@@ -170,7 +183,8 @@ void drawBar(float width, float height) {
 void drawStrip(WindowHandle window) {
   StripState& s = strip();
   if (window != s.window || !s.menus || s.count <= 0 || s.attachFailed) return;
-  const int height = menuStripHeight(window);
+  bool floating = false;
+  const int height = barHeight(s, floating);
   if (height <= 0) {
     s.open = false;
     return;
@@ -193,10 +207,12 @@ void drawStrip(WindowHandle window) {
 
 }  // namespace
 
-void attachMenuStrip(WindowHandle window, const Menu* menus, int count) {
+void attachMenuStrip(WindowHandle window, const Menu* menus, int count, WindowHandle floating) {
   StripState& s = strip();
   if (s.window != window) detachMenuStrip();
   s.window = window;
+  s.floating = floating;
+  setWindowDrawnOverOwner(floating, true);
   s.menus = menus;
   s.count = count;
   setFrameOverlay(&drawStrip);

@@ -25,10 +25,12 @@ struct Menu {
 };
 
 // Shows menus[0] as the bar of the window whenever the window has a menu strip
-// (setWindowMenuHeight, outside full screen). The menus stay the caller's and are read at every
+// (setWindowMenuHeight, outside full screen); without one, while the floating popup window is
+// shown, the bar floats over the top of the window's picture instead (the popup itself is drawn
+// over its owner, never as a desktop window). The menus stay the caller's and are read at every
 // frame, so a rebuilt menu shows at the next frame. Choosing an item posts WM_COMMAND with its id
 // in the low word to the window, the path a menu command takes on Windows. One window at a time.
-void attachMenuStrip(WindowHandle window, const Menu* menus, int count);
+void attachMenuStrip(WindowHandle window, const Menu* menus, int count, WindowHandle floating = nullptr);
 // Removes the bar and its UI (before the window is destroyed).
 void detachMenuStrip();
 // The UI host drawing the bar (null until the first frame drew it); tests read its frames.

@@ -362,6 +362,12 @@ int getSystemMetric(int id) {
 
 void showWindow(WindowHandle window, int command) {
   if (!isWindow(window)) return;
+  if (window->drawnOverOwner) {
+    const bool show = command != SW_HIDE;  // minimising or maximising a drawn strip means nothing
+    if (window->visible != show && window->owner) invalidateWindow(window->owner, false);
+    window->visible = show;
+    return;
+  }
   SDL_Window* sdl = window->sdl;
   switch (command) {
     case SW_HIDE:
@@ -413,6 +419,12 @@ bool isIconic(WindowHandle window) { return isWindow(window) && window->minimize
 bool isZoomed(WindowHandle window) { return isWindow(window) && window->maximized && !window->minimized; }
 bool isWindowVisible(WindowHandle window) { return isWindow(window) && window->visible; }
 bool isTopMost(WindowHandle window) { return isWindow(window) && window->topMost; }
+
+void setWindowDrawnOverOwner(WindowHandle window, bool on) {
+  if (!isWindow(window) || window->drawnOverOwner == on) return;
+  if (on && window->sdl) SDL_HideWindow(window->sdl);
+  window->drawnOverOwner = on;
+}
 
 void setForegroundWindow(WindowHandle window) {
   if (!isWindow(window)) return;

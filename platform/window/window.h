@@ -109,6 +109,9 @@ bool isIconic(WindowHandle window);
 bool isZoomed(WindowHandle window);
 bool isWindowVisible(WindowHandle window);
 bool isTopMost(WindowHandle window);
+// A window shown by being drawn over its owner's frame (the floating menu strip), never as a
+// desktop window of its own: showing or hiding it only flags it and repaints the owner.
+void setWindowDrawnOverOwner(WindowHandle window, bool on);
 void setForegroundWindow(WindowHandle window);
 // The window that has the keyboard focus (this process), or null.
 WindowHandle getActiveWindow();

@@ -24,6 +24,7 @@ struct NativeWindow {
   bool topMost = false;
   bool acceptDrops = false;
   FullScreen fullScreen = FullScreen::Off;
+  bool drawnOverOwner = false;
   Point userSize{-1, -1};  // the last surface size a user's resize gave (see noteWindowResized)
 };
 

@@ -485,6 +485,44 @@ TEST_F(MenuStripTest, AClickOnAnOpenMenuIsNotTheGames) {
   EXPECT_EQ(mouseMessages(), want);
 }
 
+TEST_F(MenuStripTest, AReleasedBarFloatsOverThePictureWhileThePointerIsAtTheTop) {
+  toggleMenuLock();  // the bar leaves the window: the popup strip shows it when asked
+  drain();
+  ASSERT_EQ(g_bMenuInWindow, 0);
+  ASSERT_EQ(surfaceSize(), (platform::Point{1280, 720}));
+  g_nSystemActive = 1;
+  pushMotion(300, 5);
+  drain();
+  ASSERT_NE(g_nMenuBarShown, 0);
+  EXPECT_TRUE(platform::isWindowVisible(g_hWnd2));
+  EXPECT_EQ(SDL_GetWindowFlags(platform::getSdlWindow(g_hWnd2)) & SDL_WINDOW_SHOWN, 0u)
+      << "the popup is drawn over the picture, not as a window of its own";
+  frame();
+  int w = 0, h = 0;
+  std::vector<uint32_t> shown = shownFrame(w, h);
+  ASSERT_EQ(h, 720);
+  EXPECT_NE(shown[size_t(10) * w + 640] | 0xFF000000u, kFill) << "the bar over the picture's top";
+  EXPECT_EQ(shown[size_t(30) * w + 640] | 0xFF000000u, kFill);
+  // Clicks on the floating bar are the menu's.
+  pushButton(SDL_BUTTON_LEFT, true, 300, 5);
+  pushButton(SDL_BUTTON_LEFT, false, 300, 5);
+  EXPECT_TRUE(mouseMessages().empty());
+  // Its "＋" fixes the bar in the window again.
+  click(0, 1);
+  drain();
+  EXPECT_EQ(g_nMenuLock1, 1);
+  EXPECT_EQ(g_bMenuInWindow, 1);
+  // Leaving the top edge hides the popup.
+  g_nMenuBarShown = 1;
+  platform::showWindow(g_hWnd2, SW_SHOWNOACTIVATE);
+  toggleMenuLock();
+  drain();
+  pushMotion(300, 200);
+  drain();
+  EXPECT_EQ(g_nMenuBarShown, 0);
+  EXPECT_FALSE(platform::isWindowVisible(g_hWnd2));
+}
+
 TEST_F(MenuStripTest, VerticalSyncFromTheMenuResetsTheDeviceForItsInterval) {
   ASSERT_EQ(g_d3dpp.presentationInterval, gfx::PRESENT_INTERVAL_IMMEDIATE);
   EXPECT_TRUE(onMenuCommand(61));  // "Hardware"

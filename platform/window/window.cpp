@@ -282,11 +282,20 @@ void setWindowPos(WindowHandle window, ZOrder z, int x, int y, int width, int he
   if (!isWindow(window)) return;
   if (!(flags & SWP_NOSENDCHANGING) && (flags & (SWP_NOMOVE | SWP_NOSIZE)) != (SWP_NOMOVE | SWP_NOSIZE)) {
     WindowPos pos{window, x, y, width, height, flags};
-    if (flags & SWP_NOMOVE) pos.x = window->outer.left, pos.y = window->outer.top;
-    if (flags & SWP_NOSIZE) pos.cx = window->outer.width(), pos.cy = window->outer.height();
+    if (flags & SWP_NOMOVE) {
+      pos.x = window->outer.left;
+      pos.y = window->outer.top;
+    }
+    if (flags & SWP_NOSIZE) {
+      pos.cx = window->outer.width();
+      pos.cy = window->outer.height();
+    }
     sendMessage(window, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<intptr_t>(&pos));
     if (!isWindow(window)) return;
-    x = pos.x, y = pos.y, width = pos.cx, height = pos.cy;
+    x = pos.x;
+    y = pos.y;
+    width = pos.cx;
+    height = pos.cy;
   }
   Rect r = window->outer;
   if (!(flags & SWP_NOMOVE)) {

@@ -243,6 +243,9 @@ intptr_t mainWndProc(WindowHandle w, uint32_t message, uintptr_t wParam, intptr_
     case WM_WINDOWPOSCHANGING:
       onWindowPosChanging(lParam);
       break;
+    case WM_GETMINMAXINFO:
+      onGetMinMaxInfo(lParam);
+      return 0;
     case WM_DISPLAYCHANGE:
       updateMonitorMetrics();
       return 0;

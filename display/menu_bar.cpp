@@ -7,6 +7,7 @@
 #include "display/display_settings.h"
 #include "display/main_window.h"
 #include "display/menu_hooks.h"
+#include "display/renderer_device.h"
 #include "display/renderer_hooks.h"
 #include "platform/window/message_pump.h"
 
@@ -44,9 +45,11 @@ int toIntRounded(double v) { return static_cast<int>(v + 0.5); }
 bool inWindowMode() { return g_nFullScreen == 0; }
 
 // The renderer tells which scaling filters its shaders can run and whether it can read the raster
-// status; until it does, every filter and the software pacing are offered.
-int pixelShaderMajor() { return 3; }
-bool canReadScanline() { return true; }
+// status; before the device exists, every filter and the software pacing are offered.
+int pixelShaderMajor() { return g_pD3DDevice ? g_nPixelShaderVersion : 3; }
+bool canReadScanline() { return g_pD3DDevice ? g_bReadScanline != 0 : true; }
+
+bool wallPaperShown() { return g_nFullMode == FULLMODE_ORIGINAL || g_nFullMode == FULLMODE_NORMAL; }
 
 void rebuildWhenInWindow() {
   if (inWindowMode() && g_bMenuInWindow) buildMenuBar(0);
@@ -132,13 +135,17 @@ void buildMenuBar(int) {
     lock.rightJustify = true;
     g_hMenu[kBar].items.push_back(lock);
   }
+  // The window draws the bar from these menus at every frame: in its menu strip when the bar is
+  // fixed there, else over the top of the picture while the popup strip g_hWnd2 is shown.
+  if (g_hWnd) platform::attachMenuStrip(g_hWnd, g_hMenu, 9, g_hWnd2);
   // The bar sits in the window when fixed there, else on the popup strip along the client's top.
   if (inWindowMode() && !g_nMenuLock1 && g_hWnd2)
     platform::setWindowPos(g_hWnd2, ZOrder::Keep, g_nClientLeft + g_nFrameExtraWidth / 2, g_nClientTop + g_nFrameTop,
-                           g_nWindowWidth, platform::getSystemMetric(SM_CYMENU), SWP_NOZORDER);
+                           g_nWindowWidth, platform::getSystemMetric(SM_CYMENU), SWP_NOZORDER | SWP_NOSENDCHANGING);
 }
 
 void destroyMenuBar() {
+  platform::detachMenuStrip();
   for (Menu& m : g_hMenu) m.items.clear();
   g_nCheckedSizeItem = 0;
 }
@@ -188,6 +195,7 @@ void setInterpolation(int filter) {
   selectScalingCallback();
   resizeBackBuffer(1);
   rebuildWhenInWindow();
+  if (wallPaperShown()) createWallPaperBrush();
   if (g_pfnDrawFrame) g_pfnDrawFrame(0, 0, 0, 0);
 }
 
@@ -195,7 +203,11 @@ void setVSyncWait(int mode) {
   if (mode == g_nVSyncWait) return;
   if (mode == 2 && !canReadScanline()) return;
   g_nVSyncWait = mode;
+  // The present interval is fixed when the device is reset; a failed reset is the renderer's to
+  // report, and the menu stays as it was.
+  if (g_pD3DDevice && !resetScreenDevice()) return;
   rebuildWhenInWindow();
+  if (wallPaperShown()) createWallPaperBrush();
 }
 
 void toggleMenuLock() {

@@ -1,10 +1,21 @@
-// Least bodies of the menu-bar calls not built yet (see menu_hooks.h) and the frame metrics; the
-// menu itself and the sizing rules are in menu_bar.cpp.
+// The frame metrics, showing and hiding the menu bar, and the window-placement messages (limits of
+// a resize, the position and size while the user moves the window); the menu itself and the
+// sizing rule are in menu_bar.cpp.
 #include "display/menu_hooks.h"
 
 #include "display/display_settings.h"
 #include "display/main_window.h"
+#include "display/renderer_hooks.h"
+#include "display/screen_modes.h"
 #include "platform/window/message_pump.h"
+
+namespace {
+
+int toIntRounded(double v) { return static_cast<int>(v + 0.5); }
+
+double aspectRatio() { return g_fScreenAspectRatio > 0 ? g_fScreenAspectRatio : 16.0 / 9.0; }
+
+}  // namespace
 
 int g_nFrameTop = 0;
 
@@ -16,9 +27,88 @@ void updateFrameMetrics() {
   g_nFrameExtraHeight = platform::getSystemMetric(SM_CYMENU) * g_bMenuInWindow + frameH + g_nFrameTop;
 }
 
-void toggleWindowMenu() {}
-void onWindowPosChanging(intptr_t) {}
+// The window has no system menu here, so its check marks (positions 8 and 9) have nothing to show.
+void toggleWindowMenu() {
+  g_nWindowMenu = !g_nWindowMenu;
+  const int menuHeight = platform::getSystemMetric(SM_CYMENU);
+  if (!g_nWindowMenu) {
+    if (!g_bMenuInWindow) return;
+    g_bMenuInWindow = 0;
+    g_nClientTop += menuHeight;  // the outer top moves down: the picture stays where it is
+  } else {
+    if (!g_nMenuLock1) return;
+    g_bMenuInWindow = 1;
+    g_nClientTop -= menuHeight;
+  }
+  updateFrameMetrics();
+  updateMonitorMetrics();
+  if (!g_nFullScreen) applyScreenMode(1, 0, 0);
+}
+
+void onWindowPosChanging(intptr_t lParam) {
+  if (!lParam || g_nFullScreen) return;
+  platform::WindowPos& pos = *reinterpret_cast<platform::WindowPos*>(lParam);
+  const bool minimised = g_hWnd && platform::isIconic(g_hWnd);
+  if (!(pos.flags & SWP_NOMOVE) && !minimised) {
+    g_nClientLeft = pos.x;
+    g_nClientTop = pos.y;
+  }
+  if (pos.flags & SWP_NOSIZE) return;
+  int cw = pos.cx - g_nFrameExtraWidth, ch = pos.cy - g_nFrameExtraHeight;
+  // An empty client area has no aspect to keep (its ratio would divide by zero).
+  if (cw <= 0 || ch <= 0 || (cw == g_nWindowWidth && ch == g_nWindowHeight)) return;
+  const double r = aspectRatio();
+  const double q = static_cast<double>(cw) / ch;
+  if (q > r) {
+    cw = toIntRounded(ch * r);
+    pos.cx = g_nFrameExtraWidth + cw;
+  } else if (q < r) {
+    ch = toIntRounded(cw / r);
+    pos.cy = g_nFrameExtraHeight + ch;
+  }
+  if (g_hWnd && platform::isZoomed(g_hWnd)) {
+    if (g_nSizeState == 0) updateMonitorMetrics();
+    const int frameW = platform::getSystemMetric(g_nWindowChange == 1 ? SM_CXFIXEDFRAME : SM_CXSIZEFRAME);
+    if (q > r) pos.x = g_nClientLeft = g_nDisplayLeft + (g_nDisplayWidth - cw) / 2;
+    else if (q < r) pos.x = g_nClientLeft = g_nDisplayLeft - frameW;
+  }
+  setClientSize(cw, ch);
+}
+
+void onGetMinMaxInfo(intptr_t lParam) {
+  if (!lParam || g_nFullScreen) return;
+  platform::MinMaxInfo& info = *reinterpret_cast<platform::MinMaxInfo*>(lParam);
+  const WindowSize smallest = g_aWindowSize[0];
+  if (smallest.width > 0 && smallest.height > 0)
+    info.minTrackSize = platform::Point{smallest.width + g_nFrameExtraWidth, smallest.height + g_nFrameExtraHeight};
+  if (g_nMaxClientWidth > 0 && g_nMaxClientHeight > 0)
+    info.maxTrackSize =
+        platform::Point{g_nMaxClientWidth + g_nFrameExtraWidth, g_nMaxClientHeight + g_nFrameExtraHeight};
+}
 
 intptr_t menuBarWndProc(platform::WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  switch (message) {
+    case WM_ACTIVATE:
+      if (platform::lowWord(wParam) == WA_INACTIVE && g_nMenuBarShown != 0) {
+        g_nMenuBarShown = 0;
+        platform::showWindow(window, SW_HIDE);
+      }
+      return 0;
+    case WM_SETCURSOR: {
+      const int hit = platform::lowWord(static_cast<uintptr_t>(lParam));
+      if ((hit == HTCAPTION || hit == HTMENU) && g_hCursor) {
+        platform::setCursor(g_hCursor);
+        return 0;
+      }
+      break;
+    }
+    case WM_NCACTIVATE:
+    case WM_COMMAND:
+      // Menu commands are the main window's.
+      if (g_hWnd) platform::sendMessage(g_hWnd, message, wParam, lParam);
+      break;
+    default:
+      break;
+  }
   return platform::defWindowProc(window, message, wParam, lParam);
 }

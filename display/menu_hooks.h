@@ -1,5 +1,5 @@
-// The menu-bar and window-frame calls the window code makes, with the least bodies until the menu
-// bar lands; the frame metrics are computed here already, since every size depends on them.
+// The menu-bar and window-frame calls the window code makes: the frame metrics, the menu bar
+// shown, fixed or floating, and the placement messages of the main window.
 #pragma once
 #include <cstdint>
 
@@ -16,6 +16,8 @@ void toggleWindowMenu();
 void toggleMenuLock();
 void onWindowPosChanging(intptr_t lParam);
 void onWindowSizing(uintptr_t edge, intptr_t lParam);
+// WM_GETMINMAXINFO: the smallest window-size entry and the largest client size, as outer sizes.
+void onGetMinMaxInfo(intptr_t lParam);
 // A menu command id; false when the id is unknown.
 bool onMenuCommand(int id);
 void destroyMenuBar();

@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "platform/gfx/gfx_pipeline.h"
+#include "platform/window/window_sdl.h"
 
 namespace gfx {
 
@@ -844,7 +845,8 @@ Result Device::getFrontBufferData(uint32_t swapChain, Surface* dest) {
   const Rect& s = lastPresentSrc_;
   const Rect& d = lastPresentDest_;
   bool same = (s.right - s.left) == (d.right - d.left) && (s.bottom - s.top) == (d.bottom - d.top);
-  glBlitFramebuffer(s.left, s.top, s.right, s.bottom, d.left, d.top, d.right, d.bottom,
+  const int strip = platform::menuStripPixels(static_cast<SDL_Window*>(window_));
+  glBlitFramebuffer(s.left, s.top, s.right, s.bottom, d.left, d.top + strip, d.right, d.bottom + strip,
                     GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -861,6 +863,8 @@ Result Device::present(const Rect* src, const Rect* dest, void*, const void*) {
   if (!backBuffer_) return kErrInvalidCall;
   int w = 0, h = 0;
   SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(window_), &w, &h);
+  // A window's menu strip takes the top rows of its surface; the client area is the rest.
+  h = std::max(0, h - platform::menuStripPixels(static_cast<SDL_Window*>(window_)));
   Rect s = src ? *src
                : Rect{0, 0, static_cast<int32_t>(backBuffer_->width_), static_cast<int32_t>(backBuffer_->height_)};
   Rect d = dest ? *dest : Rect{0, 0, w, h};
@@ -878,6 +882,7 @@ Result Device::present(const Rect* src, const Rect* dest, void*, const void*) {
   // The window's framebuffer is bottom-up: this is the one flip.
   glBlitFramebuffer(s.left, s.top, s.right, s.bottom, d.left, h - d.top, d.right, h - d.bottom,
                     GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
+  platform::drawFrameOverlay(static_cast<SDL_Window*>(window_));
   SDL_GL_SwapWindow(static_cast<SDL_Window*>(window_));
   glBindFramebuffer(GL_FRAMEBUFFER, renderTarget_ ? renderTarget_->texture_->fbo_ : 0);
   return kOk;

@@ -26,6 +26,7 @@ struct UiHost {
   int owedFrames = 3;  // the first frames draw the dialog and settle its layout
   std::vector<uint8_t> frame;
   int frameWidth = 0, frameHeight = 0;
+  UiEventClaim claim;
 };
 
 namespace {
@@ -71,7 +72,21 @@ bool routeEvent(const SDL_Event& e) {
   ImGui_ImplSDL2_ProcessEvent(&e);
   ImGui::SetCurrentContext(previous);
   host->owedFrames = std::max(host->owedFrames, 2);
-  return false;
+  return host->claim ? host->claim(e) : false;
+}
+
+// Keeps a top-down copy of the window's frame as it is now (before the swap) for readUiFrame.
+void captureFrame(UiHost* host, Point size) {
+  if (!hostList().capture || size.x <= 0 || size.y <= 0) return;
+  std::vector<uint8_t> bottomUp(size_t(size.x) * size.y * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+  host->frame.resize(bottomUp.size());
+  const size_t row = size_t(size.x) * 4;
+  for (int y = 0; y < size.y; ++y)
+    std::memcpy(&host->frame[size_t(y) * row], &bottomUp[size_t(size.y - 1 - y) * row], row);
+  host->frameWidth = size.x;
+  host->frameHeight = size.y;
 }
 
 bool hasJapanese(FcPattern* font) {
@@ -197,20 +212,37 @@ void renderUiFrame(UiHost* host, const std::function<void()>& draw) {
   glClearColor(face.x, face.y, face.z, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT);
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-  if (hostList().capture && size.x > 0 && size.y > 0) {
-    std::vector<uint8_t> bottomUp(size_t(size.x) * size.y * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
-    host->frame.resize(bottomUp.size());
-    const size_t row = size_t(size.x) * 4;
-    for (int y = 0; y < size.y; ++y)
-      std::memcpy(&host->frame[size_t(y) * row], &bottomUp[size_t(size.y - 1 - y) * row], row);
-    host->frameWidth = size.x;
-    host->frameHeight = size.y;
-  }
+  captureFrame(host, size);
   swapGLWindow(host->window);
   if (host->owedFrames > 0) --host->owedFrames;
   ImGui::SetCurrentContext(previous);
+}
+
+void renderUiOverlay(UiHost* host, const std::function<void()>& draw) {
+  if (!host || !isWindow(host->window)) return;
+  SDL_Window* previousWindow = SDL_GL_GetCurrentWindow();
+  SDL_GLContext previousGl = SDL_GL_GetCurrentContext();
+  // The frame under the overlay was drawn by another context: it must reach the surface first.
+  if (previousGl) glFlush();
+  makeGLCurrent(host->window, host->gl);
+  ImGuiContext* previous = ImGui::GetCurrentContext();
+  ImGui::SetCurrentContext(host->imgui);
+  ImGui_ImplOpenGL3_NewFrame();
+  ImGui_ImplSDL2_NewFrame();
+  if (hostList().inputHook) hostList().inputHook(host);
+  ImGui::NewFrame();
+  if (draw) draw();
+  ImGui::Render();
+  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  captureFrame(host, getDrawableSize(host->window));
+  glFlush();
+  if (host->owedFrames > 0) --host->owedFrames;
+  ImGui::SetCurrentContext(previous);
+  if (previousGl && previousGl != host->gl) SDL_GL_MakeCurrent(previousWindow, previousGl);
+}
+
+void setUiEventClaim(UiHost* host, UiEventClaim claim) {
+  if (host) host->claim = std::move(claim);
 }
 
 bool readUiFrame(const UiHost* host, std::vector<uint8_t>& rgba, int& width, int& height) {

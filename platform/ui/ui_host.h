@@ -8,6 +8,8 @@
 
 #include "platform/window/window.h"
 
+union SDL_Event;
+
 namespace platform {
 
 struct UiHost;
@@ -31,6 +33,10 @@ void requestUiRedraw(UiHost* host);
 // Draws one frame: the backends' NewFrame, the input hook, ImGui::NewFrame, draw(), render, swap.
 void renderUiFrame(UiHost* host, const std::function<void()>& draw);
 
+// Draws one ImGui frame over what the window's GL frame already holds, without clearing or
+// swapping (the caller swaps); the GL context current before is current again afterwards.
+void renderUiOverlay(UiHost* host, const std::function<void()>& draw);
+
 // Called between the backends' NewFrame and ImGui::NewFrame of every frame; tests set the mouse
 // there (io.MousePos, io.MouseDown). An empty function removes it.
 using UiInputHook = std::function<void(UiHost* host)>;
@@ -40,5 +46,10 @@ void setUiInputHook(UiInputHook hook);
 void setUiFrameCapture(bool on);
 // The last frame kept (read before its swap) as top-down RGBA rows; false when none exists.
 bool readUiFrame(const UiHost* host, std::vector<uint8_t>& rgba, int& width, int& height);
+
+// Inside platform/ui: decides for each SDL event of the host's window, after ImGui has seen it,
+// whether it is kept from the window's procedure (true) — a click on an open menu is the menu's.
+using UiEventClaim = std::function<bool(const SDL_Event& event)>;
+void setUiEventClaim(UiHost* host, UiEventClaim claim);
 
 }  // namespace platform

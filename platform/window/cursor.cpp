@@ -85,7 +85,7 @@ void applyPendingCursorMove() {
     w = all.front();
   }
   const Point c = screenToClient(w, p);
-  if (SDL_Window* sdl = getSdlWindow(w)) SDL_WarpMouseInWindow(sdl, c.x, c.y);
+  if (SDL_Window* sdl = getSdlWindow(w)) SDL_WarpMouseInWindow(sdl, c.x, c.y + menuStripHeight(w));
   // The warp may or may not come back as an SDL motion event; the position is already known.
   setTrackedCursor(p.x, p.y);
   postMessage(w, WM_MOUSEMOVE, 0, makeLParam(c.x, c.y));

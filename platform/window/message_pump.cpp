@@ -31,6 +31,7 @@ struct PumpState {
   bool dropImplicit = false;   // a file came without SDL_DROPBEGIN: the drop ends with the batch
   Drop building;
   bool closeSeen = false;      // a window close came since the last SDL_QUIT
+  bool pressedInStrip[3] = {};  // a button went down on a menu strip: its release is not the client's
   std::map<std::string, uint32_t, std::less<>> registered;
   ReportFunction report = nullptr;
   RawEventHook rawHook = nullptr;
@@ -166,20 +167,28 @@ void translateKey(const SDL_KeyboardEvent& e) {
 void translateButton(const SDL_MouseButtonEvent& e) {
   PumpState& s = pump();
   WindowHandle w = targetWindow(e.windowID);
+  bool inStrip = false;
   if (w && e.windowID) {
-    const Point p = clientToScreen(w, Point{e.x, e.y});
+    const Point client = surfaceToClient(w, e.x, e.y);
+    inStrip = client.y < 0;
+    const Point p = clientToScreen(w, client);
     setTrackedCursor(p.x, p.y);
   }
-  int vk = 0;
+  int vk = 0, index = 0;
   uint32_t down = 0, up = 0;
   switch (e.button) {
     case SDL_BUTTON_LEFT: vk = VK_LBUTTON; down = WM_LBUTTONDOWN; up = WM_LBUTTONUP; break;
-    case SDL_BUTTON_RIGHT: vk = VK_RBUTTON; down = WM_RBUTTONDOWN; up = WM_RBUTTONUP; break;
-    case SDL_BUTTON_MIDDLE: vk = VK_MBUTTON; down = WM_MBUTTONDOWN; up = WM_MBUTTONUP; break;
+    case SDL_BUTTON_RIGHT: vk = VK_RBUTTON; down = WM_RBUTTONDOWN; up = WM_RBUTTONUP; index = 1; break;
+    case SDL_BUTTON_MIDDLE: vk = VK_MBUTTON; down = WM_MBUTTONDOWN; up = WM_MBUTTONUP; index = 2; break;
     default: return;
   }
   const bool pressed = e.type == SDL_MOUSEBUTTONDOWN;
   s.keys[vk] = pressed;
+  // The menu strip is not client area: a click on it is the menu's, as on Windows.
+  if (pressed) s.pressedInStrip[index] = inStrip;
+  const bool stripClick = pressed ? inStrip : s.pressedInStrip[index];
+  if (!pressed) s.pressedInStrip[index] = false;
+  if (stripClick) return;
   const Point c = w ? screenToClient(w, getCursorPos()) : Point{e.x, e.y};
   pushMessage(w, pressed ? down : up, mouseKeyFlags(), makeLParam(c.x, c.y));
 }
@@ -303,11 +312,14 @@ void translateEvent(SDL_Event& e) {
     case SDL_MOUSEMOTION: {
       WindowHandle w = targetWindow(e.motion.windowID);
       if (!w) break;
-      const Point p = clientToScreen(w, Point{e.motion.x, e.motion.y});
+      const Point client = surfaceToClient(w, e.motion.x, e.motion.y);
+      const Point p = clientToScreen(w, client);
       setTrackedCursor(p.x, p.y);
-      // As on Windows, the window under the pointer is asked for its cursor before the move.
-      pushMessage(w, WM_SETCURSOR, 0, makeLParam(HTCLIENT, static_cast<int>(WM_MOUSEMOVE)));
-      pushMessage(w, WM_MOUSEMOVE, mouseKeyFlags(), makeLParam(e.motion.x, e.motion.y));
+      // As on Windows, the window under the pointer is asked for its cursor before the move; over
+      // the menu strip it is told the pointer is on the menu, and no client move follows.
+      const bool inStrip = client.y < 0;
+      pushMessage(w, WM_SETCURSOR, 0, makeLParam(inStrip ? HTMENU : HTCLIENT, static_cast<int>(WM_MOUSEMOVE)));
+      if (!inStrip) pushMessage(w, WM_MOUSEMOVE, mouseKeyFlags(), makeLParam(client.x, client.y));
       break;
     }
     case SDL_MOUSEBUTTONDOWN:
@@ -435,6 +447,7 @@ void resetMessageQueue() {
   s.drops.clear();
   s.building = Drop{};
   s.dropOpen = s.dropImplicit = s.closeSeen = false;
+  for (bool& b : s.pressedInStrip) b = false;
 }
 
 uint32_t getMessageTime() { return pump().lastTime; }

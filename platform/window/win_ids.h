@@ -17,8 +17,10 @@ constexpr uint32_t WM_CLOSE = 0x0010;
 constexpr uint32_t WM_QUIT = 0x0012;
 constexpr uint32_t WM_ERASEBKGND = 0x0014;
 constexpr uint32_t WM_SETCURSOR = 0x0020;
+constexpr uint32_t WM_GETMINMAXINFO = 0x0024;
 constexpr uint32_t WM_WINDOWPOSCHANGING = 0x0046;
 constexpr uint32_t WM_DISPLAYCHANGE = 0x007E;
+constexpr uint32_t WM_NCACTIVATE = 0x0086;
 constexpr uint32_t WM_KEYDOWN = 0x0100;
 constexpr uint32_t WM_KEYUP = 0x0101;
 constexpr uint32_t WM_CHAR = 0x0102;
@@ -45,6 +47,10 @@ constexpr uint32_t WM_WTSSESSION_CHANGE = 0x02B1;
 constexpr uint32_t WM_APP = 0x8000;
 // First id handed out by registerWindowMessage, as Windows does for registered names.
 constexpr uint32_t WM_REGISTERED_FIRST = 0xC000;
+
+// WM_SIZING wParam: the edge or corner being dragged.
+constexpr int WMSZ_LEFT = 1, WMSZ_RIGHT = 2, WMSZ_TOP = 3, WMSZ_TOPLEFT = 4, WMSZ_TOPRIGHT = 5, WMSZ_BOTTOM = 6,
+              WMSZ_BOTTOMLEFT = 7, WMSZ_BOTTOMRIGHT = 8;
 
 // WM_SIZE wParam.
 constexpr uintptr_t SIZE_RESTORED = 0;

@@ -19,6 +19,8 @@ constexpr int kCaptionHeight = 23;
 constexpr int kFixedFrame = 3;
 constexpr int kSizeFrame = 4;
 constexpr int kMenuHeight = 20;
+// What SDL is given as the largest size of a window whose procedure sets no limit.
+constexpr int kNoSizeLimit = 16384;
 
 struct WindowState {
   bool videoStarted = false;
@@ -27,6 +29,7 @@ struct WindowState {
   std::optional<MonitorInfo> testMonitor;
   std::optional<MonitorInfo> monitorBeforeModeChange;
   WindowHandle active = nullptr;
+  FrameOverlay overlay = nullptr;
 };
 
 WindowState& state() {
@@ -42,12 +45,42 @@ Rect clientRectOnScreen(WindowHandle w) {
               w->outer.bottom - f.bottom};
 }
 
-// Puts the SDL window where the outer rectangle says (SDL places and sizes the client area).
+// Gives the desktop the limits of a user's resize from the window's WM_GETMINMAXINFO answer,
+// widened to hold the surface's current and coming size so that SDL never clamps a size the
+// program sets (a clamped size would come back as if the user had made it).
+void applySizeLimits(WindowHandle w, int width, int height) {
+  MinMaxInfo info;
+  sendMessage(w, WM_GETMINMAXINFO, 0, reinterpret_cast<intptr_t>(&info));
+  if (!isWindow(w) || !w->sdl) return;
+  const Rect f = getFrameExtents(w->style, w->menuHeight);
+  const int extraW = f.left + f.right, extraH = f.top + f.bottom - std::max(0, w->menuHeight);
+  int nowW = width, nowH = height;
+  SDL_GetWindowSize(w->sdl, &nowW, &nowH);
+  int minW = info.minTrackSize.x > 0 ? info.minTrackSize.x - extraW : 1;
+  int minH = info.minTrackSize.y > 0 ? info.minTrackSize.y - extraH : 1;
+  int maxW = info.maxTrackSize.x > 0 ? info.maxTrackSize.x - extraW : kNoSizeLimit;
+  int maxH = info.maxTrackSize.y > 0 ? info.maxTrackSize.y - extraH : kNoSizeLimit;
+  minW = std::max(1, std::min({minW, width, nowW}));
+  minH = std::max(1, std::min({minH, height, nowH}));
+  maxW = std::max({maxW, width, nowW, minW});
+  maxH = std::max({maxH, height, nowH, minH});
+  // SDL refuses a maximum below the minimum in force: lower the minimum first.
+  SDL_SetWindowMinimumSize(w->sdl, 1, 1);
+  SDL_SetWindowMaximumSize(w->sdl, maxW, maxH);
+  SDL_SetWindowMinimumSize(w->sdl, minW, minH);
+}
+
+// Puts the SDL window where the outer rectangle says. SDL places and sizes the window's surface:
+// the menu strip (when there is one) and below it the client area.
 void placeSdlWindow(WindowHandle w) {
   if (!w->sdl || w->fullScreen != FullScreen::Off) return;
   const Rect c = clientRectOnScreen(w);
-  SDL_SetWindowSize(w->sdl, std::max(1, c.width()), std::max(1, c.height()));
-  SDL_SetWindowPosition(w->sdl, c.left, c.top);
+  const int strip = std::max(0, w->menuHeight);
+  const int width = std::max(1, c.width()), height = std::max(1, c.height() + strip);
+  applySizeLimits(w, width, height);
+  if (!isWindow(w)) return;
+  SDL_SetWindowSize(w->sdl, width, height);
+  SDL_SetWindowPosition(w->sdl, c.left, c.top - strip);
 }
 
 void applyStyleToSdl(WindowHandle w) {
@@ -247,6 +280,23 @@ int getWindowMenuHeight(WindowHandle window) { return isWindow(window) ? window-
 
 void setWindowPos(WindowHandle window, ZOrder z, int x, int y, int width, int height, uint32_t flags) {
   if (!isWindow(window)) return;
+  if (!(flags & SWP_NOSENDCHANGING) && (flags & (SWP_NOMOVE | SWP_NOSIZE)) != (SWP_NOMOVE | SWP_NOSIZE)) {
+    WindowPos pos{window, x, y, width, height, flags};
+    if (flags & SWP_NOMOVE) {
+      pos.x = window->outer.left;
+      pos.y = window->outer.top;
+    }
+    if (flags & SWP_NOSIZE) {
+      pos.cx = window->outer.width();
+      pos.cy = window->outer.height();
+    }
+    sendMessage(window, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<intptr_t>(&pos));
+    if (!isWindow(window)) return;
+    x = pos.x;
+    y = pos.y;
+    width = pos.cx;
+    height = pos.cy;
+  }
   Rect r = window->outer;
   if (!(flags & SWP_NOMOVE)) {
     r.right = x + r.width();
@@ -321,6 +371,12 @@ int getSystemMetric(int id) {
 
 void showWindow(WindowHandle window, int command) {
   if (!isWindow(window)) return;
+  if (window->drawnOverOwner) {
+    const bool show = command != SW_HIDE;  // minimising or maximising a drawn strip means nothing
+    if (window->visible != show && window->owner) invalidateWindow(window->owner, false);
+    window->visible = show;
+    return;
+  }
   SDL_Window* sdl = window->sdl;
   switch (command) {
     case SW_HIDE:
@@ -372,6 +428,12 @@ bool isIconic(WindowHandle window) { return isWindow(window) && window->minimize
 bool isZoomed(WindowHandle window) { return isWindow(window) && window->maximized && !window->minimized; }
 bool isWindowVisible(WindowHandle window) { return isWindow(window) && window->visible; }
 bool isTopMost(WindowHandle window) { return isWindow(window) && window->topMost; }
+
+void setWindowDrawnOverOwner(WindowHandle window, bool on) {
+  if (!isWindow(window) || window->drawnOverOwner == on) return;
+  if (on && window->sdl) SDL_HideWindow(window->sdl);
+  window->drawnOverOwner = on;
+}
 
 void setForegroundWindow(WindowHandle window) {
   if (!isWindow(window)) return;
@@ -553,21 +615,86 @@ void noteWindowShowState(WindowHandle window, bool minimized, bool maximized) {
   postMessage(window, WM_SIZE, maximized ? SIZE_MAXIMIZED : SIZE_RESTORED, makeLParam(c.width(), c.height()));
 }
 
-void noteWindowMoved(WindowHandle window, int clientX, int clientY) {
+void noteWindowMoved(WindowHandle window, int surfaceX, int surfaceY) {
   if (!isWindow(window) || window->fullScreen != FullScreen::Off || window->minimized) return;
+  int nowX = surfaceX, nowY = surfaceY;
+  if (window->sdl) SDL_GetWindowPosition(window->sdl, &nowX, &nowY);
+  if (nowX != surfaceX || nowY != surfaceY) return;  // a later move is on its way
   const Rect f = getFrameExtents(window->style, window->menuHeight);
+  const int left = surfaceX - f.left, top = surfaceY + std::max(0, window->menuHeight) - f.top;
+  if (left == window->outer.left && top == window->outer.top) return;  // where the program put it
+  // The user moved it: the procedure hears of it as of any move.
   const int w = window->outer.width(), h = window->outer.height();
-  window->outer.left = clientX - f.left;
-  window->outer.top = clientY - f.top;
-  window->outer.right = window->outer.left + w;
-  window->outer.bottom = window->outer.top + h;
+  WindowPos pos{window, left, top, w, h, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE};
+  sendMessage(window, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<intptr_t>(&pos));
+  if (!isWindow(window)) return;
+  window->outer = Rect{pos.x, pos.y, pos.x + w, pos.y + h};
+  if (pos.x != left || pos.y != top) placeSdlWindow(window);
 }
 
-void noteWindowResized(WindowHandle window, int clientWidth, int clientHeight) {
+void noteWindowResized(WindowHandle window, int surfaceWidth, int surfaceHeight) {
   if (!isWindow(window) || window->fullScreen != FullScreen::Off || window->minimized) return;
+  int nowW = surfaceWidth, nowH = surfaceHeight;
+  if (window->sdl) SDL_GetWindowSize(window->sdl, &nowW, &nowH);
+  if (nowW != surfaceWidth || nowH != surfaceHeight) return;  // a later size is on its way
+  const Rect c = clientRectOnScreen(window);
+  const int cw = surfaceWidth, ch = surfaceHeight - std::max(0, window->menuHeight);
+  if (cw == c.width() && ch == c.height()) {  // the size the program set
+    window->userSize = Point{-1, -1};
+    return;
+  }
   const Rect f = getFrameExtents(window->style, window->menuHeight);
-  window->outer.right = window->outer.left + f.left + clientWidth + f.right;
-  window->outer.bottom = window->outer.top + f.top + clientHeight + f.bottom;
+  Rect actual = window->outer;
+  actual.right = actual.left + f.left + cw + f.right;
+  actual.bottom = actual.top + f.top + ch + f.bottom;
+  // A desktop that keeps the size we answered a resize with must not start a tug of war: the
+  // second time the same size comes, it stays.
+  const Point size{surfaceWidth, surfaceHeight};
+  const bool imposed = window->maximized || window->userSize == size;
+  window->userSize = size;
+  Rect r = actual;
+  if (!imposed && (window->style & WS_THICKFRAME)) {
+    const bool wider = cw != c.width(), taller = ch != c.height();
+    const int edge = wider && taller ? WMSZ_BOTTOMRIGHT : (wider ? WMSZ_RIGHT : WMSZ_BOTTOM);
+    sendMessage(window, WM_SIZING, static_cast<uintptr_t>(edge), reinterpret_cast<intptr_t>(&r));
+    if (!isWindow(window)) return;
+  }
+  WindowPos pos{window, r.left, r.top, r.width(), r.height(), SWP_NOZORDER | SWP_NOACTIVATE};
+  sendMessage(window, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<intptr_t>(&pos));
+  if (!isWindow(window)) return;
+  if (imposed) {
+    window->outer = actual;  // the desktop decides the size of a maximised window
+    return;
+  }
+  window->outer = Rect{pos.x, pos.y, pos.x + std::max(0, pos.cx), pos.y + std::max(0, pos.cy)};
+  if (window->outer != actual) placeSdlWindow(window);
+}
+
+int menuStripHeight(WindowHandle window) {
+  if (!isWindow(window) || window->fullScreen != FullScreen::Off) return 0;
+  return std::max(0, window->menuHeight);
+}
+
+int menuStripPixels(SDL_Window* sdl) {
+  if (!sdl) return 0;
+  auto* window = static_cast<WindowHandle>(SDL_GetWindowData(sdl, "engine.window"));
+  const int strip = menuStripHeight(window);
+  if (strip == 0) return 0;
+  int w = 0, h = 0, pw = 0, ph = 0;
+  SDL_GetWindowSize(sdl, &w, &h);
+  SDL_GL_GetDrawableSize(sdl, &pw, &ph);
+  if (h <= 0 || ph <= 0) return strip;
+  return static_cast<int>((static_cast<long long>(strip) * ph + h / 2) / h);  // a high-density surface
+}
+
+Point surfaceToClient(WindowHandle window, int x, int y) { return Point{x, y - menuStripHeight(window)}; }
+
+void setFrameOverlay(FrameOverlay overlay) { state().overlay = overlay; }
+
+void drawFrameOverlay(SDL_Window* sdl) {
+  if (!sdl || !state().overlay) return;
+  auto* window = static_cast<WindowHandle>(SDL_GetWindowData(sdl, "engine.window"));
+  if (isWindow(window)) state().overlay(window);
 }
 
 }  // namespace platform

@@ -28,6 +28,20 @@ struct Point {
   bool operator==(const Point&) const = default;
 };
 
+// lParam of WM_WINDOWPOSCHANGING: the outer placement about to be made (SWP_NOMOVE, SWP_NOSIZE tell
+// which parts change); the procedure may change x, y, cx, cy.
+struct WindowPos {
+  WindowHandle hwnd = nullptr;
+  int x = 0, y = 0, cx = 0, cy = 0;
+  uint32_t flags = 0;
+};
+// lParam of WM_GETMINMAXINFO: the smallest and largest outer size the user may drag the window to;
+// 0 leaves a side unlimited.
+struct MinMaxInfo {
+  Point minTrackSize;
+  Point maxTrackSize;
+};
+
 // Starts SDL's video subsystem once per process (later calls do nothing); false when it fails.
 bool initVideo();
 // Destroys every window and stops video; for the end of a run and for tests.
@@ -69,10 +83,17 @@ std::string getWindowTitle(WindowHandle window);  // Shift-JIS
 void setWindowStyle(WindowHandle window, uint32_t style);
 uint32_t getWindowStyle(WindowHandle window);
 // Height of the menu bar drawn in the window's frame (0: no menu); counts in the frame extents.
+// Outside full screen the bar is a strip at the top of the window's own surface, above the client
+// area; client coordinates and the GL picture start below it.
 void setWindowMenuHeight(WindowHandle window, int height);
 int getWindowMenuHeight(WindowHandle window);
 
-// Moves and sizes by the outer rectangle (flags SWP_*), and changes the z-order.
+// Moves and sizes by the outer rectangle (flags SWP_*), and changes the z-order. A move or size
+// sends WM_WINDOWPOSCHANGING first unless SWP_NOSENDCHANGING is set.
+// Placing a window asks it for WM_GETMINMAXINFO and gives the answer to the desktop as the limits
+// of a user's resize. A resize or move the user makes is reported as Windows does: WM_SIZING (edge
+// from the sides that changed: right, bottom or bottom-right) for a resizable window that is not
+// maximised, then WM_WINDOWPOSCHANGING; the rectangle they leave is applied.
 void setWindowPos(WindowHandle window, ZOrder z, int x, int y, int width, int height, uint32_t flags);
 Rect getWindowRect(WindowHandle window);  // outer rectangle, screen coordinates
 Rect getClientRect(WindowHandle window);  // (0, 0, client width, client height)
@@ -88,6 +109,9 @@ bool isIconic(WindowHandle window);
 bool isZoomed(WindowHandle window);
 bool isWindowVisible(WindowHandle window);
 bool isTopMost(WindowHandle window);
+// A window shown by being drawn over its owner's frame (the floating menu strip), never as a
+// desktop window of its own: showing or hiding it only flags it and repaints the owner.
+void setWindowDrawnOverOwner(WindowHandle window, bool on);
 void setForegroundWindow(WindowHandle window);
 // The window that has the keyboard focus (this process), or null.
 WindowHandle getActiveWindow();

@@ -24,6 +24,8 @@ struct NativeWindow {
   bool topMost = false;
   bool acceptDrops = false;
   FullScreen fullScreen = FullScreen::Off;
+  bool drawnOverOwner = false;
+  Point userSize{-1, -1};  // the last surface size a user's resize gave (see noteWindowResized)
 };
 
 SDL_Window* getSdlWindow(WindowHandle window);
@@ -32,11 +34,24 @@ WindowHandle windowFromSdlId(uint32_t windowId);
 using RawEventHook = bool (*)(const SDL_Event& event);
 void setRawEventHook(RawEventHook hook);
 
+// Height of the menu strip at the top of the window's surface, in window coordinates (0 in full
+// screen or without a menu), and the same in pixels of its GL drawable.
+int menuStripHeight(WindowHandle window);
+int menuStripPixels(SDL_Window* window);
+// Window-surface coordinates (as SDL's mouse events give them) to client coordinates.
+Point surfaceToClient(WindowHandle window, int x, int y);
+// What the UI draws over a window's GL frame just before the frame is swapped (the menu strip);
+// whoever swaps a window's frame calls drawFrameOverlay first.
+using FrameOverlay = void (*)(WindowHandle window);
+void setFrameOverlay(FrameOverlay overlay);
+void drawFrameOverlay(SDL_Window* window);
+
 // Between the modules of the window layer.
 void noteWindowActivated(WindowHandle window, bool active);
 void noteWindowShowState(WindowHandle window, bool minimized, bool maximized);
-void noteWindowMoved(WindowHandle window, int clientX, int clientY);
-void noteWindowResized(WindowHandle window, int clientWidth, int clientHeight);
+// SDL's position and size of the window's surface (menu strip and client area).
+void noteWindowMoved(WindowHandle window, int surfaceX, int surfaceY);
+void noteWindowResized(WindowHandle window, int surfaceWidth, int surfaceHeight);
 void forgetWindowMessages(WindowHandle window);
 void applyPendingCursorMove();
 void setTrackedCursor(int screenX, int screenY);

@@ -105,7 +105,7 @@ void DisplayTest::pushButton(uint8_t button, bool down, int x, int y) {
   e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
   e.button.clicks = 1;
   e.button.x = x;
-  e.button.y = y;
+  e.button.y = y + platform::menuStripHeight(g_hWnd);
   SDL_PushEvent(&e);
 }
 
@@ -114,7 +114,7 @@ void DisplayTest::pushMotion(int x, int y) {
   e.type = SDL_MOUSEMOTION;
   e.motion.windowID = windowId();
   e.motion.x = x;
-  e.motion.y = y;
+  e.motion.y = y + platform::menuStripHeight(g_hWnd);
   SDL_PushEvent(&e);
 }
 

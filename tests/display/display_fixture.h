@@ -39,6 +39,7 @@ class DisplayTest : public ::testing::Test {
   void openScreen(int width = 1280, int height = 720);
   uint32_t windowId() const;
   void pushKey(SDL_Keycode key, bool down, uint16_t mod = 0);
+  // Mouse events at client coordinates (SDL's are below the menu strip of the window's surface).
   void pushButton(uint8_t button, bool down, int x, int y);
   void pushMotion(int x, int y);
   void pushWheel(int notches);

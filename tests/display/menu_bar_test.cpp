@@ -1,10 +1,24 @@
-// The "画面" menu built from the settings and the frame's aspect-keeping sizing, on a 1920 x 1080
-// monitor with a 1280 x 720 game.
+// The "画面" menu built from the settings, the frame's aspect-keeping sizing and the window frame on
+// SDL (user resizes and moves, size limits, the menu strip), on a 1920 x 1080 monitor with a
+// 1280 x 720 game; then the bar drawn over the device's frames and used with the mouse.
+#include <imgui.h>
+
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "core/error_report.h"
+#include "core/file_access.h"
+#include "display/frame.h"
 #include "display/menu_bar.h"
+#include "display/render_settings.h"
+#include "display/renderer_device.h"
 #include "display_fixture.h"
+#include "image/image.h"
+#include "image/png.h"
+#include "platform/ui/ui_host.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -20,8 +34,28 @@ class MenuBarTest : public DisplayTest {
     platform::overrideMonitorForTest(m);
     g_nResolution = 1280;
     g_bAspectSwitch = 1;
+    prepareWindow();
     openScreen(1280, 720);
     buildMenuBar(0);
+  }
+  virtual void prepareWindow() {}
+  static void setMonitor(int w, int h) {
+    platform::MonitorInfo m;
+    m.monitor = platform::Rect{0, 0, w, h};
+    m.work = m.monitor;
+    m.refreshRate = 60;
+    m.primary = true;
+    platform::overrideMonitorForTest(m);
+  }
+  static bool listsId(int menu, int id) {
+    for (const MenuItem& i : g_hMenu[menu].items)
+      if (i.id == id) return true;
+    return false;
+  }
+  static platform::Point surfaceSize() {
+    platform::Point p;
+    SDL_GetWindowSize(platform::getSdlWindow(g_hWnd), &p.x, &p.y);
+    return p;
   }
   std::vector<std::string> texts(int menu) {
     std::vector<std::string> out;
@@ -76,6 +110,9 @@ TEST_F(MenuBarTest, SizingKeepsTheAspectAndTheLimits) {
       {WMSZ_RIGHT, 960, 700, 960, 540, false, false},
       {WMSZ_BOTTOM, 1000, 360, 640, 360, false, false},
       {WMSZ_LEFT, 300, 200, 480, 270, true, false},            // below the smallest entry: snapped
+      {WMSZ_BOTTOMRIGHT, 100, 100, 480, 270, false, false},    // ... from a corner: the dragged edges move
+      {WMSZ_TOPLEFT, 479, 400, 480, 270, true, true},
+      {WMSZ_TOP, 900, 269, 480, 270, false, true},
       {WMSZ_BOTTOMRIGHT, 5000, 3000, g_nMaxClientWidth, g_nMaxClientHeight, false, false},
   };
   for (const Case& k : cases) {
@@ -90,6 +127,411 @@ TEST_F(MenuBarTest, SizingKeepsTheAspectAndTheLimits) {
     EXPECT_EQ(g_nWindowWidth, k.wantW);
     EXPECT_EQ(g_nWindowHeight, k.wantH);
   }
+}
+
+TEST_F(MenuBarTest, SizeMenuListsOnlySizesWhoseWindowFitsStrictlyInsideTheMonitor) {
+  const int ew = g_nFrameExtraWidth, eh = g_nFrameExtraHeight;  // 8 and 51: resizable frame and the bar
+  struct Case {
+    int monitorW, monitorH;
+    bool lists1600x900;  // id 19
+  };
+  const Case cases[] = {
+      {1920, 1080, true},
+      {1600 + ew, 900 + eh + 1, false},  // as wide as the window: left out
+      {1600 + ew + 1, 900 + eh, false},  // as tall: left out
+      {1600 + ew + 1, 900 + eh + 1, true},
+  };
+  for (const Case& k : cases) {
+    setMonitor(k.monitorW, k.monitorH);
+    updateMonitorMetrics();
+    buildMenuBar(0);
+    EXPECT_EQ(listsId(3, 19), k.lists1600x900) << k.monitorW << "x" << k.monitorH;
+    EXPECT_FALSE(listsId(3, 20)) << "1920 x 1080 never fits a 1920 x 1080 monitor";
+  }
+  // The two smallest sizes are always offered, even where they do not fit.
+  setMonitor(600, 300);
+  updateMonitorMetrics();
+  buildMenuBar(0);
+  EXPECT_TRUE(listsId(3, 11));
+  EXPECT_TRUE(listsId(3, 12));
+  EXPECT_FALSE(listsId(3, 13));
+}
+
+TEST_F(MenuBarTest, TheStripAboveTheClientAreaComesAndGoesWithTheMenu) {
+  const platform::Rect outer = platform::getWindowRect(g_hWnd);
+  const platform::Point origin = platform::clientToScreen(g_hWnd, platform::Point{0, 0});
+  ASSERT_EQ(g_bMenuInWindow, 1);
+  EXPECT_EQ(platform::getWindowMenuHeight(g_hWnd), 20);
+  EXPECT_EQ(surfaceSize(), (platform::Point{1280, 740})) << "the strip is part of the window's surface";
+  EXPECT_EQ(platform::getClientRect(g_hWnd), (platform::Rect{0, 0, 1280, 720}));
+
+  toggleWindowMenu();
+  EXPECT_EQ(g_nWindowMenu, 0);
+  EXPECT_EQ(g_bMenuInWindow, 0);
+  EXPECT_EQ(platform::getWindowMenuHeight(g_hWnd), 0);
+  EXPECT_EQ(surfaceSize(), (platform::Point{1280, 720}));
+  EXPECT_EQ(platform::getClientRect(g_hWnd), (platform::Rect{0, 0, 1280, 720}));
+  EXPECT_EQ(platform::clientToScreen(g_hWnd, platform::Point{0, 0}), origin) << "the picture stays in place";
+  EXPECT_EQ(platform::getWindowRect(g_hWnd).top, outer.top + 20);
+
+  toggleWindowMenu();
+  EXPECT_EQ(g_bMenuInWindow, 1);
+  EXPECT_EQ(surfaceSize(), (platform::Point{1280, 740}));
+  EXPECT_EQ(platform::getWindowRect(g_hWnd), outer);
+  EXPECT_EQ(platform::clientToScreen(g_hWnd, platform::Point{0, 0}), origin);
+
+  // A floating (not fixed) bar takes no room: turning the menu off and on changes nothing else.
+  toggleMenuLock();
+  ASSERT_EQ(g_bMenuInWindow, 0);
+  const platform::Rect floating = platform::getWindowRect(g_hWnd);
+  toggleWindowMenu();
+  toggleWindowMenu();
+  EXPECT_EQ(g_nWindowMenu, 1);
+  EXPECT_EQ(g_bMenuInWindow, 0);
+  EXPECT_EQ(platform::getWindowRect(g_hWnd), floating);
+  EXPECT_EQ(surfaceSize(), (platform::Point{1280, 720}));
+}
+
+TEST_F(MenuBarTest, AUserResizeSnapsToTheAspectWithinTheLimits) {
+  SDL_Window* sdl = platform::getSdlWindow(g_hWnd);
+  ASSERT_EQ(g_nWindowChange, 0);  // resizable
+  // The desktop's limits: the smallest entry and the largest client size, with the strip.
+  int minW = 0, minH = 0, maxW = 0, maxH = 0;
+  SDL_GetWindowMinimumSize(sdl, &minW, &minH);
+  SDL_GetWindowMaximumSize(sdl, &maxW, &maxH);
+  EXPECT_EQ(minW, 480);
+  EXPECT_EQ(minH, 270 + 20);
+  EXPECT_EQ(maxW, g_nMaxClientWidth);
+  EXPECT_EQ(maxH, g_nMaxClientHeight + 20);
+
+  struct Case {
+    int surfaceW, surfaceH;  // what the user's drag made of the window's surface
+    int wantW, wantH;        // the client size after the snap
+  };
+  const Case cases[] = {
+      {1400, 740, 1400, 787},  // only wider: the right edge was dragged, the height follows
+      {1500, 800, 1500, 844},  // a corner, wider than 16:9: the height follows the width
+      {1300, 900, 1564, 880},  // a corner, narrower: the width follows the height
+      {100, 100, 480, 270},    // below the smallest size: the desktop's limit holds it there
+  };
+  for (const Case& k : cases) {
+    const platform::Rect before = platform::getWindowRect(g_hWnd);
+    SDL_SetWindowSize(sdl, k.surfaceW, k.surfaceH);
+    drain();
+    EXPECT_EQ(g_nWindowWidth, k.wantW) << k.surfaceW << "x" << k.surfaceH;
+    EXPECT_EQ(g_nWindowHeight, k.wantH) << k.surfaceW << "x" << k.surfaceH;
+    EXPECT_EQ(platform::getClientRect(g_hWnd), (platform::Rect{0, 0, k.wantW, k.wantH}));
+    EXPECT_EQ(surfaceSize(), (platform::Point{k.wantW, k.wantH + 20}));
+    const platform::Rect after = platform::getWindowRect(g_hWnd);
+    EXPECT_EQ(after.left, before.left);
+    EXPECT_EQ(after.top, before.top);
+    EXPECT_EQ(after.width(), k.wantW + g_nFrameExtraWidth);
+    EXPECT_EQ(after.height(), k.wantH + g_nFrameExtraHeight);
+  }
+}
+
+TEST_F(MenuBarTest, AUserMoveIsRecordedAsTheWindowPosition) {
+  SDL_Window* sdl = platform::getSdlWindow(g_hWnd);
+  SDL_SetWindowPosition(sdl, 300, 200);
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.windowID = windowId();
+  e.window.event = SDL_WINDOWEVENT_MOVED;
+  e.window.data1 = 300;
+  e.window.data2 = 200;
+  SDL_PushEvent(&e);
+  drain();
+  // The surface's top is the strip's; the outer rectangle adds the frame and the caption.
+  const int frame = g_nFrameExtraWidth / 2;
+  EXPECT_EQ(g_nClientLeft, 300 - frame);
+  EXPECT_EQ(g_nClientTop, 200 + 20 - (g_nFrameTop + 20));
+  EXPECT_EQ(platform::clientToScreen(g_hWnd, platform::Point{0, 0}), (platform::Point{300, 220}));
+  // The next placement keeps the position (WindowPos 1) and does not move the window back.
+  g_nWindowPos = 1;
+  applyScreenMode(1, 1, 0);
+  drain();
+  int x = 0, y = 0;
+  SDL_GetWindowPosition(sdl, &x, &y);
+  EXPECT_EQ(x, 300);
+  EXPECT_EQ(y, 200);
+}
+
+// Mouse messages the queue holds now, as (message, x, y).
+std::vector<std::vector<int>> mouseMessages() {
+  std::vector<std::vector<int>> out;
+  MSG m;
+  while (platform::peekMessage(m, true))
+    if (m.message == WM_LBUTTONDOWN || m.message == WM_LBUTTONUP || m.message == WM_MOUSEMOVE)
+      out.push_back({int(m.message), platform::lowWord(uintptr_t(m.lParam)), platform::signedHighWord(uintptr_t(m.lParam))});
+  return out;
+}
+
+TEST_F(MenuBarTest, TheStripIsNotClientAreaForTheMouse) {
+  drain();
+  pushMotion(50, -5);  // client coordinates: over the strip
+  pushButton(SDL_BUTTON_LEFT, true, 50, -5);
+  pushButton(SDL_BUTTON_LEFT, false, 50, -5);
+  EXPECT_TRUE(mouseMessages().empty());
+  pushMotion(50, 7);
+  pushButton(SDL_BUTTON_LEFT, true, 50, 7);
+  pushButton(SDL_BUTTON_LEFT, false, 50, 7);
+  const std::vector<std::vector<int>> want = {
+      {int(WM_MOUSEMOVE), 50, 7}, {int(WM_LBUTTONDOWN), 50, 7}, {int(WM_LBUTTONUP), 50, 7}};
+  EXPECT_EQ(mouseMessages(), want);
+  // A press on the strip released over the picture stays the menu's.
+  pushButton(SDL_BUTTON_LEFT, true, 50, -5);
+  pushButton(SDL_BUTTON_LEFT, false, 50, 7);
+  EXPECT_TRUE(mouseMessages().empty());
+}
+
+TEST_F(MenuBarTest, ThePopupStripPassesCommandsOnAndHidesWhenItLosesActivation) {
+  ASSERT_NE(g_hWnd2, nullptr);
+  platform::sendMessage(g_hWnd2, WM_COMMAND, 41, 0);
+  EXPECT_EQ(g_nFullMode, 1) << "the command reached the main window";
+  g_nMenuBarShown = 2;
+  platform::showWindow(g_hWnd2, SW_SHOWNOACTIVATE);
+  platform::sendMessage(g_hWnd2, WM_ACTIVATE, WA_ACTIVE, 0);
+  EXPECT_EQ(g_nMenuBarShown, 2);
+  platform::sendMessage(g_hWnd2, WM_ACTIVATE, WA_INACTIVE, 0);
+  EXPECT_EQ(g_nMenuBarShown, 0);
+  EXPECT_FALSE(platform::isWindowVisible(g_hWnd2));
+}
+
+// The bar drawn over frames of the renderer running on the main window.
+class MenuStripTest : public MenuBarTest {
+ protected:
+  static int fill(unsigned, unsigned, int) {
+    g_pD3DDevice->clear(0, nullptr, gfx::CLEAR_TARGET, kFill, 1.0f, 0);
+    return 1;
+  }
+  static constexpr uint32_t kFill = 0xFF3366CCu;
+
+  // SDL's offscreen driver gives a GL window a surface of the size it was created with, for good:
+  // the main window is made as large as the game's window with its strip will be.
+  void prepareWindow() override {
+    ASSERT_TRUE(platform::registerWindowClass(g_szClassName, &mainWndProc));
+    platform::WindowDesc desc;
+    desc.className = g_szClassName;
+    desc.title = g_szClassName;
+    desc.style = WS_SYSMENU;
+    desc.width = 1280;
+    desc.height = 740;
+    desc.openGL = true;
+    g_hWnd = platform::createWindow(desc);
+    ASSERT_NE(g_hWnd, nullptr);
+  }
+
+  void SetUp() override {
+    MenuBarTest::SetUp();
+    g_szSaveDir = dir.path().string() + "/";
+    g_szBaseDir = g_szSaveDir;
+    g_nVSyncWait = 0;
+    for (auto& e : g_pfnEffectDraw) e = nullptr;
+    g_pfnEffectDraw[0] = &fill;
+    setFramePeriod(0);
+    ASSERT_EQ(initDirect3D(), 1);
+    ASSERT_EQ(createRenderTargets(), 1);
+    setClientSize(g_nWindowWidth, g_nWindowHeight);
+    ASSERT_NE(g_pfnDrawFrame, nullptr);
+    s_mouse = ImVec2(-100, -100);
+    s_down = false;
+    platform::setUiInputHook([](platform::UiHost*) {
+      ImGui::GetIO().MousePos = s_mouse;
+      ImGui::GetIO().MouseDown[0] = s_down;
+    });
+    platform::setUiFrameCapture(true);
+  }
+  void TearDown() override {
+    platform::setUiInputHook(nullptr);
+    platform::setUiFrameCapture(false);
+    shutdownRenderer();
+    MenuBarTest::TearDown();
+    g_szSaveDir.clear();
+    g_szBaseDir.clear();
+    g_pfnEffectDraw[0] = nullptr;
+  }
+  void frame() { ASSERT_EQ(g_pfnDrawFrame(0, 0, 0, 0), 1); }
+  // Moves the mouse to the middle of an item the last frame drew and lets the menu settle.
+  void hover(int menu, int position) {
+    platform::Rect r;
+    ASSERT_TRUE(platform::menuStripItemRect(menu, position, r)) << menu << "." << position;
+    s_mouse = ImVec2((r.left + r.right) / 2.0f, (r.top + r.bottom) / 2.0f);
+    for (int i = 0; i < 3; ++i) frame();
+  }
+  void click(int menu, int position) {
+    hover(menu, position);
+    s_down = true;
+    frame();
+    s_down = false;
+    frame();
+  }
+  // The picture as the window shows it (what the device presented, with the bar drawn over it).
+  std::vector<uint32_t> shownFrame(int& w, int& h) {
+    std::vector<uint8_t> rgba;
+    std::vector<uint32_t> argb;
+    if (!platform::readUiFrame(platform::menuStripHost(), rgba, w, h)) return argb;
+    argb.resize(size_t(w) * h);
+    for (size_t i = 0; i < argb.size(); ++i)
+      argb[i] = uint32_t(rgba[i * 4 + 3]) << 24 | uint32_t(rgba[i * 4]) << 16 | uint32_t(rgba[i * 4 + 1]) << 8 |
+                rgba[i * 4 + 2];
+    return argb;
+  }
+  // What the device presented, without the bar: its replay of the last frame.
+  std::vector<uint32_t> presented(int w, int h) {
+    std::vector<uint32_t> out;
+    gfx::Surface* s = nullptr;
+    if (gfx::failed(g_pD3DDevice->createOffscreenPlainSurface(w, h, gfx::FMT_A8R8G8B8, gfx::POOL_SYSTEMMEM, &s,
+                                                              nullptr)))
+      return out;
+    if (!gfx::failed(g_pD3DDevice->getFrontBufferData(0, s))) {
+      gfx::LockedRect lr{};
+      s->lockRect(&lr, nullptr, 0);
+      out.resize(size_t(w) * h);
+      for (int y = 0; y < h; ++y)
+        std::memcpy(&out[size_t(y) * w], static_cast<const uint8_t*>(lr.bits) + size_t(y) * lr.pitch, size_t(w) * 4);
+      s->unlockRect();
+    }
+    s->release();
+    return out;
+  }
+
+  TempDir dir;
+  static inline ImVec2 s_mouse;
+  static inline bool s_down = false;
+};
+
+TEST_F(MenuStripTest, ThePictureStartsBelowTheStripAndFillsTheWindowWithoutIt) {
+  frame();
+  std::vector<uint32_t> px = presented(1280, 740);
+  ASSERT_EQ(px.size(), 1280u * 740u);
+  EXPECT_EQ(px[size_t(10) * 1280 + 640], 0xFF000000u) << "the strip is not picture";
+  EXPECT_EQ(px[size_t(20) * 1280 + 640], kFill) << "the picture's first row";
+  EXPECT_EQ(px[size_t(739) * 1280 + 640], kFill) << "the picture's last row";
+  // The bar is drawn over the strip: it is neither the picture nor black.
+  int w = 0, h = 0;
+  std::vector<uint32_t> shown = shownFrame(w, h);
+  ASSERT_EQ(w, 1280);
+  ASSERT_EQ(h, 740);
+  EXPECT_NE(shown[size_t(10) * 1280 + 640], kFill);
+  EXPECT_NE(shown[size_t(10) * 1280 + 640], 0xFF000000u);
+  EXPECT_EQ(shown[size_t(30) * 1280 + 640] | 0xFF000000u, kFill);
+
+  toggleWindowMenu();
+  drain();
+  frame();
+  px = presented(1280, 720);
+  ASSERT_EQ(px.size(), 1280u * 720u);
+  EXPECT_EQ(px[size_t(0) * 1280 + 640], kFill) << "without the bar the picture starts at the top";
+  EXPECT_EQ(px[size_t(719) * 1280 + 640], kFill);
+}
+
+TEST_F(MenuStripTest, ChoosingAnItemRunsItsCommandAndAPictureIsWrittenForAPerson) {
+  frame();
+  click(0, 0);  // "画面"
+  ASSERT_TRUE(platform::menuStripOpen());
+  hover(1, 3);  // "フルスクリーンモード"
+  platform::Rect original;
+  ASSERT_TRUE(platform::menuStripItemRect(5, 2, original)) << "the submenu is open";
+  EXPECT_GT(original.top, 20) << "drop-downs open over the picture";
+
+  // A screenshot of the game window with the menu open, for a person to look at.
+  int w = 0, h = 0;
+  std::vector<uint32_t> shown = shownFrame(w, h);
+  ASSERT_EQ(size_t(w) * h, shown.size());
+  ASSERT_GT(w, 0);
+  Image* image = createImage(w, h, 32);
+  ASSERT_NE(image, nullptr);
+  std::copy(shown.begin(), shown.end(), image->pixels);
+  const auto out = std::filesystem::path(ENGINE_BIN_DIR).parent_path() / "test_output";
+  std::filesystem::create_directories(out);
+  EXPECT_EQ(savePngImage((out / "menu_bar_open.png").c_str(), image, 24, 6, 0), 1);
+  freeImage(&image);
+  // The open menus cover part of the picture below the strip.
+  int covered = 0;
+  for (int y = 21; y < 200; ++y)
+    for (int x = 0; x < 400; ++x) covered += (shown[size_t(y) * w + x] | 0xFF000000u) != kFill;
+  EXPECT_GT(covered, 5000);
+
+  // The click reaches the window as WM_COMMAND and goes the handlers' way.
+  ASSERT_EQ(g_nFullMode, 3);
+  click(5, 2);  // "Original"
+  drain();
+  EXPECT_EQ(g_nFullMode, 2);
+  frame();
+  EXPECT_FALSE(platform::menuStripOpen()) << "a chosen item closes the menu";
+  // The rebuilt menu shows the new check.
+  EXPECT_TRUE(g_hMenu[5].items[2].checked);
+}
+
+TEST_F(MenuStripTest, AClickOnAnOpenMenuIsNotTheGames) {
+  frame();
+  click(0, 0);
+  ASSERT_TRUE(platform::menuStripOpen());
+  drain();
+  pushButton(SDL_BUTTON_LEFT, true, 600, 400);
+  pushButton(SDL_BUTTON_LEFT, false, 600, 400);
+  EXPECT_TRUE(mouseMessages().empty());
+  // A click away from the menu closes it.
+  s_mouse = ImVec2(600, 420);
+  s_down = true;
+  frame();
+  s_down = false;
+  frame();
+  ASSERT_FALSE(platform::menuStripOpen());
+  drain();
+  pushButton(SDL_BUTTON_LEFT, true, 600, 400);
+  pushButton(SDL_BUTTON_LEFT, false, 600, 400);
+  const std::vector<std::vector<int>> want = {{int(WM_LBUTTONDOWN), 600, 400}, {int(WM_LBUTTONUP), 600, 400}};
+  EXPECT_EQ(mouseMessages(), want);
+}
+
+TEST_F(MenuStripTest, AReleasedBarFloatsOverThePictureWhileThePointerIsAtTheTop) {
+  toggleMenuLock();  // the bar leaves the window: the popup strip shows it when asked
+  drain();
+  ASSERT_EQ(g_bMenuInWindow, 0);
+  ASSERT_EQ(surfaceSize(), (platform::Point{1280, 720}));
+  g_nSystemActive = 1;
+  pushMotion(300, 5);
+  drain();
+  ASSERT_NE(g_nMenuBarShown, 0);
+  EXPECT_TRUE(platform::isWindowVisible(g_hWnd2));
+  EXPECT_EQ(SDL_GetWindowFlags(platform::getSdlWindow(g_hWnd2)) & SDL_WINDOW_SHOWN, 0u)
+      << "the popup is drawn over the picture, not as a window of its own";
+  frame();
+  int w = 0, h = 0;
+  std::vector<uint32_t> shown = shownFrame(w, h);
+  ASSERT_EQ(h, 720);
+  EXPECT_NE(shown[size_t(10) * w + 640] | 0xFF000000u, kFill) << "the bar over the picture's top";
+  EXPECT_EQ(shown[size_t(30) * w + 640] | 0xFF000000u, kFill);
+  // Clicks on the floating bar are the menu's.
+  pushButton(SDL_BUTTON_LEFT, true, 300, 5);
+  pushButton(SDL_BUTTON_LEFT, false, 300, 5);
+  EXPECT_TRUE(mouseMessages().empty());
+  // Its "＋" fixes the bar in the window again.
+  click(0, 1);
+  drain();
+  EXPECT_EQ(g_nMenuLock1, 1);
+  EXPECT_EQ(g_bMenuInWindow, 1);
+  // Leaving the top edge hides the popup.
+  g_nMenuBarShown = 1;
+  platform::showWindow(g_hWnd2, SW_SHOWNOACTIVATE);
+  toggleMenuLock();
+  drain();
+  pushMotion(300, 200);
+  drain();
+  EXPECT_EQ(g_nMenuBarShown, 0);
+  EXPECT_FALSE(platform::isWindowVisible(g_hWnd2));
+}
+
+TEST_F(MenuStripTest, VerticalSyncFromTheMenuResetsTheDeviceForItsInterval) {
+  ASSERT_EQ(g_d3dpp.presentationInterval, gfx::PRESENT_INTERVAL_IMMEDIATE);
+  EXPECT_TRUE(onMenuCommand(61));  // "Hardware"
+  EXPECT_EQ(g_nVSyncWait, 1);
+  EXPECT_EQ(g_d3dpp.presentationInterval, gfx::PRESENT_INTERVAL_ONE);
+  EXPECT_TRUE(g_hMenu[7].items[1].checked);
+  // The device's raster status decides whether "Software" can be chosen.
+  EXPECT_EQ(g_hMenu[7].items[2].enabled, g_bReadScanline != 0);
+  frame();
 }
 
 }  // namespace

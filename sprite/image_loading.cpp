@@ -1,4 +1,5 @@
-// Image loading for sprites: difference images, clip, load-time effects and the switch canvas.
+// Image loading for sprites: difference images, clip, load-time effects, the switch canvas, and
+// building slot images and masks into Sprites.
 #include "sprite/image_loading.h"
 
 #include <cmath>
@@ -12,8 +13,10 @@
 #include "image/composite.h"
 #include "image/copy_ops.h"
 #include "image/image.h"
+#include "image/resize.h"
 #include "image/rotate.h"
 #include "sprite/image_cache.h"
+#include "sprite/sprite_slots.h"
 
 namespace {
 
@@ -140,4 +143,80 @@ Image* loadImage3(const char* path, const ImageLoadSettings& slot, int* width, i
   canvas->top = top;
   freeImage(&image);
   return canvas;
+}
+
+ImageLoadSettings slotLoadSettings(const SpriteSlot& slot) {
+  ImageLoadSettings s;
+  s.clipX = slot.clipX;
+  s.clipY = slot.clipY;
+  s.clipW = slot.clipW;
+  s.clipH = slot.clipH;
+  s.negative = slot.negative;
+  s.grayscale = slot.grayscale;
+  s.flip = slot.flip;
+  s.brightContrast = slot.brightContrast;
+  s.colorShift = slot.colorShift;
+  s.hsl = slot.hsl;
+  s.blur = slot.blur;
+  s.mosaic = slot.mosaic;
+  return s;
+}
+
+int buildSpriteFromImage(Sprite** buffer, Image** image, int cellCode, int scaleMode, int attributes) {
+  if (!buffer || !image || !*image || !(*image)->pixels) return 0;
+  Image* img = *image;
+  const int width = img->width, height = img->height;
+  const uint32_t attr = static_cast<uint32_t>(attributes);
+  uint32_t* pixels = img->pixels;
+  img->pixels = nullptr;  // buildSprite takes them over, also when it fails
+  if (!buildSprite(buffer, pixels, &width, &height, cellCode, &scaleMode, &attr)) return 0;
+  (*buffer)->imageLeft = img->left;
+  (*buffer)->imageTop = img->top;
+  return 1;
+}
+
+int loadSpriteImage(const char* path, Sprite** buffer, SpriteSlot* slot, int cellCode, int attributes) {
+  if (!buffer || !slot) return 0;
+  Image* image = nullptr;
+  int kind = 1;
+  if (!loadSlotImage(path, &image, slotLoadSettings(*slot), &kind, attributes, 1)) return 0;
+  int ok = buildSpriteFromImage(buffer, &image, cellCode, kind, attributes);
+  freeImage(&image);
+  return ok;
+}
+
+int loadTexture2(const char* path, Sprite** buffer, int x, int y) {
+  if (!buffer || !*buffer) return 0;
+  int kind = 1;
+  Image* mask = loadImageCached(path, &kind, 1, 0);
+  if (!mask) return 0;
+  if ((*buffer)->scaleMode == 2) {
+    const int w = scaleToHighRes(mask->width), h = scaleToHighRes(mask->height);
+    if (!resizeImage2(&mask, w, h, 1, 2, 1)) {
+      freeImage(&mask);
+      return 0;
+    }
+  }
+  const int W = (*buffer)->width, H = (*buffer)->height;
+  if (mask->width != W || mask->height != H || x != 0 || y != 0) {
+    Image* canvas = createImage(W, H, 32);
+    if (!canvas) {
+      freeImage(&mask);
+      reportError("loadTexture2 " + std::string(path ? path : ""), 1);
+      return 0;
+    }
+    // Outside the mask image the canvas is transparent, not what the allocation held.
+    std::memset(canvas->pixels, 0, static_cast<size_t>(static_cast<uint32_t>(canvas->count)) * 4);
+    const int64_t left = (static_cast<int64_t>(W) - mask->width) / 2 + x;
+    const int64_t top = (static_cast<int64_t>(H) - mask->height) / 2 + y;
+    if (left > INT32_MIN && left < INT32_MAX && top > INT32_MIN && top < INT32_MAX)
+      copyImageRect(canvas, mask, static_cast<int>(left), static_cast<int>(top));
+    freeImage(&mask);
+    mask = canvas;
+  }
+  const int w = mask->width, h = mask->height;
+  int ok = createSpriteTexture(buffer, mask->pixels, &w, &h);
+  freeImage(&mask);
+  if (!ok) reportError("loadTexture2 " + std::string(path ? path : ""), 1);
+  return ok;
 }

@@ -85,8 +85,14 @@ int switchSpriteImage(const int* spriteNumber, const char* path, int kind, int w
                       int crossfadeMs, int delayMs);
 
 void commitSprite();
+// One slot's pending change (the commit's walk and applySpriteChangeNow).
+void applySpriteChange(const int* spriteNumber, SpriteSlot* slot);
 void applySpriteChangeNow(const int* spriteNumber, SpriteSlot* slot);
 void updateSpriteFrame();
+// For the animation-stream step of the frame update: the buffer a stream of the sprite writes its
+// frames into (the back one while a new image is pending, else the front); null when the sprite
+// has no image, after reporting " 画像が読み込まれていません(ifList)" and flagging its delete.
+Sprite** animStreamTarget(int spriteNumber);
 void clearSpriteAll();
 int makeScreenShot(int width, int height, int crop16x9);
 
@@ -97,6 +103,24 @@ extern void (*g_pfnUpdateAnimStreams)(uint32_t now);
 extern void (*g_pfnRunPendingSounds)(uint32_t now);
 extern void (*g_pfnForgetSpriteMotions)(int spriteNumber);  // motions, animation stream, buttons
 extern bool (*g_pfnSpriteHasAnimStream)(int spriteNumber, int* state);
+// Stops and removes the sprite's animation stream (a new image retires the old content).
+extern void (*g_pfnStopAnimStream)(int spriteNumber);
+// The whole-table resets of clearSpriteAll: every animation stream, every motion list, the
+// delayed sounds.
+extern void (*g_pfnClearAnimStreams)();
+extern void (*g_pfnClearSpriteMotions)();
+extern void (*g_pfnClearPendingSounds)();
+// Motion S of the image switch. Add an entry the ordinary way (type, sprite, end value, second
+// value, duration, easing, flags word); append a delayed switch entry directly to the S list
+// (start time, cross-fade time | 2, path); finish a running S list whose current entry has a
+// nonzero repeat count without applying a value and clear its mask bit. Until the motion code
+// sets them, a delayed switch happens at once and a cross-fade becomes a plain switch.
+extern void (*g_pfnAddSpriteMotion)(int type, int spriteNumber, int endValue, int secondValue,
+                                    uint32_t duration, int easing, uint32_t flags);
+extern void (*g_pfnQueueSpriteSwitch)(int spriteNumber, uint32_t startTime, uint32_t duration,
+                                      const char* path);
+extern void (*g_pfnFinishSwitchMotion)(int spriteNumber);
+constexpr int kMotionS = 11;
 // Text-sprite style set by ssp_set.
 struct TextSpriteStyle {
   char face[32];

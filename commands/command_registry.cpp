@@ -6,6 +6,7 @@
 
 #include "commands/command_entry.h"
 #include "commands/frame_commands.h"
+#include "commands/screen_commands.h"
 #include "commands/settings_commands.h"
 #include "commands/window_commands.h"
 #include "core/crc.h"
@@ -313,7 +314,7 @@ const CommandEntry kCommands[] = {
     PENDING(sc_w, 0),
     PENDING(sc_h, 0),
     PENDING(sc_wh, 0),
-    PENDING(sc_mb, 0),
+    COMMAND(sc_mb, bodyScMb, 0),
     // Sound commands
     PENDING(sd_create, 0),
     PENDING(sd, 0),

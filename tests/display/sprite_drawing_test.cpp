@@ -310,13 +310,24 @@ struct MaskCase {
 
 }  // namespace
 
-class MaskDrawingTest : public SpriteDrawingTest, public ::testing::WithParamInterface<int> {};
+// The shader path, the processor's ramp path, and the ramp path on 16-bit textures.
+struct MaskPath {
+  int pixelShader;
+  bool sixteenBit;
+  const char* name;
+};
+
+class MaskDrawingTest : public SpriteDrawingTest, public ::testing::WithParamInterface<MaskPath> {};
 
 TEST_P(MaskDrawingTest, MaskRampFollowsProgressAndDirection) {
-  const int pixelShader = GetParam();
+  const int pixelShader = GetParam().pixelShader;
   adapterHooks().pixelShaderMajor = pixelShader;
+  g_nColorMode = GetParam().sixteenBit ? 1 : 0;
   ASSERT_EQ(start(), 1);
   ASSERT_EQ(g_nPixelShaderVersion >= 2, pixelShader >= 2);
+  ASSERT_EQ(g_nTextureFormat, GetParam().sixteenBit ? FMT_A4R4G4B4 : FMT_A8R8G8B8);
+  // Four bits of alpha and five of red leave the half-way case near, not at, one half.
+  const int tolerance = GetParam().sixteenBit ? 20 : 3;
   const MaskCase cases[] = {
       {"forward, start: hidden", pixelShader, kWhite, 64, 1, 0, 0},
       {"forward, end: shown", pixelShader, kWhite, 64, 1, 512, 255},
@@ -345,12 +356,15 @@ TEST_P(MaskDrawingTest, MaskRampFollowsProgressAndDirection) {
     std::vector<uint32_t> f = drawFrame(0);
     ASSERT_FALSE(f.empty());
     const int red = static_cast<int>((at(f, 32, 24) >> 16) & 0xFF);
-    EXPECT_NEAR(red, c.red, 3);
+    EXPECT_NEAR(red, c.red, tolerance);
     EXPECT_EQ(at(f, 32, 24) & 0xFFFF, 0u);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(ShaderAndRamp, MaskDrawingTest, ::testing::Values(3, 0));
+INSTANTIATE_TEST_SUITE_P(ShaderAndRamp, MaskDrawingTest,
+                         ::testing::Values(MaskPath{3, false, "Shader"}, MaskPath{0, false, "Ramp"},
+                                           MaskPath{0, true, "Ramp16"}),
+                         [](const ::testing::TestParamInfo<MaskPath>& info) { return std::string(info.param.name); });
 
 TEST_F(SpriteDrawingTest, LargePictureCutIntoTilesIsDrawnExactly) {
   setScreen(1000, 600);
@@ -456,14 +470,19 @@ TEST_F(SpriteDrawingTest, MotionBlurLaysTheFrameOverThePreviousOne) {
   ASSERT_EQ(start(), 1);
   makeImage(1, 0, 64, 48, solid(kRed), 32, 24);
   place(1, 0, 0);
-  setMotionBlur(1, 0x180);  // the low byte: 128
+  std::unordered_map<uint32_t, CommandHandler> commands;
+  registerCommands(commands);
+  const CommandHandler scMb = commands[crc32_hash("sc_mb")];
+  ASSERT_NE(scMb, nullptr);
+  scMb("1, 384", 6);  // the low byte: 128
   EXPECT_EQ(g_nMotionBlurAlpha, 128);
+  EXPECT_EQ(g_pfnEffectDraw[0], MotionBlur);
   g_pD3DDevice->setRenderTarget(0, g_pRenderTarget);
   g_pD3DDevice->clear(0, nullptr, CLEAR_TARGET, kBlue, 1.0f, 0);
   EXPECT_EQ(g_pfnEffectDraw[0](0, 0, 0), 1);
   std::vector<uint32_t> f = readSurface(g_pRenderTarget);
   EXPECT_TRUE(near(at(f, 10, 10), 0xFF80007Fu, 2)) << std::hex << at(f, 10, 10);
-  setMotionBlur(0, 0);
+  scMb("0, 0", 4);
   EXPECT_EQ(g_pfnEffectDraw[0], drawPlainScene);
   EXPECT_EQ(g_pfnEffectDraw[0](0, 0, 0), 1);
   f = readSurface(g_pRenderTarget);

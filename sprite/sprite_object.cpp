@@ -186,7 +186,7 @@ int buildSprite(Sprite** sprite, uint32_t* pixels, const int* width, const int* 
   const bool mipMap = g_bMipMapTexture && attributes && (*attributes & kSpriteMipMap);
   Sprite* s = *sprite;
   // Same picture size and grid: the textures stay, only their pixels change (movies, image lists).
-  if (s && pixels && s->tileTexture[0] && s->imageWidth == w && s->imageHeight == h && s->cellCode == cellCode) {
+  if (s && pixels && s->tileTexture[0] && !s->renderSurface && s->imageWidth == w && s->imageHeight == h && s->cellCode == cellCode) {
     adoptPixels(s, pixels);
     writeSpriteTexture(sprite, pixels, 0, w, h);
     if (mipMap && s->tileTexture[0]->levelCount() > 1) writeSpriteTextureHalf(sprite, 1);
@@ -325,7 +325,7 @@ int createSpriteScaled(Sprite** sprite, int width, int height, int flags) {
     destroySprite(sprite);
     return 0;
   }
-  // The render texture is also the first tile, so the group is drawn like any one-tile sprite.
+  // The render texture is also the first tile (a reference of its own).
   s->tileTexture[0] = s->renderTexture;
   s->renderTexture->addRef();
   return 1;
@@ -384,13 +384,14 @@ int createSpriteTexture(Sprite** sprite, const uint32_t* pixels, const int* widt
 void releaseSpriteTexture(Sprite** sprite) {
   if (!sprite || !*sprite) return;
   Sprite* s = *sprite;
+  // The surface, the render texture and tileTexture[0] each hold a reference on a group's texture.
+  if (s->renderSurface) s->renderSurface->release();
+  s->renderSurface = nullptr;
+  releaseObject(s->renderTexture);
   for (int n = 0; n < kMaxSpriteTiles; ++n) {
     releaseObject(s->tileTexture[n]);
     releaseObject(s->maskTexture[n]);
   }
-  if (s->renderSurface) s->renderSurface->release();
-  s->renderSurface = nullptr;
-  releaseObject(s->renderTexture);
   std::free(s->pixels);
   s->pixels = nullptr;
 }

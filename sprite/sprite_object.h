@@ -29,7 +29,9 @@ struct alignas(16) Sprite {
   float viewMatrix[16];
   float projectionMatrix[16];
   gfx::Texture* tileTexture[kMaxSpriteTiles];
-  gfx::Texture* renderTexture;  // group sprites: their members are drawn into it
+  // Group sprites: the texture their members are drawn into. tileTexture[0] is the same texture
+  // with a reference of its own, so a group is drawn like any one-tile sprite.
+  gfx::Texture* renderTexture;
   gfx::Surface* renderSurface;  // level 0 of renderTexture
   gfx::Texture* maskTexture[kMaxSpriteTiles];
   int32_t width, height;        // displayed size: one cell
@@ -62,6 +64,8 @@ struct alignas(16) Sprite {
 // The texture limits the renderer chose when the device was made (g_nTileMax and the caps).
 TextureLimits currentTextureLimits();
 
+// buildSprite takes the pixel block (malloc family, e.g. an Image's pixels detached from it; freed
+// with std::free) whether it succeeds or not.
 int buildSprite(Sprite** sprite, uint32_t* pixels, const int* width, const int* height, int cellCode,
                 const int* scaleMode, const uint32_t* attributes);
 int createSprite(Sprite** sprite, int width, int height, int flags);

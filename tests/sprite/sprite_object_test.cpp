@@ -167,6 +167,35 @@ TEST_F(SpriteObjectTest, LargePictureIsCutIntoTilesHoldingItsRectangles) {
   EXPECT_EQ(s->vertex[5][2].color, 0xFFFFFFFFu);
 }
 
+TEST_F(SpriteObjectTest, SheetWiderThanTheDeviceSplitsByTheDeviceMaximum) {
+  start(false, 256);
+  // Two cells side by side, wider than the device's largest texture: the split steps by that
+  // maximum, not by the tile setting.
+  const int max = g_nMaxTextureWidth, w = 2 * max + 32, h = 4;
+  ASSERT_GT(max, 256);
+  Sprite* s = nullptr;
+  uint32_t* px = makePixels(w, h);
+  ASSERT_EQ(build(&s, px, w, h, 0x10), 1);
+  EXPECT_EQ(s->tilesAcross, 3);
+  EXPECT_EQ(s->tilesDown, 1);
+  EXPECT_EQ(s->textureWidth, max);
+  EXPECT_EQ(s->width, max + 16);
+  for (int n = 0; n < 3; ++n) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(compareTile(s->tileTexture[n], px, w, n * max, 0, s->tileWidth[n], s->tileHeight[n]), "");
+  }
+  EXPECT_EQ(s->tileTexture[2]->width(), 32u);
+  destroySprite(&s);
+}
+
+TEST_F(SpriteObjectTest, NoDeviceNoSprite) {
+  Sprite* s = nullptr;
+  EXPECT_EQ(build(&s, makePixels(8, 8), 8, 8), 0);
+  EXPECT_EQ(s, nullptr);
+  ASSERT_FALSE(reports().empty());
+  EXPECT_EQ(reports().back(), "Sprite Create");
+}
+
 TEST_F(SpriteObjectTest, MoreThan56TilesFailWithTheCounts) {
   start(true);
   struct Case {

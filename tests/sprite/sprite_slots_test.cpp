@@ -10,6 +10,7 @@
 #include "platform/gfx/gfx_device.h"
 #include "savedata/save_state.h"
 #include "slot_fixture.h"
+#include "sprite/image_cache.h"
 #include "sprite/image_loading.h"
 #include "sprite/quake.h"
 
@@ -403,4 +404,46 @@ TEST_F(SlotTest, ReloadedBufferMakesItsPairAndShowsAtTheCommit) {
   commitSprite();
   EXPECT_EQ(front(40), *f);
   EXPECT_EQ(firstPixel(front(40)), 0xFF0000FFu);
+}
+
+TEST_F(SlotTest, JumpModeSwitchShowsItsBlankAtTheNextCommit) {
+  static int motions;
+  motions = 0;
+  g_pfnAddSpriteMotion = [](int, int, int, int, uint32_t, int, uint32_t) { ++motions; };
+  writePicture("a.png", 8, 4, 0xFF0000FFu);
+  ASSERT_EQ(sp(5, "a.png"), 1);
+  commitSprite();
+  g_nRestoreMode = 1;
+  int n = 5;
+  // No motion would ever end a cross-fade while replaying, so none is started.
+  ASSERT_EQ(switchSpriteImage(&n, "b.png", 0, 8, 4, 500, 0), 1);
+  EXPECT_EQ(motions, 0);
+  EXPECT_EQ(slot(5).switchState, 0);
+  commitSprite();
+  EXPECT_EQ(slot(5).changeFlags, 0u);
+  EXPECT_EQ(front(5)->pixels, nullptr);  // the blank stands in for the image
+  EXPECT_EQ(front(5)->imageWidth, 8);
+  EXPECT_STREQ(slot(5).name, "b.png");
+  EXPECT_EQ(sourceKind(slot(5)), kSourceSwitched);
+}
+
+TEST_F(SlotTest, ClearingEverythingLeavesNoSpriteImageOrThumbnail) {
+  writePicture("a.png", 4, 4, 0xFF0000FFu);
+  ASSERT_EQ(sp(1, "a.png"), 1);
+  ASSERT_EQ(sp(2, "a.png"), 1);
+  commitSprite();
+  g_nRestoreMode = 1;
+  ASSERT_EQ(makeScreenShot(16, 12, 0), 1);
+  g_setSpriteQuake.insert(2);
+  EXPECT_GT(getCacheCount(), 0u);
+  clearSpriteAll();
+  for (int n : {1, 2}) {
+    EXPECT_EQ(*spriteBuffer(n, 0), nullptr);
+    EXPECT_EQ(*spriteBuffer(n, 1), nullptr);
+  }
+  EXPECT_TRUE(g_mapSpriteChild.empty());
+  EXPECT_TRUE(g_mapSpriteLayer.empty());
+  EXPECT_TRUE(g_setSpriteQuake.empty());
+  EXPECT_EQ(getCacheCount(), 0u);
+  EXPECT_EQ(g_pScreenShot, nullptr);
 }

@@ -5,6 +5,8 @@
 #include "commands/command_registry.h"
 
 #include "commands/command_entry.h"
+#include "commands/frame_commands.h"
+#include "commands/screen_commands.h"
 #include "commands/settings_commands.h"
 #include "commands/window_commands.h"
 #include "core/crc.h"
@@ -197,7 +199,7 @@ const CommandEntry kCommands[] = {
     PENDING(lookahead2, 0),
     // System and input commands, then the lookahead family's effect
     PENDING(fresh, 0),
-    PENDING(draw, 0),
+    COMMAND(draw, bodyDraw, 0),
     PENDING(draw2, 0),
     PENDING(draw3, 0),
     PENDING(effect, 0),
@@ -312,7 +314,7 @@ const CommandEntry kCommands[] = {
     PENDING(sc_w, 0),
     PENDING(sc_h, 0),
     PENDING(sc_wh, 0),
-    PENDING(sc_mb, 0),
+    COMMAND(sc_mb, bodyScMb, 0),
     // Sound commands
     PENDING(sd_create, 0),
     PENDING(sd, 0),

@@ -5,13 +5,16 @@
 
 #include "display/render_settings.h"
 #include "display/renderer_device.h"
+#include "display/screen_effects.h"
 #include "platform/gfx/gfx_device.h"
+#include "sprite/sprite_slots.h"
 
 using namespace gfx;
 
 DrawFrameFn g_pfnDrawFrame;
-EffectDrawFn g_pfnEffectDraw[5];
-void (*g_pfnUpdateSpriteFrame)();
+// Effect 0 is the plain scene from the start; sc_mb swaps it for the motion blur.
+EffectDrawFn g_pfnEffectDraw[5] = {drawPlainScene};
+void (*g_pfnUpdateSpriteFrame)() = updateSpriteFrame;
 uint32_t g_dwLastFrame;
 uint32_t g_nFrameCarry;
 

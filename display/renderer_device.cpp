@@ -16,6 +16,7 @@
 #include "platform/gfx/gfx_window.h"
 #include "platform/window/message_pump.h"
 #include "platform/window/win_ids.h"
+#include "sprite/sprite_slots.h"
 
 using namespace gfx;
 
@@ -614,6 +615,8 @@ void shutdownRenderer() {
     g_nFullScreen = 0;
     applyScreenMode(1, 1, 0);
   }
+  // The sprites' textures go while the device that made them still exists.
+  clearSpriteAll();
   releaseDeviceObjects();
   releaseObject(g_pSharpShader);
   releaseObject(g_pLanczos1Shader);

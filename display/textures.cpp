@@ -7,12 +7,25 @@
 
 #include "core/error_report.h"
 #include "display/renderer_device.h"
+#include "sprite/sprite_slots.h"
 
 using namespace gfx;
 
 TextLineRenderer g_pfnRenderTextLine;
 TextBoxRenderer g_pfnRenderTextBox;
-int (*g_pfnFindSpriteRenderSurface)(int sprite, Surface** surface);
+namespace {
+
+int findSpriteRenderSurface(int sprite, Surface** surface) {
+  if (sprite < 0 || sprite >= kSpriteCount) return 0;
+  const Sprite* s = *frontSprite(sprite);
+  if (!s) return 0;
+  *surface = s->renderSurface;
+  return 1;
+}
+
+}  // namespace
+
+int (*g_pfnFindSpriteRenderSurface)(int sprite, Surface** surface) = findSpriteRenderSurface;
 
 void setRendererConverters(bool sixteenBit) {
   g_pfnUploadPixels = sixteenBit ? convertArgbTo4444 : memcpy_simd;
@@ -223,6 +236,50 @@ int SetRenderTarget2(int index, int sprite, Result* result) {
   return 1;
 }
 
-// The sprite code keeps render-target sprites; until it does there are none to rebuild.
-void recreateRenderTargetSprites() {}
-void releaseRenderTargetSprites() {}
+namespace {
+
+template <typename T>
+void releaseAndClear(T*& p) {
+  if (p) {
+    p->release();
+    p = nullptr;
+  }
+}
+
+// The render-target sprites: the layers of the sprite-layer map other than the screen.
+template <typename Visit>
+void forEachRenderTargetSprite(Visit visit) {
+  for (const auto& layer : g_mapSpriteLayer)
+    if (layer.first >= 1 && layer.first < kSpriteCount) visit(layer.first);
+}
+
+}  // namespace
+
+void recreateRenderTargetSprites() {
+  forEachRenderTargetSprite([](int n) {
+    Sprite** buffer = frontSprite(n);
+    Sprite* s = *buffer;
+    // An image sprite used as a group keeps its picture; only a released render target is rebuilt.
+    if (!s || s->renderSurface || s->tileTexture[0]) return;
+    releaseAndClear(s->renderTexture);
+    if (!createRenderTargetTexture(&s->renderTexture, &s->renderSurface, s->textureWidth, s->textureHeight)) {
+      destroySprite(buffer);
+      return;
+    }
+    // The render texture is the sprite's first tile as well, holding a reference of its own.
+    s->tileTexture[0] = s->renderTexture;
+    s->tileTexture[0]->addRef();
+  });
+}
+
+void releaseRenderTargetSprites() {
+  forEachRenderTargetSprite([](int n) {
+    for (int b = 0; b < 2; ++b) {
+      Sprite* s = *spriteBuffer(n, b);
+      if (!s || (!s->renderSurface && !s->renderTexture)) continue;  // an image sprite as a group
+      releaseAndClear(s->renderSurface);
+      releaseAndClear(s->tileTexture[0]);
+      releaseAndClear(s->renderTexture);
+    }
+  });
+}

@@ -14,6 +14,9 @@ export MESA_GL_VERSION_OVERRIDE=3.3 MESA_GLSL_VERSION_OVERRIDE=330
 # Mesa's software rasteriser draws on one thread: its worker threads still running at exit can
 # crash LeakSanitizer's stop-the-world tracer.
 export LP_NUM_THREADS=${LP_NUM_THREADS:-0}
+# Mesa's shader disk cache writes from a thread of its own, which can be caught the same way when
+# a test ends right after compiling a new program.
+export MESA_SHADER_CACHE_DISABLE=${MESA_SHADER_CACHE_DISABLE:-true}
 export ENGINE_HEADLESS=1
 export LSAN_OPTIONS="suppressions=$here/tests/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"

@@ -194,6 +194,7 @@ TEST_F(RendererTest, SetRenderTarget2ChoosesScreenOrSprite) {
   ASSERT_EQ(start(), 1);
   Texture* tile = nullptr;
   ASSERT_EQ(createRenderTargetTexture(&tile, &g_spriteSurface, 8, 8), 1);
+  const auto previousFind = g_pfnFindSpriteRenderSurface;
   g_pfnFindSpriteRenderSurface = findSprite;
   Result r = 1;
   ASSERT_EQ(SetRenderTarget2(0, 5, &r), 1);
@@ -218,7 +219,7 @@ TEST_F(RendererTest, SetRenderTarget2ChoosesScreenOrSprite) {
     EXPECT_EQ(r, 12345) << "no result for an empty slot";
     EXPECT_TRUE(sawMessage(c.message)) << c.sprite;
   }
-  g_pfnFindSpriteRenderSurface = nullptr;
+  g_pfnFindSpriteRenderSurface = previousFind;
   g_spriteSurface->release();
   tile->release();
 }

@@ -3,17 +3,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <new>
 
-#include "core/error_report.h"
-#include "display/render_settings.h"
-#include "display/renderer_device.h"
+#include "bench/bench_renderer.h"
 #include "display/screen_modes.h"
 #include "display/sprite_drawing.h"
-#include "platform/gfx/gfx_device.h"
-#include "platform/gfx/gfx_window.h"
 #include "sprite/sprite_slots.h"
 
 using namespace gfx;
@@ -58,54 +52,31 @@ void moveSprites(int frame) {
 }  // namespace
 
 static void BM_Sprites1000Moving720p(benchmark::State& state) {
-  setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  resetRenderSettings();
-  g_szSaveDir = std::filesystem::temp_directory_path().string() + "/";  // the start-up log
+  prepareBenchRenderer();
   g_nScreenWidth = g_nDisplayWidth = g_nWindowWidth = g_nBaseWidth = 1280;
   g_nScreenHeight = g_nDisplayHeight = g_nWindowHeight = g_nBaseHeight = 720;
   g_fHalfScreenWidth = 640;
   g_fHalfScreenHeight = 360;
   g_fScreenAspectRatio = 1280.0f / 720.0f;
   g_nVSyncWait = 0;
-  GfxWindow* window = openGfxWindow(1280, 720);
-  if (!window) {
-    state.SkipWithError("no GL window");
-    return;
-  }
-  g_pDeviceWindow = window->window;
-  if (!initDirect3D() || !createRenderTargets()) {
-    state.SkipWithError("renderer start-up failed");
-    closeGfxWindow(window);
-    return;
-  }
-  setClientSize(1280, 720);
+  GfxWindow* window = openBenchRenderer(state, 1280, 720);
+  if (!window) return;
   if (!buildSprites()) {
     state.SkipWithError("sprites not built");
   } else {
-    Texture* pixel = nullptr;
-    Surface *ps = nullptr, *mem = nullptr;
-    g_pD3DDevice->createTexture(1, 1, 1, USAGE_RENDERTARGET, g_nBackBufferFormat, POOL_DEFAULT, &pixel, nullptr);
-    pixel->getSurfaceLevel(0, &ps);
-    g_pD3DDevice->createOffscreenPlainSurface(1, 1, g_nBackBufferFormat, POOL_SYSTEMMEM, &mem, nullptr);
-    Rect one{0, 0, 1, 1};
+    GpuFence fence;
     int frame = 0;
     for (auto _ : state) {
       moveSprites(frame++);
       g_pD3DDevice->setRenderTarget(0, g_pRenderTarget);
       g_pD3DDevice->clear(0, nullptr, CLEAR_TARGET, 0xFF000000u, 1.0f, 0);
       drawScene(0, &g_pRenderTarget);
-      g_pD3DDevice->stretchRect(g_pRenderTarget, &one, ps, nullptr, TEXF_POINT);  // wait for the GPU
-      g_pD3DDevice->getRenderTargetData(ps, mem);
+      fence.wait(g_pRenderTarget);
     }
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    mem->release();
-    ps->release();
-    pixel->release();
   }
   for (Sprite*& s : g_apSprite) destroySprite(&s);
   clearSpriteLayers();
-  shutdownRenderer();
-  closeGfxWindow(window);
-  g_pDeviceWindow = nullptr;
+  closeBenchRenderer(window);
 }
 BENCHMARK(BM_Sprites1000Moving720p)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);

@@ -195,8 +195,11 @@ void requestUiRedraw(UiHost* host) {
 void setUiInputHook(UiInputHook hook) { hostList().inputHook = std::move(hook); }
 void setUiFrameCapture(bool on) { hostList().capture = on; }
 
-void renderUiFrame(UiHost* host, const std::function<void()>& draw) {
-  if (!host || !isWindow(host->window)) return;
+namespace {
+
+// Makes the host's context current and lays out one ImGui frame (test input goes in between the
+// backends' NewFrame and ImGui's, as a real event would); returns the context to restore.
+ImGuiContext* buildUiFrame(UiHost* host, const std::function<void()>& draw) {
   makeGLCurrent(host->window, host->gl);
   ImGuiContext* previous = ImGui::GetCurrentContext();
   ImGui::SetCurrentContext(host->imgui);
@@ -206,6 +209,14 @@ void renderUiFrame(UiHost* host, const std::function<void()>& draw) {
   ImGui::NewFrame();
   if (draw) draw();
   ImGui::Render();
+  return previous;
+}
+
+}  // namespace
+
+void renderUiFrame(UiHost* host, const std::function<void()>& draw) {
+  if (!host || !isWindow(host->window)) return;
+  ImGuiContext* previous = buildUiFrame(host, draw);
   Point size = getDrawableSize(host->window);
   glViewport(0, 0, size.x, size.y);
   const ImVec4 face = ImGui::GetStyle().Colors[ImGuiCol_WindowBg];
@@ -224,15 +235,7 @@ void renderUiOverlay(UiHost* host, const std::function<void()>& draw) {
   SDL_GLContext previousGl = SDL_GL_GetCurrentContext();
   // The frame under the overlay was drawn by another context: it must reach the surface first.
   if (previousGl) glFlush();
-  makeGLCurrent(host->window, host->gl);
-  ImGuiContext* previous = ImGui::GetCurrentContext();
-  ImGui::SetCurrentContext(host->imgui);
-  ImGui_ImplOpenGL3_NewFrame();
-  ImGui_ImplSDL2_NewFrame();
-  if (hostList().inputHook) hostList().inputHook(host);
-  ImGui::NewFrame();
-  if (draw) draw();
-  ImGui::Render();
+  ImGuiContext* previous = buildUiFrame(host, draw);
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
   captureFrame(host, getDrawableSize(host->window));
   glFlush();

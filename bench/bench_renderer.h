@@ -1,0 +1,73 @@
+// Start-up and teardown of a headless renderer for the drawing benchmarks, and a one-pixel
+// read-back that makes each iteration wait until the GPU has finished its frame.
+#pragma once
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "core/error_report.h"
+#include "display/render_settings.h"
+#include "display/renderer_device.h"
+#include "platform/gfx/gfx_device.h"
+#include "platform/gfx/gfx_window.h"
+
+// Defaults in place before the caller sets its own sizes and modes.
+inline void prepareBenchRenderer() {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  resetRenderSettings();
+  g_szSaveDir = std::filesystem::temp_directory_path().string() + "/";  // the start-up log
+}
+
+// A window of width x height with the device on it; null (the benchmark skipped) on failure.
+inline gfx::GfxWindow* openBenchRenderer(benchmark::State& state, int width, int height) {
+  gfx::GfxWindow* window = gfx::openGfxWindow(width, height);
+  if (!window) {
+    state.SkipWithError("no GL window");
+    return nullptr;
+  }
+  g_pDeviceWindow = window->window;
+  if (!initDirect3D() || !createRenderTargets()) {
+    state.SkipWithError("renderer start-up failed");
+    gfx::closeGfxWindow(window);
+    g_pDeviceWindow = nullptr;
+    return nullptr;
+  }
+  setClientSize(width, height);
+  return window;
+}
+
+inline void closeBenchRenderer(gfx::GfxWindow* window) {
+  shutdownRenderer();
+  gfx::closeGfxWindow(window);
+  g_pDeviceWindow = nullptr;
+}
+
+// Reading one pixel back cannot finish before the frame that wrote it.
+class GpuFence {
+ public:
+  GpuFence() {
+    g_pD3DDevice->createTexture(1, 1, 1, gfx::USAGE_RENDERTARGET, g_nBackBufferFormat, gfx::POOL_DEFAULT, &pixel_,
+                                nullptr);
+    if (pixel_) pixel_->getSurfaceLevel(0, &surface_);
+    g_pD3DDevice->createOffscreenPlainSurface(1, 1, g_nBackBufferFormat, gfx::POOL_SYSTEMMEM, &memory_, nullptr);
+  }
+  ~GpuFence() {
+    if (memory_) memory_->release();
+    if (surface_) surface_->release();
+    if (pixel_) pixel_->release();
+  }
+  GpuFence(const GpuFence&) = delete;
+  GpuFence& operator=(const GpuFence&) = delete;
+  void wait(gfx::Surface* drawn) {
+    if (!surface_ || !memory_) return;
+    const gfx::Rect one{0, 0, 1, 1};
+    g_pD3DDevice->stretchRect(drawn, &one, surface_, nullptr, gfx::TEXF_POINT);
+    g_pD3DDevice->getRenderTargetData(surface_, memory_);
+  }
+
+ private:
+  gfx::Texture* pixel_ = nullptr;
+  gfx::Surface* surface_ = nullptr;
+  gfx::Surface* memory_ = nullptr;
+};

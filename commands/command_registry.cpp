@@ -191,7 +191,7 @@ const CommandEntry kCommands[] = {
     PENDING(getTotalTime, 1),
     PENDING(getTimer, 1),
     PENDING(timeGetTime, 1),
-    PENDING(sleep, 0),
+    COMMAND(sleep, bodySleep, 0),
     // Lookahead commands
     PENDING(lookahead_set, 0),
     PENDING(lookahead_stop, 0),

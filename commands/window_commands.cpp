@@ -1,15 +1,18 @@
 // The first setWindowText names the window class and creates the main window; later ones retitle it.
-// screen runs the display set-up steps in order and ends the script when one fails.
+// screen runs the display set-up steps in order and ends the script when one fails; sleep keeps
+// the window answering while the script waits.
 #include "commands/window_commands.h"
 
 #include <cstdio>
 #include <cstring>
 
 #include "core/error_report.h"
+#include "display/input.h"
 #include "display/main_window.h"
 #include "display/renderer_device.h"
 #include "display/screen_modes.h"
 #include "display/startup_dialogs.h"
+#include "platform/os/clock.h"
 #include "script_runtime/script_state.h"
 
 void bodySetWindowText(ScriptContext c) {
@@ -37,4 +40,15 @@ void bodyScreen(ScriptContext c) {
     return;
   }
   applyScreenMode(1, 1, 0);
+}
+
+void bodySleep(ScriptContext c) {
+  setErrorCmd("sleep");
+  const int ms = g_scriptBinding.getInt(c, 1);
+  MSG msg{};
+  if (!pumpMessage(&msg)) {
+    g_bEndScript = 1;
+    return;
+  }
+  if (ms > 0) platform::sleepMs(static_cast<uint32_t>(ms));
 }

@@ -5,3 +5,5 @@
 
 void bodySetWindowText(ScriptContext c);
 void bodyScreen(ScriptContext c);
+// sleep: one message-pump step, then the wait; the quit message ends the script instead.
+void bodySleep(ScriptContext c);

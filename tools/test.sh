@@ -21,4 +21,13 @@ export ENGINE_HEADLESS=1
 export LSAN_OPTIONS="suppressions=$here/tests/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 cd "$build"
-ctest --output-on-failure -j"$(nproc)" --timeout 300
+if ctest --output-on-failure -j"$(nproc)" --timeout 300; then exit 0; fi
+# LeakSanitizer's stop-the-world tracer can itself crash on a loaded machine after a test has
+# passed. Only when that happened do the failed tests run once more, one at a time, and all of
+# them must pass then.
+if grep -q 'LeakSanitizer has encountered a fatal error' Testing/Temporary/LastTest.log; then
+  echo "LeakSanitizer's tracer crashed: running the failed tests once more, alone"
+  ctest --output-on-failure --rerun-failed --timeout 300
+else
+  exit 1
+fi

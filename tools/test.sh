@@ -19,15 +19,10 @@ export LP_NUM_THREADS=${LP_NUM_THREADS:-0}
 export MESA_SHADER_CACHE_DISABLE=${MESA_SHADER_CACHE_DISABLE:-true}
 export ENGINE_HEADLESS=1
 export LSAN_OPTIONS="suppressions=$here/tests/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+# LeakSanitizer's tracer crashes on the garbage dynamic-TLS range it records for one of the GL
+# driver's modules ("Tracer caught signal 11"); without the __tls_get_addr interception it scans
+# static TLS and stacks only.
+export ASAN_OPTIONS="intercept_tls_get_addr=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 cd "$build"
-if ctest --output-on-failure -j"$(nproc)" --timeout 300; then exit 0; fi
-# LeakSanitizer's stop-the-world tracer can itself crash on a loaded machine after a test has
-# passed. Only when that happened do the failed tests run once more, one at a time, and all of
-# them must pass then.
-if grep -q 'LeakSanitizer has encountered a fatal error' Testing/Temporary/LastTest.log; then
-  echo "LeakSanitizer's tracer crashed: running the failed tests once more, alone"
-  ctest --output-on-failure --rerun-failed --timeout 300
-else
-  exit 1
-fi
+ctest --output-on-failure -j"$(nproc)" --timeout 300

@@ -25,7 +25,7 @@ const std::string& spriteFolder() {
     Image* image = createImage(512, 512, 32);
     for (int n = 0; n < kSprites; ++n) {
       for (int i = 0; i < 512 * 512; ++i)
-        image->pixels[i] = 0xFF000000u | uint32_t((i * (n + 3)) ^ (i >> 9) * 77) & 0xFFFFFF;
+        image->pixels[i] = 0xFF000000u | (uint32_t((i * (n + 3)) ^ ((i >> 9) * 77)) & 0xFFFFFFu);
       std::string path = (dir / ("s" + std::to_string(n) + ".png")).string();
       saveImage(path.c_str(), image, IMAGE_FILE_PNG, 32, 1, 0);
     }

@@ -2,9 +2,9 @@
 // of audio, and the Vorbis decode speed as a multiple of real time.
 #include "sound/sound_channel.h"
 #include "sound/sound_settings.h"
+#include "support/sound_files.h"
 
 #include <benchmark/benchmark.h>
-#include <vorbis/vorbisenc.h>
 
 #include <cmath>
 #include <cstdio>
@@ -28,74 +28,9 @@ int16_t music(int i, int c) {
   return int16_t(6000 * std::sin(i * 0.02 + c) + 4000 * std::sin(i * 0.0051) + 2000 * std::sin(i * 0.13));
 }
 
-std::string makeWaveBytes() {
-  std::string s = "RIFF0000WAVEfmt ";
-  auto put = [&](uint32_t v, int n) {
-    for (int k = 0; k < n; ++k) s += char((v >> (8 * k)) & 0xFF);
-  };
-  put(16, 4), put(1, 2), put(2, 2), put(kRate, 4), put(kRate * 4, 4), put(4, 2), put(16, 2);
-  s += "data";
-  put(uint32_t(kRate * kSeconds * 4), 4);
-  for (int i = 0; i < kRate * kSeconds; ++i)
-    for (int c = 0; c < 2; ++c) put(uint16_t(music(i, c)), 2);
-  return s;
-}
+std::string makeWaveBytes() { return makeWave(2, kRate, kRate * kSeconds, music); }
 
-std::string makeOggBytes() {
-  vorbis_info vi;
-  vorbis_info_init(&vi);
-  vorbis_encode_init_vbr(&vi, 2, kRate, 0.4f);
-  vorbis_comment vc;
-  vorbis_comment_init(&vc);
-  vorbis_dsp_state vd;
-  vorbis_block vb;
-  vorbis_analysis_init(&vd, &vi);
-  vorbis_block_init(&vd, &vb);
-  ogg_stream_state os;
-  ogg_stream_init(&os, 7);
-  std::string out;
-  ogg_page og;
-  ogg_packet op, h1, h2, h3;
-  auto pages = [&](bool flush) {
-    while ((flush ? ogg_stream_flush(&os, &og) : ogg_stream_pageout(&os, &og)) != 0) {
-      out.append(reinterpret_cast<char*>(og.header), size_t(og.header_len));
-      out.append(reinterpret_cast<char*>(og.body), size_t(og.body_len));
-    }
-  };
-  vorbis_analysis_headerout(&vd, &vc, &h1, &h2, &h3);
-  ogg_stream_packetin(&os, &h1);
-  ogg_stream_packetin(&os, &h2);
-  ogg_stream_packetin(&os, &h3);
-  pages(true);
-  for (int done = 0; done <= kRate * kSeconds;) {
-    int n = std::min(4096, kRate * kSeconds - done);
-    if (n > 0) {
-      float** buf = vorbis_analysis_buffer(&vd, n);
-      for (int i = 0; i < n; ++i)
-        for (int c = 0; c < 2; ++c) buf[c][i] = music(done + i, c) / 32768.0f;
-      vorbis_analysis_wrote(&vd, n);
-      done += n;
-    } else {
-      vorbis_analysis_wrote(&vd, 0);
-      done = kRate * kSeconds + 1;
-    }
-    while (vorbis_analysis_blockout(&vd, &vb) == 1) {
-      vorbis_analysis(&vb, nullptr);
-      vorbis_bitrate_addblock(&vb);
-      while (vorbis_bitrate_flushpacket(&vd, &op)) {
-        ogg_stream_packetin(&os, &op);
-        pages(false);
-      }
-    }
-  }
-  pages(true);
-  ogg_stream_clear(&os);
-  vorbis_block_clear(&vb);
-  vorbis_dsp_clear(&vd);
-  vorbis_comment_clear(&vc);
-  vorbis_info_clear(&vi);
-  return out;
-}
+std::string makeOggBytes() { return makeOggVorbis(2, kRate, kRate * kSeconds, music, {}); }
 
 struct Files {
   std::string wave = writeFile("bench_mix.wav", makeWaveBytes());

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs (only those missing) and configures and builds.
-# Usage: tools/setup.sh [build-dir] [extra cmake args...]
+# Usage: tools/setup.sh [build-dir] [extra cmake args...]   (ENGINE_JOBS limits the parallel jobs)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -26,4 +26,4 @@ fi
 build=${1:-"$here/build"}
 shift || true
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-cmake --build "$build" -j"$(nproc)"
+cmake --build "$build" -j"${ENGINE_JOBS:-$(nproc)}"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test (headless).
-# Usage: tools/test.sh [build-dir] [extra cmake args...]
+# Usage: tools/test.sh [build-dir] [extra cmake args...]   (ENGINE_JOBS limits the parallel jobs)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-"$here/build"}
@@ -25,4 +25,4 @@ export LSAN_OPTIONS="suppressions=$here/tests/lsan.supp:print_suppressions=0${LS
 export ASAN_OPTIONS="intercept_tls_get_addr=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 cd "$build"
-ctest --output-on-failure -j"$(nproc)" --timeout 300
+ctest --output-on-failure -j"${ENGINE_JOBS:-$(nproc)}" --timeout 300

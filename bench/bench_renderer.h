@@ -11,9 +11,11 @@
 #include "display/renderer_device.h"
 #include "platform/gfx/gfx_device.h"
 #include "platform/gfx/gfx_window.h"
+#include "script_runtime/engine_wiring.h"
 
 // Defaults in place before the caller sets its own sizes and modes.
 inline void prepareBenchRenderer() {
+  installEngineHooks();
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   resetRenderSettings();
   g_szSaveDir = std::filesystem::temp_directory_path().string() + "/";  // the start-up log

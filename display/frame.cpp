@@ -14,7 +14,7 @@ using namespace gfx;
 DrawFrameFn g_pfnDrawFrame;
 // Effect 0 is the plain scene from the start; sc_mb swaps it for the motion blur.
 EffectDrawFn g_pfnEffectDraw[5] = {drawPlainScene};
-void (*g_pfnUpdateSpriteFrame)() = updateSpriteFrame;
+void (*g_pfnUpdateSpriteFrame)();
 uint32_t g_dwLastFrame;
 uint32_t g_nFrameCarry;
 

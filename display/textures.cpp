@@ -13,8 +13,6 @@ using namespace gfx;
 
 TextLineRenderer g_pfnRenderTextLine;
 TextBoxRenderer g_pfnRenderTextBox;
-namespace {
-
 int findSpriteRenderSurface(int sprite, Surface** surface) {
   if (sprite < 0 || sprite >= kSpriteCount) return 0;
   const Sprite* s = *frontSprite(sprite);
@@ -23,9 +21,7 @@ int findSpriteRenderSurface(int sprite, Surface** surface) {
   return 1;
 }
 
-}  // namespace
-
-int (*g_pfnFindSpriteRenderSurface)(int sprite, Surface** surface) = findSpriteRenderSurface;
+int (*g_pfnFindSpriteRenderSurface)(int sprite, Surface** surface);
 
 void setRendererConverters(bool sixteenBit) {
   g_pfnUploadPixels = sixteenBit ? convertArgbTo4444 : memcpy_simd;

@@ -34,6 +34,8 @@ void clearRenderTarget();
 int SetRenderTarget2(int index, int sprite, gfx::Result* result);
 // Finds the render surface of a sprite's current buffer: 1 when the slot holds a sprite.
 extern int (*g_pfnFindSpriteRenderSurface)(int sprite, gfx::Surface** surface);
+// The sprite table's answer to that hook (installed by the engine's start-up).
+int findSpriteRenderSurface(int sprite, gfx::Surface** surface);
 
 // Render-target sprites around a device reset (filled in by the sprite code).
 void recreateRenderTargetSprites();

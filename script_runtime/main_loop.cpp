@@ -26,6 +26,7 @@
 #include "script_runtime/text_buffer.h"
 #include "script_runtime/variables.h"
 #include "display/renderer_device.h"
+#include "image/blend.h"
 #include "sound/sound_channel.h"
 #include "sprite/message_layout.h"
 
@@ -71,6 +72,7 @@ bool startUp() {
   loadArchiveIndex();
   clearBacklog();
   std::memset(g_abySaveProtect, 0, sizeof g_abySaveProtect);
+  initImageTables();
   registerCommands(g_mapCommand);
   for (uint16_t code : {0x8141, 0x8142, 0x816A, 0x8176, 0x8178}) g_setNoLineStart.insert(code);
   if (!loadLabel() || g_bEndScript) return false;

@@ -5,13 +5,16 @@
 #include "core/file_access.h"
 #include "display/main_window.h"
 #include "platform/os/path.h"
+#include "script_runtime/engine_wiring.h"
 #include "script_runtime/main_loop.h"
 
 int runEngineProgram(const char* argv0) {
   platform::setProgramPath(argv0);
   g_szBaseDir = platform::programFolder();
   platform::setCurrentFolder(g_szBaseDir);
+  installEngineHooks();
   runScript();
+  writeEngineWiringReport();
   destroyMainWindow();
   return 0;
 }

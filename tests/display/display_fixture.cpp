@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/window/instance_registry.h"
+#include "script_runtime/engine_wiring.h"
 
 std::vector<std::string> g_reports;
 
@@ -55,6 +56,7 @@ void resetDisplayState() {
 }
 
 void DisplayTest::SetUp() {
+  installEngineHooks();
   resetDisplayState();
   // Test programs run side by side: each keeps a registry of its own (a second copy started by a
   // test inherits its parent's).

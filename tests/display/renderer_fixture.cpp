@@ -14,6 +14,7 @@
 #include "display/render_settings.h"
 #include "display/renderer_device.h"
 #include "display/textures.h"
+#include "script_runtime/engine_wiring.h"
 
 using namespace gfx;
 
@@ -25,6 +26,7 @@ int fillEffect(unsigned, unsigned, int) {
 }
 
 void RendererTest::SetUp() {
+  installEngineHooks();
   adapterHooks() = AdapterHooks{};
   resetClock();
   resetRenderSettings();

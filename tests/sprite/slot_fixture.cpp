@@ -18,6 +18,7 @@
 #include "savedata/settings_store.h"
 #include "sprite/image_cache.h"
 #include "sprite/quake.h"
+#include "script_runtime/engine_wiring.h"
 
 namespace {
 gfx::GfxWindow* s_window = nullptr;
@@ -32,6 +33,7 @@ std::vector<std::string>& SlotTest::reports() {
 }
 
 void SlotTest::SetUpTestSuite() {
+  installEngineHooks();
   initImageTables();
   gfx::adapterHooks() = gfx::AdapterHooks{};
   gfx::resetClock();

@@ -6,6 +6,7 @@
 
 #include "commands/command_entry.h"
 #include "commands/frame_commands.h"
+#include "commands/lookahead_commands.h"
 #include "commands/screen_commands.h"
 #include "commands/settings_commands.h"
 #include "commands/window_commands.h"
@@ -193,18 +194,18 @@ const CommandEntry kCommands[] = {
     PENDING(timeGetTime, 1),
     COMMAND(sleep, bodySleep, 0),
     // Lookahead commands
-    PENDING(lookahead_set, 0),
-    PENDING(lookahead_stop, 0),
-    PENDING(lookahead, 0),
-    PENDING(lookahead2, 0),
+    COMMAND(lookahead_set, bodyLookaheadSet, 0),
+    COMMAND(lookahead_stop, bodyLookaheadStop, 0),
+    COMMAND(lookahead, bodyLookahead, 0),
+    COMMAND(lookahead2, bodyLookahead2, 0),
     // System and input commands, then the lookahead family's effect
     PENDING(fresh, 0),
     COMMAND(draw, bodyDraw, 0),
     PENDING(draw2, 0),
     PENDING(draw3, 0),
-    PENDING(effect, 0),
+    COMMAND(effect, bodyEffect, 0),
     // Button commands
-    PENDING(existStretch, 1),
+    COMMAND(existStretch, bodyExistStretch, 1),
     PENDING(setBtn, 0),
     PENDING(setBtnRect, 0),
     PENDING(getBtn, 1),

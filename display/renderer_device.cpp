@@ -7,11 +7,13 @@
 #include "core/error_report.h"
 #include "core/file_access.h"
 #include "core/system_report.h"
+#include "display/effect_loop.h"
 #include "display/engine_hooks.h"
 #include "display/frame.h"
 #include "display/interpolation.h"
 #include "display/render_settings.h"
 #include "display/textures.h"
+#include "display/transitions.h"
 #include "display/main_window.h"
 #include "platform/gfx/gfx_window.h"
 #include "platform/window/message_pump.h"
@@ -418,7 +420,9 @@ int initDirect3D() {
       return 0;
     }
   }
+  selectStageEffect();
   selectStretchFilter();
+  registerTransitions();
   return 1;
 }
 

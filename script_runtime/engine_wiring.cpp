@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "display/effect_loop.h"
 #include "display/frame.h"
 #include "display/textures.h"
 #include "image/blend.h"
@@ -19,6 +20,13 @@ void installEngineHooks() {
 namespace {
 
 // The start-up tables are built when their last entry is: the rule ramp's top row ends at 255.
+// The five effect slots each have their start, draw and end function.
+bool effectTablesFilled() {
+  for (int i = 0; i < kEffectSlots; ++i)
+    if (!g_pfnEffectStart[i] || !g_pfnEffectDraw[i] || !g_pfnEffectEnd[i]) return false;
+  return true;
+}
+
 bool imageTablesBuilt() { return g_ruleRamp[sizeof g_ruleRamp - 1] != 0 && g_blendTable[1][255] == 255; }
 
 }  // namespace
@@ -28,6 +36,7 @@ std::vector<EngineWiringState> engineWiringStates() {
       {"g_pfnUpdateSpriteFrame", g_pfnUpdateSpriteFrame != nullptr},
       {"g_pfnFindSpriteRenderSurface", g_pfnFindSpriteRenderSurface != nullptr},
       {"image tables", imageTablesBuilt()},
+      {"effect tables", effectTablesFilled()},
   };
 }
 

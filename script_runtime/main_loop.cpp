@@ -28,6 +28,7 @@
 #include "display/renderer_device.h"
 #include "image/blend.h"
 #include "sound/sound_channel.h"
+#include "sprite/lookahead.h"
 #include "sprite/message_layout.h"
 
 namespace {
@@ -245,6 +246,8 @@ void shutDown() {
   g_mapLabel.clear();
   g_mapScriptName.clear();
   g_mapScriptInfo.clear();
+  // The effect's lookahead driver may still decode (a quit ended its wait): it goes first.
+  endLookahead();
   shutdownRenderer();
   closeAllSound();
   clearScriptIndex();

@@ -144,6 +144,28 @@ INSTANTIATE_TEST_SUITE_P(Forms, StageEffect,
                          ::testing::Values(StageCase{"shader", 1}, StageCase{"fixed", 0}),
                          [](const ::testing::TestParamInfo<StageCase>& i) { return std::string(i.param.form); });
 
+TEST_F(ScreenEffects, StageWipesWithFourBitLevelsInSixteenBitColour) {
+  g_nColorMode = 1;
+  g_nPixelShader = 0;
+  startScreen();
+  ASSERT_EQ(g_pMaskTexture->format(), FMT_A4R4G4B4);
+  makeScenes(solid(kRed), solid(kGreen));
+  writeRule("rule.png", 64, 48);
+  ASSERT_EQ(StageStart("rule.png"), 1);
+  g_nEffectParam = 63;  // m = 3: three grey nibbles of soft edge; the ramp runs to 18
+  // At the middle it stands at 9: nibbles up to 6 (x below 28) new, from 9 (x from 36) old.
+  struct Probe {
+    unsigned t;
+    int x;
+    uint32_t colour;
+  } probes[] = {{0, 0, kRed}, {500, 10, kGreen}, {500, 27, kGreen}, {500, 40, kRed}, {1000, 63, kGreen}};
+  for (const Probe& p : probes) {
+    std::vector<uint32_t> f = drawEffectFrame(StageTransition, p.t, 1000, 0);
+    ASSERT_FALSE(f.empty());
+    EXPECT_TRUE(near(at(f, p.x, 20), p.colour, 8)) << "t " << p.t << " x " << p.x << " " << std::hex << at(f, p.x, 20);
+  }
+}
+
 TEST_F(ScreenEffects, StageRampPositionIsHeldToItsRow) {
   for (int e : {0, 9, -9, 8, -8, 19, -19})
     for (unsigned t = 0; t <= 1000; t += 5) {

@@ -12,6 +12,7 @@
 int runConvert(const VerbArgs& args);
 int runBlend(const VerbArgs& args);
 int runInfo(const VerbArgs& args);
+int runGradient(const VerbArgs& args);
 
 const Verb kVerbs[] = {
     {"convert", "<in> <out> [--bits 0|8|24|32] [--level N] [--interlace] [--quality N] [--options N] [--tlg6]",
@@ -52,6 +53,9 @@ const Verb kVerbs[] = {
     {"mosaic", "<in> <out> <cell width> <cell height>", "replaces cells by their average", "", runMosaic},
     {"clean", "<in> <out> <n>",
      "tidies transparent pixels: 0 clear, -n spread colours n pixels, n clear beyond n pixels", "", runClean},
+    {"gradient", "<out> <width> <height> [--shape h|v|d|r] [--from 0xAARRGGBB] [--to 0xAARRGGBB]",
+     "a ramp between two colours (black to white: a rule image whose dark pixels change first)", "",
+     runGradient},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 

@@ -25,6 +25,7 @@
 #include "script_runtime/script_state.h"
 #include "slot_fixture.h"
 #include "sound/sound_channel.h"
+#include "sound/sound_services.h"
 #include "sprite/image_cache.h"
 #include "sprite/lookahead.h"
 #include "support/sound_files.h"
@@ -53,7 +54,7 @@ class Lookahead : public SlotTest {
     g_vecScript.assign(3, ScriptSlot());
     g_nCpuCount = savedCpus_;
     g_bEndScript = 0;
-    g_mapSoundCache.entries.clear();
+    dropPrefetchedVoices();
     SlotTest::TearDown();
   }
   static void run(const char* name, const std::string& args) {
@@ -72,6 +73,10 @@ class Lookahead : public SlotTest {
     std::filesystem::create_directories(std::filesystem::path(dir_->file(platform::sjisToUtf8(sjisPath))).parent_path());
     ASSERT_EQ(saveImage(dir_->file(sjisPath).c_str(), img, IMAGE_FILE_PNG, 32, 1, 0), 1);
     freeImage(&img);
+  }
+  static void dropPrefetchedVoices() {
+    for (auto& entry : g_mapSoundCache.entries) freeSoundBytes(entry.second.data);
+    g_mapSoundCache.entries.clear();
   }
   static bool cached(const char* path) { return needCacheImage(path, nullptr, nullptr) == 0; }
   // The lines of script slot 2 after the current line 0: a command (word, argument text) or a text line.
@@ -262,7 +267,7 @@ TEST_F(Lookahead, VoicesOfTheNextSpeakerLineArePrefetched) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    g_mapSoundCache.entries.clear();
+    dropPrefetchedVoices();
     ScriptSlot& slot = g_vecScript[2];
     slot.assign(1, ScriptLine{"print", " 0"});
     for (const ScriptLine& l : c.ahead) slot.push_back(l);

@@ -85,6 +85,7 @@ TEST_F(LuaGame, ErrorShowsOneBoxWithTracebackAndTheNextLoadStartsAFreshState) {
   EXPECT_TRUE(contains(box, "lua/bad.lua\"]:2: in function 'f'")) << box;
   EXPECT_TRUE(contains(box, "script/0.txt[2]")) << "reported at the own script's loadLua line: " << box;
   EXPECT_EQ(r.output, "nil0 on") << "a fresh state, with the commands registered again";
+  EXPECT_EQ(g_scriptBinding.vmKind, 1) << "the own script's binding is back after the error too";
   EXPECT_NE(g_pLuaState, nullptr);
 }
 

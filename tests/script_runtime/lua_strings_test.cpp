@@ -195,6 +195,7 @@ TEST(LuaStrings, ShiftJisCases) {
       {"return [[a]=]ゾ]]", "\"a]=]\\x83]\""},
       {"--[[ゾ] return 1", "1"},
       {"return 'ア' -- ゾ]]", "\"\\x83A\""},
+      {"local s = [[ゾ\n]] local t = 'ソ\\n'\nreturn nil + #s", "error: case:3: attempt to perform arithmetic on a nil value"},
       // case, reverse and counting
       {"return string.lower('ア'), string.upper('ア'), string.lower('Aア')", "\"\\x83A\" \"\\x83A\" \"a\\x83A\""},
       {"return string.upper('a\\x83'), string.lower('\\x83' .. '\\x0AZ')", "\"A\\x83\" \"\\x83\\x0Az\""},

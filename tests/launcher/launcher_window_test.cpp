@@ -302,3 +302,20 @@ TEST_F(LauncherWindowTest, ClosingTheWindowEndsTheLoop) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LauncherWindowTest, APictureControlThatCannotBeMadeGetsNoPixels) {
+  dir.write("Launcher/dot.png", pictureBytes(ImagePtr(makeLauncherPicture(2, 2, 5)).get(), 1));
+  writeLayout(",100,60\n");
+  ASSERT_TRUE(launcher::startLauncher());
+  // Without its drawing the window takes no more controls: creating one fails.
+  closeKitDialog(g_hLauncherWnd);
+  launcher::g_aLayoutRows.push_back({"img", "Launcher/dot.png", "0", "0", "", ""});
+  EXPECT_TRUE(launcher::buildLauncherControls());
+  EXPECT_EQ(g_aLauncherImages[0].hWnd, nullptr);
+  EXPECT_EQ(g_aLauncherImages[0].bits, nullptr);
+  EXPECT_EQ(reports(), std::vector<std::string>{"WC_STATIC"});
+}
+
+}  // namespace

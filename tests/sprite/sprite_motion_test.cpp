@@ -12,6 +12,7 @@
 #include "savedata/save_state.h"
 #include "script_runtime/engine_wiring.h"
 #include "slot_fixture.h"
+#include "commands/sprite_tween_commands.h"
 #include "sprite/sprite_motion.h"
 
 namespace {
@@ -330,6 +331,48 @@ TEST_F(MotionTest, ACrossFadeWeighsTheTwoImagesAndEndsWithTheNewOneInFront) {
   EXPECT_EQ(front(16)->pixels[0], 0xFF00FF00u);
   EXPECT_EQ(slot(16).changeFlags & kChangeSwitch, 0u);
   EXPECT_FALSE(runs(MOTION_S, 16));
+}
+
+TEST_F(MotionTest, FinishingAllEndsAPendingCrossFadeWithTheNewImageInFront) {
+  place(17);
+  writePicture("b.png", 8, 8, 0xFF00FF00u);
+  const int n = 17;
+  ASSERT_EQ(switchSpriteImage(&n, "b.png", 0, 8, 8, 400, 0), 1);
+  add(MOTION_X, 17, 5, 1000, 0x120);  // finite, deletes the sprite when it ends
+  frameAt(100);
+  ASSERT_NE(slot(17).switchState, 0);
+  const int before = slot(17).bufferIndex;
+  finishSpriteMotionAll(frontSprite(17), backSprite(17), &slot(17), 17);
+  EXPECT_EQ(slot(17).switchState, 0);
+  EXPECT_EQ(slot(17).motionMask, 0u);
+  EXPECT_EQ(slot(17).bufferIndex, before ^ 1);
+  EXPECT_EQ(front(17)->pixels[0], 0xFF00FF00u);
+  EXPECT_FLOAT_EQ(front(17)->x, 5.0f);
+  EXPECT_EQ(slot(17).changeFlags, kChangeDelete);  // the finished motion's delete still comes
+}
+
+TEST_F(MotionTest, RelinkedListsRunOnFromTheirStoredElapsedTime) {
+  place(18);
+  place(19);
+  add(MOTION_X, 18, 132, 1000, 0x100);
+  add(MOTION_X, 18, 0, 1000, 0x101);
+  add(MOTION_X, 19, 50, 1000, 0x100);
+  // As the save-state reader leaves them: elapsed times in startTime, no running entry.
+  for (int n : {18, 19}) {
+    slot(n).motion[MOTION_X] = nullptr;
+    slot(n).motionMask = 0;
+  }
+  g_mapMotionX[18].front().startTime = 500;
+  g_mapMotionX[19].front().startTime = 0;
+  const uint32_t now = 1000 + 2000;
+  relinkSpriteMotions(&g_mapMotionX, MOTION_X, &now);
+  EXPECT_EQ(slot(18).motion[MOTION_X], &g_mapMotionX[18].front());
+  EXPECT_TRUE(runs(MOTION_X, 18));
+  EXPECT_TRUE(runs(MOTION_X, 19));
+  EXPECT_EQ(g_mapMotionX[18].front().startTime, now - 500);
+  frameAt(2000);
+  EXPECT_FLOAT_EQ(front(18)->x, 82.0f);  // half way from 32 to 132
+  EXPECT_FLOAT_EQ(front(19)->x, 32.0f);
 }
 
 }  // namespace

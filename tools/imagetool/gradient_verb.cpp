@@ -1,7 +1,5 @@
-// imagetool gradient: a picture made from nothing, a ramp between two colours; in grey it is the
-// rule image of a wipe (dark pixels change first).
-#include <algorithm>
-#include <cmath>
+// imagetool gradient: a picture made from nothing (the demo's pictures are made this way at build
+// time): a vertical shade between two colours, optionally with lighter diagonal stripes.
 #include <cstdio>
 #include <string>
 
@@ -10,76 +8,63 @@
 
 namespace {
 
-// An option's 0xAARRGGBB colour, or fallback when absent; false when present but not a colour.
-bool colourOption(const VerbArgs& args, const std::string& name, uint32_t fallback, uint32_t* out) {
-  *out = fallback;
-  for (const auto& [key, value] : args.options) {
-    if (key != name) continue;
-    try {
-      size_t used = 0;
-      unsigned long v = std::stoul(value, &used, 0);
-      if (used != value.size() || v > 0xFFFFFFFFul) return false;
-      *out = static_cast<uint32_t>(v);
-    } catch (...) {
-      return false;
-    }
+bool parseColour(const std::string& text, uint32_t* out) {
+  try {
+    size_t used = 0;
+    unsigned long v = std::stoul(text, &used, 0);
+    if (used != text.size() || v > 0xFFFFFF) return false;
+    *out = uint32_t(v);
+    return true;
+  } catch (...) {
+    return false;
   }
-  return true;
 }
 
-std::string shapeOption(const VerbArgs& args) {
-  std::string shape = "h";
-  for (const auto& [key, value] : args.options)
-    if (key == "shape") shape = value;
-  return shape;
-}
-
-// Position 0..1 of pixel (x, y) along the shape: h left to right, v top to bottom, d top-left to
-// bottom-right, r from the centre outward.
-double rampAt(const std::string& shape, int x, int y, int w, int h) {
-  const double fx = w > 1 ? double(x) / (w - 1) : 0.0, fy = h > 1 ? double(y) / (h - 1) : 0.0;
-  if (shape == "h") return fx;
-  if (shape == "v") return fy;
-  if (shape == "d") return (fx + fy) / 2;
-  const double dx = fx - 0.5, dy = fy - 0.5;
-  return std::min(1.0, std::sqrt(dx * dx + dy * dy) / std::sqrt(0.5));
-}
-
-uint32_t mix(uint32_t from, uint32_t to, double t) {
-  uint32_t out = 0;
-  for (int shift = 0; shift <= 24; shift += 8) {
-    const double a = (from >> shift) & 0xFF, b = (to >> shift) & 0xFF;
-    out |= static_cast<uint32_t>(std::lround(a + (b - a) * t)) << shift;
+uint32_t mix(uint32_t a, uint32_t b, int y, int height) {
+  const int span = height > 1 ? height - 1 : 1;
+  uint32_t out = 0xFF000000u;
+  for (int shift = 0; shift < 24; shift += 8) {
+    const int ca = int(a >> shift & 0xFF), cb = int(b >> shift & 0xFF);
+    out |= uint32_t(ca + (cb - ca) * y / span) << shift;
   }
+  return out;
+}
+
+uint32_t lighten(uint32_t c) {
+  uint32_t out = 0xFF000000u;
+  for (int shift = 0; shift < 24; shift += 8) out |= uint32_t(((c >> shift & 0xFF) + 0xFF) / 2) << shift;
   return out;
 }
 
 }  // namespace
 
 int runGradient(const VerbArgs& args) {
-  if (args.positional.size() != 3) return 2;
-  const int format = formatOfPath(args.positional[0]);
-  int w = 0, h = 0;
+  if (args.positional.size() != 5) return 2;
+  const std::string& out = args.positional[0];
+  int width = 0, height = 0, stripes = 0;
+  uint32_t top = 0, bottom = 0;
   try {
-    w = std::stoi(args.positional[1]);
-    h = std::stoi(args.positional[2]);
+    width = std::stoi(args.positional[1]);
+    height = std::stoi(args.positional[2]);
   } catch (...) {
     return 2;
   }
-  uint32_t from, to;
-  const std::string shape = shapeOption(args);
-  if (format < 0 || w < 1 || h < 1 || !colourOption(args, "from", 0xFF000000u, &from) ||
-      !colourOption(args, "to", 0xFFFFFFFFu, &to) || (shape != "h" && shape != "v" && shape != "d" && shape != "r")) {
-    std::fprintf(stderr, "imagetool: gradient needs a known extension, a size and h, v, d or r\n");
+  if (width < 1 || height < 1 || width > 8192 || height > 8192 || !parseColour(args.positional[3], &top) ||
+      !parseColour(args.positional[4], &bottom) || !args.number("stripes", 0, &stripes) || stripes < 0 ||
+      !checkOutputOptions(args, out))
     return 2;
+  Image* image = createImage(width, height, 24);
+  if (!image) {
+    std::fputs("imagetool: out of memory\n", stderr);
+    return 1;
   }
-  Image* image = createImage(w, h, 32);
-  if (!image) return 1;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      image->pixels[static_cast<size_t>(y) * w + x] = mix(from, to, rampAt(shape, x, y, w, h));
-    }
-  const bool ok = writeImageFile(args.positional[0], image, format, 32, format == 1 ? 9 : 90, 0);
+  for (int y = 0; y < height; ++y) {
+    const uint32_t shade = mix(top, bottom, y, height);
+    for (int x = 0; x < width; ++x)
+      image->pixels[size_t(y) * size_t(width) + size_t(x)] =
+          stripes > 0 && (x + y) / 4 % stripes == 0 ? lighten(shade) : shade;
+  }
+  const int code = writeWithOptions(args, out, image);
   freeImage(&image);
-  return ok ? 0 : 1;
+  return code;
 }

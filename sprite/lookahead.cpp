@@ -29,12 +29,12 @@ LookaheadMap g_mapLookaheadImage;
 LookaheadMap g_mapLookaheadCharacter;
 LookaheadMap g_mapLookaheadStop;
 std::atomic<int> g_nEffectThreadState{0};
+std::thread g_hEffectThread;
 
 namespace {
 
 constexpr int kGameScriptSlot = 2;
 
-std::thread g_driver;
 // Set at the end of the run: the driver starts no more workers.
 std::atomic<bool> g_bLookaheadAbort{false};
 
@@ -260,16 +260,16 @@ void lookahead(uint32_t deadline) {
 void startLookaheadDriver(uint32_t deadline) {
   finishLookaheadDriver();
   g_nEffectThreadState.store(1);
-  g_driver = std::thread([deadline] {
+  g_hEffectThread = std::thread([deadline] {
     lookahead(deadline);
     g_nEffectThreadState.store(-1);
   });
 }
 
-bool lookaheadDriverExists() { return g_driver.joinable(); }
+bool lookaheadDriverExists() { return g_hEffectThread.joinable(); }
 
 void finishLookaheadDriver() {
-  if (g_driver.joinable()) g_driver.join();
+  if (g_hEffectThread.joinable()) g_hEffectThread.join();
   g_nEffectThreadState.store(0);
 }
 

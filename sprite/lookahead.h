@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <thread>
 
 #include <boost/unordered_map.hpp>
 
@@ -44,6 +45,8 @@ int lookaheadStartLine();
 // waits for the effect's lookahead polls this word (while pumping window messages) and then calls
 // finishLookaheadDriver.
 extern std::atomic<int> g_nEffectThreadState;
+// The driver thread itself (not joinable while none runs).
+extern std::thread g_hEffectThread;
 // Starts the driver on lookahead(deadline).
 void startLookaheadDriver(uint32_t deadline);
 bool lookaheadDriverExists();

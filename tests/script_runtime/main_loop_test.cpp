@@ -97,3 +97,21 @@ TEST(MainLoop, JumpLoadsAnotherScriptIntoSlot2) {
   EXPECT_EQ(g_aIntVar[0], 1);
   EXPECT_EQ(r.result, 1);
 }
+
+// Numbers beyond 32 bits print with their whole integer part.
+TEST(MainLoop, PrintWritesWideNumbersWhole) {
+  ScriptRunResult r = runScript0("print 0xFFFFFFFF\nprint ' '\nprint 3000000000 * 2\nprint ' '\nprint -2147483649\n");
+  EXPECT_TRUE(r.boxes.empty()) << r.boxes[0];
+  EXPECT_EQ(r.output, "4294967295 6000000000 -2147483649");
+}
+
+// Statements keep their key and compiled arguments between runs, and lose them with their slot:
+// two scripts that take turns in slot 2 have different statements at the same places.
+TEST(MainLoop, StatementCachesGoWithTheirSlot) {
+  ScriptRunResult r = runScripts({{"script/0.txt", "for %5, 1, 3\ngosub *a\ngosub *b\nnext\n"},
+                                  {"script/x.txt", "*a\ncal %1 += 1\nreturn\n"},
+                                  {"script/y.txt", "*b\ncal %2 += 10\nreturn\n"}});
+  EXPECT_TRUE(r.boxes.empty()) << r.boxes[0];
+  EXPECT_EQ(g_aIntVar[1], 3);
+  EXPECT_EQ(g_aIntVar[2], 30);
+}

@@ -11,6 +11,7 @@
 #include "core/archive_writer.h"
 #include "core/file_access.h"
 #include "core/game_title.h"
+#include "script_runtime/engine_wiring.h"
 #include "script_runtime/main_loop.h"
 #include "script_runtime/script_state.h"
 #include "script_runtime/variables.h"
@@ -34,6 +35,7 @@ std::string makeGameFolder() {
 }
 
 void BM_OwnScriptLoop(benchmark::State& state) {
+  installEngineHooks();
   g_szBaseDir = makeGameFolder();
   for (auto _ : state) {
     g_nScriptSlot = g_nScriptLine = g_nStatement = g_nEndOfLine = g_bEndScript = 0;

@@ -20,7 +20,6 @@
 #include "script_runtime/control_flow.h"
 #include "script_runtime/file_commands.h"
 #include "script_runtime/func_bind.h"
-#include "script_runtime/own_script_position.h"
 #include "script_runtime/script_container.h"
 #include "script_runtime/script_state.h"
 #include "script_runtime/statement_cache.h"
@@ -281,7 +280,6 @@ void resetScriptState() {
 
 int runScript() {
   std::srand(unsigned(std::time(nullptr)));
-  installOwnScriptPosition();
   if (g_mapLabel.empty() && !startUp()) return 0;
   static const uint32_t kNext = crc32_hash("next");
   static const uint32_t kFor = crc32_hash("for");

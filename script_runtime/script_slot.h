@@ -62,6 +62,10 @@ class ScriptSlot {
   // Appends a line; false (the slot unchanged) when the slot's text would pass 4 GiB.
   bool addLine(const ScriptLine& tokens);
   void clear();
+  // Bytes the slot holds for its lines and tokens (statement caches aside).
+  size_t memoryUse() const {
+    return text_.capacity() + (tokenStart_.capacity() + lineStart_.capacity()) * sizeof(uint32_t);
+  }
   // The cache of the statement whose command word is token `tokenIndex`, made on first use.
   StatementCache& statementCache(uint32_t tokenIndex) const;
 

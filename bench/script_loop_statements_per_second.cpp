@@ -1,5 +1,6 @@
 // Own-script statements per second on a loop of 10^6 iterations (for, cal, if), with Lua 5.2 doing
-// the same loop beside it for a ratio. Every own-script statement is dispatched by CRC-32.
+// the same loop beside it for a ratio. Each own-script statement keeps its CRC-32 key, its handler
+// and its compiled arguments between runs; the first run of the loop's statements pays for them.
 #include <benchmark/benchmark.h>
 #include <lua.hpp>
 

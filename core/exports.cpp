@@ -13,6 +13,9 @@
 #include "display/screen_modes.h"
 #include "script_runtime/script_machines.h"
 
+// The Lua embedding's (script_runtime/lua/lua_state.h); declared here so core needs no Lua headers.
+lua_State** getVMLua(lua_State** out);
+
 uint64_t crc64_hash(const char* text) { return crc64String(text); }
 uint64_t crc64_hash2(const void* data, uint32_t size) { return crc64Buffer(data, size); }
 
@@ -23,11 +26,6 @@ int getScreenHeight() {
   // The product in 64 bits, the quotient as the 32-bit original keeps it.
   const int64_t height = int64_t(g_nBaseHeight) * g_nScreenWidth / g_nBaseWidth;
   return int32_t(uint32_t(uint64_t(height)));
-}
-
-lua_State** getVMLua(lua_State** out) {
-  if (out) *out = g_pLuaState;
-  return out;
 }
 
 SQVM** getVMSquirrel(SQVM** out) {
@@ -71,6 +69,7 @@ char* utf16_to_sjis(const char16_t* utf16, uint32_t* length) { return ::utf16_to
 char* utf8_to_sjis(const char* utf8, uint32_t* length) { return ::utf8_to_sjis(utf8, length); }
 char16_t* utf8_to_utf16(const char* utf8, uint32_t* length) { return ::utf8_to_utf16(utf8, length); }
 float atan2_fast(int y, int x) { return ::atan2_fast(y, x); }
+lua_State** getVMLua(lua_State** out) { return ::getVMLua(out); }
 }
 }  // namespace plain_names
 
@@ -123,7 +122,7 @@ extern "C" const ExportEntry g_aCoreExports[] = {
     {"memcpy_simd", nullptr, &memcpy_simd},
     {"getScreenWidth", exportedFunction(&getScreenWidth)},
     {"getScreenHeight", exportedFunction(&getScreenHeight)},
-    {"getVMLua", exportedFunction(&getVMLua)},
+    {"getVMLua", exportedFunction(&plain_names::getVMLua)},
     {"getVMSquirrel", exportedFunction(&getVMSquirrel)},
 };
 extern "C" const size_t g_nCoreExportCount = sizeof g_aCoreExports / sizeof g_aCoreExports[0];

@@ -22,9 +22,8 @@ int getScreenWidth();
 // The screen height at the width in use, with the aspect of the base size; 0 while the base width
 // is 0 (before `screen`).
 int getScreenHeight();
-// Store the Lua state or the Squirrel machine (null until made) through the pointer when it is not
-// null, and return the pointer.
-lua_State** getVMLua(lua_State** out);
+// Stores the Squirrel machine (null until made) through the pointer when it is not null, and
+// returns the pointer; getVMLua does the same for the Lua state (script_runtime/lua/lua_state.h).
 SQVM** getVMSquirrel(SQVM** out);
 }
 

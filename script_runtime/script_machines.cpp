@@ -1,5 +1,4 @@
-// The script machines' pointers (see script_machines.h).
+// The Squirrel machine's pointer (see script_machines.h); the Lua state's is the Lua embedding's.
 #include "script_runtime/script_machines.h"
 
-lua_State* g_pLuaState = nullptr;
 SQVM* g_pSquirrelVM = nullptr;

@@ -16,6 +16,7 @@
 #include "commands/window_commands.h"
 #include "core/crc.h"
 #include "script_runtime/base_library.h"
+#include "script_runtime/file_commands.h"
 
 namespace {
 
@@ -91,8 +92,8 @@ const CommandEntry kCommands[] = {
     COMMAND(getGameName, bodyGetGameName, 1),
     COMMAND(setWindowText, bodySetWindowText, 0),
     PENDING(getScreenRate, 1),
-    PENDING(getScreenWidth, 1),
-    PENDING(getScreenHeight, 1),
+    COMMAND(getScreenWidth, bodyGetScreenWidth, 1),
+    COMMAND(getScreenHeight, bodyGetScreenHeight, 1),
     PENDING(setWallPaper, 0),
     COMMAND(getWallPaper, bodyGetWallPaper, 1),
     PENDING(setCursor, 0),
@@ -341,7 +342,7 @@ const CommandEntry kCommands[] = {
     PENDING(sd_totalSample, 1),
     PENDING(sd_loopSample, 0),
     // System and input commands
-    PENDING(existFile2, 1),
+    COMMAND(existFile2, bodyExistFile2, 1),
     // Script-language loading commands
     COMMAND(loadLua, bodyLoadLua, 0),
     PENDING(loadSqu, 0),

@@ -1,15 +1,25 @@
 // The engine's wiring: hooks between subsystems are set here and nowhere else, so one look shows
 // what the program connects, and the running-program check can find any hook left null.
+//
+// Hooks whose providers are still being built stay out of the table until they land (each adds its
+// line here and in engineWiringStates): the sprite hit view of the buttons (g_pfnGetSpriteHitView,
+// a stand-in that sees no sprite until then); the animation streams (g_pfnUpdateAnimStreams,
+// g_pfnSpriteHasAnimStream, g_pfnStopAnimStream, g_pfnClearAnimStreams); the pending sounds
+// (g_pfnRunPendingSounds, g_pfnClearPendingSounds); the message and sprite text
+// (g_pfnDrawMessageText, g_pfnRenderTextLine, g_pfnRenderTextBox); the effect draws 1 to 4
+// (g_pfnEffectDraw).
 #include "script_runtime/engine_wiring.h"
 
 #include <cstdlib>
 #include <string>
 
+#include "core/script_position.h"
 #include "display/effect_loop.h"
 #include "display/frame.h"
 #include "display/textures.h"
 #include "image/blend.h"
 #include "platform/os/file_system.h"
+#include "script_runtime/own_script_position.h"
 #include "sprite/sprite_motion.h"
 #include "sprite/sprite_slots.h"
 
@@ -22,6 +32,8 @@ void installEngineHooks() {
   g_pfnFinishSwitchMotion = finishSwitchMotion;
   g_pfnClearSpriteMotions = clearSpriteMotions;
   g_pfnForgetSpriteMotions = forgetSpriteMotions;
+  // The error report prints the interpreter's position.
+  installOwnScriptPosition();
 }
 
 namespace {
@@ -48,6 +60,7 @@ std::vector<EngineWiringState> engineWiringStates() {
       {"g_pfnFinishSwitchMotion", g_pfnFinishSwitchMotion != nullptr},
       {"g_pfnClearSpriteMotions", g_pfnClearSpriteMotions != nullptr},
       {"g_pfnForgetSpriteMotions", g_pfnForgetSpriteMotions != nullptr},
+      {"script position source", scriptPositionSource() != nullptr},
       {"image tables", imageTablesBuilt()},
       {"effect tables", effectTablesFilled()},
   };

@@ -13,6 +13,14 @@
 
 extern char** environ;
 
+namespace {
+// Programs started by different test processes never take each other for another copy; a test's
+// own windows and the programs it starts share the scope, set before any window exists.
+const bool g_instanceScopeSet = [] {
+  return setenv("ENGINE_INSTANCE_SCOPE", ("test-" + std::to_string(getpid())).c_str(), 0) == 0;
+}();
+}  // namespace
+
 ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args, int timeoutMs) {
   ProcessResult result;
   int out[2], err[2];
@@ -27,8 +35,6 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  // Programs started by different test processes never take each other for another copy.
-  setenv("ENGINE_INSTANCE_SCOPE", ("test-" + std::to_string(getpid())).c_str(), 0);
   pid_t pid;
   int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);

@@ -6,14 +6,19 @@
 #include <string>
 
 #include "display/frame.h"
+#include "display/sprite_drawing.h"
 #include "display/textures.h"
 #include "image/blend.h"
 #include "platform/os/file_system.h"
 #include "sprite/sprite_slots.h"
+#include "sprite/text_object.h"
 
 void installEngineHooks() {
   g_pfnUpdateSpriteFrame = updateSpriteFrame;
   g_pfnFindSpriteRenderSurface = findSpriteRenderSurface;
+  g_pfnRenderTextLine = renderSpriteTextLine;
+  g_pfnRenderTextBox = renderSpriteTextBox;
+  g_pfnDrawMessageText = drawMessageText;
 }
 
 namespace {
@@ -27,6 +32,9 @@ std::vector<EngineWiringState> engineWiringStates() {
   return {
       {"g_pfnUpdateSpriteFrame", g_pfnUpdateSpriteFrame != nullptr},
       {"g_pfnFindSpriteRenderSurface", g_pfnFindSpriteRenderSurface != nullptr},
+      {"g_pfnRenderTextLine", g_pfnRenderTextLine != nullptr},
+      {"g_pfnRenderTextBox", g_pfnRenderTextBox != nullptr},
+      {"g_pfnDrawMessageText", g_pfnDrawMessageText != nullptr},
       {"image tables", imageTablesBuilt()},
   };
 }

@@ -279,7 +279,8 @@ int layoutMessLine(const char* text, int length, int* nextLength, int* afterNext
       flush(pos);
       pending = ++pos;
       g_nTextOffset = pos;
-      if (wait(c == '@' ? 1 : 2, false)) return 1;
+      // A wait written last on the line is the line's end: the line is not taken up again.
+      if (wait(c == '@' ? 1 : 2, pos == length)) return 1;
     }
   }
   // End of the text line.

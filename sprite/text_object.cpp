@@ -303,9 +303,10 @@ void CString::getTextEnd(int* x, int* y) const {
     *x = *y = 0;
     return;
   }
+  // Positions are script pixels already; only the size, rasterised at the screen scale, goes back.
   const float s = resolutionScale();
-  *x = int(float(pX[size_t(charCount - 1)]) / s + 0.5f) + fontSize;
-  *y = int(float(pY[size_t(charCount - 1)]) / s + 0.5f);
+  *x = pX[size_t(charCount - 1)] + int(float(fontSize) / s + 0.5f);
+  *y = pY[size_t(charCount - 1)];
 }
 
 // ---- Reveal ----

@@ -259,6 +259,18 @@ TEST_F(MessageLayout, WaitsStopOnlyForTheSuffixLabel) {
   EXPECT_EQ(g_nTextOffset, 0);
   EXPECT_EQ(laidOut(g_strMessText), (Points{{0, 0}, {20, 0}, {40, 0}}));
   EXPECT_EQ(log(), "あいう" + kBreak);
+  // A wait written last is the line's end: nothing is left to take up again.
+  SetUp();
+  g_nSufMessLabel = 1;
+  EXPECT_EQ(lay("あい\\"), 1);
+  EXPECT_EQ(g_nPageState, 2);
+  EXPECT_EQ(g_nTextOffset, 0);
+  EXPECT_EQ(g_nPageCount, 1);
+  EXPECT_EQ(g_nMessColumn, 0);
+  EXPECT_EQ(lay("え@"), 1);
+  EXPECT_EQ(g_nPageState, 1);
+  EXPECT_EQ(g_nTextOffset, 0);
+  EXPECT_EQ(g_nMessColumn, 2) << "after a '@' the text goes on on the same line";
 }
 
 TEST_F(MessageLayout, PageStatesAtTheLineEnd) {

@@ -133,6 +133,13 @@ TEST_F(TextObject, TextEnd) {
   text_.getTextEnd(&x, &y);
   EXPECT_EQ(x, 80);
   EXPECT_EQ(y, 24);
+  // At 1.5 times the screen the glyphs are 30 pixels, the layout stays in script pixels.
+  g_fResolutionScale = 1.5f;
+  text_.setFont(font_.c_str(), 30, 16);
+  text_.getTextEnd(&x, &y);
+  EXPECT_EQ(x, 80);
+  EXPECT_EQ(y, 24);
+  g_fResolutionScale = 1.0f;
 }
 
 TEST_F(TextObject, QuadsSitOnTheLayoutPosition) {

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "core/encoding.h"
+#include "sprite/message_layout.h"
+#include "sprite/text_object.h"
 
 inline std::vector<uint16_t> commonJapaneseCodes(size_t count = 2000) {
   std::vector<uint16_t> codes;
@@ -42,4 +44,19 @@ inline std::vector<std::string> scenarioPage(int p) {
     lines.push_back(line);
   }
   return lines;
+}
+
+// The demo's message window: 28 px text with a 12 px line gap, 28 characters a line, at (250, 400),
+// in the default style; the ruby at half size without anti-aliasing.
+inline void makeBenchMessage() {
+  g_nMessFontSize = g_nMessLineHeight = 28;
+  g_nMessLineGap = 12;
+  g_nMessWidth = 27;
+  initNoLineStart();
+  g_strMessText.Create("ＭＳ ゴシック", 28, 30, 400, 0);  // an installed Japanese face stands in
+  g_strMessRuby.Create("ＭＳ ゴシック", 14, 14, 200, 0);
+  for (CString* t : {&g_strMessText, &g_strMessRuby}) {
+    t->baseX = 250;
+    t->baseY = 400;
+  }
 }

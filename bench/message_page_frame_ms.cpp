@@ -8,7 +8,6 @@
 
 #include "bench/bench_renderer.h"
 #include "bench/bench_text.h"
-#include "display/screen_modes.h"
 #include "display/sprite_drawing.h"
 #include "sprite/message_layout.h"
 #include "sprite/message_reveal.h"
@@ -17,25 +16,10 @@
 static void BM_FrameWithMessagePage(benchmark::State& state) {
   const bool withText = state.range(0) != 0;
   prepareBenchRenderer();
-  g_nScreenWidth = g_nDisplayWidth = g_nWindowWidth = g_nBaseWidth = 1280;
-  g_nScreenHeight = g_nDisplayHeight = g_nWindowHeight = g_nBaseHeight = 720;
-  g_fHalfScreenWidth = 640;
-  g_fHalfScreenHeight = 360;
-  g_fScreenAspectRatio = 1280.0f / 720.0f;
-  g_fResolutionScale = 1.0f;
-  g_nVSyncWait = 0;
+  setBenchScreen(1280, 720);
   gfx::GfxWindow* window = openBenchRenderer(state, 1280, 720);
   if (!window) return;
-  g_nMessFontSize = g_nMessLineHeight = 28;
-  g_nMessLineGap = 12;
-  g_nMessWidth = 27;
-  initNoLineStart();
-  g_strMessText.Create("ＭＳ ゴシック", 28, 30, 400, 0);
-  g_strMessRuby.Create("ＭＳ ゴシック", 14, 14, 200, 0);
-  for (CString* t : {&g_strMessText, &g_strMessRuby}) {
-    t->baseX = 250;
-    t->baseY = 400;
-  }
+  makeBenchMessage();
   if (withText) {
     const std::vector<std::string> page = scenarioPage(7);
     for (const std::string& line : page) {

@@ -9,7 +9,6 @@
 #include "bench/bench_renderer.h"
 #include "bench/bench_text.h"
 #include "commands/backlog_state.h"
-#include "display/screen_modes.h"
 #include "savedata/save_state.h"
 #include "sprite/message_layout.h"
 #include "sprite/text_object.h"
@@ -36,18 +35,10 @@ void layoutScenario(const std::vector<std::vector<std::string>>& pages) {
 static void BM_MessagePages200(benchmark::State& state) {
   const bool draw = state.range(0) != 0;
   prepareBenchRenderer();
-  g_nScreenWidth = g_nDisplayWidth = g_nWindowWidth = g_nBaseWidth = 1280;
-  g_nScreenHeight = g_nDisplayHeight = g_nWindowHeight = g_nBaseHeight = 720;
-  g_fResolutionScale = 1.0f;
-  g_nVSyncWait = 0;
+  setBenchScreen(1280, 720);
   gfx::GfxWindow* window = draw ? openBenchRenderer(state, 1280, 720) : nullptr;
   if (draw && !window) return;
-  g_nMessFontSize = g_nMessLineHeight = 28;
-  g_nMessLineGap = 12;
-  g_nMessWidth = 27;
-  initNoLineStart();
-  g_strMessText.Create("ＭＳ ゴシック", 28, 30, 400, 0);
-  g_strMessRuby.Create("ＭＳ ゴシック", 14, 14, 200, 0);
+  makeBenchMessage();
   g_nRestoreMode = draw ? 0 : 1;
   std::vector<std::vector<std::string>> pages;
   for (int p = 0; p < kPages; ++p) pages.push_back(scenarioPage(p));

@@ -8,6 +8,7 @@
 #include "commands/frame_commands.h"
 #include "commands/message_commands.h"
 #include "commands/screen_commands.h"
+#include "commands/script_loading_commands.h"
 #include "commands/settings_commands.h"
 #include "commands/text_sprite_commands.h"
 #include "commands/window_commands.h"
@@ -342,7 +343,7 @@ const CommandEntry kCommands[] = {
     // System and input commands
     PENDING(existFile2, 1),
     // Script-language loading commands
-    PENDING(loadLua, 0),
+    COMMAND(loadLua, bodyLoadLua, 0),
     PENDING(loadSqu, 0),
     // System and input commands
     OWN_ONLY_PENDING(systemMessage),
@@ -363,4 +364,12 @@ const CommandEntry* commandTable(size_t* count) {
 void registerCommands(std::unordered_map<uint32_t, CommandHandler>& map) {
   registerBaseCommands(map);
   for (const CommandEntry& c : kCommands) map[crc32_hash(c.name)] = c.ownEntry;
+}
+
+void registerLuaCommands(lua_State* L) {
+  for (const CommandEntry& c : kCommands) {
+    if (!c.luaEntry) continue;
+    lua_pushcclosure(L, c.luaEntry, 0);
+    lua_setglobal(L, c.name);
+  }
 }

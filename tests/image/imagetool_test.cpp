@@ -58,6 +58,28 @@ TEST(ImageTool, ConvertsBetweenFormats) {
   for (const Case& c : failures) EXPECT_EQ(runTool(c.arguments), c.code) << c.what;
 }
 
+TEST(ImageTool, GradientMakesAPictureFromNothing) {
+  TempDir dir;
+  ASSERT_EQ(runTool("gradient " + q(dir.file("g.png")) + " 8 5 0x000000 0xFF8040"), 0);
+  ImagePtr g(readBack(dir.file("g.png")));
+  ASSERT_TRUE(g);
+  ASSERT_EQ(g->width, 8);
+  ASSERT_EQ(g->height, 5);
+  EXPECT_EQ(g->pixels[0], 0xFF000000u);
+  EXPECT_EQ(g->pixels[2 * 8], 0xFF7F4020u);  // half way down
+  EXPECT_EQ(g->pixels[4 * 8 + 7], 0xFFFF8040u);
+  // Stripes: every third diagonal band of four pixels is lightened towards white.
+  ASSERT_EQ(runTool("gradient " + q(dir.file("s.bmp")) + " 16 1 0x000000 0x000000 --stripes 3"), 0);
+  ImagePtr s(readBack(dir.file("s.bmp")));
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->pixels[0] & 0xFFFFFF, 0x7F7F7Fu);
+  EXPECT_EQ(s->pixels[4] & 0xFFFFFF, 0u);
+  EXPECT_EQ(s->pixels[12] & 0xFFFFFF, 0x7F7F7Fu);
+  for (const char* bad : {" 0 5 0 0", " 8 5 0x1000000 0", " 8 5 red 0", " 8 5 0 0 --stripes -1"})
+    EXPECT_EQ(runTool("gradient " + q(dir.file("x.png")) + bad), 2) << bad;
+  EXPECT_EQ(runTool("gradient " + q(dir.file("x.gif")) + " 8 5 0 0"), 2);
+}
+
 TEST(ImageTool, BlendsInAMode) {
   ensureImageTables();
   TempDir dir;

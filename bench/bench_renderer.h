@@ -22,7 +22,7 @@ inline void prepareBenchRenderer() {
   g_szSaveDir = std::filesystem::temp_directory_path().string() + "/";  // the start-up log
 }
 
-// The game screen of width x height at scale 1, without frame pacing.
+// A base screen of width x height shown one to one, without waiting for the vertical sync.
 inline void setBenchScreen(int width, int height) {
   g_nScreenWidth = g_nDisplayWidth = g_nWindowWidth = g_nBaseWidth = width;
   g_nScreenHeight = g_nDisplayHeight = g_nWindowHeight = g_nBaseHeight = height;

@@ -56,6 +56,8 @@ const Verb kVerbs[] = {
     {"mosaic", "<in> <out> <cell width> <cell height>", "replaces cells by their average", "", runMosaic},
     {"clean", "<in> <out> <n>",
      "tidies transparent pixels: 0 clear, -n spread colours n pixels, n clear beyond n pixels", "", runClean},
+    {"paint", "<out> <w> <h> [--fill C] [--gradient TOP,BOTTOM] [--rect x,y,w,h,C] [--ellipse x,y,w,h,C]",
+     "makes a picture of shapes drawn in the order given (colours 0xAARRGGBB; transparent at first)", "", runPaint},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 

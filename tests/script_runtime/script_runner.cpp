@@ -8,12 +8,15 @@
 #include "core/file_access.h"
 #include "support/box_recorder.h"
 #include "core/game_title.h"
+#include "script_runtime/engine_wiring.h"
 #include "script_runtime/main_loop.h"
 #include "core/archive_writer.h"
 #include "script_runtime/script_state.h"
 #include "script_runtime/variables.h"
+#include "sprite/message_layout.h"
 
 void resetInterpreter() {
+  installEngineHooks();  // as the program's entry does
   g_nScriptSlot = g_nScriptLine = g_nStatement = g_nTokenCount = 0;
   g_nEndOfLine = g_nScriptRequest = g_bEndScript = 0;
   g_nPendingLabel = 0;
@@ -30,6 +33,10 @@ void resetInterpreter() {
   g_mapStringVar.clear();
   g_mapLabel.clear();
   clearBacklog();
+  // The page's layout counters start at the top of an empty page.
+  g_nMessColumn = g_nMessWrapIndent = g_nMessLine = g_nMessBreak = 0;
+  g_nMessLineEnd = g_nMessBlankLineEnd = g_nMessBracketIndent = g_nMessIndent = 0;
+  resetMessPage();
   g_szSaveDir.clear();
 }
 
@@ -43,13 +50,13 @@ void packScripts(const TempDir& dir, const ScriptFiles& scripts) {
   std::fclose(out);
 }
 
-ScriptRunResult runScripts(const TempDir& dir, const ScriptFiles& scripts) {
+ScriptRunResult runScripts(const TempDir& dir, const ScriptFiles& scripts, int boxAnswer) {
   resetInterpreter();
   packScripts(dir, scripts);
   g_szBaseDir = dir.path().string() + "/";
   g_szSaveDir = g_szBaseDir;
   ScriptRunResult r;
-  BoxRecorder recorder;
+  BoxRecorder recorder(boxAnswer);
   testing::internal::CaptureStdout();
   r.result = runScript();
   r.output = testing::internal::GetCapturedStdout();

@@ -7,7 +7,6 @@
 #include "image/image.h"
 #include "platform/window/message_pump.h"
 
-int g_nMessWindowState = 0;
 uint32_t g_dwAutoAdvanceTime = 0;
 int g_nFrameDirty = 0;
 std::vector<ButtonRecord> g_vecButton;

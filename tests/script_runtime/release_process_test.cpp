@@ -36,7 +36,8 @@ TEST(ReleaseProgram, PlaysAPackedGame) {
       {"script/other.txt", "*other\nprint 'done'\nend\nprint 'never'\n"},
   });
   EXPECT_EQ(r.exitCode, 0) << r.errors;
-  EXPECT_EQ(r.output, "123 42こんにちは\ndone");
+  // The message after the speaker tag goes to the message window; only print reaches the console.
+  EXPECT_EQ(r.output, "123 42done");
 }
 
 TEST(ReleaseProgram, MissingStartScriptIsReported) {

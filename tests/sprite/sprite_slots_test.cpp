@@ -14,6 +14,7 @@
 #include "sprite/image_cache.h"
 #include "sprite/image_loading.h"
 #include "sprite/quake.h"
+#include "sprite/text_sprite.h"
 
 namespace {
 
@@ -393,9 +394,14 @@ TEST_F(SlotTest, TextSlotTakesTheStyle) {
   EXPECT_EQ(s.fontStyle, 14);
   EXPECT_EQ(s.textColor[0], 0xFFFFFFu);
   EXPECT_EQ(s.textColor[2], 0u);
-  std::string longText(128, 'a');
-  setTextSpriteSlot(&s, longText.c_str());
-  EXPECT_STREQ(s.name, "こんにちは");  // too long for the field: kept as it was
+  // A text too long for the name: the name holds what fits, the slot keeps the whole text.
+  std::string longText = std::string(127, 'a') + "b";
+  SpriteSlot& table = slot(12);
+  setTextSpriteSlot(&table, longText.c_str());
+  EXPECT_EQ(std::string(table.name), std::string(127, 'a'));
+  EXPECT_EQ(spriteText(&table), longText);
+  setTextSpriteSlot(&table, "c");
+  EXPECT_EQ(spriteText(&table), "c");
   g_textSpriteStyle.size = 25;
   g_fResolutionScale = 0.5f;
   setTextSpriteSlot(&s, "b");

@@ -12,15 +12,16 @@
 #include "commands/window_commands.h"
 #include "core/crc.h"
 #include "script_runtime/base_library.h"
+#include "script_runtime/squirrel/squirrel_exports.h"
 
 namespace {
 
 #define COMMAND(name, body, results) \
-  CommandEntry { #name, ownScriptEntry<body>, luaEntry<body, results>, nullptr, results, true }
-#define PENDING(name, results)                                                                   \
-  CommandEntry {                                                                                 \
-    #name, ownScriptEntry<pendingBody<#name>>, luaEntry<pendingBody<#name>, results>, nullptr, \
-        results, false                                                                           \
+  CommandEntry { #name, ownScriptEntry<body>, luaEntry<body, results>, squirrelEntry<body>, results, true }
+#define PENDING(name, results)                                                                     \
+  CommandEntry {                                                                                   \
+    #name, ownScriptEntry<pendingBody<#name>>, luaEntry<pendingBody<#name>, results>,            \
+        squirrelEntry<pendingBody<#name>>, results, false                                          \
   }
 #define OWN_ONLY_PENDING(name) \
   CommandEntry { #name, ownScriptEntry<pendingBody<#name>>, nullptr, nullptr, 0, false }
@@ -340,7 +341,7 @@ const CommandEntry kCommands[] = {
     PENDING(existFile2, 1),
     // Script-language loading commands
     COMMAND(loadLua, bodyLoadLua, 0),
-    PENDING(loadSqu, 0),
+    COMMAND(loadSqu, bodyLoadSqu, 0),
     // System and input commands
     OWN_ONLY_PENDING(systemMessage),
 };
@@ -359,6 +360,11 @@ const CommandEntry* commandTable(size_t* count) {
 void registerCommands(std::unordered_map<uint32_t, CommandHandler>& map) {
   registerBaseCommands(map);
   for (const CommandEntry& c : kCommands) map[crc32_hash(c.name)] = c.ownEntry;
+}
+
+void registerSquirrelCommands(HSQUIRRELVM v) {
+  for (const CommandEntry& c : kCommands)
+    if (c.squirrelEntry) sq_register_func(v, c.name, c.squirrelEntry);
 }
 
 void registerLuaCommands(lua_State* L) {

@@ -23,7 +23,10 @@ if [ ${#missing[@]} -gt 0 ]; then
   "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
+# The Squirrel library source, fetched once per machine into a cache outside the repository.
+squirrel=$("$here/tools/fetch_squirrel.sh")
+
 build=${1:-"$here/build"}
 shift || true
-cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DENGINE_SQUIRREL_DIR="$squirrel" "$@" >/dev/null
 cmake --build "$build" -j"${ENGINE_JOBS:-$(nproc)}"

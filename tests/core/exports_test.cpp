@@ -13,6 +13,7 @@
 #include "core/error_report.h"
 #include "core/file_access.h"
 #include "platform/os/library.h"
+#include "script_runtime/squirrel/squirrel_exports.h"
 #include "platform/ui/message_box.h"
 #include "support/box_recorder.h"
 #include "support/temp_dir.h"
@@ -59,6 +60,16 @@ TEST(Exports, EngineProgramExportsTheCoreFamily) {
   ASSERT_FALSE(names.empty());
   for (size_t i = 0; i < g_nCoreExportCount; ++i)
     EXPECT_TRUE(names.count(g_aCoreExports[i].name)) << g_aCoreExports[i].name;
+}
+
+// The Squirrel registration family, and the whole Squirrel API that plug-ins' native functions call.
+TEST(Exports, EngineProgramExportsTheSquirrelFamily) {
+  auto names = dynamicSymbols(TempDir::read(std::string(ENGINE_BIN_DIR) + "/Release"));
+  for (size_t i = 0; i < g_nSquirrelExportCount; ++i)
+    EXPECT_TRUE(names.count(g_aSquirrelExports[i].name)) << g_aSquirrelExports[i].name;
+  for (const char* name : {"sq_register_func", "sq_register_class", "sq_const_int", "getVMSquirrel",
+                           "sq_getinteger", "sq_pushstring", "sq_setinstanceup", "sq_getuserdata", "sqstd_createblob"})
+    EXPECT_TRUE(names.count(name)) << name;
 }
 
 class PluginProbe : public ::testing::Test {

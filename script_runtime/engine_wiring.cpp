@@ -9,11 +9,18 @@
 #include "display/textures.h"
 #include "image/blend.h"
 #include "platform/os/file_system.h"
+#include "sprite/sprite_motion.h"
 #include "sprite/sprite_slots.h"
 
 void installEngineHooks() {
   g_pfnUpdateSpriteFrame = updateSpriteFrame;
   g_pfnFindSpriteRenderSurface = findSpriteRenderSurface;
+  g_pfnUpdateMotionType = updateMotionTypeHook;
+  g_pfnAddSpriteMotion = addSpriteMotionHook;
+  g_pfnQueueSpriteSwitch = queueSpriteSwitch;
+  g_pfnFinishSwitchMotion = finishSwitchMotion;
+  g_pfnClearSpriteMotions = clearSpriteMotions;
+  g_pfnForgetSpriteMotions = forgetSpriteMotions;
 }
 
 namespace {
@@ -27,6 +34,12 @@ std::vector<EngineWiringState> engineWiringStates() {
   return {
       {"g_pfnUpdateSpriteFrame", g_pfnUpdateSpriteFrame != nullptr},
       {"g_pfnFindSpriteRenderSurface", g_pfnFindSpriteRenderSurface != nullptr},
+      {"g_pfnUpdateMotionType", g_pfnUpdateMotionType != nullptr},
+      {"g_pfnAddSpriteMotion", g_pfnAddSpriteMotion != nullptr},
+      {"g_pfnQueueSpriteSwitch", g_pfnQueueSpriteSwitch != nullptr},
+      {"g_pfnFinishSwitchMotion", g_pfnFinishSwitchMotion != nullptr},
+      {"g_pfnClearSpriteMotions", g_pfnClearSpriteMotions != nullptr},
+      {"g_pfnForgetSpriteMotions", g_pfnForgetSpriteMotions != nullptr},
       {"image tables", imageTablesBuilt()},
   };
 }

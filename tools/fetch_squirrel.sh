@@ -74,9 +74,11 @@ if [ ! -f "$cache/$tarball" ]; then
   uri=$(echo "$line" | awk '{ gsub(/'\''/, "", $1); print $1 }')
   hash=$(echo "$line" | awk '{ print $4 }')
   echo "fetch_squirrel: downloading $tarball" >&2
+  mkdir -p "$work/download"
+  if [ "$(id -u)" -eq 0 ] && id _apt >/dev/null 2>&1; then chown _apt "$work/download"; fi
   # apt's own downloader: refuses a file whose checksum differs from the signed index's.
-  /usr/lib/apt/apt-helper "${apt_opts[@]}" download-file "$uri" "$work/$tarball" "$hash" >&2
-  mv "$work/$tarball" "$cache/$tarball"
+  /usr/lib/apt/apt-helper "${apt_opts[@]}" download-file "$uri" "$work/download/$tarball" "$hash" >&2
+  mv "$work/download/$tarball" "$cache/$tarball"
 fi
 
 # Only the Squirrel folder of the game's source.

@@ -17,7 +17,8 @@ void splitLines(const char* text, int length, LineCallback callback, void* conte
 // The text of a Lua or Squirrel file as its machine reads it: every line (cut by the splitter above)
 // followed by one LF; an unterminated last line of one byte is dropped.
 std::string rebuildScriptLines(const char* text, int length);
-void addScriptLine(ScriptSlot& slot, const char* line, int length, int number);
+// Splits the line into the slot; false when the slot cannot take it (its text would pass 4 GiB).
+bool addScriptLine(ScriptSlot& slot, const char* line, int length, int number);
 void splitStatements(ScriptLine& line, const char* text, int length);
 int scanLabels(uint64_t id, const ScriptSlot& slot, std::unordered_map<uint32_t, ScriptLabel>& labels,
                std::unordered_map<uint64_t, std::string>& names, ReadFlagMap& readFlags);

@@ -25,7 +25,6 @@
 #include "script_runtime/squirrel/squirrel_binding.h"
 #include "script_runtime/squirrel/squirrel_system_functions.h"
 
-HSQUIRRELVM g_pSquirrelVM = nullptr;
 char g_szSquirrelPrint[kSquirrelPrintSize];
 
 namespace {
@@ -71,11 +70,6 @@ void failAndEnd(const std::string& text) {
 }  // namespace
 
 void clearSquirrelPrint() { g_szSquirrelPrint[0] = '\0'; }
-
-HSQUIRRELVM* getVMSquirrel(HSQUIRRELVM* out) {
-  if (out) *out = g_pSquirrelVM;
-  return out;
-}
 
 const ScriptPositionSource* squirrelPositionSource() {
   static const SquirrelPosition source;

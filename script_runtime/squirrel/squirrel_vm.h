@@ -7,17 +7,16 @@
 
 class ScriptPositionSource;
 
-// None until the first loadSqu, and none again once an error or `end` has closed the VM.
-extern HSQUIRRELVM g_pSquirrelVM;
+#include "script_runtime/script_machines.h"
+
+// g_pSquirrelVM (script_machines.h) is none until the first loadSqu, and none again once an error
+// or `end` has closed the VM; plug-ins read it through getVMSquirrel (core/exports.h).
 
 // Everything the VM printed since it was last emptied (its print and error output), at most
 // kSquirrelPrintSize - 1 bytes; longer output is cut.
 constexpr size_t kSquirrelPrintSize = 1024;
 extern char g_szSquirrelPrint[kSquirrelPrintSize];
 void clearSquirrelPrint();
-
-// Plug-in export: stores g_pSquirrelVM into *out when out is not null; returns out.
-HSQUIRRELVM* getVMSquirrel(HSQUIRRELVM* out);
 
 // A new VM with a stack of 1024 slots, squirrelPrint as its print and error function, the io,
 // blob, math, system and string libraries, the standard error handlers and the 34 system

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "script_runtime/squirrel/squirrel_exports.h"
-#include "script_runtime/squirrel/squirrel_vm.h"
 
 namespace {
 

@@ -12,9 +12,18 @@ if(NOT ENGINE_SQUIRREL_DIR)
   set(ENGINE_SQUIRREL_DIR "${deps_cache}/squirrel-supertux-0.6.3" CACHE PATH
       "Extracted Squirrel source (printed by tools/fetch_squirrel.sh)" FORCE)
 endif()
+# A configure without tools/setup.sh before it fetches the source itself (once per machine).
 if(NOT EXISTS "${ENGINE_SQUIRREL_DIR}/include/squirrel.h")
-  message(FATAL_ERROR "No Squirrel source in ${ENGINE_SQUIRREL_DIR}: run tools/fetch_squirrel.sh "
-                      "(tools/setup.sh does) and pass its output as -DENGINE_SQUIRREL_DIR.")
+  message(STATUS "No Squirrel source in ${ENGINE_SQUIRREL_DIR}: running tools/fetch_squirrel.sh")
+  execute_process(COMMAND bash ${CMAKE_SOURCE_DIR}/tools/fetch_squirrel.sh RESULT_VARIABLE fetch_result
+                  OUTPUT_VARIABLE fetched OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(fetch_result EQUAL 0 AND EXISTS "${fetched}/include/squirrel.h")
+    set(ENGINE_SQUIRREL_DIR "${fetched}" CACHE PATH "Extracted Squirrel source (printed by tools/fetch_squirrel.sh)"
+        FORCE)
+  else()
+    message(FATAL_ERROR "The Squirrel source could not be fetched: run tools/fetch_squirrel.sh (tools/setup.sh "
+                        "does) and pass the folder it prints as -DENGINE_SQUIRREL_DIR.")
+  endif()
 endif()
 
 set(squirrel_patch ${CMAKE_SOURCE_DIR}/cmake/squirrel_sjis_lexer.patch)

@@ -9,7 +9,7 @@ set -euo pipefail
 package=supertux
 version=0.6.3
 tarball=${package}_${version}.orig.tar.xz
-cache=${ENGINE_DEPS_CACHE:-$HOME/.cache/engine-deps}
+cache=${ENGINE_DEPS_CACHE:-${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}/.cache/engine-deps}
 dest=$cache/squirrel-$package-$version
 stamp=$dest/.extracted
 
@@ -19,7 +19,7 @@ if [ -f "$stamp" ]; then
 fi
 mkdir -p "$cache"
 
-# The tools this needs are on every Debian machine the project uses; installed when missing.
+# The tools this needs (tools/setup.sh installs them); installed here too when the script runs alone.
 need=()
 command -v xz >/dev/null || need+=(xz-utils)
 command -v patch >/dev/null || need+=(patch)  # the build patches the extracted copy
@@ -27,6 +27,7 @@ command -v patch >/dev/null || need+=(patch)  # the build patches the extracted 
 if [ ${#need[@]} -gt 0 ]; then
   sudo_cmd=()
   [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" apt-get update -q >&2
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${need[@]}" >&2
 fi
 

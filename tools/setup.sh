@@ -8,7 +8,10 @@ packages=(cmake g++ make pkgconf libsdl2-dev libepoxy-dev libgl-dev libegl-dev l
   libegl-mesa0 xvfb xauth xfonts-base libimgui-dev libstb-dev liblua5.2-dev libonig-dev
   libvorbis-dev libogg-dev libtheora-dev libfreetype-dev libfontconfig-dev fonts-ipafont-gothic
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libboost-dev googletest libgtest-dev libgmock-dev
-  libbenchmark-dev)
+  libbenchmark-dev
+  # What tools/fetch_squirrel.sh needs to fetch, check and unpack the Squirrel source, and the
+  # build to patch it.
+  debian-archive-keyring xz-utils patch)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -237,12 +237,24 @@ TEST_F(SquirrelGame, ScriptVariablesFromSquirrel) {
   EXPECT_EQ(r.output, "42 4 null null 7 8 xy null null 9 42 42 8 xy 0");
 }
 
+// The levels below the reporting command, sources relative to the program folder; a native level
+// (the array's map calling back into the script) shows its line -1 unsigned.
 TEST_F(SquirrelGame, CommandErrorFromSquirrelCarriesTheCallLevelsRelativeToTheProgramFolder) {
-  dir_.write("sq/e.nut", "function f() {\n  error(\"bad\");\n}\nf();\n");
-  const std::string absolute = dir_.path().string() + "/sq/e.nut";
-  ScriptRunResult r = play("loadSqu '" + absolute + "'\n", {});
-  ASSERT_EQ(r.boxes.size(), 1u);
-  EXPECT_EQ(r.boxes[0], "error bad\n\tsq/e.nut:2: f\n\tsq/e.nut:4: main");
+  struct Case {
+    const char* script;
+    const char* report;
+  } cases[] = {
+      {"function f() {\n  error(\"bad\");\n}\nf();\n", "error bad\n\tsq/e.nut:2: f\n\tsq/e.nut:4: main"},
+      {"function each(v) {\n  error(\"bad\");\n  return v;\n}\n[1].map(each);\n",
+       "error bad\n\tsq/e.nut:2: each\n\tNATIVE:4294967295: map\n\tsq/e.nut:5: main"},
+  };
+  for (const Case& c : cases) {
+    dir_.write("sq/e.nut", c.script);
+    const std::string absolute = dir_.path().string() + "/sq/e.nut";
+    ScriptRunResult r = play("loadSqu '" + absolute + "'\n", {});
+    ASSERT_EQ(r.boxes.size(), 1u) << c.script << r.boxes.front();
+    EXPECT_EQ(r.boxes[0], c.report);
+  }
 }
 
 // Shift-JIS in string literals: the byte after a lead byte (0x81-0x9F, 0xE0-0xFF) is taken as it is.

@@ -19,15 +19,16 @@
 #include "core/crc.h"
 #include "script_runtime/base_library.h"
 #include "script_runtime/file_commands.h"
+#include "script_runtime/squirrel/squirrel_exports.h"
 
 namespace {
 
 #define COMMAND(name, body, results) \
-  CommandEntry { #name, ownScriptEntry<body>, luaEntry<body, results>, nullptr, results, true }
-#define PENDING(name, results)                                                                   \
-  CommandEntry {                                                                                 \
-    #name, ownScriptEntry<pendingBody<#name>>, luaEntry<pendingBody<#name>, results>, nullptr, \
-        results, false                                                                           \
+  CommandEntry { #name, ownScriptEntry<body>, luaEntry<body, results>, squirrelEntry<body>, results, true }
+#define PENDING(name, results)                                                                     \
+  CommandEntry {                                                                                   \
+    #name, ownScriptEntry<pendingBody<#name>>, luaEntry<pendingBody<#name>, results>,            \
+        squirrelEntry<pendingBody<#name>>, results, false                                          \
   }
 #define OWN_ONLY(name, handler) \
   CommandEntry { #name, handler, nullptr, nullptr, 0, true }
@@ -349,7 +350,7 @@ const CommandEntry kCommands[] = {
     COMMAND(existFile2, bodyExistFile2, 1),
     // Script-language loading commands
     COMMAND(loadLua, bodyLoadLua, 0),
-    PENDING(loadSqu, 0),
+    COMMAND(loadSqu, bodyLoadSqu, 0),
     // System and input commands
     OWN_ONLY_PENDING(systemMessage),
 };
@@ -369,6 +370,11 @@ const CommandEntry* commandTable(size_t* count) {
 void registerCommands(std::unordered_map<uint32_t, CommandHandler>& map) {
   registerBaseCommands(map);
   for (const CommandEntry& c : kCommands) map[crc32_hash(c.name)] = c.ownEntry;
+}
+
+void registerSquirrelCommands(HSQUIRRELVM v) {
+  for (const CommandEntry& c : kCommands)
+    if (c.squirrelEntry) sq_register_func(v, c.name, c.squirrelEntry);
 }
 
 void registerLuaCommands(lua_State* L) {

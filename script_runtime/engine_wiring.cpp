@@ -9,6 +9,7 @@
 #include "display/textures.h"
 #include "image/blend.h"
 #include "platform/os/file_system.h"
+#include "sprite/anim_stream.h"
 #include "sprite/sprite_motion.h"
 #include "sprite/sprite_slots.h"
 
@@ -21,6 +22,10 @@ void installEngineHooks() {
   g_pfnFinishSwitchMotion = finishSwitchMotion;
   g_pfnClearSpriteMotions = clearSpriteMotions;
   g_pfnForgetSpriteMotions = forgetSpriteMotions;
+  g_pfnUpdateAnimStreams = updateAnimStreams;
+  g_pfnStopAnimStream = stopSpriteAnimStream;
+  g_pfnClearAnimStreams = clearAnimStreams;
+  g_pfnSpriteHasAnimStream = spriteHasAnimStream;
 }
 
 namespace {
@@ -40,6 +45,10 @@ std::vector<EngineWiringState> engineWiringStates() {
       {"g_pfnFinishSwitchMotion", g_pfnFinishSwitchMotion != nullptr},
       {"g_pfnClearSpriteMotions", g_pfnClearSpriteMotions != nullptr},
       {"g_pfnForgetSpriteMotions", g_pfnForgetSpriteMotions != nullptr},
+      {"g_pfnUpdateAnimStreams", g_pfnUpdateAnimStreams != nullptr},
+      {"g_pfnStopAnimStream", g_pfnStopAnimStream != nullptr},
+      {"g_pfnClearAnimStreams", g_pfnClearAnimStreams != nullptr},
+      {"g_pfnSpriteHasAnimStream", g_pfnSpriteHasAnimStream != nullptr},
       {"image tables", imageTablesBuilt()},
   };
 }

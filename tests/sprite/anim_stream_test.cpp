@@ -131,6 +131,27 @@ TEST_F(AnimStreams, ImageListPlaysItsCyclesFrameByFrame) {
   EXPECT_EQ(front(6), nullptr);
 }
 
+// The slot's load-time effects (here the negative) apply to the frames of image lists and memory
+// streams; the disk stream decodes JPEG only and takes none.
+TEST_F(AnimStreams, LoadTimeEffectsApplyToDecodedFrames) {
+  struct Case {
+    int type;
+    bool png;
+    uint32_t shown;
+  } cases[] = {{0, true, kCyan}, {1, true, kCyan}, {2, false, kRed}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    put("fx.mjpg", mjpg({kRed}, 100, c.png));
+    slot(10).negative = 1;
+    ASSERT_EQ(playSpriteAnimation(10, "fx.mjpg", 0, 0, c.type, 0, 0), 1);
+    AnimStream* s = findAnimStream(10);
+    ASSERT_TRUE(waitUntil([&] { return s->state.load() == -1 || s->staging.delivered.load() == 1; }));
+    update();
+    EXPECT_TRUE(closeColour(shownPixel(10), opaque(c.shown))) << std::hex << shownPixel(10);
+    stopSpriteAnimStream(10);
+  }
+}
+
 TEST_F(AnimStreams, PlayedOnceTheStreamEndsAndItsSpriteGoes) {
   put("a.mjpg", mjpg({kRed, kGreen}, 200));
   ASSERT_EQ(playSpriteAnimation(7, "a.mjpg", 0, 1, 1, 0, 100), 1);  // starts 100 ms later

@@ -72,7 +72,9 @@ void showListFrame(AnimStream* s, Sprite** target, uint32_t now) {
   const Image* image = s->frameAt(index);
   if (!image || dueFrame(now, start, s->frameCount, s->durationMs) < index) return;
   writeFrameImage(target, image, s->width, s->height);
-  if (s->repeatCount.load() == 1) {
+  // A decoder still at work copies the frame before it for a chunk of size 0: it may be read
+  // until the thread has ended.
+  if (s->repeatCount.load() == 1 && s->state.load() == -1) {
     Image* shown = s->frames[index].exchange(nullptr);
     freeImage(&shown);
   }

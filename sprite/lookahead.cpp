@@ -96,12 +96,12 @@ size_t findIdleSlot(std::vector<std::unique_ptr<WorkerSlot>>& slots, uint32_t de
   }
 }
 
-std::string argumentText(const ScriptLine& line) {
+std::string argumentText(const LineView& line) {
   if (line.size() < 2) return {};
-  const std::string& args = line[1];
+  const std::string_view args = line[1];
   size_t start = 0;
   while (start < args.size() && (args[start] == ' ' || args[start] == '\t')) ++start;
-  return args.substr(start);
+  return std::string(args.substr(start));
 }
 
 // The image path a command's argument text names through its substitution.
@@ -168,9 +168,9 @@ void prefetchSpeakerVoices() {
     if (!path.empty()) preloadSound(path.c_str());
   };
   for (size_t n = static_cast<size_t>(std::max(0, lookaheadStartLine())); n < lines.size(); ++n) {
-    const ScriptLine& line = lines[n];
+    const LineView line = lines[n];
     if (line.empty() || line[0].empty() || line[0][0] == '*' || isAsciiLetter(line[0][0])) continue;
-    const std::string& text = line[0];
+    const std::string text(line[0]);
     if (!isSpeakerLine(text)) return;
     size_t lastComma = std::string::npos;
     for (size_t i = 2; i < text.size();) {
@@ -220,9 +220,9 @@ void lookahead(uint32_t deadline) {
   LookaheadMap wanted, bases;
   std::string character;
   for (size_t n = static_cast<size_t>(std::max(0, lookaheadStartLine())); n < lines.size(); ++n) {
-    const ScriptLine& line = lines[n];
+    const LineView line = lines[n];
     if (line.empty() || line[0].empty() || line[0][0] == '*') continue;
-    const std::string& first = line[0];
+    const std::string first(line[0]);
     if (isSpeakerLine(first)) {
       if (!character.empty() && first.size() > 2) scanSpeakerLine(first, wanted, character);
       continue;

@@ -131,6 +131,29 @@ TEST_F(AnimStreams, ImageListPlaysItsCyclesFrameByFrame) {
   EXPECT_EQ(front(6), nullptr);
 }
 
+// During the last cycle a shown frame is freed only once the decoder has ended: a decoder still at
+// work reads the frame before the one it fills (a chunk of size 0 copies it).
+TEST_F(AnimStreams, LastCycleKeepsShownFramesWhileTheDecoderRuns) {
+  put("slow.mjpg", mjpg({kRed, 0}, 400));
+  ASSERT_EQ(playSpriteAnimation(8, "slow.mjpg", 0, 1, 0, 0, 100), 1);  // the thread waits for 100 ms
+  AnimStream* s = findAnimStream(8);
+  Image* shown = moviewriter::solidImage(16, 16, kGreen);
+  s->frames[0].store(shown);
+  updateAnimStreams(kBase + 150);  // the update's time is past the start; the thread's clock is not
+  EXPECT_EQ(shownPixel(8), opaque(kGreen));
+  EXPECT_EQ(s->frameAt(0), shown);
+  EXPECT_NE(s->state.load(), -1);
+
+  at(100);
+  ASSERT_TRUE(waitUntil([&] { return s->state.load() == -1; }));
+  s->currentFrame = 0;
+  at(150);
+  update();
+  EXPECT_EQ(shownPixel(8), opaque(kRed));
+  EXPECT_EQ(s->frameAt(0), nullptr);  // the thread has ended: freed after use
+  EXPECT_TRUE(reports().empty()) << reports().front();
+}
+
 // The slot's load-time effects (here the negative) apply to the frames of image lists and memory
 // streams; the disk stream decodes JPEG only and takes none.
 TEST_F(AnimStreams, LoadTimeEffectsApplyToDecodedFrames) {

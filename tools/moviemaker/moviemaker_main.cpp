@@ -1,6 +1,6 @@
 // moviemaker OUTPUT_FOLDER: writes the demo's movies, painted frame by frame: a Theora movie in the
-// "THOR" container (movie/opening.thr) and a motion-JPEG animation in the "MJPG" container that
-// carries a short chime as its sound (movie/spinner.mjpg).
+// "THOR" container (movie/opening.thr) and a motion-JPEG animation in the "MJPG" container
+// (movie/spinner.mjpg).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -87,8 +87,7 @@ int main(int argc, char** argv) {
   moviewriter::OwnInfo spinner{"MJPG", 1000, kSpinFrames, kSpinSize, kSpinSize};
   if (theora.empty() || !writeFile(folder / "movie/opening.thr", moviewriter::ownContainer(movie, "", theora)) ||
       !writeFile(folder / "movie/spinner.mjpg",
-                 moviewriter::ownContainer(spinner, moviewriter::toneWave(22050, 400, 660.0),
-                                           moviewriter::chunkBytes(chunks)))) {
+                 moviewriter::ownContainer(spinner, "", moviewriter::chunkBytes(chunks)))) {
     std::fprintf(stderr, "moviemaker: cannot write the movies into %s\n", argv[1]);
     return 1;
   }

@@ -4,6 +4,7 @@
 // what is left).
 #include "commands/command_registry.h"
 
+#include "commands/anim_commands.h"
 #include "commands/command_entry.h"
 #include "commands/frame_commands.h"
 #include "commands/lookahead_commands.h"
@@ -281,8 +282,8 @@ const CommandEntry kCommands[] = {
     COMMAND(sp_blur, bodySpBlur, 0),
     COMMAND(sp_mosaic, bodySpMosaic, 0),
     COMMAND(sp_reload, bodySpReload, 0),
-    PENDING(theora_create, 0),
-    PENDING(sp_ani, 0),
+    COMMAND(theora_create, bodyTheoraCreate, 0),
+    COMMAND(sp_ani, bodySpAni, 0),
     COMMAND(sp_ax, bodySpAx, 0),
     COMMAND(sp_ay, bodySpAy, 0),
     COMMAND(sp_axy, bodySpAxy, 0),

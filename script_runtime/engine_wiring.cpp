@@ -3,9 +3,8 @@
 //
 // Hooks whose providers are still being built stay out of the table until they land (each adds its
 // line here and in engineWiringStates): the sprite hit view of the buttons (g_pfnGetSpriteHitView,
-// a stand-in that sees no sprite until then); the animation streams (g_pfnUpdateAnimStreams,
-// g_pfnSpriteHasAnimStream, g_pfnStopAnimStream, g_pfnClearAnimStreams); the pending sounds
-// (g_pfnRunPendingSounds, g_pfnClearPendingSounds).
+// a stand-in that sees no sprite until then); the pending sounds (g_pfnRunPendingSounds,
+// g_pfnClearPendingSounds).
 #include "script_runtime/engine_wiring.h"
 
 #include <cstdlib>
@@ -19,6 +18,7 @@
 #include "image/blend.h"
 #include "platform/os/file_system.h"
 #include "script_runtime/own_script_position.h"
+#include "sprite/anim_stream.h"
 #include "sprite/sprite_motion.h"
 #include "sprite/sprite_slots.h"
 #include "sprite/text_object.h"
@@ -35,6 +35,10 @@ void installEngineHooks() {
   g_pfnRenderTextLine = renderSpriteTextLine;
   g_pfnRenderTextBox = renderSpriteTextBox;
   g_pfnDrawMessageText = drawMessageText;
+  g_pfnUpdateAnimStreams = updateAnimStreams;
+  g_pfnStopAnimStream = stopSpriteAnimStream;
+  g_pfnClearAnimStreams = clearAnimStreams;
+  g_pfnSpriteHasAnimStream = spriteHasAnimStream;
   // The error report prints the interpreter's position.
   installOwnScriptPosition();
 }
@@ -66,6 +70,10 @@ std::vector<EngineWiringState> engineWiringStates() {
       {"g_pfnRenderTextLine", g_pfnRenderTextLine != nullptr},
       {"g_pfnRenderTextBox", g_pfnRenderTextBox != nullptr},
       {"g_pfnDrawMessageText", g_pfnDrawMessageText != nullptr},
+      {"g_pfnUpdateAnimStreams", g_pfnUpdateAnimStreams != nullptr},
+      {"g_pfnStopAnimStream", g_pfnStopAnimStream != nullptr},
+      {"g_pfnClearAnimStreams", g_pfnClearAnimStreams != nullptr},
+      {"g_pfnSpriteHasAnimStream", g_pfnSpriteHasAnimStream != nullptr},
       {"script position source", scriptPositionSource() != nullptr},
       {"image tables", imageTablesBuilt()},
       {"effect tables", effectTablesFilled()},

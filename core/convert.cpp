@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -111,6 +112,13 @@ long double parseReal(const char* p) {
 int32_t truncateToInt32(double value) {
   if (!(value > -2147483649.0 && value < 2147483648.0)) return INT_MIN;
   return static_cast<int32_t>(value);
+}
+
+double divideIeee(double a, double b) {
+  if (b != 0) return a / b;
+  if (a == 0 || std::isnan(a) || std::isnan(b)) return std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  return std::signbit(a) != std::signbit(b) ? -inf : inf;
 }
 
 char* itoa10(int32_t value, char* buffer) {

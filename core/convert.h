@@ -58,3 +58,6 @@ int gcd(int a, int b);
 
 // Double to signed 32-bit with truncation; NaN and values out of range give INT_MIN (as x86 does).
 int32_t truncateToInt32(double value);
+// a / b as the x86 floating-point unit gives it: a zero b gives infinity of the quotient's sign,
+// or NaN for 0 / 0 and NaN / 0 (written out: C++ leaves a division by zero undefined).
+double divideIeee(double a, double b);

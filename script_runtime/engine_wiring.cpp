@@ -6,6 +6,7 @@
 #include <string>
 
 #include "display/frame.h"
+#include "display/frame_dump.h"
 #include "display/textures.h"
 #include "image/blend.h"
 #include "platform/os/file_system.h"
@@ -14,6 +15,9 @@
 void installEngineHooks() {
   g_pfnUpdateSpriteFrame = updateSpriteFrame;
   g_pfnFindSpriteRenderSurface = findSpriteRenderSurface;
+  // Test hook: ENGINE_FRAME_DUMP=<file.png> writes the last presented frame when the program ends.
+  const char* frameDump = std::getenv("ENGINE_FRAME_DUMP");
+  setFrameDumpPath(frameDump ? frameDump : "");
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include "script_runtime/program_entry.h"
 
 #include "core/file_access.h"
+#include "display/frame_dump.h"
 #include "display/main_window.h"
 #include "platform/os/path.h"
 #include "script_runtime/engine_wiring.h"
@@ -15,6 +16,7 @@ int runEngineProgram(const char* argv0) {
   installEngineHooks();
   runScript();
   writeEngineWiringReport();
+  writeFrameDump();
   destroyMainWindow();
   return 0;
 }

@@ -14,6 +14,10 @@ std::string findLibraryPath(std::string_view name);
 std::vector<std::string> loadedLibraryPaths();
 // Keeps an already loaded shared object in the process until it ends, whoever unloads it later.
 bool keepLibraryLoaded(const std::string& path);
+// Whether a system library the game asks for is installed. No Direct3D or other Windows runtime
+// exists here and none is needed, so a "NAME.dll" counts as present; another name is looked for in
+// the standard library folders.
+bool systemLibraryPresent(std::string_view sjisName);
 
 // Owns one loaded library; unloads it when destroyed.
 class Library {

@@ -1,9 +1,12 @@
 // Program starts through posix_spawn with the program folder's path, UTF-8 arguments and the
-// process's environment.
+// process's environment; documents and URLs through the desktop's opener, never a shell.
 #include "platform/os/process.h"
 
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <algorithm>
 
 #include "platform/os/path.h"
 #include "platform/os/text_encoding.h"
@@ -13,9 +16,17 @@ extern char** environ;
 namespace platform {
 namespace {
 
+// The opener is looked for in the system's own folders only, never on PATH.
+const char* const kOpeners[] = {"/usr/bin/xdg-open", "/bin/xdg-open", "/usr/local/bin/xdg-open"};
+
 ProgramStartHook& startHook() {
   static ProgramStartHook hook;
   return hook;
+}
+
+std::vector<pid_t>& startedPrograms() {
+  static std::vector<pid_t> pids;
+  return pids;
 }
 
 bool endsWithExe(const std::string& name) {
@@ -23,6 +34,94 @@ bool endsWithExe(const std::string& name) {
   std::string tail = name.substr(name.size() - 4);
   for (char& c : tail) c = char(c >= 'A' && c <= 'Z' ? c + 0x20 : c);
   return tail == ".exe";
+}
+
+bool isPlainName(const std::string& name) {
+  return !name.empty() && name.find('/') == std::string::npos && name.find('\\') == std::string::npos &&
+         name != "." && name != "..";
+}
+
+bool statPath(const std::string& osPath, struct stat& st) { return ::stat(osPath.c_str(), &st) == 0; }
+
+bool isExecutableFile(const std::string& osPath) {
+  struct stat st {};
+  return statPath(osPath, st) && S_ISREG(st.st_mode) && (st.st_mode & S_IXUSR);
+}
+
+// "scheme://...": letters first, then letters, digits, '+', '-' or '.'.
+bool isUrl(const std::string& text) {
+  const size_t colon = text.find("://");
+  if (colon == std::string::npos || colon == 0) return false;
+  for (size_t i = 0; i < colon; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const bool letter = (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
+    if (!letter && (i == 0 || !((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'))) return false;
+  }
+  return true;
+}
+
+// Blanks and tabs outside double quotes split; the quotes themselves are dropped.
+std::vector<std::string> splitParameters(const std::string& params) {
+  std::vector<std::string> out;
+  std::string current;
+  bool quoted = false, any = false;
+  for (size_t i = 0; i < params.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(params[i]);
+    if (isSjisLeadByte(c) && i + 1 < params.size()) {
+      current += params.substr(i++, 2);
+      any = true;
+    } else if (c == '"') {
+      quoted = !quoted;
+      any = true;
+    } else if ((c == ' ' || c == '\t') && !quoted) {
+      if (any) out.push_back(current);
+      current.clear();
+      any = false;
+    } else {
+      current += char(c);
+      any = true;
+    }
+  }
+  if (any) out.push_back(current);
+  return out;
+}
+
+// Starts the OS path with the UTF-8 arguments after it; the hook sees it instead when set.
+int spawn(const std::string& osPath, const std::vector<std::string>& utf8Args) {
+  if (startHook()) return startHook()(osPath, utf8Args);
+  std::vector<std::string> args{osPath};
+  args.insert(args.end(), utf8Args.begin(), utf8Args.end());
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  // Not waited for here: the caller goes on (or ends) while the program runs.
+  pid_t pid = 0;
+  if (posix_spawn(&pid, osPath.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return 5;
+  startedPrograms().push_back(pid);
+  return 42;
+}
+
+std::string findOpener() {
+  for (const char* opener : kOpeners)
+    if (isExecutableFile(opener)) return opener;
+  return {};
+}
+
+int openWithOpener(const std::string& utf8Target) {
+  std::string opener = findOpener();
+  if (opener.empty()) {
+    if (!startHook()) return 31;
+    opener = kOpeners[0];
+  }
+  return spawn(opener, {utf8Target});
+}
+
+// A relative name is taken from the current folder, as the shell does without a folder.
+std::string documentOsPath(const std::string& sjisFile) {
+  std::string path = resolveOsPath(isAbsolutePath(sjisFile) ? sjisFile : currentFolder() + sjisFile);
+  // Never an argument the opener could take for an option.
+  if (!path.empty() && path[0] != '/') path = "./" + path;
+  return path;
 }
 
 }  // namespace
@@ -33,22 +132,46 @@ int startProgram(const std::string& sjisName, const std::vector<std::string>& sj
   std::string name = sjisName;
   if (endsWithExe(name)) name.resize(name.size() - 4);
   // Only a plain name of the program folder: a path from outside never picks another program.
-  if (name.empty() || name.find('/') != std::string::npos || name.find('\\') != std::string::npos || name == "." ||
-      name == "..")
-    return 2;
+  if (!isPlainName(name)) return 2;
   const std::string path = resolveOsPath(programFolder() + name);
-  std::vector<std::string> args{path};
+  std::vector<std::string> args;
   for (const std::string& a : sjisArgs) args.push_back(sjisToUtf8(a));
-  if (startHook()) return startHook()(path, std::vector<std::string>(args.begin() + 1, args.end()));
+  if (!startHook()) {
+    struct stat st {};
+    if (!statPath(path, st) || !S_ISREG(st.st_mode)) return 2;
+  }
+  return spawn(path, args);
+}
+
+int shellExecute(const std::string& sjisFile, const std::string& sjisParams) {
+  if (sjisFile.empty()) return 2;
+  if (endsWithExe(sjisFile)) return startProgram(sjisFile, splitParameters(sjisParams));
+  if (isUrl(sjisFile)) return openWithOpener(sjisToUtf8(sjisFile));
+  if (isPlainName(sjisFile) && isExecutableFile(resolveOsPath(programFolder() + sjisFile)))
+    return startProgram(sjisFile, splitParameters(sjisParams));
+  const std::string path = documentOsPath(sjisFile);
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 2;
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  // Not waited for: the engine ends right after starting the settings tool.
-  pid_t pid = 0;
-  if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return 5;
-  return 42;
+  if (!statPath(path, st)) return 2;
+  return openWithOpener(path);
+}
+
+bool shellTargetExists(const std::string& sjisFile) {
+  if (sjisFile.empty()) return false;
+  struct stat st {};
+  if (endsWithExe(sjisFile)) {
+    const std::string name = sjisFile.substr(0, sjisFile.size() - 4);
+    return isPlainName(name) && statPath(resolveOsPath(programFolder() + name), st) && S_ISREG(st.st_mode);
+  }
+  return statPath(documentOsPath(sjisFile), st);
+}
+
+void reapStartedPrograms() {
+  auto& pids = startedPrograms();
+  pids.erase(std::remove_if(pids.begin(), pids.end(), [](pid_t pid) {
+               int status = 0;
+               return ::waitpid(pid, &status, WNOHANG) != 0;  // ended, or no longer ours to wait for
+             }),
+             pids.end());
 }
 
 }  // namespace platform

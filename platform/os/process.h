@@ -1,4 +1,5 @@
-// Starting programs of the program folder with an argument vector (never through a shell).
+// Starting programs of the program folder with an argument vector (never through a shell), and
+// opening documents with the desktop's opener.
 #pragma once
 #include <functional>
 #include <string>
@@ -11,8 +12,22 @@ namespace platform {
 // found) or 5 (could not be started).
 int startProgram(const std::string& sjisName, const std::vector<std::string>& sjisArgs);
 
+// What the Windows shell's open does with a file: a name ending in ".exe", or an executable file of
+// the program folder, starts that program with the parameters split at blanks (double quotes keep
+// a blank inside an argument); a URL, or any other file (relative to the current folder), is handed
+// to the desktop's opener as one argument. Above 32 on success; 2 when the file does not exist,
+// 31 when no opener is installed, 5 when the start fails.
+int shellExecute(const std::string& sjisFile, const std::string& sjisParams);
+// True when the file a shellExecute would open exists (a trailing ".exe" names our program without
+// it in the program folder; other names are relative to the current folder).
+bool shellTargetExists(const std::string& sjisFile);
+
+// Collects the exit of every program started so far that has ended, so none stays a zombie while
+// the starting program runs on.
+void reapStartedPrograms();
+
 // Tests see every start here instead of a real process (an empty function restores real starts);
-// the hook's result is returned.
+// the hook's result is returned. Documents arrive as a start of the opener with the path.
 using ProgramStartHook = std::function<int(const std::string& osPath, const std::vector<std::string>& args)>;
 void setProgramStartHook(ProgramStartHook hook);
 

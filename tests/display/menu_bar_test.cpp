@@ -18,6 +18,7 @@
 #include "image/image.h"
 #include "image/png.h"
 #include "platform/ui/ui_host.h"
+#include "support/monitor.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -26,12 +27,7 @@ class MenuBarTest : public DisplayTest {
  protected:
   void SetUp() override {
     DisplayTest::SetUp();
-    platform::MonitorInfo m;
-    m.monitor = platform::Rect{0, 0, 1920, 1080};
-    m.work = m.monitor;
-    m.refreshRate = 60;
-    m.primary = true;
-    platform::overrideMonitorForTest(m);
+    pretendMonitor(1920, 1080);
     g_nResolution = 1280;
     g_bAspectSwitch = 1;
     prepareWindow();
@@ -40,12 +36,7 @@ class MenuBarTest : public DisplayTest {
   }
   virtual void prepareWindow() {}
   static void setMonitor(int w, int h) {
-    platform::MonitorInfo m;
-    m.monitor = platform::Rect{0, 0, w, h};
-    m.work = m.monitor;
-    m.refreshRate = 60;
-    m.primary = true;
-    platform::overrideMonitorForTest(m);
+    pretendMonitor(w, h);
   }
   static bool listsId(int menu, int id) {
     for (const MenuItem& i : g_hMenu[menu].items)

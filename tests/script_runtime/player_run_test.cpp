@@ -2,6 +2,7 @@
 // and the packed game, checked by its exit code, its output and the last frame it presented.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -52,10 +53,28 @@ int runPack(const std::vector<std::string>& args) {
   return r.exitCode;
 }
 
-// Pixels whose colour (alpha aside) differs from rgb.
-int pixelsOtherThan(const Image& image, uint32_t rgb) {
+// A picture of one colour, written as a PNG file inside root.
+void writeSolidPng(const TempDir& root, const std::string& name, int width, int height, uint32_t argb) {
+  ImagePtr image(createImage(width, height, 32));
+  ASSERT_NE(image, nullptr);
+  std::fill(image->pixels, image->pixels + image->count, argb);
+  fs::create_directories(fs::path(root.file(name)).parent_path());
+  ASSERT_EQ(savePngImage(root.file(name).c_str(), image.get(), 32, 1, 0), 1);
+}
+
+struct Rect {
+  int x, y, width, height;
+  bool contains(int px, int py) const { return px >= x && px < x + width && py >= y && py < y + height; }
+};
+
+// Pixels whose colour (alpha aside) is not inside's within rect and outside's elsewhere.
+int pixelsOtherThan(const Image& image, const Rect& rect, uint32_t inside, uint32_t outside) {
   int count = 0;
-  for (int i = 0; i < image.count; ++i) count += (image.pixels[i] & 0xFFFFFFu) != rgb;
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x) {
+      const uint32_t want = rect.contains(x, y) ? inside : outside;
+      count += (image.pixels[y * image.width + x] & 0xFFFFFFu) != want;
+    }
   return count;
 }
 
@@ -63,7 +82,7 @@ int pixelsOtherThan(const Image& image, uint32_t rgb) {
 
 TEST(PlayerRun, BundledDemoPlaysToItsEnd) {
   TempDir game;
-  fs::copy_file(fs::path(ENGINE_BIN_DIR) / "script.dat", game.path() / "script.dat");
+  for (const char* file : {"script.dat", "arc0.dat"}) fs::copy_file(fs::path(ENGINE_BIN_DIR) / file, game.path() / file);
   installProgram(game);
   // The demo holds its window for a few seconds; the sanitizer build runs slower.
   PlayResult r = play(game, 120000);
@@ -71,6 +90,8 @@ TEST(PlayerRun, BundledDemoPlaysToItsEnd) {
   EXPECT_NE(r.process.output.find("1から5までの二乗の和は 55 です。 21の二倍は 42 です。"), std::string::npos)
       << r.process.output;
   EXPECT_NE(r.process.output.find("ようこそ、第一章へ。"), std::string::npos) << r.process.output;
+  // The effect scene found its rule pictures in arc0.dat and ran every transition it names.
+  EXPECT_NE(r.process.output.find("IrisOutUpDown 1, irisoutupdown 0"), std::string::npos) << r.process.output;
   EXPECT_EQ(r.process.errors.find("未対応の命令です"), std::string::npos) << r.process.errors;
   // Its game window is 1280x720, and that is the frame it presented.
   ASSERT_NE(r.frame, nullptr) << "no frame was presented";
@@ -80,18 +101,21 @@ TEST(PlayerRun, BundledDemoPlaysToItsEnd) {
 
 TEST(PlayerRun, GameWithArchivesDrawsItsScreen) {
   TempDir source, game;
-  // The script reads a text from the archive, sets a 640x480 screen and draws it.
+  // The script sets a 640x480 screen, reads a text and shows a picture from the archive, and draws.
   source.write("script/0.txt",
                "screen 640, 480, 640, 2\n"
                "loadFile 'text/words.txt', $0\n"
                "print 'read: ', $0\n"
+               "sp 1, 'pic/square.png', 0, 0\n"
+               "sp_xy 1, 100, 50\n"
                "draw\n"
                "draw\n"
                "print 'drawn'\n"
                "end\n");
   source.write("text/words.txt", "from arc0");
+  writeSolidPng(source, "pic/square.png", 64, 48, 0xFF20A040u);
   ASSERT_EQ(runPack({"scripts", game.file("script.dat"), source.path().string(), "script"}), 0);
-  ASSERT_EQ(runPack({"archive", game.file("arc0.dat"), source.path().string(), "text"}), 0);
+  ASSERT_EQ(runPack({"archive", game.file("arc0.dat"), source.path().string(), "text", "pic"}), 0);
   installProgram(game);
 
   PlayResult r = play(game, 60000);
@@ -100,6 +124,7 @@ TEST(PlayerRun, GameWithArchivesDrawsItsScreen) {
   ASSERT_NE(r.frame, nullptr) << "no frame was presented";
   EXPECT_EQ(r.frame->width, 640);
   EXPECT_EQ(r.frame->height, 480);
-  // No sprite is shown: the frame is the renderer's clear colour, black, everywhere.
-  EXPECT_EQ(pixelsOtherThan(*r.frame, 0x000000u), 0);
+  // The picture centred where the script put it (a sprite is placed by its centre), and the
+  // renderer's clear colour, black, everywhere else.
+  EXPECT_EQ(pixelsOtherThan(*r.frame, Rect{100 - 32, 50 - 24, 64, 48}, 0x20A040u, 0x000000u), 0);
 }

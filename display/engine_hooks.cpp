@@ -7,7 +7,6 @@
 #include "image/image.h"
 #include "platform/window/message_pump.h"
 
-int g_nMessWindowState = 0;
 uint32_t g_dwAutoAdvanceTime = 0;
 int g_nFrameDirty = 0;
 std::vector<ButtonRecord> g_vecButton;
@@ -24,8 +23,6 @@ uint32_t systemMilliseconds() { return platform::getTickCount(); }
 
 bool (*g_pfnGetSpriteHitView)(int, SpriteHitView&) = &noSprite;
 uint32_t (*g_pfnGetTime)() = &systemMilliseconds;
-
-void markChildSpritesDirty() {}
 
 bool readGameFile(const char* path, std::vector<uint8_t>& out) {
   uint8_t* buffer = nullptr;

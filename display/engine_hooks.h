@@ -14,8 +14,6 @@
 struct Image;
 
 
-// Message window: 0 hidden, 1 visible, 2 visible without arrow-key navigation.
-extern int g_nMessWindowState;
 // Time after which auto mode may advance; 0 none.
 extern uint32_t g_dwAutoAdvanceTime;
 // Makes the next draw2 present.

@@ -12,6 +12,7 @@
 #include "display/display_settings.h"
 #include "display/engine_hooks.h"
 #include "display/screen_modes.h"
+#include "display/sprite_drawing.h"
 #include "image/image.h"
 #include "platform/window/cursor_file.h"
 #include "platform/window/virtual_keys.h"
@@ -129,7 +130,7 @@ bool walkButtons(int* button, int* code, int* kind) {
     if (b.spriteSlot < 0) continue;
     SpriteHitView view;
     const bool haveSprite = g_pfnGetSpriteHitView(b.spriteSlot, view);
-    if (haveSprite && (view.flags & 1) && g_nMessWindowState == 0) continue;
+    if (haveSprite && (view.flags & 1) && g_nWindowVisible == 0) continue;
     if (!(b.left <= x && x < b.right && b.top <= y && y < b.bottom)) continue;
     if (b.alphaThreshold != 0 && !(haveSprite && alphaHit(b, view, x, y))) continue;
     g_bNoHit = 0;
@@ -414,7 +415,7 @@ void pollEventInput(int* button, int* code, int* kind, int extended, std::string
         return advanceClick(button, code, kind);
       }
       if (int dir = directionOfKey(vk)) {
-        if (!g_mapButton.empty() && !isCursorMoving() && g_nMessWindowState != 2) {
+        if (!g_mapButton.empty() && !isCursorMoving() && g_nWindowVisible != 2) {
           const ButtonRecord* hb = h >= 0 ? buttonByNumber(h) : nullptr;
           if (hb && (hb->arrowKeys & dir)) return take(h, static_cast<int>(vk), 2);
           const int n = selectButtonByDirection(dir);

@@ -9,6 +9,7 @@
 #include "display/menu_hooks.h"
 #include "display/renderer_hooks.h"
 #include "display/screen_modes.h"
+#include "display/sprite_drawing.h"
 #include "image/image.h"
 #include "platform/os/memory_info.h"
 #include "platform/window/virtual_keys.h"
@@ -251,7 +252,7 @@ intptr_t mainWndProc(WindowHandle w, uint32_t message, uintptr_t wParam, intptr_
       return 0;
     case WM_KEYUP:
       if (wParam == static_cast<uintptr_t>(VK_TAB) || wParam == static_cast<uintptr_t>(VK_SHIFT)) {
-        if (g_nMessWindowState != 0) {
+        if (g_nWindowVisible != 0) {
           if (wParam == static_cast<uintptr_t>(VK_SHIFT))
             toggleAutoByKey();
           else

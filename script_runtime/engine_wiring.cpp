@@ -5,9 +5,7 @@
 // line here and in engineWiringStates): the sprite hit view of the buttons (g_pfnGetSpriteHitView,
 // a stand-in that sees no sprite until then); the animation streams (g_pfnUpdateAnimStreams,
 // g_pfnSpriteHasAnimStream, g_pfnStopAnimStream, g_pfnClearAnimStreams); the pending sounds
-// (g_pfnRunPendingSounds, g_pfnClearPendingSounds); the message and sprite text
-// (g_pfnDrawMessageText, g_pfnRenderTextLine, g_pfnRenderTextBox); the effect draws 1 to 4
-// (g_pfnEffectDraw).
+// (g_pfnRunPendingSounds, g_pfnClearPendingSounds).
 #include "script_runtime/engine_wiring.h"
 
 #include <cstdlib>
@@ -17,12 +15,14 @@
 #include "display/effect_loop.h"
 #include "display/frame.h"
 #include "display/frame_dump.h"
+#include "display/sprite_drawing.h"
 #include "display/textures.h"
 #include "image/blend.h"
 #include "platform/os/file_system.h"
 #include "script_runtime/own_script_position.h"
 #include "sprite/sprite_motion.h"
 #include "sprite/sprite_slots.h"
+#include "sprite/text_object.h"
 
 void installEngineHooks() {
   g_pfnUpdateSpriteFrame = updateSpriteFrame;
@@ -33,6 +33,9 @@ void installEngineHooks() {
   g_pfnFinishSwitchMotion = finishSwitchMotion;
   g_pfnClearSpriteMotions = clearSpriteMotions;
   g_pfnForgetSpriteMotions = forgetSpriteMotions;
+  g_pfnRenderTextLine = renderSpriteTextLine;
+  g_pfnRenderTextBox = renderSpriteTextBox;
+  g_pfnDrawMessageText = drawMessageText;
   // The error report prints the interpreter's position.
   installOwnScriptPosition();
   // Test hook: ENGINE_FRAME_DUMP=<file.png> writes the last presented frame when the program ends.
@@ -64,6 +67,9 @@ std::vector<EngineWiringState> engineWiringStates() {
       {"g_pfnFinishSwitchMotion", g_pfnFinishSwitchMotion != nullptr},
       {"g_pfnClearSpriteMotions", g_pfnClearSpriteMotions != nullptr},
       {"g_pfnForgetSpriteMotions", g_pfnForgetSpriteMotions != nullptr},
+      {"g_pfnRenderTextLine", g_pfnRenderTextLine != nullptr},
+      {"g_pfnRenderTextBox", g_pfnRenderTextBox != nullptr},
+      {"g_pfnDrawMessageText", g_pfnDrawMessageText != nullptr},
       {"script position source", scriptPositionSource() != nullptr},
       {"image tables", imageTablesBuilt()},
       {"effect tables", effectTablesFilled()},

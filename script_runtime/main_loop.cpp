@@ -10,6 +10,7 @@
 
 #include "commands/backlog_state.h"
 #include "commands/command_registry.h"
+#include "commands/message_commands.h"
 #include "core/convert.h"
 #include "core/crc.h"
 #include "core/error_report.h"
@@ -25,6 +26,7 @@
 #include "script_runtime/statement_cache.h"
 #include "script_runtime/text_buffer.h"
 #include "script_runtime/variables.h"
+#include "display/engine_hooks.h"
 #include "display/renderer_device.h"
 #include "image/blend.h"
 #include "sound/sound_channel.h"
@@ -174,8 +176,9 @@ void checkReadFlag(LoopState& s, int line) {
 bool runTextLine(LoopState& s, std::string_view text) {
   const int entered = g_nScriptLine;
   const int page = g_nBacklogPos;
-  if (g_nPreparedTextLine != entered && g_aBacklogText[page].empty()) {
-    g_nMessLine = entered;
+  // A line taken up again after a wait inside it (g_nTextOffset set) never starts a page.
+  if (g_nPreparedTextLine != entered && g_nTextOffset == 0 && g_aBacklogText[page].empty()) {
+    g_nPageStartLine = entered;
     g_nPreparedTextLine = entered;
     if (text.size() >= 2 && uint8_t(text[0]) == 0x81 && uint8_t(text[1]) == 0x79) {  // 【
       size_t i = 2;
@@ -279,6 +282,10 @@ void resetScriptState() {
   g_mapDefsub.clear();
   clearTextLines();
   clearFileList();
+  g_vecFontList.clear();
+  g_mapButton.clear();
+  // The lookahead driver reads its maps: it stops before they are emptied.
+  endLookahead();
 }
 
 int runScript() {

@@ -13,6 +13,7 @@
 #include "core/script_position.h"
 #include "display/effect_loop.h"
 #include "display/frame.h"
+#include "display/frame_dump.h"
 #include "display/sprite_drawing.h"
 #include "display/textures.h"
 #include "image/blend.h"
@@ -41,6 +42,9 @@ void installEngineHooks() {
   g_pfnSpriteHasAnimStream = spriteHasAnimStream;
   // The error report prints the interpreter's position.
   installOwnScriptPosition();
+  // Test hook: ENGINE_FRAME_DUMP=<file.png> writes the last presented frame when the program ends.
+  const char* frameDump = std::getenv("ENGINE_FRAME_DUMP");
+  setFrameDumpPath(frameDump ? frameDump : "");
 }
 
 namespace {

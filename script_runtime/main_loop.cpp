@@ -87,10 +87,11 @@ bool startUp() {
   return true;
 }
 
-// Returns true when the word was a command of the command map (only those end the loop at once).
-bool dispatchCommand(const std::string& word, const std::string& args) {
+}  // namespace
+
+bool dispatchCommand(const CommandMap& commands, const std::string& word, const std::string& args) {
   uint32_t key = crc32Key(word);
-  if (auto it = g_mapCommand.find(key); it != g_mapCommand.end()) {
+  if (auto it = commands.find(key); it != commands.end()) {
     it->second(args.c_str(), int(args.size()));
     return true;
   }
@@ -111,6 +112,20 @@ bool dispatchCommand(const std::string& word, const std::string& args) {
   errorc("未対応の命令です", 1);
   return false;
 }
+
+void countSkippedWord(int& nesting, const std::string& word) {
+  static const uint32_t kNext = crc32_hash("next");
+  static const uint32_t kFor = crc32_hash("for");
+  uint32_t key = crc32Key(word);
+  if (key == kNext && --nesting < 0) {
+    nesting = 0;
+    cmdNext("", 0);
+  } else if (key == kFor) {
+    ++nesting;
+  }
+}
+
+namespace {
 
 // Read flag and skip bookkeeping of the first line of a message (at line `line`).
 void checkReadFlag(LoopState& s, int line) {
@@ -253,6 +268,11 @@ void shutDown() {
 
 }  // namespace
 
+void carryOutScriptRequests() {
+  LoopState s;
+  carryOutRequests(s);
+}
+
 void resetScriptState() {
   g_vecForLoop.clear();
   g_nForDepth = 0;
@@ -268,8 +288,6 @@ int runScript() {
   std::srand(unsigned(std::time(nullptr)));
   installOwnScriptPosition();
   if (g_mapLabel.empty() && !startUp()) return 0;
-  static const uint32_t kNext = crc32_hash("next");
-  static const uint32_t kFor = crc32_hash("for");
   LoopState s;
   refreshSlot(s);
   bool running = true;
@@ -291,17 +309,11 @@ int runScript() {
       unsigned char first = word.empty() ? 0 : static_cast<unsigned char>(word[0]);
       if (isAsciiLetter(first)) {
         if (g_bSkip) {
-          uint32_t key = crc32Key(word);
-          if (key == kNext && --s.skipNesting < 0) {
-            s.skipNesting = 0;
-            cmdNext("", 0);
-          } else if (key == kFor) {
-            ++s.skipNesting;
-          }
+          countSkippedWord(s.skipNesting, word);
           g_nStatement += 2;
           continue;
         }
-        if (dispatchCommand(word, args) && g_bEndScript) {
+        if (dispatchCommand(g_mapCommand, word, args) && g_bEndScript) {
           running = false;
           break;
         }

@@ -1,24 +1,51 @@
 // The engine's wiring: hooks between subsystems are set here and nowhere else, so one look shows
 // what the program connects, and the running-program check can find any hook left null.
+//
+// Hooks whose providers are still being built stay out of the table until they land (each adds its
+// line here and in engineWiringStates): the sprite hit view of the buttons (g_pfnGetSpriteHitView,
+// a stand-in that sees no sprite until then); the animation streams (g_pfnUpdateAnimStreams,
+// g_pfnSpriteHasAnimStream, g_pfnStopAnimStream, g_pfnClearAnimStreams); the pending sounds
+// (g_pfnRunPendingSounds, g_pfnClearPendingSounds); the message and sprite text
+// (g_pfnDrawMessageText, g_pfnRenderTextLine, g_pfnRenderTextBox); the effect draws 1 to 4
+// (g_pfnEffectDraw).
 #include "script_runtime/engine_wiring.h"
 
 #include <cstdlib>
 #include <string>
 
+#include "core/script_position.h"
+#include "display/effect_loop.h"
 #include "display/frame.h"
 #include "display/textures.h"
 #include "image/blend.h"
 #include "platform/os/file_system.h"
+#include "script_runtime/own_script_position.h"
+#include "sprite/sprite_motion.h"
 #include "sprite/sprite_slots.h"
 
 void installEngineHooks() {
   g_pfnUpdateSpriteFrame = updateSpriteFrame;
   g_pfnFindSpriteRenderSurface = findSpriteRenderSurface;
+  g_pfnUpdateMotionType = updateMotionTypeHook;
+  g_pfnAddSpriteMotion = addSpriteMotionHook;
+  g_pfnQueueSpriteSwitch = queueSpriteSwitch;
+  g_pfnFinishSwitchMotion = finishSwitchMotion;
+  g_pfnClearSpriteMotions = clearSpriteMotions;
+  g_pfnForgetSpriteMotions = forgetSpriteMotions;
+  // The error report prints the interpreter's position.
+  installOwnScriptPosition();
 }
 
 namespace {
 
 // The start-up tables are built when their last entry is: the rule ramp's top row ends at 255.
+// The five effect slots each have their start, draw and end function.
+bool effectTablesFilled() {
+  for (int i = 0; i < kEffectSlots; ++i)
+    if (!g_pfnEffectStart[i] || !g_pfnEffectDraw[i] || !g_pfnEffectEnd[i]) return false;
+  return true;
+}
+
 bool imageTablesBuilt() { return g_ruleRamp[sizeof g_ruleRamp - 1] != 0 && g_blendTable[1][255] == 255; }
 
 }  // namespace
@@ -27,7 +54,15 @@ std::vector<EngineWiringState> engineWiringStates() {
   return {
       {"g_pfnUpdateSpriteFrame", g_pfnUpdateSpriteFrame != nullptr},
       {"g_pfnFindSpriteRenderSurface", g_pfnFindSpriteRenderSurface != nullptr},
+      {"g_pfnUpdateMotionType", g_pfnUpdateMotionType != nullptr},
+      {"g_pfnAddSpriteMotion", g_pfnAddSpriteMotion != nullptr},
+      {"g_pfnQueueSpriteSwitch", g_pfnQueueSpriteSwitch != nullptr},
+      {"g_pfnFinishSwitchMotion", g_pfnFinishSwitchMotion != nullptr},
+      {"g_pfnClearSpriteMotions", g_pfnClearSpriteMotions != nullptr},
+      {"g_pfnForgetSpriteMotions", g_pfnForgetSpriteMotions != nullptr},
+      {"script position source", scriptPositionSource() != nullptr},
       {"image tables", imageTablesBuilt()},
+      {"effect tables", effectTablesFilled()},
   };
 }
 

@@ -9,6 +9,7 @@
 #include "platform/os/text_encoding.h"
 #include "platform/ui/dialog_kit.h"
 #include "platform/window/message_pump.h"
+#include "script_runtime/engine_wiring.h"
 #include "settings_tool/device_probe.h"
 #include "settings_tool/message_preview.h"
 #include "settings_tool/setting_state.h"
@@ -109,6 +110,7 @@ int runSetting(const char* argv0, const std::vector<std::string>& args) {
   g_szBaseDir = platform::programFolder();
   platform::setCurrentFolder(g_szBaseDir);
   platform::setWindowReport(&showErrorBox);
+  installEngineHooks();  // the error report's script position among them
   resetToolState();
   // Arguments arrive as UTF-8; the tool keeps Shift-JIS names (one that has none names no program).
   std::vector<std::string> sjisArgs;

@@ -15,7 +15,6 @@
 #include "script_runtime/base_library.h"
 #include "script_runtime/expression.h"
 #include "script_runtime/main_loop.h"
-#include "script_runtime/own_script_position.h"
 #include "script_runtime/script_container.h"
 #include "script_runtime/script_state.h"
 #include "settings_tool/setting_state.h"
@@ -66,28 +65,29 @@ bool chooseBaseFromFlagFile(const std::string& maker, const std::string& game) {
 void runStatements() {
   int skipNesting = 0;
   auto lineCount = [] { return int(g_vecScript[size_t(g_nScriptSlot)].size()); };
+  auto currentLine = [] { return g_vecScript[size_t(g_nScriptSlot)][size_t(g_nScriptLine)]; };
   while (g_nScriptLine < lineCount()) {
-    const ScriptLine* line = &g_vecScript[size_t(g_nScriptSlot)][size_t(g_nScriptLine)];
-    if (line->empty() || line->front().empty()) {
+    LineView line = currentLine();
+    if (line.empty() || line.front().empty()) {
       ++g_nScriptLine;
       continue;
     }
     if (g_nEndOfLine != 0) g_nEndOfLine = 0;
     else g_nStatement = 0;
-    g_nTokenCount = int(line->size());
+    g_nTokenCount = int(line.size());
     while (g_nStatement < g_nTokenCount) {
-      line = &g_vecScript[size_t(g_nScriptSlot)][size_t(g_nScriptLine)];
-      static const std::string kNoArgs;
-      const std::string& word = (*line)[size_t(g_nStatement)];
-      const std::string& args = size_t(g_nStatement) + 1 < line->size() ? (*line)[size_t(g_nStatement) + 1] : kNoArgs;
+      line = currentLine();
+      const size_t at = size_t(g_nStatement);
+      const std::string_view word = line[at];
+      const std::string_view args = at + 1 < line.size() ? line[at + 1] : "";
       const unsigned char first = word.empty() ? 0 : static_cast<unsigned char>(word[0]);
       if (g_bSkip) {
-        if (isAsciiLetter(first)) countSkippedWord(skipNesting, word);
+        if (isAsciiLetter(first)) countSkippedWord(skipNesting, keyedStatement(line, at).key);
         g_nStatement += 2;
         continue;
       }
       if (isAsciiLetter(first)) {
-        if (dispatchCommand(toolCommands(), word, args)) {
+        if (dispatchCommand(toolCommands(), word, args, keyedStatement(line, at))) {
           // The base library's end and a closed question end the run as well as a screen does.
           if (g_bEndScript && g_nStopScript == 0) g_nStopScript = 1;
           if (g_nStopScript != 0) return;
@@ -167,13 +167,13 @@ void cmdLoadSetting(const char* args, int length) {
 
 int runStartScript() {
   buildToolCommands();
-  installOwnScriptPosition();
   if (!loadLabel() || g_bEndScript || g_nStopScript != 0) return 0;
   if (!scriptIndexHas(g_idStartScript)) {
     showErrorBox("開始スクリプトが読み込めませんでした");
     return 0;
   }
-  g_vecScript.assign(3, ScriptSlot());
+  g_vecScript.resize(3);
+  for (ScriptSlot& slot : g_vecScript) slot.clear();
   if (!readScript(g_idStartScript, g_vecScript[0])) return 0;
   if (scriptIndexHas(g_idSecondScript) && !readScript(g_idSecondScript, g_vecScript[1])) return 0;
   g_nScriptSlot = 0;

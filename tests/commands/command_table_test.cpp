@@ -171,7 +171,7 @@ TEST(CommandEntries, LuaEntriesReturnTheirResultCountAndPadAfterAnError) {
   EXPECT_TRUE(boxes.texts.empty());
 
   // A body that stops at its error leaves results unset: the caller still gets its count, as nil.
-  for (auto [name, results] : {std::pair<const char*, int>{"getCursorPos", 2}, {"eventWaitDD", 4}, {"sp_gn", 1}}) {
+  for (auto [name, results] : {std::pair<const char*, int>{"getCursorPos", 2}, {"eventWaitDD", 4}, {"sp_ga", 1}}) {
     r = callLua(name, {1});
     ASSERT_EQ(r.count, results) << name;
     for (int t : r.types) EXPECT_EQ(t, LUA_TNIL) << name;

@@ -106,4 +106,76 @@ TEST(ImageTool, BlendsInAMode) {
             1);
 }
 
+TEST(ImageTool, RampMakesRuleImagesAlongAShape) {
+  TempDir dir;
+  struct Case {
+    const char* shape;
+    int x, y;  // a pixel and its expected grey
+    uint32_t grey;
+  } cases[] = {{"h", 0, 3, 0}, {"h", 10, 0, 255}, {"h", 5, 2, 128}, {"v", 7, 0, 0}, {"v", 0, 4, 255},
+               {"d", 0, 0, 0},  {"d", 10, 4, 255}, {"r", 5, 2, 0},   {"r", 0, 0, 255}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shape);
+    const std::string out = dir.file(std::string("g_") + c.shape + ".png");
+    ASSERT_EQ(runTool("ramp " + q(out) + " 11 5 --shape " + c.shape), 0);
+    ImagePtr img(readBack(out));
+    ASSERT_TRUE(img);
+    ASSERT_EQ(img->width, 11);
+    ASSERT_EQ(img->height, 5);
+    EXPECT_EQ(img->pixels[c.y * 11 + c.x], 0xFF000000u | c.grey << 16 | c.grey << 8 | c.grey);
+  }
+  ASSERT_EQ(runTool("ramp " + q(dir.file("c.bmp")) + " 3 1 --from 0xFF0000FF --to 0xFFFF0000"), 0);
+  ImagePtr colour(readBack(dir.file("c.bmp")));
+  ASSERT_TRUE(colour);
+  EXPECT_EQ(colour->pixels[0], 0xFF0000FFu);
+  EXPECT_EQ(colour->pixels[1], 0xFF800080u);
+  EXPECT_EQ(colour->pixels[2], 0xFFFF0000u);
+  for (const char* bad : {"ramp x.png 0 5", "ramp x.gif 4 4", "ramp x.png 4 4 --shape q", "ramp x.png 4 4 --from red",
+                          "ramp x.png 4"})
+    EXPECT_EQ(runTool(bad), 2) << bad;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ImageTool, PaintsShapesInTheOrderGiven) {
+  ensureImageTables();
+  TempDir dir;
+  const std::string out = dir.file("shapes.png");
+  ASSERT_EQ(runTool("paint " + q(out) +
+                    " 20 10 --gradient 0xFF000000,0xFF0000FF --rect 2,2,6,4,0xFFFF0000 --ellipse 10,0,10,10,0x8000FF00"
+                    " --rect 6,3,2,2,0xFFFFFFFF"),
+            0);
+  ImagePtr img(readBack(out));
+  ASSERT_TRUE(img);
+  ASSERT_EQ(img->width, 20);
+  ASSERT_EQ(img->height, 10);
+  auto at = [&](int x, int y) { return img->pixels[y * 20 + x]; };
+  EXPECT_EQ(at(0, 0), 0xFF000000u);   // the gradient's top row
+  EXPECT_EQ(at(0, 9), 0xFF0000FFu);   // and its bottom row
+  EXPECT_EQ(at(2, 2), 0xFFFF0000u);   // the rectangle
+  EXPECT_EQ(at(7, 4), 0xFFFFFFFFu);   // the later rectangle covers it
+  EXPECT_EQ(at(7, 5), 0xFFFF0000u);
+  EXPECT_EQ(at(15, 5), 0x8000FF00u);  // the ellipse's centre, with its own alpha
+  EXPECT_NE(at(10, 0), 0x8000FF00u);  // its box corner lies outside it
+
+  ASSERT_EQ(runTool("paint " + q(dir.file("clear.png")) + " 3 2"), 0);
+  ImagePtr clear(readBack(dir.file("clear.png")));
+  ASSERT_TRUE(clear);
+  for (int i = 0; i < clear->count; ++i) EXPECT_EQ(clear->pixels[i], 0u);  // transparent at first
+
+  struct Case {
+    const char* what;
+    std::string arguments;
+  } failures[] = {
+      {"no size", "paint " + q(out)},
+      {"zero width", "paint " + q(out) + " 0 5"},
+      {"short rectangle", "paint " + q(out) + " 5 5 --rect 1,2,3"},
+      {"unknown shape", "paint " + q(out) + " 5 5 --star 1,1,1,1,1"},
+      {"unknown extension", "paint " + q(dir.file("x.gif")) + " 5 5"},
+  };
+  for (const Case& c : failures) EXPECT_EQ(runTool(c.arguments), 2) << c.what;
+}
+
 }  // namespace

@@ -13,13 +13,13 @@
 #include "script_runtime/script_state.h"
 #include "script_runtime/variables.h"
 
-ScriptRunResult runScripts(const TempDir& dir, const ScriptFiles& scripts) {
+ScriptRunResult runScripts(const TempDir& dir, const ScriptFiles& scripts, int boxAnswer) {
   resetInterpreter();
   packScripts(dir, scripts);
   g_szBaseDir = dir.path().string() + "/";
   g_szSaveDir = g_szBaseDir;
   ScriptRunResult r;
-  BoxRecorder recorder;
+  BoxRecorder recorder(boxAnswer);
   testing::internal::CaptureStdout();
   r.result = runScript();
   r.output = testing::internal::GetCapturedStdout();

@@ -14,8 +14,9 @@ struct ScriptRunResult {
   std::string output;              // standard output (message lines are UTF-8 there)
 };
 
-// Packs the scripts into dir/script.dat, makes dir the program folder and runs the main loop.
-ScriptRunResult runScripts(const TempDir& dir, const ScriptFiles& scripts);
+// Packs the scripts into dir/script.dat, makes dir the program folder and runs the main loop;
+// every message box is answered with boxAnswer.
+ScriptRunResult runScripts(const TempDir& dir, const ScriptFiles& scripts, int boxAnswer = 1);
 // The same in a scratch folder of its own.
 ScriptRunResult runScripts(const ScriptFiles& scripts);
 // Just "script/0.txt".

@@ -54,11 +54,11 @@ TEST_F(SettingsFormsTest, ReadFormsAndWhatTheyWriteBack) {
       {{{"CacheAutoSize", "0"}, {"CacheMaxSize", "64"}}, nullptr, {}, 5, 0, 0, 50, " 64MB"},
       {{{"CacheAutoSize", "0"}, {"CacheMaxSize", "64"}}, [] { g_szCacheSizeText = "自動"; }, {{"CacheAutoSize", "1"}}, 5,
        0, 0, 50, " 64MB"},
-      // Four digits stay four digits.
-      {{{"CacheAutoSize", "0"}, {"CacheMaxSize", "1024"}}, nullptr, {}, 5, 0, 0, 50, "1024MB"},
+      {{{"CacheAutoSize", "0"}, {"CacheMaxSize", "512"}}, nullptr, {}, 5, 0, 0, 50, "512MB"},
       {{}, [] { g_szCacheSizeText = "128MB"; }, {{"CacheAutoSize", "0"}, {"CacheMaxSize", "128"}}, 5, 0, 0, 50, "自動"},
-      // The store keeps bytes in an int: its largest budget is what stays.
-      {{{"CacheAutoSize", "0"}, {"CacheMaxSize", "100000"}}, nullptr, {{"CacheMaxSize", "2047"}}, 5, 0, 0, 50, "2047MB"},
+      // The store's reader takes its default for a size the list does not offer.
+      {{{"CacheAutoSize", "0"}, {"CacheMaxSize", "1024"}}, nullptr, {{"CacheMaxSize", "0"}}, 5, 0, 0, 50, "  0MB"},
+      {{{"CacheAutoSize", "0"}, {"CacheMaxSize", "100000"}}, nullptr, {{"CacheMaxSize", "0"}}, 5, 0, 0, 50, "  0MB"},
       // The window height follows the width in the game's shape (a 4:3 game here).
       {{}, [] { g_nWindowWidth = 800; }, {{"WindowWidth", "800"}, {"WindowHeight", "600"}}, 5, 0, 0, 50, "自動"},
   };

@@ -7,10 +7,12 @@
 #include "core/archive_writer.h"
 #include "core/error_report.h"
 #include "core/game_title.h"
+#include "script_runtime/engine_wiring.h"
 #include "script_runtime/script_state.h"
 #include "script_runtime/variables.h"
 
 void resetInterpreter() {
+  installEngineHooks();  // as the program's entry does
   g_nScriptSlot = g_nScriptLine = g_nStatement = g_nTokenCount = 0;
   g_nEndOfLine = g_nScriptRequest = g_bEndScript = 0;
   g_nPendingLabel = 0;

@@ -66,17 +66,11 @@ intptr_t dialogWndProc(WindowHandle window, uint32_t message, uintptr_t wParam, 
       return 0;
     case WM_DESTROY:
       return 0;
-    case WM_COMMAND: {
-      auto control = reinterpret_cast<ControlWindow>(lParam);
-      if (auto it = g_mapPushButton.find(control); it != g_mapPushButton.end()) clickPushButton(*it->second);
-      else if (auto c = g_mapCheckBox.find(control); c != g_mapCheckBox.end()) clickCheckBox(*c->second);
-      else if (auto r = g_mapRadioButton.find(control); r != g_mapRadioButton.end()) clickRadioButton(*r->second);
-      else if (auto b = g_mapComboBox.find(control); b != g_mapComboBox.end()) selectComboBox(*b->second, wParam);
+    case WM_COMMAND:
+      routeControlCommand(wParam, lParam);
       break;
-    }
     case WM_HSCROLL:
-      if (auto it = g_mapTrackbar.find(reinterpret_cast<ControlWindow>(lParam)); it != g_mapTrackbar.end())
-        scrollTrackbar(*it->second);
+      routeTrackbarScroll(lParam);
       break;
   }
   return platform::defWindowProc(window, message, wParam, lParam);

@@ -1,6 +1,7 @@
 // The settings tool from its start to its end.
 #include "settings_tool/setting_startup.h"
 
+#include "core/encoding.h"
 #include "core/error_report.h"
 #include "core/file_access.h"
 #include "platform/os/clock.h"
@@ -106,6 +107,7 @@ void endSetting() {
 }
 
 int runSetting(const char* argv0, const std::vector<std::string>& args) {
+  if (!checkSjisTables()) return 1;
   platform::setProgramPath(argv0);
   g_szBaseDir = platform::programFolder();
   platform::setCurrentFolder(g_szBaseDir);

@@ -111,7 +111,7 @@ TEST(ReleaseProgram, ExitCodeTellsAFailedStart) {
 
 // Without the system's CP932 converter every Japanese text would come out blank: the engine stops
 // at once and says why.
-TEST(ReleaseProgram, StopsWhenTheSystemHasNoCp932Converter) {
+TEST(ReleaseProgram, ProgramsStopWhenTheSystemHasNoCp932Converter) {
   TempDir game;
   struct Scoped {
     std::string name, old;
@@ -130,4 +130,10 @@ TEST(ReleaseProgram, StopsWhenTheSystemHasNoCp932Converter) {
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.output, "");
   EXPECT_NE(r.errors.find(kSjisTablesMissingText), std::string::npos) << r.errors;
+  // The settings tool and the launcher stop the same way.
+  for (const char* program : {"Setting", "Launcher"}) {
+    ProcessResult other = runProcess(std::string(ENGINE_BIN_DIR) + "/" + program, {});
+    EXPECT_EQ(other.exitCode, 1) << program;
+    EXPECT_NE(other.errors.find(kSjisTablesMissingText), std::string::npos) << program << other.errors;
+  }
 }

@@ -6,6 +6,7 @@
 
 #include "commands/command_entry.h"
 #include "commands/frame_commands.h"
+#include "commands/lookahead_commands.h"
 #include "commands/message_commands.h"
 #include "commands/screen_commands.h"
 #include "commands/script_loading_commands.h"
@@ -17,6 +18,7 @@
 #include "commands/window_commands.h"
 #include "core/crc.h"
 #include "script_runtime/base_library.h"
+#include "script_runtime/file_commands.h"
 
 namespace {
 
@@ -94,8 +96,8 @@ const CommandEntry kCommands[] = {
     COMMAND(getGameName, bodyGetGameName, 1),
     COMMAND(setWindowText, bodySetWindowText, 0),
     PENDING(getScreenRate, 1),
-    PENDING(getScreenWidth, 1),
-    PENDING(getScreenHeight, 1),
+    COMMAND(getScreenWidth, bodyGetScreenWidth, 1),
+    COMMAND(getScreenHeight, bodyGetScreenHeight, 1),
     PENDING(setWallPaper, 0),
     COMMAND(getWallPaper, bodyGetWallPaper, 1),
     PENDING(setCursor, 0),
@@ -201,18 +203,18 @@ const CommandEntry kCommands[] = {
     PENDING(timeGetTime, 1),
     COMMAND(sleep, bodySleep, 0),
     // Lookahead commands
-    PENDING(lookahead_set, 0),
-    PENDING(lookahead_stop, 0),
-    PENDING(lookahead, 0),
-    PENDING(lookahead2, 0),
+    COMMAND(lookahead_set, bodyLookaheadSet, 0),
+    COMMAND(lookahead_stop, bodyLookaheadStop, 0),
+    COMMAND(lookahead, bodyLookahead, 0),
+    COMMAND(lookahead2, bodyLookahead2, 0),
     // System and input commands, then the lookahead family's effect
     PENDING(fresh, 0),
     COMMAND(draw, bodyDraw, 0),
     PENDING(draw2, 0),
     PENDING(draw3, 0),
-    PENDING(effect, 0),
+    COMMAND(effect, bodyEffect, 0),
     // Button commands
-    PENDING(existStretch, 1),
+    COMMAND(existStretch, bodyExistStretch, 1),
     PENDING(setBtn, 0),
     PENDING(setBtnRect, 0),
     PENDING(getBtn, 1),
@@ -344,7 +346,7 @@ const CommandEntry kCommands[] = {
     PENDING(sd_totalSample, 1),
     PENDING(sd_loopSample, 0),
     // System and input commands
-    PENDING(existFile2, 1),
+    COMMAND(existFile2, bodyExistFile2, 1),
     // Script-language loading commands
     COMMAND(loadLua, bodyLoadLua, 0),
     PENDING(loadSqu, 0),

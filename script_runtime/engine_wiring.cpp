@@ -1,15 +1,26 @@
 // The engine's wiring: hooks between subsystems are set here and nowhere else, so one look shows
 // what the program connects, and the running-program check can find any hook left null.
+//
+// Hooks whose providers are still being built stay out of the table until they land (each adds its
+// line here and in engineWiringStates): the sprite hit view of the buttons (g_pfnGetSpriteHitView,
+// a stand-in that sees no sprite until then); the animation streams (g_pfnUpdateAnimStreams,
+// g_pfnSpriteHasAnimStream, g_pfnStopAnimStream, g_pfnClearAnimStreams); the pending sounds
+// (g_pfnRunPendingSounds, g_pfnClearPendingSounds); the message and sprite text
+// (g_pfnDrawMessageText, g_pfnRenderTextLine, g_pfnRenderTextBox); the effect draws 1 to 4
+// (g_pfnEffectDraw).
 #include "script_runtime/engine_wiring.h"
 
 #include <cstdlib>
 #include <string>
 
+#include "core/script_position.h"
+#include "display/effect_loop.h"
 #include "display/frame.h"
 #include "display/sprite_drawing.h"
 #include "display/textures.h"
 #include "image/blend.h"
 #include "platform/os/file_system.h"
+#include "script_runtime/own_script_position.h"
 #include "sprite/sprite_motion.h"
 #include "sprite/sprite_slots.h"
 #include "sprite/text_object.h"
@@ -26,11 +37,20 @@ void installEngineHooks() {
   g_pfnRenderTextLine = renderSpriteTextLine;
   g_pfnRenderTextBox = renderSpriteTextBox;
   g_pfnDrawMessageText = drawMessageText;
+  // The error report prints the interpreter's position.
+  installOwnScriptPosition();
 }
 
 namespace {
 
 // The start-up tables are built when their last entry is: the rule ramp's top row ends at 255.
+// The five effect slots each have their start, draw and end function.
+bool effectTablesFilled() {
+  for (int i = 0; i < kEffectSlots; ++i)
+    if (!g_pfnEffectStart[i] || !g_pfnEffectDraw[i] || !g_pfnEffectEnd[i]) return false;
+  return true;
+}
+
 bool imageTablesBuilt() { return g_ruleRamp[sizeof g_ruleRamp - 1] != 0 && g_blendTable[1][255] == 255; }
 
 }  // namespace
@@ -48,7 +68,9 @@ std::vector<EngineWiringState> engineWiringStates() {
       {"g_pfnRenderTextLine", g_pfnRenderTextLine != nullptr},
       {"g_pfnRenderTextBox", g_pfnRenderTextBox != nullptr},
       {"g_pfnDrawMessageText", g_pfnDrawMessageText != nullptr},
+      {"script position source", scriptPositionSource() != nullptr},
       {"image tables", imageTablesBuilt()},
+      {"effect tables", effectTablesFilled()},
   };
 }
 

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "commands/log_image.h"
 #include "core/script_position.h"
 #include "display/effect_loop.h"
 #include "display/frame.h"
@@ -21,6 +22,7 @@
 #include "image/blend.h"
 #include "platform/os/file_system.h"
 #include "script_runtime/own_script_position.h"
+#include "sprite/movie_first_frame.h"
 #include "sprite/sprite_motion.h"
 #include "sprite/sprite_slots.h"
 #include "sprite/text_object.h"
@@ -37,6 +39,7 @@ void installEngineHooks() {
   g_pfnRenderTextLine = renderSpriteTextLine;
   g_pfnRenderTextBox = renderSpriteTextBox;
   g_pfnDrawMessageText = drawMessageText;
+  g_pfnLoadMovieFirstFrame = loadMovieFirstFrame;
   // The error report prints the interpreter's position.
   installOwnScriptPosition();
 }
@@ -68,6 +71,7 @@ std::vector<EngineWiringState> engineWiringStates() {
       {"g_pfnRenderTextLine", g_pfnRenderTextLine != nullptr},
       {"g_pfnRenderTextBox", g_pfnRenderTextBox != nullptr},
       {"g_pfnDrawMessageText", g_pfnDrawMessageText != nullptr},
+      {"g_pfnLoadMovieFirstFrame", g_pfnLoadMovieFirstFrame != nullptr},
       {"script position source", scriptPositionSource() != nullptr},
       {"image tables", imageTablesBuilt()},
       {"effect tables", effectTablesFilled()},

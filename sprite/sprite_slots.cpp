@@ -143,7 +143,7 @@ void setSpriteImage(Sprite** back, Sprite** front, SpriteSlot* slot, const int* 
 void setTextSpriteSlot(SpriteSlot* slot, const char* text) {
   if (!slot) return;
   // The name holds what fits of the text; the whole text is kept beside the slot for redraws.
-  copyField(slot->name, sizeof slot->name, text ? text : "");
+  copySlotText(slot->name, sizeof slot->name, text ? text : "");
   rememberSpriteText(slot, text);
   std::memcpy(slot->fontFace, g_textSpriteStyle.face, sizeof slot->fontFace);
   slot->fontFace[sizeof slot->fontFace - 1] = '\0';

@@ -245,16 +245,19 @@ Blob redBlob(const Frame& f) {
 TEST_F(BacklogCommands, TurnedZoomedAndViewMovedSpritesLandWhereTheRendererDrewThem) {
   // A bar longer than wide shows the direction of a turn.
   writePicture("bar.png", 16, 4, kRed);
+  writePicture("halfmask.png", 16, 4, [](int x, int) { return x < 8 ? kBlack : kWhite; });
   struct Case {
     const char* name;
     const char* setup;
+    int pixels;  // red pixels the scene shows, about
   };
   const Case cases[] = {
-      {"turned about its centre", "sp_xy 1, 30, 20 : sp_cxy 1, 1, 1 : sp_rz 1, 30"},
-      {"turned about its top-left corner", "sp_xy 1, 20, 12 : sp_rz 1, -40"},
-      {"zoomed unevenly", "sp_xy 1, 10, 10 : sp_wh 1, 150, 200"},
-      {"zoomed evenly and turned", "sp_xy 1, 32, 24 : sp_cxy 1, 2, 2 : sp_wh 1, 150, 150 : sp_rz 1, 60"},
-      {"under a moved and zoomed view", "sp_xy 1, 20, 20 : sc_xy 5, 3, 1, 0, 0 : sc_wh 150, 150, 1, 0, 0"},
+      {"turned about its centre", "sp_xy 1, 30, 20 : sp_cxy 1, 1, 1 : sp_rz 1, 30", 64},
+      {"turned about its top-left corner", "sp_xy 1, 20, 12 : sp_cxy 1, 0, 0 : sp_rz 1, -40", 64},
+      {"zoomed unevenly", "sp_xy 1, 10, 10 : sp_wh 1, 150, 200", 192},
+      {"zoomed evenly and turned", "sp_xy 1, 32, 24 : sp_cxy 1, 2, 2 : sp_wh 1, 150, 150 : sp_rz 1, 60", 144},
+      {"masked by a rule picture: half shown", "sp_xy 1, 20, 20 : sp_mask 1, 'halfmask.png', 1, 256, 65, 0, 0", 32},
+      {"under a moved and zoomed view", "sp_xy 1, 20, 20 : sc_xy 5, 3, 1, 0, 0 : sc_wh 150, 150, 1, 0, 0", 144},
   };
   for (const Case& c : cases) {
     frames().clear();
@@ -264,7 +267,7 @@ TEST_F(BacklogCommands, TurnedZoomedAndViewMovedSpritesLandWhereTheRendererDrewT
     EXPECT_EQ(r.result, 1) << c.name;
     ASSERT_EQ(frames().size(), 3u) << c.name;
     const Blob scene = redBlob(frames()[1]), logged = redBlob(frames()[2]);
-    EXPECT_GT(scene.count, 20) << c.name;
+    EXPECT_NEAR(scene.count, c.pixels, c.pixels / 5) << c.name;
     EXPECT_NEAR(logged.count, scene.count, scene.count / 8 + 2) << c.name;
     EXPECT_NEAR(logged.x, scene.x, 1.0) << c.name;
     EXPECT_NEAR(logged.y, scene.y, 1.0) << c.name;

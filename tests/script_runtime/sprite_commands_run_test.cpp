@@ -6,10 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "core/crc.h"
 #include "display/screen_modes.h"
 #include "display/sprite_drawing.h"
 #include "display/renderer_device.h"
 #include "savedata/save_state.h"
+#include "script_runtime/script_binding.h"
+#include "script_runtime/script_state.h"
 #include "sprite/image_cache.h"
 #include "sprite/quake.h"
 #include "sprite/sprite_slots.h"
@@ -155,16 +158,21 @@ void drawWhiteBand(float, float) {
   d->drawPrimitiveUP(gfx::PT_TRIANGLESTRIP, 2, quad, sizeof(V));
 }
 
+// The run installs the engine's hooks first; the band replaces the message text after that.
+void bodyTestWhiteBand(ScriptContext) { g_pfnDrawMessageText = drawWhiteBand; }
+
 TEST_F(SpriteCommands, NegativeOrdersComeInFrontOfTheMessageText) {
-  g_pfnDrawMessageText = drawWhiteBand;
+  g_mapCommand[crc32_hash("testWhiteBand")] = ownScriptEntry<bodyTestWhiteBand>;
   g_nWindowVisible = 2;
   ScriptRunResult r = run(
+      "testWhiteBand\n"
       "sp 1, 'red.png', 0, 0 : sp 2, 'red.png', 0, 0 : sp 3, 'green.png', 0, 0 : sp 4, 'blue.png', 0, 0 : draw\n"
       "sp_x 1, 12 : sp_x 2, 50 : sp_xy 3, 32, 40 : sp_xy 4, 36, 40\n"
       "sp_o 2, -1 : sp_o 3, 1\n"
       "sp_go 2, %0 : testNote %0\n"
       "draw\n");
   g_pfnDrawMessageText = nullptr;
+  g_mapCommand.erase(crc32_hash("testWhiteBand"));
   EXPECT_TRUE(reports().empty()) << reports().front();
   EXPECT_EQ(notes(), (std::vector<std::string>{"-1"}));
   const Frame& f = frames().back();

@@ -20,6 +20,7 @@
 #include "sprite/font_list.h"
 #include "sprite/message_layout.h"
 #include "sprite/message_reveal.h"
+#include "sprite/sprite_slots.h"
 #include "sprite/text_object.h"
 
 std::vector<std::string> g_vecFontList;
@@ -53,17 +54,6 @@ void applyMessageFont() {
 void applyMessageColours() {
   for (CString* t : {&g_strMessText, &g_strMessRuby})
     t->setTextColor(g_nCurFontColor1, g_nCurFontColor2, g_nCurFontColor3);
-}
-
-void copyFace(char (&field)[256], const std::string& face) {
-  size_t n = 0;
-  while (n < face.size()) {
-    const size_t step = isSjisLead(face[n]) && n + 1 < face.size() ? 2 : 1;
-    if (n + step > sizeof field - 1) break;
-    n += step;
-  }
-  std::memcpy(field, face.data(), n);
-  field[n] = 0;
 }
 
 void resetBothPositions() {
@@ -236,8 +226,8 @@ void bodySetFontFile(ScriptContext c) {
   setErrorCmd("setFontFile");
   const std::string now = argText(c, 1), fallback = argText(c, 2);
   if (now.empty()) std::memcpy(g_szCurFontFile, g_szFontFile, sizeof g_szCurFontFile);
-  else copyFace(g_szCurFontFile, now);
-  if (!fallback.empty()) copyFace(g_szFontFile, fallback);
+  else copySlotText(g_szCurFontFile, sizeof g_szCurFontFile, now);
+  if (!fallback.empty()) copySlotText(g_szFontFile, sizeof g_szFontFile, fallback);
   applyMessageFont();
 }
 

@@ -25,24 +25,13 @@ bool spriteNumber(ScriptContext c, int& n) {
   return false;
 }
 
-void copyFace(char (&field)[32], const char* face) {
-  size_t n = 0;
-  const size_t length = face ? std::strlen(face) : 0;
-  while (n < length) {
-    const size_t step = isSjisLead(face[n]) && n + 1 < length ? 2 : 1;
-    if (n + step > sizeof field - 1) break;
-    n += step;
-  }
-  if (n) std::memcpy(field, face, n);
-  field[n] = 0;
-}
-
 }  // namespace
 
 void bodySspSet(ScriptContext c) {
   setErrorCmd("ssp_set");
   TextSpriteStyle& style = g_textSpriteStyle;
-  copyFace(style.face, g_scriptBinding.getString(c, 1));
+  const char* face = g_scriptBinding.getString(c, 1);
+  copySlotText(style.face, sizeof style.face, face ? face : "");
   style.size = argInt(c, 2);
   style.style = argInt(c, 3);
   for (int i = 0; i < 3; ++i) style.color[i] = uint32_t(argInt(c, 4 + i));

@@ -5,9 +5,7 @@
 // line here and in engineWiringStates): the sprite hit view of the buttons (g_pfnGetSpriteHitView,
 // a stand-in that sees no sprite until then); the animation streams (g_pfnUpdateAnimStreams,
 // g_pfnSpriteHasAnimStream, g_pfnStopAnimStream, g_pfnClearAnimStreams); the pending sounds
-// (g_pfnRunPendingSounds, g_pfnClearPendingSounds); the message and sprite text
-// (g_pfnDrawMessageText, g_pfnRenderTextLine, g_pfnRenderTextBox); the effect draws 1 to 4
-// (g_pfnEffectDraw).
+// (g_pfnRunPendingSounds, g_pfnClearPendingSounds).
 #include "script_runtime/engine_wiring.h"
 
 #include <cstdlib>

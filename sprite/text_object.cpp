@@ -21,6 +21,7 @@
 #include "platform/font/font_catalog.h"
 #include "platform/os/path.h"
 #include "savedata/settings_store.h"
+#include "sprite/sprite_slots.h"
 
 using namespace gfx;
 
@@ -36,20 +37,6 @@ constexpr uint16_t kIdeographicComma = 0x8141, kIdeographicStop = 0x8142;
 const TextVertex kQuadTemplate[4] = {
     {0, 0, 0, 1, 0xFFFFFFFFu, 0, 0}, {0, 0, 0, 1, 0xFFFFFFFFu, 1, 0},
     {0, 0, 0, 1, 0xFFFFFFFFu, 0, 1}, {0, 0, 0, 1, 0xFFFFFFFFu, 1, 1}};
-
-// Copies a name into a fixed field, cut before a double-byte character that would not fit.
-template <size_t N>
-void copyName(char (&field)[N], const char* text) {
-  size_t n = 0;
-  const size_t length = text ? std::strlen(text) : 0;
-  while (n < length) {
-    const size_t step = isSjisLead(text[n]) && n + 1 < length ? 2 : 1;
-    if (n + step > N - 1) break;
-    n += step;
-  }
-  if (n) std::memcpy(field, text, n);
-  field[n] = 0;
-}
 
 float resolutionScale() { return g_fResolutionScale > 0 ? g_fResolutionScale : 1.0f; }
 
@@ -117,7 +104,7 @@ void CString::releaseCharacters() {
 
 int CString::Create(const char* faceText, int size, int style, int slots, int use16bit) {
   releaseCharacters();  // a second Create replaces what the first made
-  copyName(faceName, faceText);
+  copySlotText(faceName, sizeof faceName, faceText ? faceText : "");
   storeStyle(style);
   fontSize = size;
   cellSize = textCellSize(size, bold);
@@ -164,7 +151,7 @@ void CString::setFont(const char* faceText, int size, int style) {
   storeStyle(style);
   chooseDrawers(style);
   char newName[256];
-  copyName(newName, faceText);
+  copySlotText(newName, sizeof newName, faceText ? faceText : "");
   if (std::strcmp(newName, faceName) != 0) {
     std::memcpy(faceName, newName, sizeof faceName);
     openFont();
@@ -186,7 +173,7 @@ int CString::addPrivateFont(const char* file) {
   if (!platform::addApplicationFont(path)) return 0;
   for (auto& slot : privateFont)
     if (!slot[0]) {
-      copyName(slot, name.c_str());
+      copySlotText(slot, sizeof slot, name);
       break;
     }
   return 1;

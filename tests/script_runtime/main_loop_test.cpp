@@ -179,7 +179,7 @@ TEST(MainLoop, ReadFlagsStartAndStopTheSkip) {
   for (const ReadFlagCase& c : cases) {
     g_readCase = &c;
     ScriptRunResult r = runScript0("testReadState\n" + kHello + "\n\ntestReadAfter\n");
-    EXPECT_EQ(r.output, kHelloUtf8 + "\n") << c.name << ": the text is shown";
+    EXPECT_EQ(g_aBacklogText[0].substr(0, kHello.size()), kHello) << c.name << ": the text is laid out";
     EXPECT_EQ(g_bTextAlreadyRead, c.textRead) << c.name;
     EXPECT_EQ(g_aModeState[1], c.modeSkip) << c.name;
     EXPECT_EQ(g_aModeState[3], c.modeChange) << c.name;
@@ -251,11 +251,14 @@ void setSuffixLabel(const char* args, int) { g_nSufMessLabel = crc32_hash(args +
 // The suffix label runs after every page the layout ends, before the script goes on.
 TEST(MainLoop, SuffixLabelRunsAfterEachPage) {
   g_mapCommand[crc32_hash("testSufMess")] = setSuffixLabel;
-  ScriptRunResult r = runScript0("testSufMess*suf\n" + kHello + "\n\n" + kName + "\n" + kHello +
-                                 "\n\nprint 'end'\nend\n*suf\ncal %0 += 1\nprint '|'\nreturn\n");
+  ScriptRunResult r = runScript0("setMessLine 0, 2\ntestSufMess*suf\n" + kHello + "\n\ncal %1 = %0\n" + kName +
+                                 "\n" + kHello + "\n\ncal %2 = %0\nend\n*suf\ncal %0 += 1\nclearMess\nreturn\n");
   EXPECT_TRUE(r.boxes.empty()) << r.boxes[0];
   EXPECT_EQ(g_aIntVar[0], 2);
-  EXPECT_EQ(r.output, kHelloUtf8 + "\n|" + "\xE5\xBF\x97\n" + kHelloUtf8 + "\n|end");
+  EXPECT_EQ(g_aIntVar[1], 1) << "the first page's label ran before the next statement";
+  EXPECT_EQ(g_aIntVar[2], 2);
+  EXPECT_EQ(g_aBacklogText[0], kHello);
+  EXPECT_EQ(g_aBacklogText[1], kName + kBreak + kHello);
   g_nSufMessLabel = 0;
   g_mapCommand.erase(crc32_hash("testSufMess"));
 }

@@ -96,6 +96,48 @@ TEST_F(MessageCommands, LastCharacterOfTheMessage) {
   EXPECT_EQ(g_aIntVar[4], 2 * 28) << "two breaks (the line end and n) of 26 + 2 each";
 }
 
+TEST_F(MessageCommands, ColumnsAndClearedText) {
+  // The last character's right edge and line (26 px characters, 28 px lines): i moves the column
+  // (in half-width steps) of the next text; formatMess and clearMess leave nothing, so the layout's origin comes back.
+  struct Case {
+    const char* script;
+    int x, y;
+  };
+  const Case cases[] = {
+      {"あ\ni 5\nい\n", 5 * 13 + 26, 28},
+      {"あいう\nn\ni 2\nえ\n", 2 * 13 + 26, 2 * 28},
+      {"あいう\nformatMess\n", 0, 0},
+      {"あいう\nclearMess\n", 0, 0},
+      {"あいう\nresetMess\n", 3 * 26, 0},
+  };
+  for (const Case& c : cases) {
+    g_nMessFontSize = 26;
+    ScriptRunResult r = runScript0(std::string("setMessCreate 50, 10\n") + c.script + "getMessLast %0, %1\n");
+    EXPECT_TRUE(r.boxes.empty()) << c.script;
+    EXPECT_EQ(g_aIntVar[0], c.x) << c.script;
+    EXPECT_EQ(g_aIntVar[1], c.y) << c.script;
+  }
+}
+
+TEST_F(MessageCommands, RevealPolledFromTheSuffixLabel) {
+  // setMessDraw is 1 while characters are still to come; endMessDraw shows them all, and a speed
+  // of 0 shows them at once.
+  struct Case {
+    int speed;
+    int firstStep;
+  };
+  for (const Case& c : {Case{100000, 1}, Case{0, 0}}) {
+    g_aIntVar[0] = g_aIntVar[1] = -1;
+    ScriptRunResult r = runScript0("setMessCreate 20, 10\nsetMessSpeed " + std::to_string(c.speed) +
+                                   ", -1\nsufMessGosub '*reveal'\nあいう@\n\nend\n"
+                                   "*reveal\nformatMessDraw\nsetMessDraw %0\nendMessDraw\nsetMessDraw %1\nreturn\n");
+    EXPECT_TRUE(r.boxes.empty()) << c.speed << ": " << r.boxes[0];
+    EXPECT_EQ(g_aIntVar[0], c.firstStep) << "speed " << c.speed;
+    EXPECT_EQ(g_aIntVar[1], 0) << "speed " << c.speed << ": everything is shown";
+  }
+  g_nSufMessLabel = 0;
+}
+
 TEST_F(MessageCommands, ObjectsTakeTheMessageLayoutAndStyle) {
   g_fResolutionScale = 1.5f;
   g_nMessFontSize = 26;

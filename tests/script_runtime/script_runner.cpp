@@ -13,6 +13,7 @@
 #include "core/archive_writer.h"
 #include "script_runtime/script_state.h"
 #include "script_runtime/variables.h"
+#include "sprite/message_layout.h"
 
 void resetInterpreter() {
   installEngineHooks();  // as the program's entry does
@@ -32,6 +33,10 @@ void resetInterpreter() {
   g_mapStringVar.clear();
   g_mapLabel.clear();
   clearBacklog();
+  // The page's layout counters start at the top of an empty page.
+  g_nMessColumn = g_nMessWrapIndent = g_nMessLine = g_nMessBreak = 0;
+  g_nMessLineEnd = g_nMessBlankLineEnd = g_nMessBracketIndent = g_nMessIndent = 0;
+  resetMessPage();
   g_szSaveDir.clear();
 }
 

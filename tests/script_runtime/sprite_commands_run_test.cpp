@@ -11,7 +11,6 @@
 #include "display/sprite_drawing.h"
 #include "display/renderer_device.h"
 #include "savedata/save_state.h"
-#include "script_runtime/script_binding.h"
 #include "script_runtime/script_state.h"
 #include "sprite/image_cache.h"
 #include "sprite/quake.h"
@@ -158,11 +157,9 @@ void drawWhiteBand(float, float) {
   d->drawPrimitiveUP(gfx::PT_TRIANGLESTRIP, 2, quad, sizeof(V));
 }
 
-// The run installs the engine's hooks first; the band replaces the message text after that.
-void bodyTestWhiteBand(ScriptContext) { g_pfnDrawMessageText = drawWhiteBand; }
-
 TEST_F(SpriteCommands, NegativeOrdersComeInFrontOfTheMessageText) {
-  g_mapCommand[crc32_hash("testWhiteBand")] = ownScriptEntry<bodyTestWhiteBand>;
+  // The band goes in from inside the run: the run's start installs the program's own hooks.
+  g_mapCommand[crc32_hash("testWhiteBand")] = [](const char*, int) { g_pfnDrawMessageText = drawWhiteBand; };
   g_nWindowVisible = 2;
   ScriptRunResult r = run(
       "testWhiteBand\n"
@@ -173,6 +170,7 @@ TEST_F(SpriteCommands, NegativeOrdersComeInFrontOfTheMessageText) {
       "draw\n");
   g_pfnDrawMessageText = nullptr;
   g_mapCommand.erase(crc32_hash("testWhiteBand"));
+  EXPECT_GT(g_bandCalls, 0) << "the stand-in drew";
   EXPECT_TRUE(reports().empty()) << reports().front();
   EXPECT_EQ(notes(), (std::vector<std::string>{"-1"}));
   const Frame& f = frames().back();

@@ -26,6 +26,7 @@
 #include "script_runtime/statement_cache.h"
 #include "script_runtime/text_buffer.h"
 #include "script_runtime/variables.h"
+#include "display/engine_hooks.h"
 #include "display/renderer_device.h"
 #include "image/blend.h"
 #include "sound/sound_channel.h"
@@ -282,6 +283,9 @@ void resetScriptState() {
   clearTextLines();
   clearFileList();
   g_vecFontList.clear();
+  g_mapButton.clear();
+  // The lookahead driver reads its maps: it stops before they are emptied.
+  endLookahead();
 }
 
 int runScript() {

@@ -11,6 +11,8 @@
 #include "script_runner.h"
 #include "script_runtime/script_state.h"
 #include "script_runtime/variables.h"
+#include "display/engine_hooks.h"
+#include "sprite/lookahead.h"
 
 namespace {
 
@@ -62,6 +64,19 @@ TEST(MainLoop, ReadFlagsAndBacklogPages) {
   EXPECT_EQ(g_nBacklogPos, 2);
   EXPECT_EQ(g_aBacklogScriptLine[0], 2);
   EXPECT_EQ(g_aBacklogScriptLine[1], 5);
+}
+
+TEST(MainLoop, TheRunsEndEmptiesTheLookaheadAndButtonMaps) {
+  g_mapLookaheadImage[1] = "bg/a.png";
+  g_mapLookaheadCharacter[2] = "fg/b.png";
+  g_mapLookaheadStop[3] = "bg/stop.png";
+  g_mapButton[4] = 0;
+  ScriptRunResult r = runScript0("cal %0 = 1\n");
+  EXPECT_EQ(g_aIntVar[0], 1);
+  EXPECT_TRUE(g_mapLookaheadImage.empty());
+  EXPECT_TRUE(g_mapLookaheadCharacter.empty());
+  EXPECT_TRUE(g_mapLookaheadStop.empty());
+  EXPECT_TRUE(g_mapButton.empty());
 }
 
 TEST(MainLoop, EndStopsBeforeTheNextStatement) {

@@ -101,6 +101,7 @@ TEST_F(Lookahead, QueuesTheImagesOfConfiguredCommandsAhead) {
   picture("bg/森.png");
   picture("bg/two.png");
   picture("bg/behind.png");
+  g_vecScript[2].clear();
   for (const ScriptLine& l : std::initializer_list<ScriptLine>{{"bg", " behind,1"}, {"print", " 0"}, {"bg", " 森,1000"},
                                                               {""}, {"*label"}, {"\x82\xA0text"}, {"bg", " two"},
                                                               {"other", " x"}})

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "commands/backlog_state.h"
+#include "commands/message_commands.h"
 #include "savedata/save_state.h"
 #include "savedata/settings_store.h"
 #include "core/crc.h"
@@ -71,12 +72,14 @@ TEST(MainLoop, TheRunsEndEmptiesTheLookaheadAndButtonMaps) {
   g_mapLookaheadCharacter[2] = "fg/b.png";
   g_mapLookaheadStop[3] = "bg/stop.png";
   g_mapButton[4] = 0;
+  g_vecFontList.assign(1, "a face");
   ScriptRunResult r = runScript0("cal %0 = 1\n");
   EXPECT_EQ(g_aIntVar[0], 1);
   EXPECT_TRUE(g_mapLookaheadImage.empty());
   EXPECT_TRUE(g_mapLookaheadCharacter.empty());
   EXPECT_TRUE(g_mapLookaheadStop.empty());
   EXPECT_TRUE(g_mapButton.empty());
+  EXPECT_TRUE(g_vecFontList.empty());
 }
 
 TEST(MainLoop, EndStopsBeforeTheNextStatement) {

@@ -5,6 +5,7 @@
 #include "commands/command_registry.h"
 
 #include "commands/backlog_commands.h"
+#include "commands/anim_commands.h"
 #include "commands/command_entry.h"
 #include "commands/frame_commands.h"
 #include "commands/lookahead_commands.h"
@@ -20,15 +21,16 @@
 #include "core/crc.h"
 #include "script_runtime/base_library.h"
 #include "script_runtime/file_commands.h"
+#include "script_runtime/squirrel/squirrel_exports.h"
 
 namespace {
 
 #define COMMAND(name, body, results) \
-  CommandEntry { #name, ownScriptEntry<body>, luaEntry<body, results>, nullptr, results, true }
-#define PENDING(name, results)                                                                   \
-  CommandEntry {                                                                                 \
-    #name, ownScriptEntry<pendingBody<#name>>, luaEntry<pendingBody<#name>, results>, nullptr, \
-        results, false                                                                           \
+  CommandEntry { #name, ownScriptEntry<body>, luaEntry<body, results>, squirrelEntry<body>, results, true }
+#define PENDING(name, results)                                                                     \
+  CommandEntry {                                                                                   \
+    #name, ownScriptEntry<pendingBody<#name>>, luaEntry<pendingBody<#name>, results>,            \
+        squirrelEntry<pendingBody<#name>>, results, false                                          \
   }
 #define OWN_ONLY(name, handler) \
   CommandEntry { #name, handler, nullptr, nullptr, 0, true }
@@ -281,8 +283,8 @@ const CommandEntry kCommands[] = {
     COMMAND(sp_blur, bodySpBlur, 0),
     COMMAND(sp_mosaic, bodySpMosaic, 0),
     COMMAND(sp_reload, bodySpReload, 0),
-    PENDING(theora_create, 0),
-    PENDING(sp_ani, 0),
+    COMMAND(theora_create, bodyTheoraCreate, 0),
+    COMMAND(sp_ani, bodySpAni, 0),
     COMMAND(sp_ax, bodySpAx, 0),
     COMMAND(sp_ay, bodySpAy, 0),
     COMMAND(sp_axy, bodySpAxy, 0),
@@ -350,7 +352,7 @@ const CommandEntry kCommands[] = {
     COMMAND(existFile2, bodyExistFile2, 1),
     // Script-language loading commands
     COMMAND(loadLua, bodyLoadLua, 0),
-    PENDING(loadSqu, 0),
+    COMMAND(loadSqu, bodyLoadSqu, 0),
     // System and input commands
     OWN_ONLY_PENDING(systemMessage),
 };
@@ -370,6 +372,11 @@ const CommandEntry* commandTable(size_t* count) {
 void registerCommands(std::unordered_map<uint32_t, CommandHandler>& map) {
   registerBaseCommands(map);
   for (const CommandEntry& c : kCommands) map[crc32_hash(c.name)] = c.ownEntry;
+}
+
+void registerSquirrelCommands(HSQUIRRELVM v) {
+  for (const CommandEntry& c : kCommands)
+    if (c.squirrelEntry) sq_register_func(v, c.name, c.squirrelEntry);
 }
 
 void registerLuaCommands(lua_State* L) {

@@ -3,9 +3,8 @@
 //
 // Hooks whose providers are still being built stay out of the table until they land (each adds its
 // line here and in engineWiringStates): the sprite hit view of the buttons (g_pfnGetSpriteHitView,
-// a stand-in that sees no sprite until then); the animation streams (g_pfnUpdateAnimStreams,
-// g_pfnSpriteHasAnimStream, g_pfnStopAnimStream, g_pfnClearAnimStreams); the pending sounds
-// (g_pfnRunPendingSounds, g_pfnClearPendingSounds).
+// a stand-in that sees no sprite until then); the pending sounds (g_pfnRunPendingSounds,
+// g_pfnClearPendingSounds).
 #include "script_runtime/engine_wiring.h"
 
 #include <cstdlib>
@@ -15,11 +14,13 @@
 #include "core/script_position.h"
 #include "display/effect_loop.h"
 #include "display/frame.h"
+#include "display/frame_dump.h"
 #include "display/sprite_drawing.h"
 #include "display/textures.h"
 #include "image/blend.h"
 #include "platform/os/file_system.h"
 #include "script_runtime/own_script_position.h"
+#include "sprite/anim_stream.h"
 #include "sprite/movie_first_frame.h"
 #include "sprite/sprite_motion.h"
 #include "sprite/sprite_slots.h"
@@ -38,8 +39,15 @@ void installEngineHooks() {
   g_pfnRenderTextBox = renderSpriteTextBox;
   g_pfnDrawMessageText = drawMessageText;
   g_pfnLoadMovieFirstFrame = loadMovieFirstFrame;
+  g_pfnUpdateAnimStreams = updateAnimStreams;
+  g_pfnStopAnimStream = stopSpriteAnimStream;
+  g_pfnClearAnimStreams = clearAnimStreams;
+  g_pfnSpriteHasAnimStream = spriteHasAnimStream;
   // The error report prints the interpreter's position.
   installOwnScriptPosition();
+  // Test hook: ENGINE_FRAME_DUMP=<file.png> writes the last presented frame when the program ends.
+  const char* frameDump = std::getenv("ENGINE_FRAME_DUMP");
+  setFrameDumpPath(frameDump ? frameDump : "");
 }
 
 namespace {
@@ -70,6 +78,10 @@ std::vector<EngineWiringState> engineWiringStates() {
       {"g_pfnRenderTextBox", g_pfnRenderTextBox != nullptr},
       {"g_pfnDrawMessageText", g_pfnDrawMessageText != nullptr},
       {"g_pfnLoadMovieFirstFrame", g_pfnLoadMovieFirstFrame != nullptr},
+      {"g_pfnUpdateAnimStreams", g_pfnUpdateAnimStreams != nullptr},
+      {"g_pfnStopAnimStream", g_pfnStopAnimStream != nullptr},
+      {"g_pfnClearAnimStreams", g_pfnClearAnimStreams != nullptr},
+      {"g_pfnSpriteHasAnimStream", g_pfnSpriteHasAnimStream != nullptr},
       {"script position source", scriptPositionSource() != nullptr},
       {"image tables", imageTablesBuilt()},
       {"effect tables", effectTablesFilled()},

@@ -4,6 +4,7 @@
 
 #include "core/encoding.h"
 #include "core/file_access.h"
+#include "display/frame_dump.h"
 #include "display/main_window.h"
 #include "platform/os/path.h"
 #include "platform/window/win_ids.h"
@@ -21,6 +22,7 @@ int runEngineProgram(const char* argv0) {
   g_nExitCode = 0;
   const bool started = runScript() != 0;
   writeEngineWiringReport();
+  writeFrameDump();
   destroyMainWindow();
   if (!started) return 1;
   if (g_nExitCode != 0) return g_nExitCode;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "commands/log_sprites.h"
 #include "script_runtime/script_state.h"
 #include "sprite/message_layout.h"
 #include "sprite/text_object.h"
@@ -29,9 +30,11 @@ void clearBacklog() {
   std::memset(g_aBacklogSaveDepth, 0, sizeof g_aBacklogSaveDepth);
   std::memset(g_abBacklogLine, 0, sizeof g_abBacklogLine);
   std::memset(g_abBacklogSave, 0, sizeof g_abBacklogSave);
+  clearLogSprites();
 }
 
 void endBacklogPage() {
+  logPageSprites(g_nBacklogPos);
   g_nLogCount = std::min(g_nLogCount + 1, kBacklogPages);
   g_nBacklogPos = (g_nBacklogPos + 1) % kBacklogPages;
   g_aBacklogText[g_nBacklogPos].clear();

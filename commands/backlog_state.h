@@ -18,8 +18,8 @@ extern int g_nLogCount;  // pages in use: 1 after formatMess, at most 200
 
 // Clears the ring (start-up).
 void clearBacklog();
-// The page end of clearMess and clearMess2: the ring moves on to an empty page and the page's
-// layout counters start again. (The sprites of the page are not logged yet.)
+// The page end of clearMess and clearMess2: the page logs its visible sprites and view, the ring
+// moves on to an empty page and the page's layout counters start again.
 void endBacklogPage();
 // formatMess: the ring holds one empty page, the message text and ruby are emptied.
 void formatBacklog();

@@ -4,6 +4,7 @@
 // what is left).
 #include "commands/command_registry.h"
 
+#include "commands/backlog_commands.h"
 #include "commands/anim_commands.h"
 #include "commands/command_entry.h"
 #include "commands/frame_commands.h"
@@ -85,15 +86,15 @@ const CommandEntry kCommands[] = {
     PENDING(getMode, 1),
     PENDING(getSkip, 1),
     // Backlog commands
-    PENDING(setLog, 0),
-    PENDING(getLog, 1),
-    PENDING(getLogLine, 1),
-    PENDING(getSaveLog, 1),
-    PENDING(setSaveFlag, 0),
-    PENDING(setTagLog, 0),
-    PENDING(getTagLog, 1),
-    PENDING(getImgLog, 1),
-    PENDING(getLogCount, 1),
+    COMMAND(setLog, bodySetLog, 0),
+    COMMAND(getLog, bodyGetLog, 1),
+    COMMAND(getLogLine, bodyGetLogLine, 1),
+    COMMAND(getSaveLog, bodyGetSaveLog, 1),
+    COMMAND(setSaveFlag, bodySetSaveFlag, 0),
+    COMMAND(setTagLog, bodySetTagLog, 0),
+    COMMAND(getTagLog, bodyGetTagLog, 1),
+    COMMAND(getImgLog, bodyGetImgLog, 1),
+    COMMAND(getLogCount, bodyGetLogCount, 1),
     // Settings commands
     COMMAND(getGameName, bodyGetGameName, 1),
     COMMAND(setWindowText, bodySetWindowText, 0),
@@ -244,8 +245,8 @@ const CommandEntry kCommands[] = {
     COMMAND(ssp, bodySsp, 0),
     COMMAND(ssp_reset, bodySspReset, 0),
     COMMAND(ssp_draw, bodySspDraw, 0),
-    PENDING(logsp, 0),
-    PENDING(logsp_reset, 0),
+    COMMAND(logsp, bodyLogsp, 0),
+    COMMAND(logsp_reset, bodyLogspReset, 0),
     COMMAND(sp_b, bodySpB, 0),
     COMMAND(sp_o, bodySpO, 0),
     COMMAND(sp_cxy, bodySpCxy, 0),

@@ -53,13 +53,6 @@ void jumpToLabelKey(uint32_t key) {
   selectScript(label.script);
 }
 
-uint64_t runningScriptId() {
-  switch (g_nScriptSlot) {
-    case 0: return g_idStartScript;
-    case 1: return g_idSecondScript;
-    default: return g_idSlot2Script;
-  }
-}
 
 template <typename T>
 void storeAt(std::vector<T>& list, int index, const T& value) {
@@ -126,6 +119,14 @@ void jumpToLabel(const char* text) {
   uint32_t key = crc32_hash(text + 1);
   if (g_mapLabel.count(key)) jumpToLabelKey(key);
   else reportMissingLabel(text);
+}
+
+uint64_t runningScriptId() {
+  switch (g_nScriptSlot) {
+    case 0: return g_idStartScript;
+    case 1: return g_idSecondScript;
+    default: return g_idSlot2Script;
+  }
 }
 
 void callLabel(uint32_t key) {

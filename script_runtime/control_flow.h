@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+// The key of the script in the running slot.
+uint64_t runningScriptId();
 void selectScript(uint64_t id);
 void jumpToLabel(const char* text);
 void callLabel(uint32_t key);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "commands/log_image.h"
 #include "core/script_position.h"
 #include "display/effect_loop.h"
 #include "display/frame.h"
@@ -20,6 +21,7 @@
 #include "platform/os/file_system.h"
 #include "script_runtime/own_script_position.h"
 #include "sprite/anim_stream.h"
+#include "sprite/movie_first_frame.h"
 #include "sprite/sprite_motion.h"
 #include "sprite/sprite_slots.h"
 #include "sprite/text_object.h"
@@ -36,6 +38,7 @@ void installEngineHooks() {
   g_pfnRenderTextLine = renderSpriteTextLine;
   g_pfnRenderTextBox = renderSpriteTextBox;
   g_pfnDrawMessageText = drawMessageText;
+  g_pfnLoadMovieFirstFrame = loadMovieFirstFrame;
   g_pfnUpdateAnimStreams = updateAnimStreams;
   g_pfnStopAnimStream = stopSpriteAnimStream;
   g_pfnClearAnimStreams = clearAnimStreams;
@@ -74,6 +77,7 @@ std::vector<EngineWiringState> engineWiringStates() {
       {"g_pfnRenderTextLine", g_pfnRenderTextLine != nullptr},
       {"g_pfnRenderTextBox", g_pfnRenderTextBox != nullptr},
       {"g_pfnDrawMessageText", g_pfnDrawMessageText != nullptr},
+      {"g_pfnLoadMovieFirstFrame", g_pfnLoadMovieFirstFrame != nullptr},
       {"g_pfnUpdateAnimStreams", g_pfnUpdateAnimStreams != nullptr},
       {"g_pfnStopAnimStream", g_pfnStopAnimStream != nullptr},
       {"g_pfnClearAnimStreams", g_pfnClearAnimStreams != nullptr},

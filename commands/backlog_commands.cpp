@@ -1,0 +1,187 @@
+// Backlog command bodies: the page texts, tags, line counts and save flags read n pages back, the
+// page text and return point a script writes itself, the page's rebuilt picture, and the log-text
+// sprites that show old pages.
+#include "commands/backlog_commands.h"
+
+#include <string>
+
+#include "commands/backlog_state.h"
+#include "commands/log_image.h"
+#include "commands/log_sprites.h"
+#include "commands/sprite_args.h"
+#include "core/error_report.h"
+#include "display/screen_modes.h"
+#include "display/textures.h"
+#include "image/image.h"
+#include "savedata/save_state.h"
+#include "script_runtime/control_flow.h"
+#include "script_runtime/script_state.h"
+#include "sprite/image_cache.h"
+#include "sprite/image_loading.h"
+#include "sprite/message_layout.h"
+#include "sprite/sprite_slots.h"
+#include "sprite/text_object.h"
+#include "sprite/text_sprite.h"
+
+namespace {
+
+int argInt(ScriptContext c, int i) { return g_scriptBinding.getInt(c, i); }
+
+std::string argText(ScriptContext c, int i) {
+  int length = 0;
+  const char* s = g_scriptBinding.getStringLen(c, i, &length);
+  return s ? std::string(s, size_t(length > 0 ? length : 0)) : std::string();
+}
+
+// The page named by the first argument, n pages back.
+int pageArg(ScriptContext c) { return backlogPageBack(argInt(c, 1)); }
+
+int roundHalf(float v) { return int(v + 0.5f); }
+int evenPlusBold(int v, int bold) { return v + (v & 1) + 2 * bold; }
+
+// The character and line gaps of the log layout at the rendering resolution.
+void logGaps(int* gapX, int* gapY) {
+  *gapX = roundHalf(float(g_nLogCharGap) * g_fResolutionScale);
+  *gapY = roundHalf(float(g_nLogLineGap) * g_fResolutionScale);
+}
+
+// The page picture becomes sprite n's new image, as a loaded image would.
+void showLogPicture(int n, Image** picture, int page) {
+  SpriteSlot* slot = &g_aSpriteSlot[n];
+  retireSprite(n, slot);
+  Sprite** back = backSprite(n);
+  const int scaleMode = logImageScale() > 1.0f ? 2 : 1;
+  if (!buildSpriteFromImage(back, picture, 0, scaleMode, 0)) return;
+  setSpriteImage(back, frontSprite(n), slot, &n, 0);
+  slot->name[0] = 0;
+  slot->name[1] = char(page);
+  sourceKind(*slot) = kSourceLog;
+}
+
+}  // namespace
+
+void setLogReturnPoint() {
+  const int page = g_nBacklogPos;
+  uint64_t key = 0;
+  int line = g_nScriptLine + 1;
+  if (g_nPageState != 0) {
+    key = runningScriptId();
+    line = g_nPageStartLine - 1;
+  } else if (g_nCallDepth > 0 && !g_vecCallStack.empty() && !g_vecCallScript.empty()) {
+    key = g_vecCallScript[0];
+    line = g_vecCallStack[0].resumeLine - 1;
+  }
+  g_aBacklogScript[page] = key;
+  g_aBacklogScriptLine[page] = uint16_t(line);
+  g_aBacklogSaveDepth[page] = uint16_t(g_nSaveStackDepth);
+  g_abBacklogSave[page] = uint8_t(g_nSaveFlag);
+  g_idReplayScript = 0;
+}
+
+void bodySetLog(ScriptContext c) {
+  setErrorCmd("setLog");
+  const std::string text = argText(c, 1);
+  const int lines = argInt(c, 2);
+  std::string& log = currentPageLog();
+  // The page text grows as needed: no fixed buffer to cut it.
+  if (argInt(c, 3) != 0) {
+    log.resize(size_t(std::min<size_t>(size_t(std::max(g_nLogWritePos, 0)), log.size())));
+    log += text;
+  } else {
+    log = text;
+  }
+  g_nLogWritePos = int(log.size());
+  g_abBacklogLine[g_nBacklogPos] = uint8_t(lines);
+  setLogReturnPoint();
+}
+
+void bodyGetLog(ScriptContext c) {
+  setErrorCmd("getLog");
+  const std::string& text = g_aBacklogText[pageArg(c)];
+  g_scriptBinding.setStringLen(c, 2, text.data(), int(text.size()));
+}
+
+void bodyGetLogLine(ScriptContext c) {
+  setErrorCmd("getLogLine");
+  g_scriptBinding.setInt(c, 2, g_abBacklogLine[pageArg(c)]);
+}
+
+void bodyGetSaveLog(ScriptContext c) {
+  setErrorCmd("getSaveLog");
+  g_scriptBinding.setInt(c, 2, g_abBacklogSave[pageArg(c)]);
+}
+
+void bodySetSaveFlag(ScriptContext c) {
+  setErrorCmd("setSaveFlag");
+  g_nSaveFlag = argInt(c, 1);
+}
+
+void bodySetTagLog(ScriptContext c) {
+  setErrorCmd("setTagLog");
+  const std::string tag = argText(c, 1);
+  copySlotText(g_aBacklogTag[g_nBacklogPos], sizeof g_aBacklogTag[g_nBacklogPos], tag);
+}
+
+void bodyGetTagLog(ScriptContext c) {
+  setErrorCmd("getTagLog");
+  g_scriptBinding.setString(c, 2, g_aBacklogTag[pageArg(c)]);
+}
+
+void bodyGetImgLog(ScriptContext c) {
+  setErrorCmd("getImgLog");
+  int n = 0;
+  if (!spriteArg(c, 1, &n)) return;
+  const int page = backlogPageBack(argInt(c, 2));
+  Image* picture = renderLogPage(argInt(c, 2));
+  if (!picture) return;
+  showLogPicture(n, &picture, page);
+  freeImage(&picture);
+}
+
+void bodyGetLogCount(ScriptContext c) {
+  setErrorCmd("getLogCount");
+  g_scriptBinding.setInt(c, 1, g_nLogCount);
+}
+
+void bodyLogsp(ScriptContext c) {
+  setErrorCmd("logsp");
+  int n = 0;
+  if (!spriteArg(c, 1, &n)) return;
+  SpriteSlot* slot = &g_aSpriteSlot[n];
+  if (slot->deleteAtEnd) {
+    slot->changeFlags = kChangeDelete;
+    applySpriteChangeNow(&n, slot);
+  }
+  const std::string text = argText(c, 2);
+  const int kind = argInt(c, 3), lines = argInt(c, 4);
+  Sprite** back = backSprite(n);
+  if (g_nRestoreMode != 0) {
+    if (!allocSprite(back, 1, 1, 0)) return;
+  } else {
+    int gapX = 0, gapY = 0;
+    logGaps(&gapX, &gapY);
+    const int f = g_strSpriteText.fontSize, bold = g_strSpriteText.bold;
+    const int w = evenPlusBold((f + gapX) * g_nLogWidth + 5, bold);
+    const int h = evenPlusBold((gapY + f) * lines + 5, bold);
+    if (!createSpriteTextured(back, w, h, 0)) return;
+    Sprite* s = *back;
+    spStrSetString2(s->tileTexture[0], text.c_str(), s->textureWidth, &s->textureHeight, &gapX, &gapY);
+  }
+  setSpriteImage(back, frontSprite(n), slot, &n, kind);
+  setTextSpriteSlot(slot, text.c_str());
+}
+
+void bodyLogspReset(ScriptContext c) {
+  setErrorCmd("logsp_reset");
+  int n = 0;
+  if (!spriteArg(c, 1, &n) || g_nRestoreMode != 0) return;
+  Sprite* s = *frontSprite(n);
+  if (!s || !s->tileTexture[0]) {
+    reportSprite(n, " 画像が読み込まれていません");
+    return;
+  }
+  int gapX = 0, gapY = 0;
+  logGaps(&gapX, &gapY);
+  const std::string text = spriteText(&g_aSpriteSlot[n]);
+  spStrSetString2(s->tileTexture[0], text.c_str(), s->textureWidth, &s->textureHeight, &gapX, &gapY);
+}

@@ -1,0 +1,277 @@
+// The backlog through the main loop: the sprites and view each page end logs, the 200-page ring
+// read n pages back, the page text and return point a script writes, and the page picture that
+// getImgLog rebuilds, compared with the frame the renderer drew of the same scene.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "commands/backlog_state.h"
+#include "core/crc.h"
+#include "commands/log_sprites.h"
+#include "script_runtime/script_binding.h"
+#include "script_runtime/script_state.h"
+#include "sprite/message_layout.h"
+#include "sprite_script_fixture.h"
+
+namespace {
+
+// testPage state, count: the page as the layout leaves it after its waits, three lines down.
+void bodyTestPage(ScriptContext c) {
+  g_nPageState = g_scriptBinding.getInt(c, 1);
+  g_nPageCount = g_scriptBinding.getInt(c, 2);
+  g_nMessLine = 3;
+}
+
+int spriteOf(const LogSprite& e) { return int(e.spriteGroup >> 16); }
+int groupOf(const LogSprite& e) { return int(e.spriteGroup & 0xFFFF); }
+
+// The sprite numbers logged with a page, in order.
+std::vector<int> loggedSprites(int page) {
+  std::vector<int> numbers;
+  for (const LogSprite& e : g_aLogSprite[page]) {
+    if (!e.imageName[0]) break;
+    numbers.push_back(spriteOf(e));
+  }
+  return numbers;
+}
+
+class BacklogCommands : public SpriteScriptTest {
+ protected:
+  void SetUp() override {
+    SpriteScriptTest::SetUp();
+    writePicture("red.png", 8, 8, kRed);
+    writePicture("blue.png", 8, 8, kBlue);
+    writePicture("green.png", 8, 8, kGreen);
+  }
+  void TearDown() override {
+    clearBacklog();
+    g_nLogCount = 0;
+    g_nMessBlankLineEnd = 0;
+    SpriteScriptTest::TearDown();
+  }
+};
+
+TEST_F(BacklogCommands, APageEndLogsTheFirstSixteenVisibleSpritesInDrawOrder) {
+  ScriptRunResult r = run(
+      "formatMess\n"
+      "for %0, 0, 16\nsp %0, 'red.png', 0, 0\nnext\n"
+      "sp 30, 'blue.png', 1, 0\n"                 // the message layer is not logged
+      "sp 31, 'blue.png', 0, 0 : sp_a 31, 0\n"    // nor a sprite that cannot be seen
+      "sp 32, 'blue.png', 0, 0 : draw : sp_d 32\n"  // nor one on its way out
+      "draw\nclearMess\n");
+  EXPECT_EQ(r.result, 1);
+  EXPECT_EQ(g_nBacklogPos, 1);
+  // Largest sort key first: the highest numbers are drawn first, sprite 0 would be the 17th.
+  std::vector<int> expected;
+  for (int n = 16; n >= 1; --n) expected.push_back(n);
+  EXPECT_EQ(loggedSprites(0), expected);
+  EXPECT_STREQ(g_aLogSprite[0][0].imageName, "red.png");
+  EXPECT_EQ(g_aLogSprite[0][0].alpha, 255);
+  EXPECT_EQ(g_aLogSprite[0][0].scaleW, 100);
+  EXPECT_TRUE(loggedSprites(1).empty()) << "the new page has logged nothing yet";
+}
+
+TEST_F(BacklogCommands, GroupMembersComeBeforeTheScreenAndTheGroupIsLoggedWithItsSize) {
+  ScriptRunResult r = run(
+      "formatMess\n"
+      "spg 100, 32, 24, 0 : sp 1, 'red.png', 0, 0 : sp 2, 'blue.png', 0, 0 : draw\n"
+      "sp_g 1, 100 : draw\nclearMess\n");
+  EXPECT_EQ(r.result, 1);
+  ASSERT_EQ(loggedSprites(0), (std::vector<int>{1, 100, 2}));
+  EXPECT_EQ(groupOf(g_aLogSprite[0][0]), 100);
+  const LogSprite& group = g_aLogSprite[0][1];
+  EXPECT_STREQ(group.imageName, "a");
+  EXPECT_EQ(group.kindBlend & 0xF, kLogKindGroup);
+  EXPECT_EQ(group.widthWord >> 2, 32);
+  EXPECT_EQ(group.heightWord >> 2, 24);
+  EXPECT_EQ(groupOf(g_aLogSprite[0][2]), 0);
+}
+
+TEST_F(BacklogCommands, RunningMotionsAndViewTweensAreLoggedAtTheirEnds) {
+  ScriptRunResult r = run(
+      "formatMess\n"
+      "sp 1, 'red.png', 0, 0 : sp_xy 1, 10, 10 : sp 2, 'blue.png', 0, 0 : sp_xy 2, 20, 30 : draw\n"
+      "sp_ax 1, 50, 1000, 0, 0x100 : sp_aa 1, 128, 1000, 0, 0x100 : sp_arz 2, 45, 1000, 0, 0x100\n"
+      "sc_xy 6, -4, 1000, 0, 0 : draw\n"
+      "testClock 500 : draw\nclearMess\n");
+  EXPECT_EQ(r.result, 1);
+  ASSERT_EQ(loggedSprites(0), (std::vector<int>{2, 1}));
+  const LogSprite& moving = g_aLogSprite[0][1];
+  EXPECT_EQ(moving.x, 50) << "the slide's end, not where it is half way";
+  EXPECT_EQ(moving.y, 10);
+  EXPECT_EQ(moving.alpha, 128);
+  EXPECT_EQ(g_aLogSprite[0][0].rotation, 45) << "the script's degrees";
+  EXPECT_EQ(g_aLogView[0].x, 6);
+  EXPECT_EQ(g_aLogView[0].y, -4);
+  EXPECT_EQ(g_aLogView[0].w, 100);
+}
+
+TEST_F(BacklogCommands, ClearMess2LogsTheSpritesOnlyWhenItEndsThePage) {
+  g_mapCommand[crc32_hash("testPage")] = ownScriptEntry<bodyTestPage>;
+  struct Case {
+    const char* name;
+    const char* page;  // page state, page waits counted
+    int pageAfter, lineAfter;
+  };
+  const Case cases[] = {
+      {"a page wait pending: the page ends and the text goes", "2, 0", 1, 0},
+      {"the blank-line rule after counted waits: the page ends, the text stays", "1, 1", 1, 4},
+      {"nothing counted yet: only the auto deadline", "1, 0", 0, 3},
+  };
+  for (const Case& c : cases) {
+    ScriptRunResult r = run(std::string("formatMess\nsetMessLine 0, 4\nsp 1, 'red.png', 0, 0 : draw\n") +
+                            "testPage " + c.page + "\nclearMess2\n");
+    EXPECT_EQ(r.result, 1) << c.name;
+    EXPECT_EQ(g_nBacklogPos, c.pageAfter) << c.name;
+    EXPECT_EQ(g_nMessLine, c.lineAfter) << c.name;
+    EXPECT_EQ(loggedSprites(0), c.pageAfter ? std::vector<int>{1} : std::vector<int>{}) << c.name;
+  }
+  g_mapCommand.erase(crc32_hash("testPage"));
+}
+
+TEST_F(BacklogCommands, TheRingKeeps200PagesAndReadsAnyCountBackModulo200) {
+  ScriptRunResult r = run(
+      "formatMess\nsetLog 'p0', 1, 0 : clearMess : setLog 'p1', 2, 0 : clearMess : setLog 'p2', 3, 0\n"
+      "getLog 0, $0 : getLog 2, $1 : getLog 402, $2 : getLog -198, $3 : getLog -1, $4 : getLogLine 201, %0\n"
+      "testNote $0, $1, $2, $3, $4, %0\n"
+      "for %1, 1, 205\nclearMess\nnext\n"
+      "getLogCount %2 : getLog 205, $5 : testNote %2, $5\n");
+  EXPECT_EQ(r.result, 1);
+  ASSERT_EQ(notes().size(), 2u);
+  // 402 back and 198 forward both land on page 0; 201 back is page 1.
+  EXPECT_EQ(notes()[0], "p2,p0,p0,p0,,2");
+  EXPECT_EQ(notes()[1], "200,") << "the ring holds 200 pages; the oldest were emptied on the way round";
+  EXPECT_EQ(g_nBacklogPos, (2 + 205) % 200);
+}
+
+TEST_F(BacklogCommands, SetLogWritesThePageWholeAndItsReturnPoint) {
+  const std::string longText(1500, 'x');
+  std::string tag;
+  for (int i = 0; i < 150; ++i) tag += "\x82\xA0";  // 300 bytes of a double-byte character
+  ScriptRunResult r = run(
+      "formatMess\nsetSaveFlag 7\n"
+      "setLog '" + longText + "', 5, 0\n"                    // line 2: no page, no call
+      "getLog 0, $0 : getLogLine 0, %0 : getSaveLog 0, %1 : testNote $0, %0, %1\n"
+      "setLog 'ab', 1, 0 : setLog 'cd', 1, 1 : getLog 0, $1 : testNote $1\n"
+      "setTagLog '" + tag + "' : getTagLog 0, $2 : testNote $2\n"
+      "gosub *inner\n"                                        // line 6
+      "end\n"
+      "*inner\n"
+      "setLog 'in', 1, 0\n"
+      "return\n");
+  EXPECT_EQ(r.result, 1);
+  ASSERT_EQ(notes().size(), 3u);
+  EXPECT_EQ(notes()[0], longText + ",5,7") << "no fixed buffer cuts the page text";
+  EXPECT_EQ(notes()[1], "abcd");
+  EXPECT_EQ(notes()[2], tag.substr(0, 254)) << "the tag is cut before a character that does not fit";
+  // Inside a gosub the return point is the calling line of the outermost call.
+  EXPECT_EQ(g_aBacklogScript[0], g_idStartScript);
+  EXPECT_EQ(g_aBacklogScriptLine[0], 5);
+  EXPECT_EQ(g_abBacklogSave[0], 7);
+}
+
+TEST_F(BacklogCommands, SetLogOutsideACallReturnsToTheNextLine) {
+  ScriptRunResult r = run("formatMess\ncal %0 = 1\nsetLog 'x', 1, 0\n");
+  EXPECT_EQ(r.result, 1);
+  EXPECT_EQ(g_aBacklogScript[0], 0u);
+  EXPECT_EQ(g_aBacklogScriptLine[0], 3);
+}
+
+TEST_F(BacklogCommands, ThePagePictureMatchesTheFrameTheRendererDrew) {
+  writePicture("bg.png", 64, 48, [](int x, int y) { return 0xFF000000u | uint32_t(x * 4) << 16 | uint32_t(y * 5) << 8 | 0x40; });
+  // Alpha falling off to the right, over two cells stacked (red above, green below).
+  writePicture("soft.png", 8, 8, [](int x, int) { return uint32_t(255 - x * 30) << 24 | 0x00FFFFFFu; });
+  writePicture("cells.png", 8, 16, [](int, int y) { return y < 8 ? kRed : kGreen; });
+  ScriptRunResult r = run(
+      "formatMess\n"
+      "sp 9, 'bg.png', 0, 0\n"  // the highest number is drawn first, furthest back
+      "sp 2, 'red.png', 0, 0 : sp_xy 2, 3, 5\n"
+      "sp 3, 'blue.png', 0, 0 : sp_xy 3, 20, 10 : sp_a 3, 128\n"
+      "sp 4, 'green.png', 0, 0 : sp_xy 4, 40, 30 : sp_b 4, 2\n"
+      "sp 5, 'soft.png', 0, 0 : sp_xy 5, 50, 8\n"
+      "sp 6, 'red.png', 0, 0 : sp_xy 6, 32, 24 : sp_cxy 6, 1, 1 : sp_c 6, 4, 0x8080FF\n"
+      "sp 7, 'cells.png', 0, 0x01 : sp_xy 7, 10, 30 : sp_l 7, 1\n"
+      "draw\nclearMess\n"
+      "sp_dx 2, 9 : getImgLog 10, 1 : draw\n");
+  EXPECT_EQ(r.result, 1);
+  EXPECT_TRUE(reports().empty()) << reports().front();
+  ASSERT_EQ(frames().size(), 2u);
+  const Frame& scene = frames()[0];
+  const Frame& logged = frames()[1];
+  EXPECT_EQ(logged.at(5, 7), kRed) << "the picture is there at all";
+  EXPECT_EQ(logged.at(8, 28), kGreen) << "the second cell is shown";
+  int worst = 0, wx = 0, wy = 0;
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 64; ++x)
+      for (int shift = 0; shift <= 16; shift += 8) {
+        const int d = std::abs(int(scene.at(x, y) >> shift & 0xFF) - int(logged.at(x, y) >> shift & 0xFF));
+        if (d > worst) {
+          worst = d;
+          wx = x;
+          wy = y;
+        }
+      }
+  // Blending rounds by one step differently on the CPU and on the GPU; nothing else may differ.
+  EXPECT_LE(worst, 1) << "at " << wx << "," << wy << std::hex << " scene " << scene.at(wx, wy) << " log "
+                      << logged.at(wx, wy);
+}
+
+// Where the red pixels of a frame lie: their count and centre.
+struct Blob {
+  int count = 0;
+  double x = 0, y = 0;
+};
+template <typename Frame>
+Blob redBlob(const Frame& f) {
+  Blob b;
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 64; ++x) {
+      const uint32_t p = f.at(x, y);
+      if ((p >> 16 & 0xFF) > 128 && (p >> 8 & 0xFF) < 64) {
+        ++b.count;
+        b.x += x;
+        b.y += y;
+      }
+    }
+  if (b.count) {
+    b.x /= b.count;
+    b.y /= b.count;
+  }
+  return b;
+}
+
+TEST_F(BacklogCommands, TurnedZoomedAndViewMovedSpritesLandWhereTheRendererDrewThem) {
+  // A bar longer than wide shows the direction of a turn.
+  writePicture("bar.png", 16, 4, kRed);
+  writePicture("halfmask.png", 16, 4, [](int x, int) { return x < 8 ? kBlack : kWhite; });
+  struct Case {
+    const char* name;
+    const char* setup;
+    int pixels;  // red pixels the scene shows, about
+  };
+  const Case cases[] = {
+      {"turned about its centre", "sp_xy 1, 30, 20 : sp_cxy 1, 1, 1 : sp_rz 1, 30", 64},
+      {"turned about its top-left corner", "sp_xy 1, 20, 12 : sp_cxy 1, 0, 0 : sp_rz 1, -40", 64},
+      {"zoomed unevenly", "sp_xy 1, 10, 10 : sp_wh 1, 150, 200", 192},
+      {"zoomed evenly and turned", "sp_xy 1, 32, 24 : sp_cxy 1, 2, 2 : sp_wh 1, 150, 150 : sp_rz 1, 60", 144},
+      {"masked by a rule picture: half shown", "sp_xy 1, 20, 20 : sp_mask 1, 'halfmask.png', 1, 256, 65, 0, 0", 32},
+      {"under a moved and zoomed view", "sp_xy 1, 20, 20 : sc_xy 5, 3, 1, 0, 0 : sc_wh 150, 150, 1, 0, 0", 144},
+  };
+  for (const Case& c : cases) {
+    frames().clear();
+    ScriptRunResult r = run(std::string("formatMess\nsp 1, 'bar.png', 0, 0 : ") + c.setup +
+                            "\ndraw : testClock 10 : draw\nclearMess\nsp_d 1 : sc_xy 0, 0, 1, 0, 0 : "
+                            "sc_wh 100, 100, 1, 0, 0 : getImgLog 10, 1 : testClock 20 : draw\n");
+    EXPECT_EQ(r.result, 1) << c.name;
+    ASSERT_EQ(frames().size(), 3u) << c.name;
+    const Blob scene = redBlob(frames()[1]), logged = redBlob(frames()[2]);
+    EXPECT_NEAR(scene.count, c.pixels, c.pixels / 5) << c.name;
+    EXPECT_NEAR(logged.count, scene.count, scene.count / 8 + 2) << c.name;
+    EXPECT_NEAR(logged.x, scene.x, 1.0) << c.name;
+    EXPECT_NEAR(logged.y, scene.y, 1.0) << c.name;
+  }
+}
+
+}  // namespace

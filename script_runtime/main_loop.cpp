@@ -31,7 +31,18 @@
 #include "sprite/lookahead.h"
 #include "sprite/message_layout.h"
 
+ScriptRunLimits g_scriptRunLimits;
+
 namespace {
+
+// False once the run's statement budget is spent.
+bool takeStatement() {
+  int64_t& budget = g_scriptRunLimits.statementBudget;
+  if (budget < 0) return true;
+  if (budget == 0) return false;
+  --budget;
+  return true;
+}
 
 void closeAllSound() {
   for (SoundChannel& channel : g_aSoundChannel) channel.closeSound();
@@ -81,6 +92,7 @@ bool startUp() {
   std::memset(g_abySaveProtect, 0, sizeof g_abySaveProtect);
   initImageTables();
   registerCommands(g_mapCommand);
+  if (g_scriptRunLimits.filterCommands) g_scriptRunLimits.filterCommands(g_mapCommand);
   for (uint16_t code : {0x8141, 0x8142, 0x816A, 0x8176, 0x8178}) g_setNoLineStart.insert(code);
   if (!loadLabel() || g_bEndScript) return false;
   if (!scriptIndexHas(g_idStartScript)) {
@@ -299,6 +311,10 @@ int runScript() {
     else g_nStatement = 0;
     g_nTokenCount = int(line.size());
     while (running && g_nStatement < g_nTokenCount) {
+      if (!takeStatement()) {
+        running = false;
+        break;
+      }
       line = currentLine();
       // Slots are only reloaded after the statement, so the tokens stay valid while it runs.
       const std::string_view word = line[size_t(g_nStatement)];

@@ -96,6 +96,14 @@ size_t findIdleSlot(std::vector<std::unique_ptr<WorkerSlot>>& slots, uint32_t de
   }
 }
 
+// The tokens of a loaded line as strings, for the scans that keep them past the line's slot.
+ScriptLine lineTokens(LineView view) {
+  ScriptLine line;
+  line.reserve(view.size());
+  for (size_t i = 0; i < view.size(); ++i) line.emplace_back(view[i]);
+  return line;
+}
+
 std::string argumentText(const ScriptLine& line) {
   if (line.size() < 2) return {};
   const std::string& args = line[1];
@@ -168,7 +176,7 @@ void prefetchSpeakerVoices() {
     if (!path.empty()) preloadSound(path.c_str());
   };
   for (size_t n = static_cast<size_t>(std::max(0, lookaheadStartLine())); n < lines.size(); ++n) {
-    const ScriptLine& line = lines[n];
+    const ScriptLine line = lineTokens(lines[n]);
     if (line.empty() || line[0].empty() || line[0][0] == '*' || isAsciiLetter(line[0][0])) continue;
     const std::string& text = line[0];
     if (!isSpeakerLine(text)) return;
@@ -220,7 +228,7 @@ void lookahead(uint32_t deadline) {
   LookaheadMap wanted, bases;
   std::string character;
   for (size_t n = static_cast<size_t>(std::max(0, lookaheadStartLine())); n < lines.size(); ++n) {
-    const ScriptLine& line = lines[n];
+    const ScriptLine line = lineTokens(lines[n]);
     if (line.empty() || line[0].empty() || line[0][0] == '*') continue;
     const std::string& first = line[0];
     if (isSpeakerLine(first)) {

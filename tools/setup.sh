@@ -9,6 +9,9 @@ packages=(cmake g++ make pkgconf libsdl2-dev libepoxy-dev libgl-dev libegl-dev l
   libvorbis-dev libogg-dev libtheora-dev libfreetype-dev libfontconfig-dev fonts-ipafont-gothic
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libboost-dev googletest libgtest-dev libgmock-dev
   libbenchmark-dev)
+# Callers add what their build needs beside these (tools/fuzz.sh: clang and its libFuzzer).
+read -r -a extra <<< "${ENGINE_EXTRA_PACKAGES:-}"
+packages+=("${extra[@]}")
 
 missing=()
 for p in "${packages[@]}"; do

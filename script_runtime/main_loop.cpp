@@ -293,6 +293,25 @@ void resetScriptState() {
   clearFileList();
 }
 
+void resetInterpreterState() {
+  g_nScriptSlot = g_nScriptLine = g_nStatement = g_nTokenCount = 0;
+  g_nEndOfLine = g_nScriptRequest = g_bEndScript = 0;
+  g_nPendingLabel = 0;
+  g_nPreparedTextLine = -1;
+  g_nTextOffset = 0;
+  g_nPreMessLabel = g_nSufMessLabel = 0;
+  g_idSlot2Script = 0;
+  g_szScriptName[0] = 0;
+  g_aIfState.assign(8, 0);
+  g_bSkip = g_nCallForCount = g_nForDepth = g_nCallDepth = 0;
+  for (auto& v : g_aIntVar) v = 0;
+  for (auto& s : g_aStringVar) s.clear();
+  g_mapIntVar.clear();
+  g_mapStringVar.clear();
+  g_mapLabel.clear();
+  clearBacklog();
+}
+
 int runScript() {
   std::srand(unsigned(std::time(nullptr)));
   if (g_mapLabel.empty() && !startUp()) return 0;

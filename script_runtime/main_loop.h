@@ -19,3 +19,6 @@ extern ScriptRunLimits g_scriptRunLimits;
 int runScript();
 // Empties the call and loop stacks, the defsub map and the per-run lists of the commands.
 void resetScriptState();
+// Puts the position, the if states, the variables, the labels and the backlog back as a fresh
+// process has them (for runs of many games in one process: the tests and the fuzzing targets).
+void resetInterpreterState();

@@ -25,8 +25,6 @@ uint32_t systemMilliseconds() { return platform::getTickCount(); }
 bool (*g_pfnGetSpriteHitView)(int, SpriteHitView&) = &noSprite;
 uint32_t (*g_pfnGetTime)() = &systemMilliseconds;
 
-void markChildSpritesDirty() {}
-
 bool readGameFile(const char* path, std::vector<uint8_t>& out) {
   uint8_t* buffer = nullptr;
   uint32_t size = 0, capacity = 0;

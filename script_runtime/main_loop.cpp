@@ -25,6 +25,7 @@
 #include "script_runtime/statement_cache.h"
 #include "script_runtime/text_buffer.h"
 #include "script_runtime/variables.h"
+#include "display/engine_hooks.h"
 #include "display/renderer_device.h"
 #include "image/blend.h"
 #include "sound/sound_channel.h"
@@ -291,6 +292,9 @@ void resetScriptState() {
   g_mapDefsub.clear();
   clearTextLines();
   clearFileList();
+  g_mapButton.clear();
+  // The lookahead driver reads its maps: it stops before they are emptied.
+  endLookahead();
 }
 
 void resetInterpreterState() {

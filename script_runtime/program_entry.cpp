@@ -2,6 +2,7 @@
 // clock is already millisecond-exact. Libraries load by explicit path from the program folder.
 #include "script_runtime/program_entry.h"
 
+#include "core/encoding.h"
 #include "core/file_access.h"
 #include "display/main_window.h"
 #include "platform/os/path.h"
@@ -12,6 +13,7 @@
 int g_nExitCode = 0;
 
 int runEngineProgram(const char* argv0) {
+  if (!checkSjisTables()) return 1;
   platform::setProgramPath(argv0);
   g_szBaseDir = platform::programFolder();
   platform::setCurrentFolder(g_szBaseDir);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <memory>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -96,20 +97,12 @@ size_t findIdleSlot(std::vector<std::unique_ptr<WorkerSlot>>& slots, uint32_t de
   }
 }
 
-// The tokens of a loaded line as strings, for the scans that keep them past the line's slot.
-ScriptLine lineTokens(LineView view) {
-  ScriptLine line;
-  line.reserve(view.size());
-  for (size_t i = 0; i < view.size(); ++i) line.emplace_back(view[i]);
-  return line;
-}
-
-std::string argumentText(const ScriptLine& line) {
+std::string argumentText(const LineView& line) {
   if (line.size() < 2) return {};
-  const std::string& args = line[1];
+  const std::string_view args = line[1];
   size_t start = 0;
   while (start < args.size() && (args[start] == ' ' || args[start] == '\t')) ++start;
-  return args.substr(start);
+  return std::string(args.substr(start));
 }
 
 // The image path a command's argument text names through its substitution.
@@ -123,23 +116,23 @@ void addPath(LookaheadMap& set, const std::string& path) {
   if (k != 0) set[k] = path;
 }
 
-bool isSpeakerLine(const std::string& text) {
+bool isSpeakerLine(std::string_view text) {
   return text.size() >= 2 && static_cast<uint8_t>(text[0]) == 0x81 && static_cast<uint8_t>(text[1]) == 0x79;
 }
 
-bool isClosingBracket(const std::string& text, size_t i) {
+bool isClosingBracket(std::string_view text, size_t i) {
   return i + 1 < text.size() && static_cast<uint8_t>(text[i]) == 0x81 && static_cast<uint8_t>(text[i + 1]) == 0x7A;
 }
 
 // A speaker line: after the first ',', the next ',' or "】" takes the three characters two bytes
 // after that first ','. Three characters the line does not have end the scan instead.
-void scanSpeakerLine(const std::string& text, LookaheadMap& wanted, std::string& character) {
+void scanSpeakerLine(std::string_view text, LookaheadMap& wanted, std::string& character) {
   size_t firstComma = std::string::npos;
   for (size_t i = 2; i < text.size();) {
     const bool closing = isClosingBracket(text, i);
     if (firstComma != std::string::npos && (text[i] == ',' || closing)) {
       const size_t digits = firstComma + 2;
-      if (digits + 3 <= text.size()) makeLookaheadVariant(wanted, text.substr(digits, 3), character);
+      if (digits + 3 <= text.size()) makeLookaheadVariant(wanted, std::string(text.substr(digits, 3)), character);
       return;
     }
     if (text[i] == ',') firstComma = i;
@@ -176,19 +169,19 @@ void prefetchSpeakerVoices() {
     if (!path.empty()) preloadSound(path.c_str());
   };
   for (size_t n = static_cast<size_t>(std::max(0, lookaheadStartLine())); n < lines.size(); ++n) {
-    const ScriptLine line = lineTokens(lines[n]);
+    const LineView line = lines[n];
     if (line.empty() || line[0].empty() || line[0][0] == '*' || isAsciiLetter(line[0][0])) continue;
-    const std::string& text = line[0];
+    const std::string_view text = line[0];
     if (!isSpeakerLine(text)) return;
     size_t lastComma = std::string::npos;
     for (size_t i = 2; i < text.size();) {
       if (isClosingBracket(text, i)) {
         if (lastComma == std::string::npos) break;
-        prefetch(text.substr(lastComma + 1, i - lastComma - 1));
+        prefetch(std::string(text.substr(lastComma + 1, i - lastComma - 1)));
         return;
       }
       if (text[i] == ',') {
-        if (lastComma != std::string::npos) prefetch(text.substr(lastComma + 1, i - lastComma - 1));
+        if (lastComma != std::string::npos) prefetch(std::string(text.substr(lastComma + 1, i - lastComma - 1)));
         lastComma = i;
       }
       i += isSjisLead(text[i]) ? 2 : 1;
@@ -228,15 +221,15 @@ void lookahead(uint32_t deadline) {
   LookaheadMap wanted, bases;
   std::string character;
   for (size_t n = static_cast<size_t>(std::max(0, lookaheadStartLine())); n < lines.size(); ++n) {
-    const ScriptLine line = lineTokens(lines[n]);
+    const LineView line = lines[n];
     if (line.empty() || line[0].empty() || line[0][0] == '*') continue;
-    const std::string& first = line[0];
+    const std::string_view first = line[0];
     if (isSpeakerLine(first)) {
       if (!character.empty() && first.size() > 2) scanSpeakerLine(first, wanted, character);
       continue;
     }
     if (!isAsciiLetter(first[0])) continue;
-    const uint32_t word = crc32_hash(first.c_str());
+    const uint32_t word = crc32_hash(std::string(first).c_str());
     const std::string args = argumentText(line);
     auto image = g_mapLookaheadImage.find(word);
     if (image != g_mapLookaheadImage.end()) {

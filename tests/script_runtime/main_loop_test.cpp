@@ -11,6 +11,8 @@
 #include "script_runner.h"
 #include "script_runtime/script_state.h"
 #include "script_runtime/variables.h"
+#include "display/engine_hooks.h"
+#include "sprite/lookahead.h"
 
 namespace {
 
@@ -56,6 +58,19 @@ TEST(MainLoop, ReadFlagsAndBacklogPages) {
   EXPECT_EQ(g_aBacklogText[0], kHello + kHello);
   EXPECT_EQ(g_aBacklogText[1], kName);
   EXPECT_EQ(g_nBacklogPos, 2);
+}
+
+TEST(MainLoop, TheRunsEndEmptiesTheLookaheadAndButtonMaps) {
+  g_mapLookaheadImage[1] = "bg/a.png";
+  g_mapLookaheadCharacter[2] = "fg/b.png";
+  g_mapLookaheadStop[3] = "bg/stop.png";
+  g_mapButton[4] = 0;
+  ScriptRunResult r = runScript0("cal %0 = 1\n");
+  EXPECT_EQ(g_aIntVar[0], 1);
+  EXPECT_TRUE(g_mapLookaheadImage.empty());
+  EXPECT_TRUE(g_mapLookaheadCharacter.empty());
+  EXPECT_TRUE(g_mapLookaheadStop.empty());
+  EXPECT_TRUE(g_mapButton.empty());
 }
 
 TEST(MainLoop, EndStopsBeforeTheNextStatement) {

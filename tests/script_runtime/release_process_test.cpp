@@ -1,8 +1,10 @@
 // The engine program run as a process on games packed at test time.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
+#include "core/encoding.h"
 #include "platform/os/text_encoding.h"
 #include "script_runner.h"
 #include "support/process.h"
@@ -104,4 +106,27 @@ TEST(ReleaseProgram, ExitCodeTellsAFailedStart) {
       EXPECT_NE(errors.find(c.report), std::string::npos) << c.name << "\n" << errors;
     }
   }
+}
+
+// Without the system's CP932 converter every Japanese text would come out blank: the engine stops
+// at once and says why.
+TEST(ReleaseProgram, StopsWhenTheSystemHasNoCp932Converter) {
+  TempDir game;
+  struct Scoped {
+    std::string name, old;
+    bool had;
+    Scoped(const char* n, const std::string& value) : name(n), had(std::getenv(n) != nullptr) {
+      if (had) old = std::getenv(n);
+      setenv(n, value.c_str(), 1);
+    }
+    ~Scoped() { had ? setenv(name.c_str(), old.c_str(), 1) : unsetenv(name.c_str()); }
+  };
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  // A preloaded library comes before the sanitizer's runtime in a sanitizer build.
+  Scoped asanOptions("ASAN_OPTIONS", std::string(asan ? asan : "") + ":verify_asan_link_order=0");
+  Scoped preload("LD_PRELOAD", std::string(ENGINE_TEST_PLUGIN_DIR) + "/no_cp932.so");
+  ProcessResult r = playGame(game, {{"script/0.txt", "print 'never'\n"}});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.output, "");
+  EXPECT_NE(r.errors.find(kSjisTablesMissingText), std::string::npos) << r.errors;
 }

@@ -43,7 +43,8 @@ class Lookahead : public SlotTest {
     g_bEndScript = 0;
     savedCpus_ = g_nCpuCount;
     g_nCpuCount = 4;
-    g_vecScript.assign(3, ScriptSlot());
+    g_vecScript.clear();
+    g_vecScript.resize(3);
     g_nScriptLine = 0;
     g_nCallDepth = 0;
     g_vecCallStack.clear();
@@ -51,7 +52,8 @@ class Lookahead : public SlotTest {
   void TearDown() override {
     endLookahead();
     clearImageCache();
-    g_vecScript.assign(3, ScriptSlot());
+    g_vecScript.clear();
+    g_vecScript.resize(3);
     g_nCpuCount = savedCpus_;
     g_bEndScript = 0;
     dropPrefetchedVoices();
@@ -83,8 +85,8 @@ class Lookahead : public SlotTest {
   static void lines(std::initializer_list<ScriptLine> ahead) {
     ScriptSlot& slot = g_vecScript[2];
     slot.clear();
-    slot.push_back({"print", " 0"});
-    for (const ScriptLine& l : ahead) slot.push_back(l);
+    slot.addLine({"print", " 0"});
+    for (const ScriptLine& l : ahead) slot.addLine(l);
   }
   void configure() {
     run("lookahead_set", "'bg', 's/^([^,]+).*/bg\\/$1.png/', 0");
@@ -99,8 +101,11 @@ TEST_F(Lookahead, QueuesTheImagesOfConfiguredCommandsAhead) {
   picture("bg/森.png");
   picture("bg/two.png");
   picture("bg/behind.png");
-  g_vecScript[2] = {{"bg", " behind,1"}, {"print", " 0"}, {"bg", " 森,1000"}, {""}, {"*label"},
-                    {"\x82\xA0text"}, {"bg", " two"}, {"other", " x"}};
+  g_vecScript[2].clear();
+  for (const ScriptLine& l : std::initializer_list<ScriptLine>{{"bg", " behind,1"}, {"print", " 0"}, {"bg", " 森,1000"},
+                                                              {""}, {"*label"}, {"\x82\xA0text"}, {"bg", " two"},
+                                                              {"other", " x"}})
+    g_vecScript[2].addLine(l);
   g_nScriptLine = 1;
   run("lookahead", "");
   EXPECT_TRUE(cached("bg/森.png"));
@@ -213,10 +218,11 @@ TEST_F(Lookahead, CacheKeepsOnlyWhatIsWanted) {
 TEST_F(Lookahead, WorkersDecodeManyPicturesWithAnyProcessorCount) {
   configure();
   ScriptSlot& slot = g_vecScript[2];
-  slot.assign(1, ScriptLine{"print", " 0"});
+  slot.clear();
+    slot.addLine({"print", " 0"});
   for (int i = 0; i < 24; ++i) {
     picture("bg/p" + std::to_string(i) + ".png");
-    slot.push_back({"bg", " p" + std::to_string(i)});
+    slot.addLine({"bg", " p" + std::to_string(i)});
   }
   for (int cpus : {1, 2, 5}) {
     SCOPED_TRACE(cpus);
@@ -269,8 +275,9 @@ TEST_F(Lookahead, VoicesOfTheNextSpeakerLineArePrefetched) {
     SCOPED_TRACE(c.what);
     dropPrefetchedVoices();
     ScriptSlot& slot = g_vecScript[2];
-    slot.assign(1, ScriptLine{"print", " 0"});
-    for (const ScriptLine& l : c.ahead) slot.push_back(l);
+    slot.clear();
+    slot.addLine({"print", " 0"});
+    for (const ScriptLine& l : c.ahead) slot.addLine(l);
     run("lookahead2", "");
     EXPECT_EQ(prefetched("vo/012/a0123_0045.ogg"), c.first);
     EXPECT_EQ(prefetched("vo/012/a0124_0001.ogg"), c.second);
@@ -323,7 +330,7 @@ TEST_F(Lookahead, QuitDuringTheWaitLeavesTheDriverForTheEnd) {
   ScriptSlot& slot = g_vecScript[2];
   for (int i = 0; i < 40; ++i) {
     picture("bg/q" + std::to_string(i) + ".png");
-    slot.push_back({"bg", " q" + std::to_string(i)});
+    slot.addLine({"bg", " q" + std::to_string(i)});
   }
   g_nCpuCount = 1;
   startLookaheadDriver(0);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "display/engine_hooks.h"
 #include "display/screen_modes.h"
 #include "platform/gfx/gfx_device.h"
 #include "savedata/save_state.h"
@@ -172,6 +173,25 @@ TEST_F(SlotTest, GroupsWhoseGroupSpriteLeftTheScreenAreDropped) {
   EXPECT_EQ(g_mapSpriteChild.count(20), 1u);
   EXPECT_EQ(g_mapSpriteChild.count(30), 0u);
   EXPECT_EQ(g_mapSpriteLayer.count(30), 0u);
+}
+
+TEST_F(SlotTest, AScreenSizeChangeMarksEveryGroupMemberInBothBuffers) {
+  writePicture("a.png", 4, 4, 0xFF445566u);
+  for (int n : {40, 41, 42, 43}) ASSERT_EQ(sp(n, "a.png"), 1);
+  commitSprite();
+  for (auto [n, group] : {std::pair{41, 40}, std::pair{43, 41}}) {
+    unlinkSpriteLayer(n, 0);
+    front(n)->group = back(n)->group = group;
+    linkSpriteLayer(n, group, 0);
+  }
+  for (int n : {40, 41, 42, 43}) front(n)->dirty = back(n)->dirty = 0;
+  markChildSpritesDirty();
+  for (int n : {41, 43}) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(front(n)->dirty, 1);
+    EXPECT_EQ(back(n)->dirty, 1);
+  }
+  for (int n : {40, 42}) EXPECT_EQ(front(n)->dirty + back(n)->dirty, 0) << n;
 }
 
 TEST_F(SlotTest, EffectsSetBeforeALoadApplyToEveryLaterImage) {

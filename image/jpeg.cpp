@@ -58,7 +58,7 @@ Image* loadJpegImage(const void* data, int length) {
   setJpegMemorySource(&cinfo, data, size_t(length));
   for (int app = 1; app <= 11; ++app) jpeg_save_markers(&cinfo, JPEG_APP0 + app, 0xFFFF);
   jpeg_read_header(&cinfo, TRUE);
-  if (cinfo.image_width > unsigned(kMaxImageSide) || cinfo.image_height > unsigned(kMaxImageSide)) {
+  if (!jpegSizeFitsData(cinfo, size_t(length))) {
     jpeg_destroy_decompress(&cinfo);
     return nullptr;
   }

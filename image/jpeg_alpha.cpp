@@ -6,6 +6,7 @@
 
 #include <zlib.h>
 
+#include "core/inflate_limit.h"
 #include "image/byte_reader.h"
 #include "image/image_files.h"
 #include "image/jpeg.h"
@@ -108,8 +109,7 @@ uint8_t* decodeJpegAlpha(const void* data, int length, int* width, int* height) 
   jpeg_create_decompress(&cinfo);
   setJpegMemorySource(&cinfo, data, size_t(length));
   jpeg_read_header(&cinfo, TRUE);
-  if (cinfo.num_components != 1 || cinfo.image_width > unsigned(kMaxImageSide) ||
-      cinfo.image_height > unsigned(kMaxImageSide)) {
+  if (cinfo.num_components != 1 || !jpegSizeFitsData(cinfo, size_t(length))) {
     jpeg_destroy_decompress(&cinfo);
     return nullptr;
   }
@@ -154,6 +154,9 @@ uint8_t* decodePngAlpha(const void* data, int length, int* width, int* height) {
   if (depth != 8 || type != 0 || interlace != 0 || w < 1 || h < 1 || w > uint32_t(kMaxImageSide) ||
       h > uint32_t(kMaxImageSide))
     return nullptr;
+  // Each byte of a plane is a byte of the unpacked rows: more than deflate can give is forged.
+  if (uint64_t(w) * h > maxInflatedSize(uint64_t(length))) return nullptr;
+  if (!pngChunksFitData(data, size_t(length))) return nullptr;
   uint8_t* volatile plane = static_cast<uint8_t*>(std::malloc(size_t(w) * h));
   if (!plane) return nullptr;
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngErrorJump, pngWarningIgnore);
@@ -172,6 +175,7 @@ uint8_t* decodePngAlpha(const void* data, int length, int* width, int* height) {
   info = png_create_info_struct(png);
   if (!info) png_error(png, "no memory");
   png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
+  png_set_chunk_malloc_max(png, png_alloc_size_t(maxInflatedSize(uint64_t(length))));
   png_set_read_fn(png, &source, pngReadSource);
   png_read_info(png, info);
   if (png_get_image_width(png, info) != w || png_get_image_height(png, info) != h ||

@@ -6,6 +6,7 @@
 #include <jerror.h>
 
 #include "image/image_console.h"
+#include "image/image_files.h"
 
 namespace {
 
@@ -105,4 +106,10 @@ bool openJpegSink(j_compress_ptr cinfo, JpegSink* sink, size_t capacity) {
   sink->pub.term_destination = finishSink;
   cinfo->dest = &sink->pub;
   return true;
+}
+
+bool jpegSizeFitsData(const jpeg_decompress_struct& cinfo, size_t length) {
+  if (cinfo.image_width > unsigned(kMaxImageSide) || cinfo.image_height > unsigned(kMaxImageSide)) return false;
+  // The margin keeps small pictures with large tables readable.
+  return uint64_t(cinfo.image_width) * cinfo.image_height <= uint64_t(length) * kJpegPixelsPerByte + 65536;
 }

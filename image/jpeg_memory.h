@@ -21,6 +21,14 @@ jpeg_error_mgr* setJpegErrors(JpegErrors* errors);
 // skips past it) the source supplies an end-of-image code, so truncated data ends the picture.
 void setJpegMemorySource(j_decompress_ptr cinfo, const void* data, size_t length);
 
+// Every block of 8 x 8 pixels costs the Huffman-coded data at least one bit, so `length` bytes
+// cannot hold more pixels than this; a header claiming more is refused before the library reserves
+// its buffers (an arithmetic-coded flat picture could pack tighter and is refused as well).
+constexpr uint64_t kJpegPixelsPerByte = 512;
+// True when the header read into cinfo names a picture within the size limit that `length` bytes
+// of data could hold.
+bool jpegSizeFitsData(const jpeg_decompress_struct& cinfo, size_t length);
+
 struct JpegSink {
   jpeg_destination_mgr pub;
   uint8_t* data;  // malloc'd; grows by doubling

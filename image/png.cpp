@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/inflate_limit.h"
 #include "image/blend.h"
 #include "image/byte_reader.h"
 #include "image/image_console.h"
@@ -71,6 +72,7 @@ Image* loadPngImage(const void* data, int length) {
   // Deflate expands at most about 1032 times and a 1-bit row packs 8 pixels a byte: more pixels
   // than that cannot come from this much data.
   if (uint64_t(width) * height > uint64_t(length) * 8 * 1032 + 65536) return nullptr;
+  if (!pngChunksFitData(data, size_t(length))) return nullptr;
   int provisional = colourType == 2 ? 24 : colourType == 4 || colourType == 6 ? 32 : 8;
 
   Image* volatile image = createImage(int(width), int(height), provisional);
@@ -95,6 +97,9 @@ Image* loadPngImage(const void* data, int length) {
   endInfo = png_create_info_struct(png);
   if (!info || !endInfo) png_error(png, "no memory");
   png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
+  // No chunk (nor a compressed one unpacked) can hold more than this much data gives: a forged
+  // chunk length must not make libpng reserve it.
+  png_set_chunk_malloc_max(png, png_alloc_size_t(maxInflatedSize(uint64_t(length))));
   png_set_read_fn(png, &source, pngReadSource);
   png_read_info(png, info);
   int bitDepth = png_get_bit_depth(png, info);

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "image/byte_reader.h"
+
 void pngErrorJump(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 
 void pngWarningIgnore(png_structp, png_const_charp) {}
@@ -38,4 +40,18 @@ bool openPngSink(PngSink* sink, size_t capacity) {
   sink->size = 0;
   sink->capacity = sink->data ? capacity : 0;
   return sink->data != nullptr;
+}
+
+bool pngChunksFitData(const void* data, size_t length) {
+  ByteReader in(data, length);
+  size_t at = 8;
+  while (at < length) {
+    // Length, type and CRC around the data.
+    uint32_t chunkLength = 0;
+    const uint8_t* type = in.at(at + 4, 4);
+    if (length - at < 12 || !in.u32be(at, &chunkLength) || !type || chunkLength > length - at - 12) return false;
+    if (std::memcmp(type, "IEND", 4) == 0) return true;
+    at += 12 + size_t(chunkLength);
+  }
+  return true;
 }

@@ -19,6 +19,10 @@ struct PngSink {
   size_t capacity;
 };
 
+// True when every chunk after the signature, up to IEND or the end of the data, lies inside the
+// data. libpng reserves a text chunk's claimed length before reading it, so a forged length is
+// refused here first.
+bool pngChunksFitData(const void* data, size_t length);
 // Error handler for png_create_*_struct: jumps to png_jmpbuf without printing.
 void pngErrorJump(png_structp png, png_const_charp message);
 void pngWarningIgnore(png_structp png, png_const_charp message);

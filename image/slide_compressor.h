@@ -7,6 +7,9 @@
 
 constexpr int SLIDE_WINDOW = 4096;
 constexpr int SLIDE_MAX_MATCH = 273;
+// The most the code can unpack from one byte: a flag byte and eight 3-byte matches of the longest
+// length give 8 * 273 bytes from 25.
+constexpr uint64_t kMaxSlideOutputPerByte = (8 * SLIDE_MAX_MATCH + 24) / 25;
 
 // Decodes all `inLength` bytes of one LZSS stream into `out` (at most `outCapacity` bytes; the count
 // goes to *outLength), writing every byte into `window` at the running position. Gives the new

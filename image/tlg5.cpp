@@ -63,6 +63,12 @@ bool loadTlg5(void* context, TlgSizeCallback sizeCallback, TlgRowCallback rowCal
   uint64_t blocks = (uint64_t(height) - 1) / blockHeight + 1;
   if (blocks * 4 > stream->remaining()) return false;
   stream->seek(int64_t(blocks * 4), MemoryStream::FROM_POSITION);
+  // Each channel of each block needs its 5-byte head, and the sliding-window code gives at most
+  // kMaxSlideOutputPerByte bytes a byte: a picture larger than the rest can hold is forged, and is
+  // refused before it is made.
+  if (blocks * channels * 5 > stream->remaining() ||
+      uint64_t(width) * height * channels > uint64_t(stream->remaining()) * kMaxSlideOutputPerByte)
+    return false;
   if (!sizeCallback(context, int(width), int(height), channels)) return false;
 
   const uint64_t rowsPerBlock = blockHeight < height ? blockHeight : height;

@@ -196,10 +196,13 @@ bool loadTlg6(void* context, TlgSizeCallback sizeCallback, TlgRowCallback rowCal
   if (width > uint32_t(kMaxImageSide) || height > uint32_t(kMaxImageSide)) return false;
   // Every channel's bits are in the stream, so the largest cannot be longer than what is left.
   if (uint64_t(maxBitLength) / 8 > stream->remaining()) return false;
-  if (!sizeCallback(context, int(width), int(height), channels)) return false;
-
   const uint32_t xBlocks = (width - 1) / TLG6_BLOCK + 1;
   const uint32_t yBlocks = (height - 1) / TLG6_BLOCK + 1;
+  // The filter table's size and each channel's bit length of each block row must be there: a
+  // picture taller than the rest can describe is refused before it is made.
+  if (4 + uint64_t(yBlocks) * uint64_t(channels) * 4 > stream->remaining()) return false;
+  if (!sizeCallback(context, int(width), int(height), channels)) return false;
+
   const uint32_t initial = channels == 3 ? 0xFF000000u : 0;
   std::vector<uint8_t> bitBuffer(size_t(maxBitLength) / 8 + 24, 0);
   std::vector<uint32_t> entries(size_t(width) * TLG6_BLOCK, 0);

@@ -33,7 +33,18 @@
 #include "sprite/lookahead.h"
 #include "sprite/message_layout.h"
 
+ScriptRunLimits g_scriptRunLimits;
+
 namespace {
+
+// False once the run's statement budget is spent.
+bool takeStatement() {
+  int64_t& budget = g_scriptRunLimits.statementBudget;
+  if (budget < 0) return true;
+  if (budget == 0) return false;
+  --budget;
+  return true;
+}
 
 void closeAllSound() {
   for (SoundChannel& channel : g_aSoundChannel) channel.closeSound();
@@ -83,6 +94,7 @@ bool startUp() {
   std::memset(g_abySaveProtect, 0, sizeof g_abySaveProtect);
   initImageTables();
   registerCommands(g_mapCommand);
+  if (g_scriptRunLimits.filterCommands) g_scriptRunLimits.filterCommands(g_mapCommand);
   for (uint16_t code : {0x8141, 0x8142, 0x816A, 0x8176, 0x8178}) g_setNoLineStart.insert(code);
   if (!loadLabel() || g_bEndScript) return false;
   if (!scriptIndexHas(g_idStartScript)) {
@@ -317,6 +329,29 @@ void resetScriptState() {
   endLookahead();
 }
 
+void resetInterpreterState() {
+  g_nScriptSlot = g_nScriptLine = g_nStatement = g_nTokenCount = 0;
+  g_nEndOfLine = g_nScriptRequest = g_bEndScript = 0;
+  g_nPendingLabel = 0;
+  g_nPreparedTextLine = -1;
+  g_nTextOffset = 0;
+  g_nPreMessLabel = g_nSufMessLabel = 0;
+  g_idSlot2Script = 0;
+  g_szScriptName[0] = 0;
+  g_aIfState.assign(8, 0);
+  g_bSkip = g_nCallForCount = g_nForDepth = g_nCallDepth = 0;
+  for (auto& v : g_aIntVar) v = 0;
+  for (auto& s : g_aStringVar) s.clear();
+  g_mapIntVar.clear();
+  g_mapStringVar.clear();
+  g_mapLabel.clear();
+  clearBacklog();
+  // The page's layout counters start at the top of an empty page.
+  g_nMessColumn = g_nMessWrapIndent = g_nMessLine = g_nMessBreak = 0;
+  g_nMessLineEnd = g_nMessBlankLineEnd = g_nMessBracketIndent = g_nMessIndent = 0;
+  resetMessPage();
+}
+
 int runScript() {
   std::srand(unsigned(std::time(nullptr)));
   if (g_mapLabel.empty() && !startUp()) return 0;
@@ -333,6 +368,10 @@ int runScript() {
     else g_nStatement = 0;
     g_nTokenCount = int(line.size());
     while (running && g_nStatement < g_nTokenCount) {
+      if (!takeStatement()) {
+        running = false;
+        break;
+      }
       line = currentLine();
       // Slots are only reloaded after the statement, so the tokens stay valid while it runs.
       const std::string_view word = line[size_t(g_nStatement)];

@@ -12,6 +12,9 @@ packages=(cmake g++ make pkgconf libsdl2-dev libepoxy-dev libgl-dev libegl-dev l
   # What tools/fetch_squirrel.sh needs to fetch, check and unpack the Squirrel source, and the
   # build to patch it.
   debian-archive-keyring xz-utils patch)
+# Callers add what their build needs beside these (tools/fuzz.sh: clang and its libFuzzer).
+read -r -a extra <<< "${ENGINE_EXTRA_PACKAGES:-}"
+packages+=("${extra[@]}")
 
 missing=()
 for p in "${packages[@]}"; do

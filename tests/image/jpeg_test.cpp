@@ -238,6 +238,45 @@ TEST(Jpeg, AlphaProblemsLeaveTheImageOpaque) {
   }
 }
 
+// Sets the size in the frame header (SOF0 or SOF2) of a JPEG our writer made.
+std::string withFrameSize(std::string jpeg, uint16_t width, uint16_t height) {
+  size_t at = jpeg.find("\xFF\xC0");
+  if (at == std::string::npos) at = jpeg.find("\xFF\xC2");
+  if (at == std::string::npos) return {};
+  jpeg[at + 5] = char(height >> 8), jpeg[at + 6] = char(height);
+  jpeg[at + 7] = char(width >> 8), jpeg[at + 8] = char(width);
+  return jpeg;
+}
+
+// A header claiming far more pixels than the data could code is refused before the library or
+// the reader reserves the picture (a file of a few hundred bytes once took 1.5 GiB); flat pictures
+// as large as real ones, which code tightest, still load.
+TEST(Jpeg, PictureSizeIsBoundByTheData) {
+  ImagePtr small(makePatternImage(16, 16, 24));
+  ImagePtr flat(makeFilledImage(2048, 1536, 24, 0xFF808080u));
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool loads;
+  } cases[] = {
+      {"baseline claiming 16383 x 16383", withFrameSize(encode(small.get(), 24), 16383, 16383), false},
+      {"progressive claiming 16383 x 16383", withFrameSize(encode(small.get(), 24, 90, 2), 16383, 16383), false},
+      {"grey claiming 9000 x 9000", withFrameSize(encode(small.get(), 8), 9000, 9000), false},
+      {"flat baseline 2048 x 1536", encode(flat.get(), 24, 50), true},
+      {"flat progressive 2048 x 1536", encode(flat.get(), 24, 50, 2), true},
+      {"flat grey 2048 x 1536", encode(flat.get(), 8, 50), true},
+  };
+  for (const Case& c : cases) {
+    ASSERT_FALSE(c.bytes.empty()) << c.what;
+    ImagePtr back(load(c.bytes));
+    EXPECT_EQ(back != nullptr, c.loads) << c.what << " (" << c.bytes.size() << " bytes)";
+  }
+  // The alpha-plane decoder takes the same bound.
+  int w = 0, h = 0;
+  std::string plane = withFrameSize(encode(small.get(), 8), 16383, 16383);
+  EXPECT_EQ(decodeJpegAlpha(plane.data(), int(plane.size()), &w, &h), nullptr);
+}
+
 TEST(Jpeg, LayerRecord) {
   struct Case {
     const char* name;

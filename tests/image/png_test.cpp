@@ -133,6 +133,9 @@ TEST(PngReader, RefusesBadData) {
   std::string bomb = good.substr(0, 33);
   bomb[18] = 0x3F;  // width 0x3F10
   bomb[22] = 0x3F;
+  // The chunk after IHDR claims 608 MiB: libpng must not reserve it.
+  std::string longChunk = good;
+  longChunk[33] = 0x26;
   struct Case {
     const char* what;
     std::string bytes;
@@ -141,6 +144,7 @@ TEST(PngReader, RefusesBadData) {
       {"cut short", good.substr(0, good.size() / 2)}, {"bad crc", badCrc},
       {"width past the limit", wide},   {"zero size", zero},
       {"first chunk not IHDR", notIhdr}, {"large size from little data", bomb},
+      {"chunk longer than the file", longChunk},
   };
   for (const Case& c : cases) EXPECT_EQ(load(c.bytes), nullptr) << c.what;
 }

@@ -337,6 +337,36 @@ TEST(TlgLoad, RefusesWhatIsNotAPicture) {
   EXPECT_EQ(loadTlgImage(nullptr, 100), nullptr);
 }
 
+// A picture larger than its data could describe is refused before it is made (a 313-byte TLG5
+// once made a picture of 100 MB from empty raw blocks); flat pictures from the writer, which pack
+// tightest, still load.
+TEST(TlgLoad, PictureSizeIsBoundByTheData) {
+  Bytes emptyBlocks = magic(kTlg5);
+  emptyBlocks.push_back(4);
+  putU32(emptyBlocks, 4096), putU32(emptyBlocks, 4096), putU32(emptyBlocks, 4096);
+  putU32(emptyBlocks, 20);
+  for (int c = 0; c < 4; ++c) emptyBlocks.push_back(1), putU32(emptyBlocks, 0);
+  Bytes tallSix = magic(kTlg6);
+  putBytes(tallSix, {3, 0, 0, 0});
+  putU32(tallSix, 16), putU32(tallSix, 16384), putU32(tallSix, 8);
+  putU32(tallSix, 0);
+  for (int k = 0; k < 64; ++k) putU32(tallSix, 0x40000000u);  // block rows of an unknown coding
+  EXPECT_EQ(load(emptyBlocks), nullptr) << "TLG5 of empty raw blocks";
+  EXPECT_EQ(load(tallSix), nullptr) << "TLG6 taller than its block rows";
+
+  TempDir dir;
+  std::string path = dir.file("flat.tlg");
+  ImagePtr flat(createImage(1024, 768, 32));
+  ASSERT_TRUE(flat);
+  std::fill(flat->pixels, flat->pixels + flat->count, 0xFF336699u);
+  for (int tlg6 : {0, 1}) {
+    ASSERT_EQ(saveTlgImage(path.c_str(), flat.get(), 32, tlg6), 1);
+    ImagePtr back = load(TempDir::read(path));
+    ASSERT_TRUE(back) << (tlg6 ? "TLG6" : "TLG5");
+    EXPECT_EQ(back->pixels[flat->count - 1], 0xFF336699u);
+  }
+}
+
 TEST(TlgLoad, EveryCutOfAValidStreamIsRefused) {
   TempDir dir;
   std::string path = dir.file("cut.tlg");

@@ -280,3 +280,27 @@ TEST(MainLoop, SuffixLabelRunsAfterEachPage) {
   g_nSufMessLabel = 0;
   g_mapCommand.erase(crc32_hash("testSufMess"));
 }
+
+// Untrusted scripts run with bounds: the statement budget ends an endless loop as the script's end
+// would, and the filter takes commands out of the map.
+TEST(MainLoop, RunLimitsBoundTheStatementsAndTheCommands) {
+  struct Limits {
+    ~Limits() { g_scriptRunLimits = {}; }
+  } restore;
+  g_scriptRunLimits.statementBudget = 50;
+  ScriptRunResult endless = runScript0("*top\ncal %0 += 1\ngoto *top\n");
+  EXPECT_EQ(endless.result, 1);
+  EXPECT_GE(g_aIntVar[0], 16);  // every pass takes two or three statements of the 50
+  EXPECT_LE(g_aIntVar[0], 25);
+  EXPECT_EQ(g_scriptRunLimits.statementBudget, 0);
+
+  g_scriptRunLimits = {};
+  g_scriptRunLimits.filterCommands = [](std::unordered_map<uint32_t, CommandHandler>& map) {
+    map.erase(crc32_hash("cal"));
+  };
+  ScriptRunResult filtered = runScript0("cal %0 = 7\nint n = 3\n");
+  EXPECT_EQ(filtered.result, 1);
+  EXPECT_EQ(g_aIntVar[0], 0);
+  ASSERT_EQ(filtered.boxes.size(), 1u);
+  EXPECT_NE(filtered.boxes[0].find("cal"), std::string::npos);
+}

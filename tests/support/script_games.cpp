@@ -8,32 +8,13 @@
 #include "core/error_report.h"
 #include "core/game_title.h"
 #include "script_runtime/engine_wiring.h"
+#include "script_runtime/main_loop.h"
 #include "script_runtime/script_state.h"
 #include "script_runtime/variables.h"
-#include "sprite/message_layout.h"
 
 void resetInterpreter() {
   installEngineHooks();  // as the program's entry does
-  g_nScriptSlot = g_nScriptLine = g_nStatement = g_nTokenCount = 0;
-  g_nEndOfLine = g_nScriptRequest = g_bEndScript = 0;
-  g_nPendingLabel = 0;
-  g_nPreparedTextLine = -1;
-  g_nTextOffset = 0;
-  g_nPreMessLabel = g_nSufMessLabel = 0;
-  g_idSlot2Script = 0;
-  g_szScriptName[0] = 0;
-  g_aIfState.assign(8, 0);
-  g_bSkip = g_nCallForCount = g_nForDepth = g_nCallDepth = 0;
-  for (auto& v : g_aIntVar) v = 0;
-  for (auto& s : g_aStringVar) s.clear();
-  g_mapIntVar.clear();
-  g_mapStringVar.clear();
-  g_mapLabel.clear();
-  clearBacklog();
-  // The page's layout counters start at the top of an empty page.
-  g_nMessColumn = g_nMessWrapIndent = g_nMessLine = g_nMessBreak = 0;
-  g_nMessLineEnd = g_nMessBlankLineEnd = g_nMessBracketIndent = g_nMessIndent = 0;
-  resetMessPage();
+  resetInterpreterState();
   g_szSaveDir.clear();
 }
 

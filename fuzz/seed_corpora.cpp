@@ -1,0 +1,226 @@
+// Writes the seed corpus of every fuzzing target with the engine's own writers: the archive and
+// script-container writers, the picture encoders, the sound fixtures and the settings writers.
+//   fuzz_seed_corpora OUTPUT   (one folder per target below OUTPUT)
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/archive_writer.h"
+#include "core/game_title.h"
+#include "fuzz/seed_names.h"
+#include "image/image.h"
+#include "image/image_files.h"
+#include "savedata/data_container.h"
+#include "savedata/read_flags.h"
+#include "savedata/settings_file.h"
+#include "savedata/settings_store.h"
+#include "script_runtime/engine_wiring.h"
+#include "script_runtime/variables.h"
+#include "support/sound_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+fs::path g_root;
+
+void writeSeed(const std::string& target, const std::string& name, const std::string& bytes) {
+  fs::create_directories(g_root / target);
+  std::ofstream(g_root / target / name, std::ios::binary) << bytes;
+}
+
+std::string readWhole(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A file written by one of the engine's writers, taken back as bytes.
+template <typename Write>
+std::string viaFile(const char* name, Write write) {
+  fs::path path = g_root / ".scratch" / name;
+  fs::create_directories(path.parent_path());
+  write(path.string());
+  std::string bytes = readWhole(path);
+  fs::remove(path);
+  return bytes;
+}
+
+Image* makePicture(int width, int height) {
+  Image* image = createImage(width, height, 32);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      image->pixels[y * width + x] = uint32_t((x * 255 / width) << 24 | (y * 40) << 16 | (x * 17) << 8 | (x ^ y) * 9);
+  return image;
+}
+
+std::string archiveBytes(const std::vector<PackItem>& items) {
+  return viaFile("archive.dat", [&](const std::string& path) {
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    std::string error;
+    writeArchive(out, items, &error);
+    std::fclose(out);
+  });
+}
+
+std::string scriptContainerBytes(const std::vector<PackItem>& scripts) {
+  return viaFile("script.dat", [&](const std::string& path) {
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    std::string error;
+    writeScriptContainer(out, scripts, gameTitle(), &error);
+    std::fclose(out);
+  });
+}
+
+// Scripts of the own language: variables, expressions, control flow, subroutines, text and the
+// string and regular-expression commands.
+const char* const kScripts[] = {
+    "int n = 3\nstring s = 'abc'\ncal %0 = n * 2 + 1\ncal $0 = s + $(%0)\nend\n",
+    "for %0, 1, 10 : cal %1 += %0 : next\nif (%1 > 50) cal $1 = 'big'\nelseif (%1 > 10) cal $1 = 'mid'\n"
+    "else cal $1 = 'small'\nend\n",
+    "defsub twice\ntwice 21, 'x'\ngoto *done\n*twice\ngetParam %3, $3\ncal %2 = %3 * 2\nreturn\n*done\nend\n",
+    "gosub *sub\nend\n*sub\nfor %0, 0, 3\nif (%0 == 2) break\nnext\nreturn\n",
+    "【案内】\nこんにちは、世界。\n【名前】台詞の行です。\n普通の行\nend\n",
+    "string t = 'a,b,c'\nsplit t, ',', $0, $1, $2\nlen $0, %0\nmid t, 1, 2, $3\nupper $3, $4\n"
+    "match t, 'b', %5\ncount t, ',', %6\nend\n",
+    "regexp_match 'abc123', '/([0-9]+)/', $0\nregexp_replace 'aaa', 's/a/b/g', $1\n"
+    "regexp_count 'a-b-c', '/-/', %0\nregexp_split 'x,y', '/,/', $2, $3\nend\n",
+    "setText 0, 'line'\naddText 0, 'more'\ngetText 0, 0, $0\nsortText 0\nclearText 0\nend\n",
+    "labelExist '*here', %0\n*here\ncal %1 = rand(10)\nitos16 255, $0\nint(%1)\nend\n",
+    "if (1) cal %0 = 1 : if (0) cal %0 = 2\nfor %0, 10, 0, -2 : continue : next\nvariableExist 'zz', %1\nend\n",
+};
+
+void writeScriptSeeds() {
+  int n = 0;
+  for (const char* text : kScripts) writeSeed("own_script", "script" + std::to_string(n++), text);
+  std::vector<PackItem> scripts;
+  for (int i = 0; i < 3; ++i) scripts.emplace_back("script/" + std::to_string(i) + ".txt", kScripts[i * 2 + 2]);
+  writeSeed("script_container", "three", scriptContainerBytes(scripts));
+  writeSeed("script_container", "one", scriptContainerBytes({PackItem("script/0.txt", kScripts[4])}));
+  writeSeed("script_container", "empty", scriptContainerBytes({}));
+}
+
+void writeArchiveSeeds() {
+  std::vector<PackItem> items;
+  for (const char* path : fuzz::kArchiveSeedPaths)
+    items.emplace_back(path, std::string(path) == "empty.bin" ? std::string() : std::string(path) + " holds these bytes");
+  writeSeed("archive", "scrambled", archiveBytes(items));
+  for (PackItem& item : items) item.scrambled = false;
+  writeSeed("archive", "plain", archiveBytes(items));
+  writeSeed("archive", "one", archiveBytes({PackItem("a.txt", "x")}));
+}
+
+void writePictureSeeds() {
+  Image* image = makePicture(17, 9);
+  auto save = [&](const char* target, const char* name, int format, int a, int b, int c) {
+    writeSeed(target, name, viaFile(name, [&](const std::string& path) { saveImage(path.c_str(), image, format, a, b, c); }));
+  };
+  for (int bits : {8, 24, 32}) save("bmp", ("b" + std::to_string(bits)).c_str(), IMAGE_FILE_BMP, bits, 0, 0);
+  save("png", "grey", IMAGE_FILE_PNG, 8, 6, 0);
+  save("png", "rgb", IMAGE_FILE_PNG, 24, 6, 0);
+  save("png", "rgba_interlaced", IMAGE_FILE_PNG, 32, 9, 1);
+  save("jpeg", "grey", IMAGE_FILE_JPEG, 8, 80, 0);
+  save("jpeg", "plain", IMAGE_FILE_JPEG, 24, 80, 0);
+  save("jpeg", "progressive", IMAGE_FILE_JPEG, 24, 60, 2 | 8);
+  save("jpeg", "alpha", IMAGE_FILE_JPEG, 32, 80, 1);
+  save("tlg", "tlg5", IMAGE_FILE_TLG, 32, 0, 0);
+  save("tlg", "tlg6", IMAGE_FILE_TLG, 24, 1, 0);
+  save("tlg", "tlg6_grey", IMAGE_FILE_TLG, 8, 1, 0);
+  // A layer picture: the PNG, JPEG and TLG writers keep its name, offset and mode.
+  std::snprintf(image->name, sizeof image->name, "base.png");
+  image->left = 3;
+  image->top = 4;
+  image->mode = COMPOSITE_ALPHA;
+  save("png", "layer", IMAGE_FILE_PNG, 32, 6, 0);
+  // Inputs that once found a fault stay in the corpus, so the short runs try them first: a text
+  // chunk claiming 608 MiB, which libpng reserved.
+  std::string longChunk = readWhole(g_root / "png" / "layer");
+  longChunk[33] = 0x26;
+  writeSeed("png", "found_long_chunk", longChunk);
+  save("jpeg", "layer", IMAGE_FILE_JPEG, 32, 80, 0);
+  save("tlg", "tlg0_tags", IMAGE_FILE_TLG, 32, 1, 0);
+  // A progressive JPEG whose frame claims 16383 x 16383, which once took 1.5 GiB.
+  std::string bigJpeg = readWhole(g_root / "jpeg" / "progressive");
+  if (size_t at = bigJpeg.find("\xFF\xC2"); at != std::string::npos) {
+    for (size_t k : {5, 6, 7, 8}) bigJpeg[at + k] = char(k % 2 ? 0x3F : 0xFF);
+    writeSeed("jpeg", "found_large_frame", bigJpeg);
+  }
+  // A TLG5 of 4096 x 4096 made of empty raw blocks, which once made the whole picture.
+  std::string emptyBlocks("TLG5.0\0raw\x1A\x04", 12);
+  for (uint32_t v : {4096u, 4096u, 4096u, 20u}) emptyBlocks.append(reinterpret_cast<const char*>(&v), 4);
+  for (int c = 0; c < 4; ++c) emptyBlocks.append("\x01\0\0\0\0", 5);
+  writeSeed("tlg", "found_empty_blocks", emptyBlocks);
+  freeImage(&image);
+}
+
+void writeSoundSeeds() {
+  auto tone = [](int frame, int channel) { return int16_t(std::sin(frame * 0.05 + channel) * 12000); };
+  writeSeed("wave", "mono", makeWave(1, 8000, 64, tone));
+  writeSeed("wave", "stereo", makeWave(2, 11025, 48, tone));
+  writeSeed("ogg", "plain", makeOggVorbis(1, 8000, 400, tone, {}));
+  writeSeed("ogg", "loop_samples", makeOggVorbis(2, 8000, 400, tone, {"COMMENT=setSample 10,100,300"}));
+  writeSeed("ogg", "loop_time", makeOggVorbis(1, 8000, 400, tone, {"COMMENT=setTime 0,5,40"}));
+}
+
+void writeSaveDataSeeds() {
+  resetSettings();
+  writeSeed("settings", "defaults", composeSettingText());
+  g_mapIntVar["s_count"] = 7;
+  g_mapStringVar["s_name"] = "it's \"quoted\"";
+  writeSeed("settings", "variables", composeSettingText());
+  fuzz::loadFlagScripts();
+  writeSeed("read_flags", "three", composeAlreadyText());
+  const std::string text = composeSettingText();
+  for (int compress : {1, 0}) {
+    writeSeed("data_container", compress ? "compressed" : "plain", viaFile("data.dat", [&](const std::string& path) {
+                saveDataZlib(path.c_str(), compress, text);
+              }));
+  }
+}
+
+void writeLauncherSeeds() {
+  const std::string table =
+      "d3d9.dll,480,300\r\nimg,Launcher/back.png,0,0\r\nimg,Launcher/logo.bmp,10,10\r\n"
+      "btn,ゲーム開始,370,150,Release.exe,1\r\nbtn,\"設定, 詳細\",370,180,Setting.exe,2\r\n'quoted\nline',1,2\r\n";
+  writeSeed("launcher_csv", "page", table);
+  writeSeed("launcher_csv", "header_only", "d3d9.dll,480,300\n");
+  Image* image = makePicture(6, 5);
+  std::string png = viaFile("back.png", [&](const std::string& path) { saveImage(path.c_str(), image, IMAGE_FILE_PNG, 32, 6, 0); });
+  std::string bmp = viaFile("logo.bmp", [&](const std::string& path) { saveImage(path.c_str(), image, IMAGE_FILE_BMP, 24, 0, 0); });
+  freeImage(&image);
+  writeSeed("launcher_archive", "page",
+            archiveBytes({PackItem("Launcher/Launcher.csv", table), PackItem("Launcher/back.png", png),
+                          PackItem("Launcher/logo.bmp", bmp, false)}));
+}
+
+void writeRegexSeeds() {
+  const std::pair<const char*, const char*> kCases[] = {
+      {"/abc/", "xxabcxx"},         {"m/(\\d+)-(\\d+)/", "tel 12-345"}, {"s/a(b)c/X$1/g", "abcabc"},
+      {"tr/a-z/A-Z/", "hello"},     {"/,/", "a,b,,c"},                 {"/^\\s*$/k", "  "},
+      {"s/(?i)X+/y/", "xXx"},       {"/[あ-ん]+/k", "かなカナ"},        {"/(a|b)*c{2,3}/", "ababccc"},
+  };
+  int n = 0;
+  for (const auto& [pattern, text] : kCases)
+    writeSeed("regex", "case" + std::to_string(n++), std::string(pattern) + '\0' + text);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: fuzz_seed_corpora OUTPUT\n");
+    return 2;
+  }
+  g_root = argv[1];
+  installEngineHooks();
+  writeArchiveSeeds();
+  writeScriptSeeds();
+  writePictureSeeds();
+  writeSoundSeeds();
+  writeSaveDataSeeds();
+  writeLauncherSeeds();
+  writeRegexSeeds();
+  fs::remove_all(g_root / ".scratch");
+  return 0;
+}

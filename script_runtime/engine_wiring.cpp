@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "commands/button_commands.h"
+#include "commands/sound_commands.h"
+#include "display/engine_hooks.h"
 #include "display/frame.h"
 #include "display/textures.h"
 #include "image/blend.h"
@@ -14,6 +17,9 @@
 void installEngineHooks() {
   g_pfnUpdateSpriteFrame = updateSpriteFrame;
   g_pfnFindSpriteRenderSurface = findSpriteRenderSurface;
+  g_pfnGetSpriteHitView = getSpriteHitView;
+  g_pfnRunPendingSounds = runPendingSounds;
+  g_pfnClearPendingSounds = clearPendingSounds;
 }
 
 namespace {
@@ -27,6 +33,9 @@ std::vector<EngineWiringState> engineWiringStates() {
   return {
       {"g_pfnUpdateSpriteFrame", g_pfnUpdateSpriteFrame != nullptr},
       {"g_pfnFindSpriteRenderSurface", g_pfnFindSpriteRenderSurface != nullptr},
+      {"g_pfnGetSpriteHitView", g_pfnGetSpriteHitView != nullptr},
+      {"g_pfnRunPendingSounds", g_pfnRunPendingSounds != nullptr},
+      {"g_pfnClearPendingSounds", g_pfnClearPendingSounds != nullptr},
       {"image tables", imageTablesBuilt()},
   };
 }

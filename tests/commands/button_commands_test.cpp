@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "command_runner.h"
+#include "support/command_runner.h"
 #include "commands/button_commands.h"
 #include "core/crc.h"
 #include "display/input.h"

@@ -2,7 +2,7 @@
 // a choice, jump mode, and the words getMode and getSkip report.
 #include <gtest/gtest.h>
 
-#include "command_runner.h"
+#include "support/command_runner.h"
 #include "commands/backlog_state.h"
 #include "display/sprite_drawing.h"
 #include "savedata/save_state.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "command_runner.h"
+#include "support/command_runner.h"
 #include "commands/sound_commands.h"
 #include "core/error_report.h"
 #include "display/engine_hooks.h"
@@ -114,14 +114,15 @@ TEST_F(SoundCommands, CreateBindsThePluginAndOpensThirtyChannels) {
   bindWuvorbisPlugin();
 }
 
-// A sound started at once plays its exact samples; one asked for 200 ms later starts at the first
-// commit after its time, 200 ms of output later in the mix.
+// A sound started at once plays its exact samples; one asked for 200 ms later waits for the first
+// commit after its time, and then plays its own samples exactly.
 TEST_F(SoundCommands, AtOnceAndDelayedStartsReachTheMix) {
   create();
   // 100 ms, over before the other begins: each stands alone in the mix.
   const std::string first = dir_.write("first.wav", makeWave(2, 44100, 4410, ramp(-20000)));
   const std::string later = dir_.write("later.wav", makeWave(2, 44100, 20000, ramp(10000)));
   runCommand("sd", "3, '" + first + "', 0, 0, 100, 0, 1, 0");
+  const uint32_t asked = platform::getTickCount();
   runCommand("sd", "4, '" + later + "', 0, 200, 100, 0, 1, 0");
   runCommand("sd_status", "4, %0");
   EXPECT_EQ(g_aIntVar[0], 0) << "a waiting request counts as playing";
@@ -132,16 +133,16 @@ TEST_F(SoundCommands, AtOnceAndDelayedStartsReachTheMix) {
         return g_mapPendingSound.empty();
       },
       2000));
+  EXPECT_GE(platform::getTickCount() - asked, 200u) << "not before its time";
   EXPECT_EQ(g_aSoundChannel[4].getFileName(), later);
   ASSERT_TRUE(waitFor([&] { return g_aSoundChannel[3].getStatus() == 2 && g_aSoundChannel[4].getStatus() == 2; }, 3000));
   const std::vector<Frame> out = finishCapture();
   const long a = find(out, {int16_t(-20000), int16_t(-19999)});
   const long b = find(out, {int16_t(10000), int16_t(10001)});
   ASSERT_GE(a, 0);
-  ASSERT_GE(b, 0);
-  for (int k = 0; k < 1000; ++k) ASSERT_EQ(out[size_t(a + k)].left, int16_t(-20000 + 2 * k)) << k;
-  EXPECT_GE(b - a, long(0.9 * 0.2 * 44100)) << "the delayed sound starts about 200 ms later";
-  EXPECT_LT(b - a, long(1.0 * 44100));
+  ASSERT_GT(b, a);
+  for (int k = 0; k < 4410; ++k) ASSERT_EQ(out[size_t(a + k)].left, int16_t(-20000 + 2 * k)) << k;
+  for (int k = 0; k < 20000; ++k) ASSERT_EQ(out[size_t(b + k)].right, int16_t(10001 + 2 * k)) << k;
 }
 
 TEST_F(SoundCommands, RequestsWaitForTheirTimeAndAreReplacedOrCleared) {

@@ -6,11 +6,8 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
-#include "commands/command_registry.h"
-#include "core/crc.h"
 #include "core/error_report.h"
 #include "core/file_access.h"
 #include "display/frame.h"
@@ -22,6 +19,8 @@
 #include "image/png.h"
 #include "platform/ui/menu_strip.h"
 #include "platform/ui/ui_host.h"
+#include "script_runtime/variables.h"
+#include "support/command_runner.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -653,15 +652,53 @@ TEST_F(MenuStripTest, TheLetterboxShowsTheWallpaperTiled) {
   EXPECT_EQ(at(d.left + 5, d.top + 5), kFill) << "the picture covers its own rectangle";
 
   // No wallpaper: black around the picture.
-  std::unordered_map<uint32_t, CommandHandler> commands;
-  registerCommands(commands);
-  commands.at(crc32_hash("setWallPaper"))("''", 2);
+  runCommand("setWallPaper", "''");
   drain();
   frame();
   px = presented(size.x, size.y);
   EXPECT_EQ(at(0, 0), 0xFF000000u);
   EXPECT_EQ(at(d.left + 5, d.top + 5), kFill);
   onMenuScreenMode(0);
+}
+
+}  // namespace
+
+namespace {
+
+// The settings commands that act on the screen: multisampling resets the device with the highest
+// level it takes, the full-screen and aspect words switch the window, the cursor loads at once.
+TEST_F(MenuStripTest, ScreenSettingsCommandsActOnTheRunningScreen) {
+  runCommand("setMultiSample", "6");  // 4 is the most the software renderer offers
+  runCommand("getMultiSample", "%0");
+  EXPECT_EQ(g_aIntVar[0], 4);
+  EXPECT_EQ(g_pD3DDevice->presentParameters().multiSampleType, 4u);
+  frame();
+  EXPECT_EQ(presented(1280, 740)[size_t(30) * 1280 + 640], kFill);
+  runCommand("setMultiSample", "0");
+  runCommand("getMultiSample", "%0");
+  EXPECT_EQ(g_aIntVar[0], 0);
+
+  runCommand("setFullScreen", "2");
+  EXPECT_EQ(g_nFullScreen, 1);
+  EXPECT_EQ(g_nScreenModeCount, 0) << "a script's switch is not the player's";
+  runCommand("setFullScreen", "0");
+  EXPECT_EQ(g_nFullScreen, 0);
+  runCommand("setScreenAspect", "1");
+  EXPECT_EQ(g_nScreenAspect, 1);
+  EXPECT_EQ(g_nBaseHeight, 960);
+  runCommand("setScreenAspect", "0");
+  EXPECT_EQ(g_nBaseHeight, 720);
+
+  Image* arrow = createImage(4, 4, 32);
+  ASSERT_NE(arrow, nullptr);
+  std::fill(arrow->pixels, arrow->pixels + 16, 0xFF102030u);
+  ASSERT_EQ(savePngImage(dir.file("arrow.png").c_str(), arrow, 32, 6, 0), 1);
+  freeImage(&arrow);
+  runCommand("setCursor", "'arrow.png'");
+  EXPECT_STREQ(g_szCursorFile, "arrow.png");
+  EXPECT_NE(g_hCursor, nullptr);
+  runCommand("setCursor", "''");
+  EXPECT_EQ(g_hCursor, nullptr);
 }
 
 }  // namespace

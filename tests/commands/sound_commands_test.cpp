@@ -14,6 +14,7 @@
 #include "display/engine_hooks.h"
 #include "platform/audio/audio.h"
 #include "platform/os/clock.h"
+#include "platform/os/library.h"
 #include "platform/os/path.h"
 #include "platform/window/message_pump.h"
 #include "savedata/save_state.h"
@@ -265,6 +266,28 @@ TEST_F(SoundCommands, ChannelsOutsideTheTableAreReportedAndRefused) {
   EXPECT_EQ(sd(3, "none.wav", 0, 0, 100, 0, 1, 0), -1) << "a file that cannot be opened";
   EXPECT_EQ(sd(3, f.c_str(), 0, 0, 100, 0, 1, 0), 0);
   EXPECT_EQ(sd_status(3), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Plug-ins reach the sound commands through the program's exports.
+TEST_F(SoundCommands, PluginsPlayThroughTheSoundExports) {
+  create();
+  platform::Library probe;
+  ASSERT_TRUE(probe.load(std::string(ENGINE_TEST_PLUGIN_DIR) + "/sound_probe.dll")) << probe.error();
+  auto play = reinterpret_cast<int (*)(int, const char*)>(probe.symbol("probeSound"));
+  auto status = reinterpret_cast<int (*)(int)>(probe.symbol("probeSoundStatus"));
+  auto stop = reinterpret_cast<int (*)(int, int, int)>(probe.symbol("probeSoundStop"));
+  ASSERT_TRUE(play && status && stop);
+  const std::string f = dir_.write("p.wav", makeWave(2, 44100, 44100, ramp(0)));
+  EXPECT_EQ(play(9, f.c_str()), 0);
+  EXPECT_EQ(status(9), 0);
+  EXPECT_EQ(stop(9, 0, 0), 0);
+  EXPECT_EQ(status(9), 2);
+  EXPECT_EQ(status(40), -1);
+  EXPECT_EQ(play(9, "absent.wav"), -1);
 }
 
 }  // namespace

@@ -61,6 +61,11 @@ TEST(Exports, EngineProgramExportsTheCoreFamily) {
     EXPECT_TRUE(names.count(g_aCoreExports[i].name)) << g_aCoreExports[i].name;
 }
 
+TEST(Exports, EngineProgramExportsTheSoundCommandsForPlugins) {
+  auto names = dynamicSymbols(TempDir::read(std::string(ENGINE_BIN_DIR) + "/Release"));
+  for (const char* name : {"sd", "sd_stop", "sd_status"}) EXPECT_TRUE(names.count(name)) << name;
+}
+
 class PluginProbe : public ::testing::Test {
  protected:
   void SetUp() override {

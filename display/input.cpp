@@ -14,8 +14,8 @@
 #include "display/screen_modes.h"
 #include "display/sprite_drawing.h"
 #include "image/image.h"
-#include "platform/window/cursor_file.h"
 #include "platform/ui/menu_strip.h"
+#include "platform/window/cursor_file.h"
 #include "platform/window/virtual_keys.h"
 
 int g_nHoverButton = -1;
@@ -107,11 +107,6 @@ void updateCursorAutoHide() {
   }
 }
 
-void removeToolTip() {
-  g_tiToolTip.registered = 0;
-  platform::hideToolTip(g_hWnd);
-}
-
 // The tool tip over the entered button: its rectangle in client coordinates and its text.
 void placeToolTip(const ButtonRecord& b) {
   int l = b.left, t = b.top, r = b.right, bt = b.bottom;
@@ -138,7 +133,7 @@ bool walkButtons(int* button, int* code, int* kind) {
     if (!buttonAlphaHit(b, view, x, y)) continue;
     g_bNoHit = 0;
     if (g_nHoverButton >= 0 && g_nHoverButton != b.number) {
-      removeToolTip();
+      hideButtonToolTip();
       returnEvent(button, code, kind, g_nHoverButton, 0, 0);
       g_nHoverButton = -1;
       return true;
@@ -242,6 +237,11 @@ void getDisplayPos(int* px, int* py) {
   }
   if (px) *px = rx;
   if (py) *py = ry;
+}
+
+void hideButtonToolTip() {
+  g_tiToolTip.registered = 0;
+  platform::hideToolTip(g_hWnd);
 }
 
 bool isCursorMoving() { return g_cursorThreadRunning.load(); }
@@ -385,7 +385,7 @@ void pollEventInput(int* button, int* code, int* kind, int extended, std::string
 
   if (g_bNoHit && g_nHoverButton >= 0) {
     returnEvent(button, code, kind, g_nHoverButton, 0, 0);
-    removeToolTip();
+    hideButtonToolTip();
     g_nHoverButton = -1;
     return;
   }

@@ -345,6 +345,7 @@ int createWallPaperBrush() {
 
 void destroyMainWindow() {
   waitCursorMove();  // the move thread sets the pointer of this window
+  if (findDialogWindow()) findDialogClose();  // it is owned by this window
   destroyMenuBar();
   if (g_hWnd) {
     destroyWindow(g_hWnd);

@@ -626,7 +626,10 @@ TEST_F(MenuStripTest, AButtonsToolTipShowsWhileTheCursorIsOverIt) {
 }
 
 // In the full-screen modes that keep a letterbox, the area around the picture shows the wallpaper
-// tiled from the corner, or black without one.
+// tiled from the corner, or black without one. The full-screen words are set as the screen-mode
+// code sets them, without the desktop's switch (the offscreen driver's surface keeps its size), so
+// the picture goes to mode 2's rectangle on the 1920 x 1080 monitor, of which the window shows the
+// top-left part.
 TEST_F(MenuStripTest, TheLetterboxShowsTheWallpaperTiled) {
   Image* wall = createImage(2, 2, 32);
   ASSERT_NE(wall, nullptr);
@@ -635,17 +638,19 @@ TEST_F(MenuStripTest, TheLetterboxShowsTheWallpaperTiled) {
   ASSERT_EQ(savePngImage(dir.file("wall.png").c_str(), wall, 32, 6, 0), 1);
   freeImage(&wall);
   std::strcpy(g_szWallPaper, "wall.png");
+  g_nFullScreen = 1;
   g_nFullMode = 2;  // one pixel per pixel, centred: a border on every side
-  onMenuScreenMode(1);
+  setClientSize(0, 0);
+  ASSERT_EQ(createWallPaperBrush(), 1);
   drain();
   frame();
   const RECT& d = g_rcFullDest[2];
   ASSERT_GT(d.left, 2);
   ASSERT_GT(d.top, 2);
-  platform::Point size = platform::getDrawableSize(g_hWnd);
-  std::vector<uint32_t> px = presented(size.x, size.y);
-  ASSERT_EQ(px.size(), size_t(size.x) * size.y);
-  auto at = [&](int x, int y) { return px[size_t(y) * size.x + x]; };
+  const int strip = platform::menuStripHeight(g_hWnd);
+  std::vector<uint32_t> px = presented(1280, 740);
+  ASSERT_EQ(px.size(), size_t(1280) * 740);
+  auto at = [&](int x, int y) { return px[size_t(y + strip) * 1280 + x]; };
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 4; ++x) EXPECT_EQ(at(x, y), tile[(y % 2) * 2 + x % 2]) << x << "," << y;
   EXPECT_EQ(at(d.left - 1, d.top - 1), tile[((d.top - 1) % 2) * 2 + (d.left - 1) % 2]);
@@ -655,10 +660,12 @@ TEST_F(MenuStripTest, TheLetterboxShowsTheWallpaperTiled) {
   runCommand("setWallPaper", "''");
   drain();
   frame();
-  px = presented(size.x, size.y);
+  px = presented(1280, 740);
   EXPECT_EQ(at(0, 0), 0xFF000000u);
   EXPECT_EQ(at(d.left + 5, d.top + 5), kFill);
-  onMenuScreenMode(0);
+  g_nFullScreen = 0;
+  g_nFullMode = 3;
+  setClientSize(0, 0);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "core/error_report.h"
 #include "display/render_settings.h"
 #include "display/renderer_device.h"
+#include "display/screen_modes.h"
 #include "platform/gfx/gfx_device.h"
 #include "platform/gfx/gfx_window.h"
 #include "script_runtime/engine_wiring.h"
@@ -19,6 +20,16 @@ inline void prepareBenchRenderer() {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   resetRenderSettings();
   g_szSaveDir = std::filesystem::temp_directory_path().string() + "/";  // the start-up log
+}
+
+// A base screen of width x height shown one to one, without waiting for the vertical sync.
+inline void setBenchScreen(int width, int height) {
+  g_nScreenWidth = g_nDisplayWidth = g_nWindowWidth = g_nBaseWidth = width;
+  g_nScreenHeight = g_nDisplayHeight = g_nWindowHeight = g_nBaseHeight = height;
+  g_fHalfScreenWidth = static_cast<float>(width / 2);
+  g_fHalfScreenHeight = static_cast<float>(height / 2);
+  g_fScreenAspectRatio = static_cast<float>(width) / static_cast<float>(height);
+  g_nVSyncWait = 0;
 }
 
 // A window of width x height with the device on it; null (the benchmark skipped) on failure.

@@ -53,12 +53,7 @@ void moveSprites(int frame) {
 
 static void BM_Sprites1000Moving720p(benchmark::State& state) {
   prepareBenchRenderer();
-  g_nScreenWidth = g_nDisplayWidth = g_nWindowWidth = g_nBaseWidth = 1280;
-  g_nScreenHeight = g_nDisplayHeight = g_nWindowHeight = g_nBaseHeight = 720;
-  g_fHalfScreenWidth = 640;
-  g_fHalfScreenHeight = 360;
-  g_fScreenAspectRatio = 1280.0f / 720.0f;
-  g_nVSyncWait = 0;
+  setBenchScreen(1280, 720);
   GfxWindow* window = openBenchRenderer(state, 1280, 720);
   if (!window) return;
   if (!buildSprites()) {

@@ -10,12 +10,11 @@
 #include "core/error_report.h"
 #include "display/input.h"
 #include "sprite/image_cache.h"
+#include "sprite/sprite_motion.h"
 #include "sprite/sprite_slots.h"
 
 ButtonRecord g_aButton[kButtonCount];
 std::map<int, int> g_mapButton;
-bool (*g_pfnLastMotionValue)(int, int, float*) = nullptr;
-void (*g_pfnFinishSpriteMotions)(int) = nullptr;
 bool (*g_pfnHasNamedTransition)(uint32_t) = nullptr;
 
 namespace {
@@ -46,12 +45,11 @@ int screenSize(int pixels, const Sprite& s) {
 
 void computeRect(ButtonRecord& b, int spriteNumber, const Sprite& s) {
   const SpriteSlot& slot = g_aSpriteSlot[spriteNumber];
-  float fx = s.x, fy = s.y;
-  if (g_pfnLastMotionValue) {
-    if (slot.motionMask & 0x1) g_pfnLastMotionValue(spriteNumber, 0, &fx);
-    if (slot.motionMask & 0x2) g_pfnLastMotionValue(spriteNumber, 1, &fy);
-  }
-  long long x = truncToInt(fx), y = truncToInt(fy);
+  // While a motion runs, where its last queued entry ends.
+  long long x = truncToInt(s.x), y = truncToInt(s.y);
+  int32_t end = 0;
+  if ((slot.motionMask & (1u << MOTION_X)) && lastMotionEndValue(MOTION_X, spriteNumber, &end)) x = end;
+  if ((slot.motionMask & (1u << MOTION_Y)) && lastMotionEndValue(MOTION_Y, spriteNumber, &end)) y = end;
   const long long w = screenSize(s.width, s), h = screenSize(s.height, s);
   if (s.group != 0 && validSprite(s.group)) {
     if (const Sprite* g = *frontSprite(s.group)) {
@@ -225,7 +223,8 @@ void bodyEraseBtn(ScriptContext c) {
   if (it == g_mapButton.end()) return;
   if (ButtonRecord* b = buttonRecord(it->second)) b->sprite = -1;
   g_mapButton.erase(it);
-  if (validSprite(sprite) && g_pfnFinishSpriteMotions) g_pfnFinishSpriteMotions(sprite);
+  if (validSprite(sprite))
+    finishSpriteMotionAll(frontSprite(sprite), backSprite(sprite), &g_aSpriteSlot[sprite], sprite);
 }
 
 // clearBtn leaves g_szErrorCmd to the command before it.

@@ -52,12 +52,7 @@ bool getSpriteHitView(int spriteNumber, SpriteHitView& out);
 // no hit; without pixels the rectangle alone decides.
 bool buttonAlphaHit(const ButtonRecord& button, const SpriteHitView& view, int x, int y);
 
-// Calls the sprite code makes available later: the end value of the last entry queued in one of a
-// sprite's motion lists (type 0 X, 1 Y), and finishing every running motion of a sprite; and the
-// effect code's test for a named transition (by the CRC-32 of its name). Null: a sprite without
-// motions, and no named transition.
-extern bool (*g_pfnLastMotionValue)(int spriteNumber, int type, float* value);
-extern void (*g_pfnFinishSpriteMotions)(int spriteNumber);
+// The effect code's test for a named transition (by the CRC-32 of its name); null: none exists.
 extern bool (*g_pfnHasNamedTransition)(uint32_t nameKey);
 
 void bodyExistStretch(ScriptContext c);

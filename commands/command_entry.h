@@ -2,12 +2,11 @@
 // text and length), the Lua entry (a Lua C function returning the command's result count) and the
 // Squirrel entry's slot; and the command table that registration walks.
 #pragma once
-#include <lua.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
 
+#include "script_runtime/lua/lua_entry.h"
 #include "script_runtime/script_binding.h"
 #include "script_runtime/script_state.h"
 
@@ -32,17 +31,6 @@ struct CommandName {
     for (size_t i = 0; i < N; ++i) text[i] = s[i];
   }
 };
-
-// Lua: pads what the body left short with nil (a body that stopped at an error pushes fewer
-// values), so the caller always receives the command's result count. A table that newList left
-// below the values is no result.
-int finishLuaCall(lua_State* L, int base, int results);
-template <CommandBody Body, int Results>
-int luaEntry(lua_State* L) {
-  const int base = lua_gettop(L);
-  Body(L);
-  return finishLuaCall(L, base, Results);
-}
 
 // Body of a command whose family is not built yet: names the command and reports "未実装".
 void reportPendingCommand(const char* name);

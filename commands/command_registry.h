@@ -1,6 +1,10 @@
-// Registration of every script command into the own script's command map.
+// Registration of every script command into the own script's command map and into a Lua state.
 #pragma once
 #include "script_runtime/script_state.h"
 
+struct lua_State;
+
 // Enters the base library, then the engine commands, under the CRC-32 of their names.
 void registerCommands(std::unordered_map<uint32_t, CommandHandler>& map);
+// Stores the Lua entry of every command offered to Lua as the global of its name.
+void registerLuaCommands(lua_State* L);

@@ -32,7 +32,8 @@ void bodyShellExecute(ScriptContext c) {
   }
   const char* file = g_scriptBinding.getString(c, 1);
   const char* parameters = g_scriptBinding.getString(c, 2);
-  g_scriptBinding.setInt(c, 3, platform::shellOpen(file ? file : "", parameters ? parameters : ""));
+  platform::reapStartedPrograms();
+  g_scriptBinding.setInt(c, 3, platform::shellExecute(file ? file : "", parameters ? parameters : ""));
 }
 
 void bodyGetCurrentDirectory(ScriptContext c) {

@@ -1,6 +1,6 @@
 // The core export table: files, error report, CRC keys, number and text conversions.
 // Still to join it with their subsystems: atan2_fast and the SIMD data pointers, getScreenWidth,
-// getScreenHeight, getVMLua and getVMSquirrel.
+// getScreenHeight and getVMSquirrel.
 #include "core/exports.h"
 
 #include "core/convert.h"
@@ -8,6 +8,10 @@
 #include "core/encoding.h"
 #include "core/error_report.h"
 #include "core/file_access.h"
+
+// The Lua embedding's (script_runtime/lua/lua_state.h); declared here so core needs no Lua headers.
+struct lua_State;
+lua_State** getVMLua(lua_State** out);
 
 uint64_t crc64_hash(const char* text) { return crc64String(text); }
 uint64_t crc64_hash2(const void* data, uint32_t size) { return crc64Buffer(data, size); }
@@ -59,5 +63,6 @@ extern "C" const ExportEntry g_aCoreExports[] = {
     {"utf16_to_sjis", fn(&utf16_to_sjis)},
     {"utf8_to_sjis", fn(&utf8_to_sjis)},
     {"utf8_to_utf16", fn(&utf8_to_utf16)},
+    {"getVMLua", fn(&getVMLua)},
 };
 extern "C" const size_t g_nCoreExportCount = sizeof g_aCoreExports / sizeof g_aCoreExports[0];

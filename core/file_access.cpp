@@ -63,8 +63,9 @@ std::string errorText(int e) { return std::strerror(e); }
 
 uint8_t pathByte(const char* path, size_t index) { return static_cast<uint8_t>(path[index]); }
 
-// Reads one archive's index into the map; false when the archive is damaged (after a report).
-bool readArchiveIndex(std::FILE* f, const std::string& archivePath) {
+}  // namespace
+
+bool readArchiveIndexInto(std::FILE* f, const std::string& archivePath, ArchiveMap& index, const char* where) {
   int64_t fileSize = streamSize(f);
   uint8_t head[4];
   uint32_t count = 0;
@@ -78,7 +79,7 @@ bool readArchiveIndex(std::FILE* f, const std::string& archivePath) {
     ok = std::fread(block.data(), 1, block.size(), f) == block.size();
   }
   if (!ok) {
-    errord(archivePath + " アーカイブが壊れています(loadArchiveIndex)", 1);
+    errord(archivePath + " アーカイブが壊れています" + where, 1);
     return false;
   }
   ByteReader r(block.data(), block.size());
@@ -96,16 +97,18 @@ bool readArchiveIndex(std::FILE* f, const std::string& archivePath) {
       damaged = true;
       continue;
     }
-    ArchiveEntry& e = g_mapArchive[key];
+    ArchiveEntry& e = index[key];
     e.archivePath = archivePath;
     e.scrambled = flag ^ static_cast<uint8_t>(key);
     e.offset = offset;
     e.size = size;
     e.origSize = origSize ^ low;
   }
-  if (damaged) errord(archivePath + " アーカイブの項目が壊れています(loadArchiveIndex)", 1);
+  if (damaged) errord(archivePath + " アーカイブの項目が壊れています" + where, 1);
   return true;
 }
+
+namespace {
 
 // Bumped whenever the index is rebuilt or emptied, so no thread keeps reading an archive it opened
 // for an older index.
@@ -228,7 +231,7 @@ void loadArchiveIndex() {
     std::string path = g_szBaseDir + "arc" + std::to_string(n) + ".dat";
     FilePtr f(platform::openStream(path, "rb"));
     if (!f) break;  // later numbers are not tried
-    if (!readArchiveIndex(f.get(), path)) break;
+    if (!readArchiveIndexInto(f.get(), path, g_mapArchive, "(loadArchiveIndex)")) break;
     g_bArchive = 1;
   }
 }

@@ -42,6 +42,10 @@ struct FileCloser {
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 void loadArchiveIndex();
+// Reads the index of one archive (the stream at its start) into the map, each entry naming
+// archivePath; a later key replaces an earlier one. False when the archive is damaged, after a
+// report whose text ends in `where`.
+bool readArchiveIndexInto(std::FILE* f, const std::string& archivePath, ArchiveMap& index, const char* where);
 // Opens a game file at its first byte. *size in: 0 for all, or the bytes wanted (cut to the file or
 // entry); out: the bytes to read. *key out: the CRC-64 key for an archive entry, 0 for a disk file.
 // Null after an error report.

@@ -55,7 +55,7 @@ Image* loadJpegImage(const void* data, int length) {
     return nullptr;
   }
   jpeg_create_decompress(&cinfo);
-  jpeg_mem_src(&cinfo, static_cast<const unsigned char*>(data), static_cast<unsigned long>(length));
+  setJpegMemorySource(&cinfo, data, size_t(length));
   for (int app = 1; app <= 11; ++app) jpeg_save_markers(&cinfo, JPEG_APP0 + app, 0xFFFF);
   jpeg_read_header(&cinfo, TRUE);
   if (cinfo.image_width > unsigned(kMaxImageSide) || cinfo.image_height > unsigned(kMaxImageSide)) {

@@ -106,7 +106,7 @@ uint8_t* decodeJpegAlpha(const void* data, int length, int* width, int* height) 
     return nullptr;
   }
   jpeg_create_decompress(&cinfo);
-  jpeg_mem_src(&cinfo, static_cast<const unsigned char*>(data), static_cast<unsigned long>(length));
+  setJpegMemorySource(&cinfo, data, size_t(length));
   jpeg_read_header(&cinfo, TRUE);
   if (cinfo.num_components != 1 || cinfo.image_width > unsigned(kMaxImageSide) ||
       cinfo.image_height > unsigned(kMaxImageSide)) {

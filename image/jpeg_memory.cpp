@@ -19,6 +19,35 @@ void exitWithJump(j_common_ptr cinfo) {
 // Warnings (such as data padded by the memory source) are not errors and stay quiet.
 void dropMessage(j_common_ptr) {}
 
+struct MemorySource {
+  jpeg_source_mgr pub;
+  JOCTET endOfImage[2];
+};
+
+void startSource(j_decompress_ptr) {}
+void endSource(j_decompress_ptr) {}
+
+boolean supplyEndOfImage(j_decompress_ptr cinfo) {
+  auto* source = reinterpret_cast<MemorySource*>(cinfo->src);
+  source->endOfImage[0] = 0xFF;
+  source->endOfImage[1] = JPEG_EOI;
+  source->pub.next_input_byte = source->endOfImage;
+  source->pub.bytes_in_buffer = 2;
+  return TRUE;
+}
+
+void skipSource(j_decompress_ptr cinfo, long count) {
+  if (count <= 0) return;
+  jpeg_source_mgr* src = cinfo->src;
+  // A skip past the end leaves only the end-of-image code, never a pointer beyond the data.
+  if (static_cast<unsigned long>(count) >= src->bytes_in_buffer) {
+    supplyEndOfImage(cinfo);
+    return;
+  }
+  src->next_input_byte += count;
+  src->bytes_in_buffer -= size_t(count);
+}
+
 void startSink(j_compress_ptr cinfo) {
   auto* sink = reinterpret_cast<JpegSink*>(cinfo->dest);
   sink->pub.next_output_byte = sink->data;
@@ -49,6 +78,20 @@ jpeg_error_mgr* setJpegErrors(JpegErrors* errors) {
   pub->error_exit = exitWithJump;
   pub->output_message = dropMessage;
   return pub;
+}
+
+void setJpegMemorySource(j_decompress_ptr cinfo, const void* data, size_t length) {
+  if (!cinfo->src)
+    cinfo->src = static_cast<jpeg_source_mgr*>(
+        (*cinfo->mem->alloc_small)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, sizeof(MemorySource)));
+  jpeg_source_mgr* src = cinfo->src;
+  src->init_source = startSource;
+  src->fill_input_buffer = supplyEndOfImage;
+  src->skip_input_data = skipSource;
+  src->resync_to_restart = jpeg_resync_to_restart;
+  src->term_source = endSource;
+  src->next_input_byte = static_cast<const JOCTET*>(data);
+  src->bytes_in_buffer = data ? length : 0;
 }
 
 bool openJpegSink(j_compress_ptr cinfo, JpegSink* sink, size_t capacity) {

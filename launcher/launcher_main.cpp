@@ -1,7 +1,4 @@
 // Entry of the start launcher.
-#include <cstdio>
+#include "launcher/launcher_startup.h"
 
-int main(int, char**) {
-  std::fputs("Launcher: the launcher is not built yet.\n", stdout);
-  return 0;
-}
+int main(int, char** argv) { return launcher::runLauncher(argv[0]); }

@@ -5,6 +5,7 @@
 #include "core/error_report.h"
 #include "script_runtime/control_flow.h"
 #include "script_runtime/file_commands.h"
+#include "script_runtime/func_bind.h"
 #include "script_runtime/random.h"
 #include "script_runtime/regex_binding.h"
 #include "script_runtime/system_commands.h"
@@ -19,11 +20,7 @@ struct BaseCommand {
   CommandHandler handler;
 };
 
-// Binding own-script words to Lua and Squirrel functions comes with the Lua embedding.
-void cmdFuncLua(const char*, int) {
-  setErrorCmd("funcLua");
-  errorc("未実装", 1);
-}
+// Binding own-script words to Squirrel functions comes with the Squirrel embedding.
 void cmdFuncSqu(const char*, int) {
   setErrorCmd("funcSqu");
   errorc("未実装", 1);

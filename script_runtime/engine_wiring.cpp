@@ -12,6 +12,7 @@
 #include "display/textures.h"
 #include "image/blend.h"
 #include "platform/os/file_system.h"
+#include "sprite/sprite_motion.h"
 #include "sprite/sprite_slots.h"
 
 void installEngineHooks() {
@@ -20,6 +21,14 @@ void installEngineHooks() {
   g_pfnGetSpriteHitView = getSpriteHitView;
   g_pfnRunPendingSounds = runPendingSounds;
   g_pfnClearPendingSounds = clearPendingSounds;
+  g_pfnUpdateMotionType = updateMotionTypeHook;
+  g_pfnAddSpriteMotion = addSpriteMotionHook;
+  g_pfnQueueSpriteSwitch = queueSpriteSwitch;
+  g_pfnFinishSwitchMotion = finishSwitchMotion;
+  g_pfnClearSpriteMotions = clearSpriteMotions;
+  g_pfnForgetSpriteMotions = forgetSpriteMotions;
+  g_pfnUpdateBtnRect = updateBtnRect;
+  g_pfnForgetSpriteButtons = forgetSpriteButtons;
 }
 
 namespace {
@@ -36,6 +45,14 @@ std::vector<EngineWiringState> engineWiringStates() {
       {"g_pfnGetSpriteHitView", g_pfnGetSpriteHitView != nullptr},
       {"g_pfnRunPendingSounds", g_pfnRunPendingSounds != nullptr},
       {"g_pfnClearPendingSounds", g_pfnClearPendingSounds != nullptr},
+      {"g_pfnUpdateMotionType", g_pfnUpdateMotionType != nullptr},
+      {"g_pfnAddSpriteMotion", g_pfnAddSpriteMotion != nullptr},
+      {"g_pfnQueueSpriteSwitch", g_pfnQueueSpriteSwitch != nullptr},
+      {"g_pfnFinishSwitchMotion", g_pfnFinishSwitchMotion != nullptr},
+      {"g_pfnClearSpriteMotions", g_pfnClearSpriteMotions != nullptr},
+      {"g_pfnForgetSpriteMotions", g_pfnForgetSpriteMotions != nullptr},
+      {"g_pfnUpdateBtnRect", g_pfnUpdateBtnRect != nullptr},
+      {"g_pfnForgetSpriteButtons", g_pfnForgetSpriteButtons != nullptr},
       {"image tables", imageTablesBuilt()},
   };
 }

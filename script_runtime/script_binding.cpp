@@ -4,7 +4,9 @@
 
 #include <string>
 
+#include "core/script_position.h"
 #include "script_runtime/expression.h"
+#include "script_runtime/own_script_position.h"
 #include "script_runtime/script_state.h"
 #include "script_runtime/variables.h"
 
@@ -72,12 +74,31 @@ ScriptBinding g_scriptBinding = kOwnScriptColumn;
 int g_nNumberType = 0;
 void* g_pCurrentVM = nullptr;
 
-void bindOwnScript() { bindLanguage(kOwnScriptColumn, 0, nullptr); }
+void bindOwnScript() {
+  bindLanguage(kOwnScriptColumn, 0, nullptr);
+  installOwnScriptPosition();
+}
 
-void bindLanguage(const ScriptBinding& column, int numberType, void* vm) {
+void bindLanguage(const ScriptBinding& column, int numberType, void* vm, const ScriptPositionSource* position) {
   g_scriptBinding = column;
   g_nNumberType = numberType;
   g_pCurrentVM = vm;
+  if (position) setScriptPositionSource(position);
+}
+
+BindingScope::BindingScope(const ScriptBinding& column, int numberType, void* vm, const ScriptPositionSource* position)
+    : savedColumn_(g_scriptBinding),
+      savedNumberType_(g_nNumberType),
+      savedVM_(g_pCurrentVM),
+      savedPosition_(scriptPositionSource()) {
+  bindLanguage(column, numberType, vm, position);
+}
+
+BindingScope::~BindingScope() {
+  g_scriptBinding = savedColumn_;
+  g_nNumberType = savedNumberType_;
+  g_pCurrentVM = savedVM_;
+  setScriptPositionSource(savedPosition_);
 }
 
 void runOwnScriptEntry(const char* text, int length, CommandBody body) {

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+class ScriptPositionSource;
+
 using ScriptContext = void*;  // own script: CommandArgs*; Lua: lua_State*; Squirrel: the VM
 
 struct ScriptBinding {
@@ -34,9 +36,28 @@ extern ScriptBinding g_scriptBinding;
 extern int g_nNumberType;    // type code of numbers in the bound language
 extern void* g_pCurrentVM;   // none for the own script
 
+// Installs the own script's column and its position for the error report.
 void bindOwnScript();
-// Installs another language's column (the Lua and Squirrel embeddings provide theirs).
-void bindLanguage(const ScriptBinding& column, int numberType, void* vm);
+// Installs another language's column (the Lua and Squirrel embeddings provide theirs); a position
+// source given with it becomes the error report's (null leaves the report's source alone).
+void bindLanguage(const ScriptBinding& column, int numberType, void* vm,
+                  const ScriptPositionSource* position = nullptr);
+
+// Binds a language for the life of the scope and then restores whatever was bound before, so a
+// file or function run from any language hands the binding back to its caller's language.
+class BindingScope {
+ public:
+  BindingScope(const ScriptBinding& column, int numberType, void* vm, const ScriptPositionSource* position);
+  ~BindingScope();
+  BindingScope(const BindingScope&) = delete;
+  BindingScope& operator=(const BindingScope&) = delete;
+
+ private:
+  ScriptBinding savedColumn_;
+  int savedNumberType_;
+  void* savedVM_;
+  const ScriptPositionSource* savedPosition_;
+};
 
 // Shorthands for bodies.
 inline int argCount(ScriptContext c, int resultPlaces = 0) { return g_scriptBinding.argCount[resultPlaces](c); }

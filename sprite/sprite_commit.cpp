@@ -32,7 +32,9 @@ void destroyBuffers(int n) {
 // Deletes one sprite: its motions, stream, button and shake go, both buffers are destroyed, the
 // slot is cleared up to its load-time effects and the sprite leaves its group.
 void deleteSprite(int n) {
+  if (g_pfnStopAnimStream) g_pfnStopAnimStream(n);
   if (g_pfnForgetSpriteMotions) g_pfnForgetSpriteMotions(n);
+  if (g_pfnForgetSpriteButtons) g_pfnForgetSpriteButtons(n);
   g_setSpriteQuake.erase(n);
   const int group = spriteGroup(n);
   destroyBuffers(n);

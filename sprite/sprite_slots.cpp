@@ -21,6 +21,8 @@ void (*g_pfnUpdateMotionType)(int type, uint32_t now) = nullptr;
 void (*g_pfnUpdateAnimStreams)(uint32_t now) = nullptr;
 void (*g_pfnRunPendingSounds)(uint32_t now) = nullptr;
 void (*g_pfnForgetSpriteMotions)(int spriteNumber) = nullptr;
+void (*g_pfnForgetSpriteButtons)(int spriteNumber) = nullptr;
+void (*g_pfnUpdateBtnRect)(int spriteNumber) = nullptr;
 bool (*g_pfnSpriteHasAnimStream)(int spriteNumber, int* state) = nullptr;
 void (*g_pfnStopAnimStream)(int spriteNumber) = nullptr;
 void (*g_pfnClearAnimStreams)() = nullptr;
@@ -52,32 +54,9 @@ int roundToInt(double v) {
   return static_cast<int>(r);
 }
 
-// Copies text into a fixed field, cut before a double-byte character that would not fit whole.
-void copyField(char* field, size_t capacity, const std::string& text) {
-  size_t n = 0;
-  while (n < text.size()) {
-    size_t step = isSjisLead(text[n]) && n + 1 < text.size() ? 2 : 1;
-    if (n + step > capacity - 1) break;
-    n += step;
-  }
-  std::memcpy(field, text.data(), n);
-  field[n] = '\0';
-}
-
 void setVertexColours(Sprite* s, uint32_t colour) {
   for (auto& tile : s->vertex)
     for (SpriteVertex& v : tile) v.color = colour;
-}
-
-// The common first step of every new image: a sprite marked to vanish with its motion is deleted
-// now; otherwise a running animation stream gives way to the new image.
-void retireSprite(int n, SpriteSlot* slot) {
-  if (slot->deleteAtEnd) {
-    slot->changeFlags = kChangeDelete;
-    applySpriteChangeNow(&n, slot);
-  } else if (g_pfnStopAnimStream) {
-    g_pfnStopAnimStream(n);
-  }
 }
 
 // The image switch's size rule: a new image must have the displayed size of the image it replaces,
@@ -101,6 +80,27 @@ void scheduleSwitched(Sprite** back, Sprite** front, SpriteSlot* slot, int n, in
 
 }  // namespace
 
+void retireSprite(int n, SpriteSlot* slot) {
+  if (slot->deleteAtEnd) {
+    slot->changeFlags = kChangeDelete;
+    applySpriteChangeNow(&n, slot);
+  } else if (g_pfnStopAnimStream) {
+    g_pfnStopAnimStream(n);
+  }
+}
+
+void copySlotText(char* field, size_t capacity, const std::string& text) {
+  if (!field || capacity == 0) return;
+  size_t n = 0;
+  while (n < text.size()) {
+    size_t step = isSjisLead(text[n]) && n + 1 < text.size() ? 2 : 1;
+    if (n + step > capacity - 1) break;
+    n += step;
+  }
+  std::memcpy(field, text.data(), n);
+  field[n] = '\0';
+}
+
 int loadSprite(const int* spriteNumber, SpriteSlot* slot, const char* path, int kind, int cellCode) {
   if (!isSpriteNumber(spriteNumber)) {
     reportBadNumber(spriteNumber);
@@ -120,7 +120,7 @@ int loadSprite(const int* spriteNumber, SpriteSlot* slot, const char* path, int 
     return 0;
   }
   setSpriteImage(back, front, slot, &n, kind);
-  copyField(slot->name, sizeof slot->name, p);
+  copySlotText(slot->name, sizeof slot->name, p);
   sourceKind(*slot) = kSourceLoaded;
   return 1;
 }
@@ -309,7 +309,7 @@ int switchSpriteImage(const int* spriteNumber, const char* path, int kind, int w
     int w = width, h = height;
     if (!setSpriteImageSwitch(p.c_str(), backSprite(n), frontSprite(n), slot, &n, kind, &w, &h)) return 0;
   }
-  copyField(slot->name, sizeof slot->name, p);
+  copySlotText(slot->name, sizeof slot->name, p);
   sourceKind(*slot) = kSourceSwitched;
   for (int b = 0; b < 2; ++b) {
     if (Sprite* s = *spriteBuffer(n, b)) {

@@ -2,7 +2,9 @@
 // every flagged slot visible together; the per-frame sprite update, the reset of all sprite tables
 // and the save thumbnail.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "sprite/sprite_layers.h"
 #include "sprite/sprite_object.h"
@@ -72,7 +74,13 @@ inline Sprite** backSprite(int spriteNumber) {
   return spriteBuffer(spriteNumber, g_aSpriteSlot[spriteNumber].bufferIndex ^ 1);
 }
 inline uint8_t& sourceKind(SpriteSlot& slot) { return reinterpret_cast<uint8_t&>(slot.fontFace[0]); }
+// Copies text into a fixed text field of capacity bytes, cut before a double-byte character that
+// would not fit whole.
+void copySlotText(char* field, size_t capacity, const std::string& text);
 
+// The common first step of every new image: a sprite marked to vanish with its motion is deleted
+// now; otherwise a running animation stream gives way to the new image.
+void retireSprite(int spriteNumber, SpriteSlot* slot);
 int loadSprite(const int* spriteNumber, SpriteSlot* slot, const char* path, int kind, int cellCode);
 void setSpriteImage(Sprite** back, Sprite** front, SpriteSlot* slot, const int* spriteNumber, int kind);
 void setTextSpriteSlot(SpriteSlot* slot, const char* text);
@@ -97,11 +105,14 @@ void clearSpriteAll();
 int makeScreenShot(int width, int height, int crop16x9);
 
 // Later subsystems plug in here: motions (one step per MotionType), the animation streams, the
-// delayed sounds, the motion bookkeeping of a deleted sprite and the button map. Null: nothing.
+// delayed sounds, the motion lists and the buttons of a deleted sprite. Null: nothing.
 extern void (*g_pfnUpdateMotionType)(int type, uint32_t now);
 extern void (*g_pfnUpdateAnimStreams)(uint32_t now);
 extern void (*g_pfnRunPendingSounds)(uint32_t now);
-extern void (*g_pfnForgetSpriteMotions)(int spriteNumber);  // motions, animation stream, buttons
+extern void (*g_pfnForgetSpriteMotions)(int spriteNumber);
+extern void (*g_pfnForgetSpriteButtons)(int spriteNumber);
+// A sprite bound to a button moved: the button's rectangle follows (back buffer, queued motions).
+extern void (*g_pfnUpdateBtnRect)(int spriteNumber);
 extern bool (*g_pfnSpriteHasAnimStream)(int spriteNumber, int* state);
 // Stops and removes the sprite's animation stream (a new image retires the old content).
 extern void (*g_pfnStopAnimStream)(int spriteNumber);

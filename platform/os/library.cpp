@@ -6,6 +6,15 @@
 
 #include "platform/os/path.h"
 
+// The multiarch folder name of this build's libraries.
+#if defined(__x86_64__)
+#define ENGINE_MULTIARCH "x86_64-linux-gnu"
+#elif defined(__aarch64__)
+#define ENGINE_MULTIARCH "aarch64-linux-gnu"
+#else
+#define ENGINE_MULTIARCH "lib"
+#endif
+
 namespace platform {
 namespace {
 
@@ -21,6 +30,17 @@ bool endsWithDll(std::string_view s) {
 }
 
 }  // namespace
+
+bool systemLibraryPresent(std::string_view sjisName) {
+  if (endsWithDll(sjisName)) return true;
+  if (sjisName.empty()) return false;
+  static const char* const kFolders[] = {"/lib/",     "/usr/lib/",        "/lib64/",
+                                         "/usr/lib64/", "/usr/local/lib/", "/lib/" ENGINE_MULTIARCH "/",
+                                         "/usr/lib/" ENGINE_MULTIARCH "/"};
+  for (const char* folder : kFolders)
+    if (isRegularFile(resolveOsPath(std::string(folder) + std::string(sjisName)))) return true;
+  return false;
+}
 
 std::string findLibraryPath(std::string_view name) {
   if (name.empty()) return {};

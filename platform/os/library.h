@@ -9,6 +9,11 @@ namespace platform {
 // The OS path a library name is loaded from (UTF-8); empty when no such file exists.
 std::string findLibraryPath(std::string_view name);
 
+// Whether a system library the game asks for is installed. No Direct3D or other Windows runtime
+// exists here and none is needed, so a "NAME.dll" counts as present; another name is looked for in
+// the standard library folders.
+bool systemLibraryPresent(std::string_view sjisName);
+
 // Owns one loaded library; unloads it when destroyed.
 class Library {
  public:

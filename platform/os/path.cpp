@@ -21,6 +21,11 @@ bool existsOs(const std::string& p) {
   return ::stat(p.c_str(), &st) == 0;
 }
 
+bool isFolderOs(const std::string& p) {
+  struct stat st;
+  return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
@@ -32,14 +37,15 @@ bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// The entry of `folder` whose name equals `name` ignoring ASCII case (UTF-8 keeps ASCII bytes out of
-// its multi-byte sequences, so byte-wise folding is safe); empty when none.
-std::string findIgnoringCase(const std::string& folder, std::string_view name) {
+// The entry of `folder` (only a sub-folder when folderOnly is set) whose name equals `name` ignoring
+// ASCII case (UTF-8 keeps ASCII bytes out of its multi-byte sequences, so byte-wise folding is safe);
+// empty when none.
+std::string findIgnoringCase(const std::string& folder, std::string_view name, bool folderOnly) {
   DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());
   if (!d) return {};
   std::string found;
   while (dirent* e = ::readdir(d)) {
-    if (equalIgnoringAsciiCase(e->d_name, name)) {
+    if (equalIgnoringAsciiCase(e->d_name, name) && (!folderOnly || isFolderOs(folder + e->d_name))) {
       found = e->d_name;
       break;
     }
@@ -92,10 +98,14 @@ std::string resolveOsPath(std::string_view path) {
   for (; i < parts.size(); ++i) {
     std::string_view part = parts[i];
     std::string exact = cur + std::string(part);
-    if (part == "." || part == ".." || existsOs(exact)) {
+    // A folder on the way may differ only in case from a file beside it (the program "Launcher" and
+    // its folder "launcher/"), as "Launcher.exe" and "Launcher" do on Windows.
+    const bool onTheWay = i + 1 < parts.size();
+    if (part == "." || part == ".." || (onTheWay ? isFolderOs(exact) : existsOs(exact))) {
       cur = exact;
     } else {
-      std::string other = findIgnoringCase(cur, part);
+      std::string other = findIgnoringCase(cur, part, onTheWay);
+      if (other.empty() && onTheWay && existsOs(exact)) other = std::string(part);
       if (other.empty()) break;
       cur += other;
     }

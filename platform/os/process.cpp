@@ -1,15 +1,13 @@
-// Program starts and document opening through posix_spawn with the program folder's path (or the
-// desktop opener's fixed path), UTF-8 arguments and the process's environment.
+// Program starts through posix_spawn with the program folder's path, UTF-8 arguments and the
+// process's environment; documents and URLs through the desktop's opener, never a shell.
 #include "platform/os/process.h"
 
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
-#include <cerrno>
+#include <string_view>
 
 #include "platform/os/path.h"
 #include "platform/os/text_encoding.h"
@@ -19,9 +17,17 @@ extern char** environ;
 namespace platform {
 namespace {
 
+// The opener is looked for in the system's own folders only, never on PATH.
+const char* const kOpeners[] = {"/usr/bin/xdg-open", "/bin/xdg-open", "/usr/local/bin/xdg-open"};
+
 ProgramStartHook& startHook() {
   static ProgramStartHook hook;
   return hook;
+}
+
+std::vector<pid_t>& startedPrograms() {
+  static std::vector<pid_t> pids;
+  return pids;
 }
 
 bool endsWithExe(const std::string& name) {
@@ -31,89 +37,74 @@ bool endsWithExe(const std::string& name) {
   return tail == ".exe";
 }
 
-// Children that were started to open something: reaped when they have ended, so none lingers as
-// a zombie for the rest of the run.
-std::vector<pid_t>& openers() {
-  static std::vector<pid_t> pids;
-  return pids;
-}
-
-void reapEndedChildren() {
-  auto& pids = openers();
-  pids.erase(std::remove_if(pids.begin(), pids.end(),
-                            [](pid_t pid) {
-                              int status = 0;
-                              const pid_t r = ::waitpid(pid, &status, WNOHANG);
-                              return r == pid || (r < 0 && errno == ECHILD);
-                            }),
-             pids.end());
-}
-
-// Starts path with args (args[0] is the path itself); the pid, or -1.
-pid_t spawn(const std::string& path, std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  return pid;
-}
-
-bool isExecutableFile(const std::string& osPath) {
-  struct stat st {};
-  return ::stat(osPath.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(osPath.c_str(), X_OK) == 0;
-}
-
 bool isPlainName(const std::string& name) {
   return !name.empty() && name.find('/') == std::string::npos && name.find('\\') == std::string::npos &&
          name != "." && name != "..";
 }
 
-// "scheme:..." with a scheme of two or more characters (one letter and a colon is a drive).
-bool isAddress(const std::string& text) {
-  const size_t colon = text.find(':');
-  if (colon == std::string::npos || colon < 2 || !std::isalpha(static_cast<unsigned char>(text[0]))) return false;
-  for (size_t i = 1; i < colon; ++i) {
+bool statPath(const std::string& osPath, struct stat& st) { return ::stat(osPath.c_str(), &st) == 0; }
+
+bool isExecutableFile(const std::string& osPath) {
+  struct stat st {};
+  return statPath(osPath, st) && S_ISREG(st.st_mode) && (st.st_mode & S_IXUSR);
+}
+
+// "scheme://...": letters first, then letters, digits, '+', '-' or '.'.
+bool isUrl(const std::string& text) {
+  const size_t colon = text.find("://");
+  if (colon == std::string::npos || colon == 0) return false;
+  for (size_t i = 0; i < colon; ++i) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return false;
+    const bool letter = (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
+    if (!letter && (i == 0 || !((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'))) return false;
   }
   return true;
 }
 
-// The desktop's opener at its fixed places; empty when none is installed.
+// Starts the OS path with the UTF-8 arguments after it; the hook sees it instead when set.
+int spawn(const std::string& osPath, const std::vector<std::string>& utf8Args) {
+  if (startHook()) return startHook()(osPath, utf8Args);
+  std::vector<std::string> args{osPath};
+  args.insert(args.end(), utf8Args.begin(), utf8Args.end());
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  // Not waited for here: the caller goes on (or ends) while the program runs.
+  pid_t pid = 0;
+  if (posix_spawn(&pid, osPath.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return 5;
+  startedPrograms().push_back(pid);
+  return 42;
+}
+
 std::string findOpener() {
-  for (const char* p : {"/usr/bin/xdg-open", "/usr/local/bin/xdg-open", "/bin/xdg-open"})
-    if (isExecutableFile(p)) return p;
+  for (const char* opener : kOpeners)
+    if (isExecutableFile(opener)) return opener;
   return {};
 }
 
-// 2 when the file is missing from an existing folder, 3 when its folder is missing too.
-int missingCode(const std::string& osPath) {
-  const size_t slash = osPath.rfind('/');
-  if (slash == std::string::npos || slash == 0) return 2;
-  struct stat st {};
-  return ::stat(osPath.substr(0, slash).c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? 2 : 3;
+int openWithOpener(const std::string& utf8Target) {
+  std::string opener = findOpener();
+  if (opener.empty()) {
+    if (!startHook()) return 31;
+    opener = kOpeners[0];
+  }
+  return spawn(opener, {utf8Target});
 }
 
-int openDocument(const std::string& sjisFile) {
-  std::string target;
-  if (isAddress(sjisFile)) {
-    target = sjisToUtf8(sjisFile);
-  } else {
-    target = resolveOsPath(sjisFile);
-    struct stat st {};
-    if (::stat(target.c_str(), &st) != 0) return missingCode(target);
-    // The opener would take a leading '-' for an option of its own.
-    if (!target.empty() && target[0] == '-') target = "./" + target;
-  }
-  const std::string opener = findOpener();
-  if (startHook()) return startHook()(opener.empty() ? "xdg-open" : opener, {target});
-  if (opener.empty()) return 31;
-  reapEndedChildren();
-  const pid_t pid = spawn(opener, {opener, target});
-  if (pid < 0) return 5;
-  openers().push_back(pid);
-  return 42;
+// 2 (file not found) when the file's folder exists, 3 (path not found) when it does not.
+int missingCode(const std::string& osPath) {
+  const size_t slash = osPath.rfind('/');
+  struct stat st {};
+  if (slash == std::string::npos || slash == 0) return 2;
+  return statPath(osPath.substr(0, slash), st) && S_ISDIR(st.st_mode) ? 2 : 3;
+}
+
+// A relative name is taken from the current folder, as the shell does without a folder.
+std::string documentOsPath(const std::string& sjisFile) {
+  std::string path = resolveOsPath(isAbsolutePath(sjisFile) ? sjisFile : currentFolder() + sjisFile);
+  // Never an argument the opener could take for an option.
+  if (!path.empty() && path[0] != '/') path = "./" + path;
+  return path;
 }
 
 }  // namespace
@@ -126,23 +117,35 @@ int startProgram(const std::string& sjisName, const std::vector<std::string>& sj
   // Only a plain name of the program folder: a path from outside never picks another program.
   if (!isPlainName(name)) return 2;
   const std::string path = resolveOsPath(programFolder() + name);
-  std::vector<std::string> args{path};
+  std::vector<std::string> args;
   for (const std::string& a : sjisArgs) args.push_back(sjisToUtf8(a));
-  if (startHook()) return startHook()(path, std::vector<std::string>(args.begin() + 1, args.end()));
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 2;
-  // Not waited for: the engine ends right after starting the settings tool.
-  if (spawn(path, args) < 0) return 5;
-  return 42;
+  if (!startHook()) {
+    struct stat st {};
+    if (!statPath(path, st) || !S_ISREG(st.st_mode)) return 2;
+  }
+  return spawn(path, args);
 }
 
-int shellOpen(const std::string& sjisFile, const std::string& sjisParameters) {
+int shellExecute(const std::string& sjisFile, const std::string& sjisParams) {
   if (sjisFile.empty()) return 2;
-  const bool program = endsWithExe(sjisFile) ||
-                       (isPlainName(sjisFile) && isExecutableFile(resolveOsPath(programFolder() + sjisFile)));
-  if (!program) return openDocument(sjisFile);
-  reapEndedChildren();
-  return startProgram(sjisFile, splitCommandLine(sjisParameters));
+  if (endsWithExe(sjisFile)) return startProgram(sjisFile, splitCommandLine(sjisParams));
+  if (isUrl(sjisFile)) return openWithOpener(sjisToUtf8(sjisFile));
+  if (isPlainName(sjisFile) && isExecutableFile(resolveOsPath(programFolder() + sjisFile)))
+    return startProgram(sjisFile, splitCommandLine(sjisParams));
+  const std::string path = documentOsPath(sjisFile);
+  struct stat st {};
+  if (!statPath(path, st)) return missingCode(path);
+  return openWithOpener(path);
+}
+
+bool shellTargetExists(const std::string& sjisFile) {
+  if (sjisFile.empty()) return false;
+  struct stat st {};
+  if (endsWithExe(sjisFile)) {
+    const std::string name = sjisFile.substr(0, sjisFile.size() - 4);
+    return isPlainName(name) && statPath(resolveOsPath(programFolder() + name), st) && S_ISREG(st.st_mode);
+  }
+  return statPath(documentOsPath(sjisFile), st);
 }
 
 std::vector<std::string> splitCommandLine(std::string_view line) {
@@ -162,18 +165,12 @@ std::vector<std::string> splitCommandLine(std::string_view line) {
         i += 2;
       } else if (c == '\\') {
         size_t slashes = 0;
-        while (i < n && line[i] == '\\') {
-          ++slashes;
+        for (; i < n && line[i] == '\\'; ++i) ++slashes;
+        const bool quote = i < n && line[i] == '"';
+        arg.append(quote ? slashes / 2 : slashes, '\\');
+        if (quote && slashes % 2 == 1) {
+          arg += '"';
           ++i;
-        }
-        if (i < n && line[i] == '"') {
-          arg.append(slashes / 2, '\\');
-          if (slashes % 2 == 1) {
-            arg += '"';
-            ++i;
-          }
-        } else {
-          arg.append(slashes, '\\');
         }
       } else if (c == '"') {
         if (quoted && i + 1 < n && line[i + 1] == '"') {
@@ -191,6 +188,15 @@ std::vector<std::string> splitCommandLine(std::string_view line) {
     out.push_back(std::move(arg));
   }
   return out;
+}
+
+void reapStartedPrograms() {
+  auto& pids = startedPrograms();
+  pids.erase(std::remove_if(pids.begin(), pids.end(), [](pid_t pid) {
+               int status = 0;
+               return ::waitpid(pid, &status, WNOHANG) != 0;  // ended, or no longer ours to wait for
+             }),
+             pids.end());
 }
 
 }  // namespace platform

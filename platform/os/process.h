@@ -1,5 +1,5 @@
-// Starting programs of the program folder and opening documents, always with an argument vector
-// (never through a shell).
+// Starting programs of the program folder with an argument vector (never through a shell), and
+// opening documents with the desktop's opener.
 #pragma once
 #include <functional>
 #include <string>
@@ -13,13 +13,19 @@ namespace platform {
 // found) or 5 (could not be started).
 int startProgram(const std::string& sjisName, const std::vector<std::string>& sjisArgs);
 
-// What the desktop shell's "open" does with a file or an address: a program of the program folder
-// ("name.exe", or an executable file there) starts with the parameters split into an argument
-// vector as a Windows program splits its command line; any other file, or an address such as
-// "https://...", goes to the desktop's opener (xdg-open) as its one argument ("./" before a relative
-// path that begins with '-'). Neither a shell nor the search path is used. Returns above 32 on
-// success, else 2 (file not found), 3 (path not found), 5 (could not be started) or 31 (no opener).
-int shellOpen(const std::string& sjisFile, const std::string& sjisParameters);
+// What the Windows shell's open does with a file: a name ending in ".exe", or an executable file of
+// the program folder, starts that program with the parameters split as a Windows program splits its
+// command line (splitCommandLine); a URL, or any other file (relative to the current folder), is
+// handed to the desktop's opener as one argument. Above 32 on success; 2 when the file does not
+// exist, 3 when its folder does not either, 31 when no opener is installed, 5 when the start fails.
+int shellExecute(const std::string& sjisFile, const std::string& sjisParams);
+// True when the file a shellExecute would open exists (a trailing ".exe" names our program without
+// it in the program folder; other names are relative to the current folder).
+bool shellTargetExists(const std::string& sjisFile);
+
+// Collects the exit of every program started so far that has ended, so none stays a zombie while
+// the starting program runs on.
+void reapStartedPrograms();
 
 // Splits a command line as a Windows program does: blanks separate arguments, double quotes group
 // them ("" inside quotes is one quote), 2n backslashes before a quote give n backslashes and
@@ -27,7 +33,7 @@ int shellOpen(const std::string& sjisFile, const std::string& sjisParameters);
 std::vector<std::string> splitCommandLine(std::string_view line);
 
 // Tests see every start here instead of a real process (an empty function restores real starts);
-// the hook's result is returned.
+// the hook's result is returned. Documents arrive as a start of the opener with the path.
 using ProgramStartHook = std::function<int(const std::string& osPath, const std::vector<std::string>& args)>;
 void setProgramStartHook(ProgramStartHook hook);
 

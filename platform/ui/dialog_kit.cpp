@@ -192,6 +192,12 @@ void drawControl(ControlWindow c) {
       ImGui::TextUnformatted(platform::sjisToUtf8(c->text).c_str());
       ImGui::PopClipRect();
       break;
+    case ControlKind::Picture:
+      if (KitDialog* d = dialogOf(c)) {
+        void* texture = platform::uiPicture(d->host, c, c->bitmap.data(), c->width, c->height, c->bitmapVersion);
+        if (texture) ImGui::Image(texture, ImVec2(float(c->width), float(c->height)));
+      }
+      break;
     case ControlKind::ListView: {
       const std::string id = "##" + std::to_string(c->id);
       if (ImGui::BeginTable(id.c_str(), 1,
@@ -213,7 +219,7 @@ void drawControl(ControlWindow c) {
       break;
     }
   }
-  if (c->kind != ControlKind::GroupBox && c->kind != ControlKind::Label &&
+  if (c->kind != ControlKind::GroupBox && c->kind != ControlKind::Label && c->kind != ControlKind::Picture &&
       ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
     showHelp(c);
   ImGui::EndDisabled();
@@ -251,11 +257,17 @@ void drawKitDialog(WindowHandle dialog, bool force) {
     const ImGuiViewport* view = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(view->Pos);
     ImGui::SetNextWindowSize(view->Size);
+    // The client area is the dialog: no border of ImGui's over controls at its edges.
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
     ImGui::Begin("##dialog", nullptr,
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
                      ImGuiWindowFlags_NoBringToFrontOnFocus);
-    // A control's action may create or destroy controls: walk a snapshot of the handles.
+    ImGui::PopStyleVar();
+    // A control's action may create or destroy controls: walk a snapshot of the handles. Pictures
+    // first, so that the controls placed over them stay visible and clickable.
     std::vector<ControlWindow> snapshot = listKitControls(dialog);
+    std::stable_partition(snapshot.begin(), snapshot.end(),
+                          [](ControlWindow c) { return c->kind == ControlKind::Picture; });
     for (ControlWindow c : snapshot) {
       auto d = dialogs().find(dialog);
       if (d == dialogs().end()) break;
@@ -365,6 +377,38 @@ ControlWindow createListView(WindowHandle dialog, int x, int y, int width, int h
   return list;
 }
 
+void createImageControl(ImageControl& image, WindowHandle dialog, ControlWindow parent, int x, int y, int width,
+                        int height) {
+  image = ImageControl();
+  // A bitmap of more than 2^28 pixels (1 GiB) is no dialog picture.
+  const bool sized = width > 0 && height > 0 && int64_t(width) * height <= (int64_t(1) << 28);
+  if (!sized) {
+    platform::reportWindowError("WC_STATIC");
+    return;
+  }
+  image.hWnd = addControl(dialog, parent, ControlKind::Picture, "", x, y, width, height, 0, "WC_STATIC");
+  if (!image.hWnd) return;
+  image.hWnd->record = &image;
+  image.hWnd->bitmap.assign(size_t(width) * size_t(height), 0xFFFFFFFFu);
+  image.width = width;
+  image.height = height;
+  image.rect = platform::Rect{x, y, x + width, y + height};
+  image.bits = image.hWnd->bitmap.data();
+}
+
+void paintImageControl(ImageControl& image) { invalidateImageControl(image); }
+
+void invalidateImageControl(ImageControl& image) {
+  if (!image.hWnd) return;
+  ++image.hWnd->bitmapVersion;
+  if (KitDialog* d = dialogOf(image.hWnd)) platform::requestUiRedraw(d->host);
+}
+
+void destroyImageControl(ImageControl& image) {
+  destroyControl(image.hWnd);
+  image = ImageControl();
+}
+
 void setPushButtonHandler(PushButton& button, void (*onClick)(int), int arg) {
   button.onClick = onClick;
   button.clickArg = arg;
@@ -432,6 +476,8 @@ void destroyControl(ControlWindow& control) {
     // Children of a group box go with it, as child windows do.
     for (auto& c : d->controls)
       if (c->parent == control) c->parent = nullptr, c->dialog = nullptr;
+    for (auto& c : d->controls)
+      if (c.get() == control || c->dialog == nullptr) platform::forgetUiPicture(d->host, c.get());
     d->controls.erase(std::remove_if(d->controls.begin(), d->controls.end(),
                                      [&](const auto& p) { return p.get() == control || p->dialog == nullptr; }),
                       d->controls.end());

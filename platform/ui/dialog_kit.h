@@ -1,6 +1,6 @@
 // The dialog control kit: control records bound to int variables of the program (group boxes, push
-// buttons, check boxes, radio buttons, combo boxes, trackbars, labels, list views, help texts), laid
-// out at fixed pixel positions in a dialog window and drawn with ImGui.
+// buttons, check boxes, radio buttons, combo boxes, trackbars, labels, list views, pictures, help
+// texts), laid out at fixed pixel positions in a dialog window and drawn with ImGui.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -22,7 +22,7 @@ constexpr uint32_t WM_HSCROLL = 0x0114;
 // Extra style of a radio button that starts a new group.
 constexpr uint32_t WS_GROUP = 0x00020000;
 
-enum class ControlKind { GroupBox, PushButton, CheckBox, RadioButton, ComboBox, Trackbar, Label, ListView };
+enum class ControlKind { GroupBox, PushButton, CheckBox, RadioButton, ComboBox, Trackbar, Label, ListView, Picture };
 
 // The "window" of one control: what the kit draws and what the records point at.
 struct KitControl {
@@ -40,6 +40,8 @@ struct KitControl {
   int position = 0, rangeMin = 0, rangeMax = 100;  // trackbar
   std::string column;                              // list view column caption
   int columnWidth = 0;
+  std::vector<uint32_t> bitmap;  // picture: width x height pixels
+  uint64_t bitmapVersion = 0;    // picture: changed whenever the bitmap is to be shown again
   void* record = nullptr;
 };
 using ControlWindow = KitControl*;
@@ -90,6 +92,16 @@ struct Trackbar : TrackbarClass {
   int scale = 1;
   int offset = 0;
   int* value = nullptr;
+};
+
+// A static control showing a 32-bit bitmap the program draws into: pixels of bytes blue, green, red,
+// alpha, rows top-down, width x height; copied as they are, opaque whatever the alpha bytes hold.
+// Pictures lie behind the other controls of their dialog.
+struct ImageControl {
+  ControlWindow hWnd = nullptr;
+  int width = 0, height = 0;
+  platform::Rect rect;       // the control in its dialog's client area
+  uint32_t* bits = nullptr;  // null while the control does not exist
 };
 
 extern std::unordered_map<ControlWindow, PushButton*> g_mapPushButton;
@@ -143,6 +155,16 @@ void createTrackbar(Trackbar& bar, platform::WindowHandle dialog, ControlWindow 
 // Single-selection list with one column.
 ControlWindow createListView(platform::WindowHandle dialog, int x, int y, int width, int height, const char* column,
                              int columnWidth, const std::vector<std::string>& rows);
+
+// A picture control of width x height filled with opaque white; "WC_STATIC" is reported when it cannot
+// be made (the record then keeps null handle and bits).
+void createImageControl(ImageControl& image, platform::WindowHandle dialog, ControlWindow parentControl, int x, int y,
+                        int width, int height);
+// Shows the bits as they are now (a dialog's paint calls it for each picture).
+void paintImageControl(ImageControl& image);
+// The bits changed: the picture is drawn again from them.
+void invalidateImageControl(ImageControl& image);
+void destroyImageControl(ImageControl& image);
 
 void setPushButtonHandler(PushButton& button, void (*onClick)(int), int arg);
 void clickPushButton(PushButton& button);

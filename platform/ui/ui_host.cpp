@@ -11,12 +11,19 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
 
 #include "platform/window/message_pump.h"
 #include "platform/window/window_sdl.h"
 
 namespace platform {
+
+struct UiPictureTexture {
+  GLuint texture = 0;
+  uint64_t version = 0;
+  int width = 0, height = 0;
+};
 
 struct UiHost {
   WindowHandle window = nullptr;
@@ -27,6 +34,8 @@ struct UiHost {
   std::vector<uint8_t> frame;
   int frameWidth = 0, frameHeight = 0;
   UiEventClaim claim;
+  std::map<const void*, UiPictureTexture> pictures;
+  std::vector<GLuint> doomedTextures;  // deleted when the host's context is next current
 };
 
 namespace {
@@ -177,6 +186,10 @@ void detachUi(UiHost* host) {
   if (hosts.empty()) setRawEventHook(nullptr);
   ImGuiContext* previous = ImGui::GetCurrentContext();
   if (isWindow(host->window)) makeGLCurrent(host->window, host->gl);
+  for (auto& [key, picture] : host->pictures) host->doomedTextures.push_back(picture.texture);
+  host->pictures.clear();
+  if (!host->doomedTextures.empty())
+    glDeleteTextures(GLsizei(host->doomedTextures.size()), host->doomedTextures.data());
   ImGui::SetCurrentContext(host->imgui);
   ImGui_ImplOpenGL3_Shutdown();
   ImGui_ImplSDL2_Shutdown();
@@ -201,6 +214,10 @@ namespace {
 // backends' NewFrame and ImGui's, as a real event would); returns the context to restore.
 ImGuiContext* buildUiFrame(UiHost* host, const std::function<void()>& draw) {
   makeGLCurrent(host->window, host->gl);
+  if (!host->doomedTextures.empty()) {
+    glDeleteTextures(GLsizei(host->doomedTextures.size()), host->doomedTextures.data());
+    host->doomedTextures.clear();
+  }
   ImGuiContext* previous = ImGui::GetCurrentContext();
   ImGui::SetCurrentContext(host->imgui);
   ImGui_ImplOpenGL3_NewFrame();
@@ -242,6 +259,41 @@ void renderUiOverlay(UiHost* host, const std::function<void()>& draw) {
   if (host->owedFrames > 0) --host->owedFrames;
   ImGui::SetCurrentContext(previous);
   if (previousGl && previousGl != host->gl) SDL_GL_MakeCurrent(previousWindow, previousGl);
+}
+
+void* uiPicture(UiHost* host, const void* key, const uint32_t* bgra, int width, int height, uint64_t version) {
+  if (!host || !bgra || width < 1 || height < 1) return nullptr;
+  auto [it, added] = host->pictures.try_emplace(key);
+  UiPictureTexture& p = it->second;
+  if (added) {
+    glGenTextures(1, &p.texture);
+    glBindTexture(GL_TEXTURE_2D, p.texture);
+    // Drawn 1:1 at whole pixels: nearest sampling keeps every pixel exact.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    // A picture control copies its bitmap without blending: its alpha byte means nothing.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
+  }
+  if (added || p.version != version || p.width != width || p.height != height) {
+    glBindTexture(GL_TEXTURE_2D, p.texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, bgra);
+    p.version = version;
+    p.width = width;
+    p.height = height;
+  }
+  return reinterpret_cast<void*>(static_cast<uintptr_t>(p.texture));
+}
+
+void forgetUiPicture(UiHost* host, const void* key) {
+  if (!host) return;
+  auto it = host->pictures.find(key);
+  if (it == host->pictures.end()) return;
+  host->doomedTextures.push_back(it->second.texture);
+  host->pictures.erase(it);
 }
 
 void setUiEventClaim(UiHost* host, UiEventClaim claim) {

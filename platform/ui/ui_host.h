@@ -37,6 +37,13 @@ void renderUiFrame(UiHost* host, const std::function<void()>& draw);
 // swapping (the caller swaps); the GL context current before is current again afterwards.
 void renderUiOverlay(UiHost* host, const std::function<void()>& draw);
 
+// Pictures drawn in a host's frames: one texture per key in the host's GL context, uploaded from
+// 32-bit pixels (bytes B, G, R, A, rows top-down; alpha shown as opaque) when first asked for and
+// whenever the version differs from the one uploaded. Call while a frame is being drawn; the
+// result is the texture id ImGui::Image takes. Textures go with the host or by forgetUiPicture.
+void* uiPicture(UiHost* host, const void* key, const uint32_t* bgra, int width, int height, uint64_t version);
+void forgetUiPicture(UiHost* host, const void* key);
+
 // Called between the backends' NewFrame and ImGui::NewFrame of every frame; tests set the mouse
 // there (io.MousePos, io.MouseDown). An empty function removes it.
 using UiInputHook = std::function<void(UiHost* host)>;

@@ -14,6 +14,7 @@
 #include "display/input.h"
 #include "script_runtime/variables.h"
 #include "sprite/image_cache.h"
+#include "sprite/sprite_motion.h"
 #include "sprite/sprite_slots.h"
 
 namespace {
@@ -46,10 +47,19 @@ class ButtonCommands : public ::testing::Test {
       std::memset(static_cast<void*>(&g_aSpriteSlot[n]), 0, sizeof(SpriteSlot));
     }
     runCommand("clearBtn");
+    clearSpriteMotions();
     g_fHighResScale = 1.0f;
-    g_pfnLastMotionValue = nullptr;
-    g_pfnFinishSpriteMotions = nullptr;
     g_pfnHasNamedTransition = nullptr;
+  }
+  // Entries of an X motion for sprite n ending at the values given, in order.
+  static void queueX(int n, std::initializer_list<int32_t> ends) {
+    for (int32_t e : ends) {
+      MotionEntry m{};
+      m.endValue = e;
+      m.repeat = 1;
+      m.duration = 1000;
+      g_mapMotionX[n].push_back(m);
+    }
   }
   // A buffer of sprite n (0 front, 1 back while bufferIndex is 0) with a displayed size and place.
   Sprite* buffer(int n, int which, float x, float y, int w, int h, int anchorX = 0, int anchorY = 0) {
@@ -106,13 +116,11 @@ TEST_F(ButtonCommands, GroupsPendingImagesAndQueuedMotionsMoveTheRectangle) {
 
   // Motions queued on X: the rectangle goes where the last one ends; the position commands ask
   // for the back buffer.
-  g_pfnLastMotionValue = [](int sprite, int type, float* value) {
-    if (sprite != 13 || type != 0) return false;
-    *value = 500.5f;
-    return true;
-  };
   buffer(13, 0, 0, 0, 10, 10);
-  g_aSpriteSlot[13].motionMask = 0x1;
+  queueX(13, {100, 500});
+  runCommand("setBtn", "3, 13, 0");
+  EXPECT_EQ(rectOf(g_aButton[3]), (Rect4{0, 0, 10, 10, 5, 5})) << "no X motion runs: the buffer's place";
+  g_aSpriteSlot[13].motionMask = 1u << MOTION_X;
   runCommand("setBtn", "3, 13, 0");
   EXPECT_EQ(rectOf(g_aButton[3]), (Rect4{500, 0, 510, 10, 505, 5}));
   g_aSpriteSlot[13].motionMask = 0;
@@ -194,12 +202,16 @@ TEST_F(ButtonCommands, GetBtnToolTipsEraseAndClear) {
     EXPECT_TRUE(boxes.saw("ボタン番号が不正です"));
   }
 
-  static int finished = -1;
-  g_pfnFinishSpriteMotions = [](int sprite) { finished = sprite; };
+  // Erasing a button finishes its sprite's motions: the last end value is taken at once.
+  queueX(40, {30, 77});
+  g_aSpriteSlot[40].motionMask = 1u << MOTION_X;
+  queueX(41, {5});
   runCommand("eraseBtn", "41");
-  EXPECT_EQ(finished, -1) << "a sprite without a button: nothing";
+  EXPECT_EQ(g_mapMotionX.count(41), 1u) << "a sprite without a button: nothing";
   runCommand("eraseBtn", "40");
-  EXPECT_EQ(finished, 40);
+  EXPECT_EQ(g_mapMotionX.count(40), 0u);
+  EXPECT_EQ(g_aSpriteSlot[40].motionMask, 0u);
+  EXPECT_EQ(g_apSprite[80]->x, 77.0f);
   EXPECT_EQ(g_mapButton.count(40), 0u);
   runCommand("getBtn", "7, %0");
   EXPECT_EQ(g_aIntVar[0], -1);

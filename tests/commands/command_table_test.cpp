@@ -1,5 +1,5 @@
 // The command table: every name registered by its exact bytes in order, the own-script-only
-// commands, and the Lua entries' result counts (through a Lua column of the binding made here).
+// commands, and the Lua entries' result counts through the Lua binding.
 #include <gtest/gtest.h>
 #include <lauxlib.h>
 #include <lua.h>
@@ -15,6 +15,7 @@
 
 #include "commands/command_entry.h"
 #include "commands/command_registry.h"
+#include "script_runtime/lua/lua_binding.h"
 #include "core/crc.h"
 #include "core/error_report.h"
 #include "core/file_access.h"
@@ -42,47 +43,6 @@ const CommandEntry& entry(const std::string& name) {
   throw std::runtime_error("no command " + name);
 }
 
-// A Lua column of the binding as the Lua embedding provides it: arguments from the stack, results
-// pushed in order.
-lua_State* L(ScriptContext c) { return static_cast<lua_State*>(c); }
-int luaCount0(ScriptContext c) { return lua_gettop(L(c)); }
-int luaCount1(ScriptContext c) { return lua_gettop(L(c)) + 1; }
-int luaCount2(ScriptContext c) { return lua_gettop(L(c)) + 2; }
-int luaCount3(ScriptContext c) { return lua_gettop(L(c)) + 3; }
-int luaCount4(ScriptContext c) { return lua_gettop(L(c)) + 4; }
-int luaCount5(ScriptContext c) { return lua_gettop(L(c)) + 5; }
-int luaCount6(ScriptContext c) { return lua_gettop(L(c)) + 6; }
-int luaType(ScriptContext c, int i) { return lua_type(L(c), i); }
-int luaYes(ScriptContext, int) { return 1; }
-int32_t luaInt(ScriptContext c, int i) { return int32_t(lua_tointeger(L(c), i)); }
-float luaFloat(ScriptContext c, int i) { return float(lua_tonumber(L(c), i)); }
-double luaDouble(ScriptContext c, int i) { return lua_tonumber(L(c), i); }
-const char* luaString(ScriptContext c, int i) {
-  const char* s = lua_isstring(L(c), i) ? lua_tostring(L(c), i) : nullptr;
-  return s ? s : "";
-}
-const char* luaStringLen(ScriptContext c, int i, int* n) {
-  size_t len = 0;
-  const char* s = lua_isstring(L(c), i) ? lua_tolstring(L(c), i, &len) : "";
-  if (n) *n = int(len);
-  return s;
-}
-void luaPop(ScriptContext c, int n) { lua_pop(L(c), n); }
-void luaSetInt(ScriptContext c, int, int32_t v) { lua_pushinteger(L(c), v); }
-void luaSetString(ScriptContext c, int, const char* s) { lua_pushstring(L(c), s); }
-void luaSetStringLen(ScriptContext c, int, const char* s, int n) { lua_pushlstring(L(c), s, size_t(n)); }
-void luaPushNil(ScriptContext c) { lua_pushnil(L(c)); }
-void luaNewList(ScriptContext c) { lua_newtable(L(c)); }
-void luaNothingN(ScriptContext, int) {}
-void luaNothing(ScriptContext) {}
-
-const ScriptBinding kTestLuaColumn = {
-    {luaCount0, luaCount1, luaCount2, luaCount3, luaCount4, luaCount5, luaCount6},
-    luaType, luaYes, luaYes, luaInt, luaInt, luaFloat, luaDouble, luaString, luaStringLen, luaPop,
-    luaSetInt, luaSetString, luaSetStringLen, luaPushNil, luaNewList, luaNothingN, luaNothingN,
-    luaNothing, LUA_TSTRING, 2,
-};
-
 struct LuaCall {
   int count = 0;
   std::vector<int> types;
@@ -93,7 +53,7 @@ struct LuaCall {
 // Calls a command's Lua entry with integer arguments under a protected call.
 LuaCall callLua(const std::string& name, std::vector<int> args) {
   lua_State* s = luaL_newstate();
-  bindLanguage(kTestLuaColumn, LUA_TNUMBER, s);
+  bindLua(s);
   lua_pushcfunction(s, entry(name).luaEntry);
   for (int a : args) lua_pushinteger(s, a);
   LuaCall r;
@@ -213,7 +173,7 @@ TEST(CommandEntries, LuaEntriesReturnTheirResultCountAndPadAfterAnError) {
 
   // A body that stops at its error leaves results unset: the caller still gets its count, as nil.
   // So does an event wait that meets the quit message.
-  for (auto [name, results] : {std::pair<const char*, int>{"getMessLast", 2}, {"eventWaitDD", 4}, {"sp_gn", 1}}) {
+  for (auto [name, results] : {std::pair<const char*, int>{"getMessLast", 2}, {"eventWaitDD", 4}, {"sp_ga", 1}}) {
     if (std::string(name) == "eventWaitDD") platform::postQuitMessage(0);
     r = callLua(name, {1});
     ASSERT_EQ(r.count, results) << name;
@@ -285,7 +245,7 @@ TEST(CommandEntries, LuaListResultsStandAboveTheirTable) {
   };
   for (const Case& c : cases) {
     lua_State* s = luaL_newstate();
-    bindLanguage(kTestLuaColumn, LUA_TNUMBER, s);
+    bindLua(s);
     lua_pushcfunction(s, c.entry);
     lua_pushinteger(s, 1);
     ASSERT_EQ(lua_pcall(s, 1, LUA_MULTRET, 0), LUA_OK) << c.name;

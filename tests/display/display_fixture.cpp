@@ -9,6 +9,7 @@
 
 #include "platform/window/instance_registry.h"
 #include "script_runtime/engine_wiring.h"
+#include "support/monitor.h"
 
 std::vector<std::string> g_reports;
 
@@ -63,12 +64,7 @@ void DisplayTest::SetUp() {
   const char* scope = std::getenv("ENGINE_TEST_REGISTRY_SCOPE");
   platform::setRegistryScope(scope ? std::string(scope) : "test." + std::to_string(getpid()));
   ASSERT_TRUE(platform::initVideo());
-  platform::MonitorInfo monitor;
-  monitor.monitor = platform::Rect{0, 0, 1920, 1200};
-  monitor.work = monitor.monitor;
-  monitor.refreshRate = 60;
-  monitor.primary = true;
-  platform::overrideMonitorForTest(monitor);
+  pretendMonitor(1920, 1200);
 }
 
 void DisplayTest::TearDown() {

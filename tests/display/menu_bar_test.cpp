@@ -21,6 +21,7 @@
 #include "platform/ui/ui_host.h"
 #include "script_runtime/variables.h"
 #include "support/command_runner.h"
+#include "support/monitor.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -29,12 +30,7 @@ class MenuBarTest : public DisplayTest {
  protected:
   void SetUp() override {
     DisplayTest::SetUp();
-    platform::MonitorInfo m;
-    m.monitor = platform::Rect{0, 0, 1920, 1080};
-    m.work = m.monitor;
-    m.refreshRate = 60;
-    m.primary = true;
-    platform::overrideMonitorForTest(m);
+    pretendMonitor(1920, 1080);
     g_nResolution = 1280;
     g_bAspectSwitch = 1;
     prepareWindow();
@@ -43,12 +39,7 @@ class MenuBarTest : public DisplayTest {
   }
   virtual void prepareWindow() {}
   static void setMonitor(int w, int h) {
-    platform::MonitorInfo m;
-    m.monitor = platform::Rect{0, 0, w, h};
-    m.work = m.monitor;
-    m.refreshRate = 60;
-    m.primary = true;
-    platform::overrideMonitorForTest(m);
+    pretendMonitor(w, h);
   }
   static bool listsId(int menu, int id) {
     for (const MenuItem& i : g_hMenu[menu].items)

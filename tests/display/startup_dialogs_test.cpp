@@ -26,6 +26,7 @@
 #include "savedata/settings_store.h"
 #include "script_runtime/script_state.h"
 #include "support/temp_dir.h"
+#include "support/monitor.h"
 
 namespace {
 
@@ -117,12 +118,7 @@ class StartupTest : public DisplayTest {
     DisplayTest::TearDown();
   }
   void setMonitor(int w, int h) {
-    platform::MonitorInfo m;
-    m.monitor = platform::Rect{0, 0, w, h};
-    m.work = m.monitor;
-    m.refreshRate = 60;
-    m.primary = true;
-    platform::overrideMonitorForTest(m);
+    pretendMonitor(w, h);
   }
   TempDir dir;
   std::string base;

@@ -58,6 +58,28 @@ TEST(ImageTool, ConvertsBetweenFormats) {
   for (const Case& c : failures) EXPECT_EQ(runTool(c.arguments), c.code) << c.what;
 }
 
+TEST(ImageTool, GradientMakesAPictureFromNothing) {
+  TempDir dir;
+  ASSERT_EQ(runTool("gradient " + q(dir.file("g.png")) + " 8 5 0x000000 0xFF8040"), 0);
+  ImagePtr g(readBack(dir.file("g.png")));
+  ASSERT_TRUE(g);
+  ASSERT_EQ(g->width, 8);
+  ASSERT_EQ(g->height, 5);
+  EXPECT_EQ(g->pixels[0], 0xFF000000u);
+  EXPECT_EQ(g->pixels[2 * 8], 0xFF7F4020u);  // half way down
+  EXPECT_EQ(g->pixels[4 * 8 + 7], 0xFFFF8040u);
+  // Stripes: every third diagonal band of four pixels is lightened towards white.
+  ASSERT_EQ(runTool("gradient " + q(dir.file("s.bmp")) + " 16 1 0x000000 0x000000 --stripes 3"), 0);
+  ImagePtr s(readBack(dir.file("s.bmp")));
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->pixels[0] & 0xFFFFFF, 0x7F7F7Fu);
+  EXPECT_EQ(s->pixels[4] & 0xFFFFFF, 0u);
+  EXPECT_EQ(s->pixels[12] & 0xFFFFFF, 0x7F7F7Fu);
+  for (const char* bad : {" 0 5 0 0", " 8 5 0x1000000 0", " 8 5 red 0", " 8 5 0 0 --stripes -1"})
+    EXPECT_EQ(runTool("gradient " + q(dir.file("x.png")) + bad), 2) << bad;
+  EXPECT_EQ(runTool("gradient " + q(dir.file("x.gif")) + " 8 5 0 0"), 2);
+}
+
 TEST(ImageTool, BlendsInAMode) {
   ensureImageTables();
   TempDir dir;
@@ -82,6 +104,49 @@ TEST(ImageTool, BlendsInAMode) {
   EXPECT_EQ(runTool("blend " + q(dir.file("base.png")) + " " + q(dir.file("top.png")) + " 1 " + q(dir.file("x.png")) +
                     " --x 9"),
             1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ImageTool, PaintsShapesInTheOrderGiven) {
+  ensureImageTables();
+  TempDir dir;
+  const std::string out = dir.file("shapes.png");
+  ASSERT_EQ(runTool("paint " + q(out) +
+                    " 20 10 --gradient 0xFF000000,0xFF0000FF --rect 2,2,6,4,0xFFFF0000 --ellipse 10,0,10,10,0x8000FF00"
+                    " --rect 6,3,2,2,0xFFFFFFFF"),
+            0);
+  ImagePtr img(readBack(out));
+  ASSERT_TRUE(img);
+  ASSERT_EQ(img->width, 20);
+  ASSERT_EQ(img->height, 10);
+  auto at = [&](int x, int y) { return img->pixels[y * 20 + x]; };
+  EXPECT_EQ(at(0, 0), 0xFF000000u);   // the gradient's top row
+  EXPECT_EQ(at(0, 9), 0xFF0000FFu);   // and its bottom row
+  EXPECT_EQ(at(2, 2), 0xFFFF0000u);   // the rectangle
+  EXPECT_EQ(at(7, 4), 0xFFFFFFFFu);   // the later rectangle covers it
+  EXPECT_EQ(at(7, 5), 0xFFFF0000u);
+  EXPECT_EQ(at(15, 5), 0x8000FF00u);  // the ellipse's centre, with its own alpha
+  EXPECT_NE(at(10, 0), 0x8000FF00u);  // its box corner lies outside it
+
+  ASSERT_EQ(runTool("paint " + q(dir.file("clear.png")) + " 3 2"), 0);
+  ImagePtr clear(readBack(dir.file("clear.png")));
+  ASSERT_TRUE(clear);
+  for (int i = 0; i < clear->count; ++i) EXPECT_EQ(clear->pixels[i], 0u);  // transparent at first
+
+  struct Case {
+    const char* what;
+    std::string arguments;
+  } failures[] = {
+      {"no size", "paint " + q(out)},
+      {"zero width", "paint " + q(out) + " 0 5"},
+      {"short rectangle", "paint " + q(out) + " 5 5 --rect 1,2,3"},
+      {"unknown shape", "paint " + q(out) + " 5 5 --star 1,1,1,1,1"},
+      {"unknown extension", "paint " + q(dir.file("x.gif")) + " 5 5"},
+  };
+  for (const Case& c : failures) EXPECT_EQ(runTool(c.arguments), 2) << c.what;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <zlib.h>
 
 #include "image/jpeg.h"
+#include "image/jpeg_memory.h"
 #include "image_test_util.h"
 #include "support/temp_dir.h"
 
@@ -316,6 +317,37 @@ TEST(Jpeg, LibraryErrorsGiveNullInsteadOfEndingTheProgram) {
   // Data cut inside the image is completed by the source and still decodes.
   ImagePtr cut(load(good.substr(0, good.size() - 40)));
   EXPECT_TRUE(cut);
+}
+
+TEST(Jpeg, MemorySourceEndsTheDataWithAnEndOfImageCode) {
+  jpeg_decompress_struct cinfo;
+  JpegErrors errors;
+  cinfo.err = setJpegErrors(&errors);
+  jpeg_create_decompress(&cinfo);
+  const uint8_t data[10] = {0xFF, 0xD8, 1, 2, 3, 4, 5, 6, 7, 8};
+  setJpegMemorySource(&cinfo, data, sizeof data);
+  jpeg_source_mgr* src = cinfo.src;
+  EXPECT_EQ(src->bytes_in_buffer, 10u);
+  src->skip_input_data(&cinfo, 4);
+  EXPECT_EQ(src->next_input_byte, data + 4);
+  EXPECT_EQ(src->bytes_in_buffer, 6u);
+  // A skip past the end stops at the end-of-image code, never beyond the data.
+  src->skip_input_data(&cinfo, 1000);
+  ASSERT_EQ(src->bytes_in_buffer, 2u);
+  EXPECT_EQ(src->next_input_byte[0], 0xFF);
+  EXPECT_EQ(src->next_input_byte[1], 0xD9);
+  EXPECT_TRUE(src->fill_input_buffer(&cinfo));
+  EXPECT_EQ(src->bytes_in_buffer, 2u);
+  // The source is reused when set again.
+  setJpegMemorySource(&cinfo, data, 3);
+  EXPECT_EQ(cinfo.src, src);
+  EXPECT_EQ(src->bytes_in_buffer, 3u);
+  jpeg_destroy_decompress(&cinfo);
+  // A marker whose length runs far past the data: refused, not read beyond it.
+  const std::string longMarker("\xFF\xD8\xFF\xEC\xFF\xF0" "abc", 9);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(load(longMarker), nullptr);
+  testing::internal::GetCapturedStdout();
 }
 
 TEST(Jpeg, SaveWritesTheFileOrSaysWhy) {

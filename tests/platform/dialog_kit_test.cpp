@@ -254,3 +254,76 @@ TEST_F(KitTest, RedrawsOnlyWhenSomethingChanged) {
 }
 
 }  // namespace
+
+namespace {
+
+// The window's last frame as 0xRRGGBB values, top-down.
+std::vector<uint32_t> kitFrame(WindowHandle dialog, int& width, int& height) {
+  std::vector<uint8_t> rgba;
+  std::vector<uint32_t> rgb;
+  if (!readUiFrame(kitDialogHost(dialog), rgba, width, height)) return rgb;
+  for (size_t i = 0; i + 3 < rgba.size(); i += 4) rgb.push_back(uint32_t(rgba[i]) << 16 | rgba[i + 1] << 8 | rgba[i + 2]);
+  return rgb;
+}
+
+}  // namespace
+
+TEST_F(KitTest, PictureShowsItsBitsOpaqueBehindOtherControls) {
+  setUiFrameCapture(true);
+  // Made before the picture it overlaps, and still drawn over it.
+  PushButton button;
+  createPushButton(button, dialog, nullptr, "上", 20, 30, 20, 10);
+  ImageControl picture;
+  createImageControl(picture, dialog, nullptr, 10, 20, 60, 40);
+  ASSERT_NE(picture.bits, nullptr);
+  EXPECT_EQ(picture.width, 60);
+  EXPECT_EQ(picture.height, 40);
+  EXPECT_EQ(picture.rect, (Rect{10, 20, 70, 60}));
+  for (int i = 0; i < 60 * 40; ++i) EXPECT_EQ(picture.bits[i], 0xFFFFFFFFu) << i;  // opaque white
+  // Colours with alpha bytes of 0 and 0x80: the control copies them, it does not blend them.
+  auto fill = [&](uint32_t seed) {
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 60; ++x) picture.bits[y * 60 + x] = uint32_t((x + y) & 1 ? 0x80 : 0) << 24 | (seed + x * 3 + y * 5 * 256);
+  };
+  int w = 0, h = 0;
+  for (uint32_t seed : {0x102030u, 0x607080u}) {
+    fill(seed);
+    invalidateImageControl(picture);
+    frames(2);
+    std::vector<uint32_t> shot = kitFrame(dialog, w, h);
+    ASSERT_EQ(shot.size(), size_t(w) * size_t(h));
+    int wrong = 0, underButton = 0;
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 60; ++x) {
+        const uint32_t expected = picture.bits[y * 60 + x] & 0xFFFFFF;
+        const uint32_t seen = shot[size_t(y + 20) * size_t(w) + size_t(x + 10)];
+        const bool covered = x + 10 >= 20 && x + 10 < 40 && y + 20 >= 30 && y + 20 < 40;
+        if (covered)
+          underButton += seen == expected;
+        else
+          wrong += seen != expected;
+      }
+    EXPECT_EQ(wrong, 0) << std::hex << seed;
+    EXPECT_LT(underButton, 20);
+  }
+  destroyImageControl(picture);
+  EXPECT_EQ(picture.hWnd, nullptr);
+  EXPECT_EQ(picture.bits, nullptr);
+  EXPECT_EQ(listKitControls(dialog).size(), 1u);
+  setUiFrameCapture(false);
+}
+
+TEST_F(KitTest, PictureThatCannotBeMadeIsReported) {
+  static std::vector<std::string> reports;
+  reports.clear();
+  setWindowReport([](const std::string& text) { reports.push_back(text); });
+  ImageControl empty, unknown;
+  createImageControl(empty, dialog, nullptr, 0, 0, 0, 10);
+  createImageControl(unknown, nullptr, nullptr, 0, 0, 10, 10);
+  setWindowReport(nullptr);
+  EXPECT_EQ(reports, (std::vector<std::string>{"WC_STATIC", "WC_STATIC"}));
+  EXPECT_EQ(empty.bits, nullptr);
+  EXPECT_EQ(unknown.hWnd, nullptr);
+  paintImageControl(unknown);  // nothing to paint, nothing happens
+  EXPECT_TRUE(listKitControls(dialog).empty());
+}

@@ -66,6 +66,22 @@ TEST(OsPath, SjisNameFoundByItsPathInOtherCase) {
   EXPECT_EQ(TempDir::read(dir.file(folderUtf8 + "/new.txt")), "n+");
 }
 
+TEST(OsPath, AFolderOnThePathMayDifferInCaseFromAFileBesideIt) {
+  // The program "Launcher" and the loose files of "Launcher/" in one folder, as "Launcher.exe" and
+  // "Launcher\" share one on Windows.
+  TempDir dir;
+  dir.write("Launcher", "program");
+  dir.write("launcher/Launcher.csv", "table");
+  const std::string base = dir.path().string() + "/";
+  EXPECT_EQ(platform::resolveOsPath(base + "Launcher/Launcher.csv"), base + "launcher/Launcher.csv");
+  EXPECT_EQ(platform::resolveOsPath(base + "Launcher"), base + "Launcher");
+  EXPECT_EQ(platform::pathKind(base + "LAUNCHER/launcher.CSV"), platform::PathKind::File);
+  // With no folder of that name the path stays as written, and opening it fails.
+  dir.write("Setting", "program");
+  EXPECT_EQ(platform::resolveOsPath(base + "Setting/x.csv"), base + "Setting/x.csv");
+  EXPECT_EQ(platform::pathKind(base + "Setting/x.csv"), platform::PathKind::Missing);
+}
+
 TEST(OsPath, ProgramFolderIsTheStartPathNotTheLinkTarget) {
   TempDir dir;
   std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();

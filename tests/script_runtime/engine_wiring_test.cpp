@@ -26,5 +26,5 @@ TEST(EngineWiring, RunningProgramLeavesNoHookNullAndBuildsItsTables) {
   for (std::string line; std::getline(lines, line); ++entries) {
     EXPECT_EQ(line.substr(line.size() - 2), "=1") << line << " is not in place in the running program";
   }
-  EXPECT_GE(entries, 3);
+  EXPECT_GE(entries, 9);
 }

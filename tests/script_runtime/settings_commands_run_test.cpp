@@ -31,7 +31,7 @@ TEST(SettingsCommands, ResultsGoToTheNamedVariables) {
       "setConfirmDialog 0, 17\ngetConfirmDialog 1, %1\ngetConfirmDialog 12, %2\n"
       "setVoiceCancel 0.5\ngetVoiceCancel %3\nsetMessageClick 0.5\ngetMessageClick %4\n"
       "setAlreadyReadAutoSkip 5\ngetAlreadyReadAutoSkip %5\n"
-      "getGameName $0\ngetMasterVolume\nsp_x 1, 2\n");
+      "getGameName $0\ngetMasterVolume\ntheora_create\n");
   EXPECT_EQ(r.result, 1);
   EXPECT_EQ(g_aIntVar[0], 4);
   EXPECT_EQ(g_aIntVar[1], 0) << "entry 17 & 15 = 1, ConfirmLoad";
@@ -42,7 +42,7 @@ TEST(SettingsCommands, ResultsGoToTheNamedVariables) {
   EXPECT_EQ(g_aStringVar[0], kGameTitle);
   ASSERT_EQ(r.boxes.size(), 1u) << "a missing result place stores nothing and reports nothing";
   EXPECT_EQ(r.boxes[0].rfind("未実装", 0), 0u) << r.boxes[0];
-  EXPECT_NE(r.boxes[0].find("sp_x"), std::string::npos) << r.boxes[0];
+  EXPECT_NE(r.boxes[0].find("theora_create"), std::string::npos) << r.boxes[0];
   resetSettings();
 }
 

@@ -23,3 +23,4 @@ int runResize(const VerbArgs& args);
 int runBlur(const VerbArgs& args);
 int runMosaic(const VerbArgs& args);
 int runClean(const VerbArgs& args);
+int runPaint(const VerbArgs& args);  // paint_verb.cpp

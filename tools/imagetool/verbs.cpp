@@ -10,12 +10,16 @@
 #include "platform/os/text_encoding.h"
 
 int runConvert(const VerbArgs& args);
+int runGradient(const VerbArgs& args);
 int runBlend(const VerbArgs& args);
 int runInfo(const VerbArgs& args);
 
 const Verb kVerbs[] = {
     {"convert", "<in> <out> [--bits 0|8|24|32] [--level N] [--interlace] [--quality N] [--options N] [--tlg6]",
      "reads any picture and writes it in the format of the output's extension", "interlace tlg6", runConvert},
+    {"gradient", "<out> <width> <height> <top 0xRRGGBB> <bottom 0xRRGGBB> [--stripes N] [output options]",
+     "makes a picture shading from the top colour to the bottom one (stripes: every Nth diagonal lighter)",
+     "interlace tlg6", runGradient},
     {"blend", "<base> <top> <mode 0-21> <out> [--x N] [--y N] [--opacity N] [--grow] [--bits N]",
      "blends top onto base in a blend mode and writes the result", "grow", runBlend},
     {"info", "<in>", "prints size, depth and layer fields of a picture", "", runInfo},
@@ -52,6 +56,8 @@ const Verb kVerbs[] = {
     {"mosaic", "<in> <out> <cell width> <cell height>", "replaces cells by their average", "", runMosaic},
     {"clean", "<in> <out> <n>",
      "tidies transparent pixels: 0 clear, -n spread colours n pixels, n clear beyond n pixels", "", runClean},
+    {"paint", "<out> <w> <h> [--fill C] [--gradient TOP,BOTTOM] [--rect x,y,w,h,C] [--ellipse x,y,w,h,C]",
+     "makes a picture of shapes drawn in the order given (colours 0xAARRGGBB; transparent at first)", "", runPaint},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
@@ -109,4 +115,27 @@ bool writeImageFile(const std::string& path, Image* image, int format, int a, in
     return false;
   }
   return saveImage(sjis->c_str(), image, format, a, b, c) == 1;
+}
+
+bool checkOutputOptions(const VerbArgs& args, const std::string& path) {
+  if (formatOfPath(path) < 0) {
+    std::fprintf(stderr, "imagetool: unknown output extension in %s\n", path.c_str());
+    return false;
+  }
+  int v;
+  return args.number("bits", 0, &v) && args.number("level", 9, &v) && args.number("quality", 90, &v) &&
+         args.number("options", 0, &v);
+}
+
+int writeWithOptions(const VerbArgs& args, const std::string& path, Image* image) {
+  const int format = formatOfPath(path);
+  int bits, level, quality, options;
+  args.number("bits", 0, &bits);
+  args.number("level", 9, &level);
+  args.number("quality", 90, &quality);
+  args.number("options", 0, &options);
+  // The writer's three arguments by format: bits, then level / quality / TLG6, then interlace / options.
+  int b = format == 1 ? level : format == 2 ? quality : args.has("tlg6") ? 1 : 0;
+  int c = format == 1 ? (args.has("interlace") ? 1 : 0) : format == 2 ? options : 0;
+  return writeImageFile(path, image, format, bits, b, c) ? 0 : 1;
 }

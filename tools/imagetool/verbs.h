@@ -30,3 +30,9 @@ Image* readImageFile(const std::string& path);
 // Format number from the extension (.bmp 0, .png 1, .jpg/.jpeg 2, .tlg 3), -1 when unknown.
 int formatOfPath(const std::string& path);
 bool writeImageFile(const std::string& path, Image* image, int format, int a, int b, int c);
+// The output options of a verb that writes a picture in the format of its path's extension
+// (--bits, --level, --interlace, --quality, --options, --tlg6): false (2 as exit code) when the
+// extension is unknown or an option is not a number.
+bool checkOutputOptions(const VerbArgs& args, const std::string& path);
+// Writes the picture with those options; the exit code.
+int writeWithOptions(const VerbArgs& args, const std::string& path, Image* image);

@@ -1,0 +1,21 @@
+// Definitions of the launcher's process-wide state.
+#include "launcher/launcher_state.h"
+
+namespace launcher {
+
+std::string g_szLauncherDir;
+
+std::vector<LayoutRow> g_aLayoutRows;
+int g_nLauncherWidth = 0;
+int g_nLauncherHeight = 0;
+
+platform::WindowHandle g_hLauncherWnd = nullptr;
+PushButton g_aLauncherButtons[kLauncherButtons];
+ImageControl g_aLauncherImages[kLauncherImages];
+
+ArchiveMap g_mapLauncherIndex;
+int g_bLauncherIndex = 0;
+uint8_t* g_pLauncherBuffer = nullptr;
+uint32_t g_nLauncherBufferSize = 0;
+
+}  // namespace launcher

@@ -1,0 +1,120 @@
+// The launcher's window, its procedure and the launch action of its buttons.
+#include "launcher/launcher_window.h"
+
+#include <string>
+
+#include "core/convert.h"
+#include "core/error_report.h"
+#include "launcher/launcher_state.h"
+#include "platform/os/process.h"
+#include "platform/ui/dialog_kit.h"
+#include "platform/window/message_pump.h"
+
+namespace launcher {
+namespace {
+
+constexpr char kLauncherClass[] = "Launcher";
+
+int floorHalf(int value) { return value >= 0 ? value / 2 : -((1 - value) / 2); }
+
+// Outer rectangle from the client size and the fixed frame, centred on the monitor nearest to the
+// window (the primary one before the window exists).
+platform::Rect launcherPlacement(platform::WindowHandle window) {
+  const int width = g_nLauncherWidth + 2 * platform::getSystemMetric(SM_CXFIXEDFRAME);
+  const int height =
+      g_nLauncherHeight + 2 * platform::getSystemMetric(SM_CYFIXEDFRAME) + platform::getSystemMetric(SM_CYCAPTION);
+  platform::MonitorInfo monitor;
+  platform::getMonitorInfo(window, monitor);
+  const platform::Rect& m = monitor.monitor;
+  const int x = m.left + floorHalf(m.width() - width), y = m.top + floorHalf(m.height() - height);
+  return platform::Rect{x, y, x + width, y + height};
+}
+
+void paintLauncherImages() {
+  for (ImageControl& image : g_aLauncherImages) {
+    if (!image.hWnd) break;
+    paintImageControl(image);
+  }
+}
+
+}  // namespace
+
+platform::WindowHandle createLauncherWindow() {
+  if (!platform::initVideo()) {
+    showErrorBox("CreateWindow");
+    return nullptr;
+  }
+  // A launcher already running comes to the front and this start ends silently.
+  if (platform::bringClassToFront(kLauncherClass)) return nullptr;
+  if (!platform::registerWindowClass(kLauncherClass, &launcherWindowProc)) {
+    showErrorBox("RegisterClass");
+    return nullptr;
+  }
+  // Made at its final size: a GL surface keeps the size it was made with on some video drivers.
+  const platform::Rect place = launcherPlacement(nullptr);
+  platform::WindowDesc desc;
+  desc.className = kLauncherClass;
+  desc.title = kLauncherClass;
+  desc.style = kLauncherStyle;
+  desc.x = place.left;
+  desc.y = place.top;
+  desc.width = place.width();
+  desc.height = place.height();
+  desc.openGL = true;
+  platform::WindowHandle window = platform::createWindow(desc);
+  if (!window) {
+    showErrorBox("CreateWindow");
+    return nullptr;
+  }
+  const platform::Rect nearest = launcherPlacement(window);
+  platform::setWindowPos(window, ZOrder::NoTopMost, nearest.left, nearest.top, nearest.width(), nearest.height(),
+                         SWP_FRAMECHANGED);
+  if (!openKitDialog(window)) {
+    platform::destroyWindow(window);
+    return nullptr;
+  }
+  g_hLauncherWnd = window;
+  return window;
+}
+
+intptr_t launcherWindowProc(platform::WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  switch (message) {
+    case WM_DESTROY:
+      // The controls and their drawing go with the window.
+      closeKitDialog(window);
+      for (PushButton& button : g_aLauncherButtons) button = PushButton();
+      for (ImageControl& image : g_aLauncherImages) image = ImageControl();
+      if (g_hLauncherWnd == window) g_hLauncherWnd = nullptr;
+      platform::postQuitMessage(0);
+      return 0;
+    case WM_PAINT:
+      paintLauncherImages();
+      break;
+    case WM_COMMAND: {
+      auto it = g_mapPushButton.find(reinterpret_cast<ControlWindow>(lParam));
+      if (it != g_mapPushButton.end()) clickPushButton(*it->second);
+      break;
+    }
+    default:
+      break;
+  }
+  return platform::defWindowProc(window, message, wParam, lParam);
+}
+
+void onLaunchButton(int row) {
+  if (row < 0 || row >= int(g_aLayoutRows.size())) return;
+  const LayoutRow& fields = g_aLayoutRows[size_t(row)];
+  if (fields.size() < 6) return;
+  const int mode = stoi10(fields[5]);
+  const std::string& target = fields[4];
+  if (!target.empty()) {
+    // The program folder is the current folder, so the target is looked for there.
+    if (platform::shellTargetExists(target))
+      platform::shellExecute(target, (mode & 2) ? "Launcher.exe" : "");
+    else
+      showErrorBox(target + " が存在しません");
+  }
+  if (mode & 1) platform::postQuitMessage(0);
+}
+
+}  // namespace launcher

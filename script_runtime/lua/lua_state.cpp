@@ -1,0 +1,143 @@
+// The engine's Lua state: made on the first loadLua, filled with the standard libraries and the
+// system functions, and ended by an error or `end`. An ended state is closed only when no run of
+// the engine is inside it any more, and its holder is cleared so the next loadLua makes a new one.
+#include "script_runtime/lua/lua_state.h"
+
+#include <optional>
+#include <string>
+
+#include "core/error_report.h"
+#include "core/file_access.h"
+#include "core/script_position.h"
+#include "script_runtime/lua/lua_binding.h"
+#include "script_runtime/lua/lua_sjis_load.h"
+#include "script_runtime/lua/lua_sjis_strings.h"
+#include "script_runtime/lua/lua_source.h"
+#include "script_runtime/lua/lua_system_functions.h"
+#include "script_runtime/script_binding.h"
+
+lua_State* g_pLuaState = nullptr;
+
+namespace {
+
+int g_nLuaRunDepth = 0;     // runs of the engine (files, bound functions) inside the state now
+bool g_bLuaEnded = false;   // the state is to be closed once no run is inside it
+
+class LuaPosition : public ScriptPositionSource {
+ public:
+  int vmKind() const override { return 2; }
+  // Levels from 1: level 0 is the engine command that reports.
+  std::vector<TraceLevel> traceLevels() const override {
+    std::vector<TraceLevel> levels;
+    lua_State* L = static_cast<lua_State*>(g_pCurrentVM);
+    if (!L) return levels;
+    lua_Debug ar;
+    for (int level = 1; lua_getstack(L, level, &ar); ++level) {
+      lua_getinfo(L, "nSl", &ar);
+      TraceLevel t;
+      t.source = ar.source ? ar.source : "";
+      t.line = ar.currentline;
+      if (ar.name) t.function = ar.name;
+      levels.push_back(std::move(t));
+    }
+    return levels;
+  }
+};
+
+// Calls the chunk on top of the stack (above `top`) under the message handler.
+int callChunk(lua_State* L, int top) {
+  lua_pushcfunction(L, luaMessageHandler);
+  lua_insert(L, top + 1);
+  const int status = lua_pcallk(L, 0, 0, top + 1, 0, nullptr);
+  lua_remove(L, top + 1);
+  return status;
+}
+
+void closeState(lua_State*& L) {
+  lua_gc(L, LUA_GCCOLLECT, 0);
+  lua_close(L);
+  L = nullptr;
+}
+
+}  // namespace
+
+lua_State** getVMLua(lua_State** out) {
+  if (out) *out = g_pLuaState;
+  return out;
+}
+
+const ScriptPositionSource* luaPositionSource() {
+  static const LuaPosition source;
+  return &source;
+}
+
+LuaRun::LuaRun() { ++g_nLuaRunDepth; }
+LuaRun::~LuaRun() { --g_nLuaRunDepth; }
+
+void endLuaState() {
+  if (g_pLuaState) g_bLuaEnded = true;
+}
+
+void closeEndedLuaState() {
+  if (g_pLuaState && g_bLuaEnded && g_nLuaRunDepth == 0) {
+    closeState(g_pLuaState);
+    g_bLuaEnded = false;
+  }
+}
+
+bool luaStateUsable() { return g_pLuaState && !g_bLuaEnded; }
+
+lua_State* createLuaState() {
+  lua_State* L = luaL_newstate();
+  if (!L) return nullptr;
+  luaL_openlibs(L);
+  installSjisStringLibrary(L);
+  installSjisLoaders(L);
+  registerLuaSystemFunctions(L);
+  return L;
+}
+
+int luaMessageHandler(lua_State* L) {
+  if (const char* message = lua_tostring(L, 1)) {
+    luaL_traceback(L, L, message, 1);
+  } else if (!lua_isnoneornil(L, 1) && !luaL_callmeta(L, 1, "__tostring")) {
+    lua_pushliteral(L, "(no error message)");
+  }
+  return 1;
+}
+
+int reportLuaErrorOn(lua_State** holder, lua_State* thread, int status) {
+  if (status == LUA_OK || lua_isnil(thread, -1)) return 1;
+  const char* message = lua_tostring(thread, -1);
+  errorc(message ? message : "(error object is not a string)", 1);
+  lua_pop(thread, 1);
+  if (*holder == g_pLuaState) {
+    endLuaState();
+    closeEndedLuaState();
+  } else {
+    closeState(*holder);  // a state of its own, not the engine's
+  }
+  return 0;
+}
+
+int reportLuaError(lua_State** holder, int status) { return reportLuaErrorOn(holder, *holder, status); }
+
+void runLuaFileOn(lua_State** holder, lua_State* thread, const char* path, int bind) {
+  std::string file;
+  if (!loadFileString(path, file)) return;
+  const std::string text = rewriteSjisLiterals(rebuildLuaLines(file.data(), int(file.size())));
+  const int top = lua_gettop(thread);
+  int status = luaL_loadbufferx(thread, text.data(), text.size(), path, nullptr);
+  if (status == LUA_OK) {
+    LuaRun run;
+    std::optional<LuaBindingScope> scope;
+    if (bind) scope.emplace(*holder);
+    status = callChunk(thread, top);
+  }
+  reportLuaErrorOn(holder, thread, status);
+  if (!*holder) return;  // closed by the report
+  lua_settop(thread, top);
+  closeEndedLuaState();  // `end` ran inside
+}
+
+void runLuaFile(lua_State** holder, const char* path, int bind) { runLuaFileOn(holder, *holder, path, bind); }

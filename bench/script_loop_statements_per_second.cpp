@@ -1,5 +1,6 @@
 // Own-script statements per second on a loop of 10^6 iterations (for, cal, if), with Lua 5.2 doing
-// the same loop beside it for a ratio. Every own-script statement is dispatched by CRC-32.
+// the same loop beside it for a ratio. Each own-script statement keeps its CRC-32 key, its handler
+// and its compiled arguments between runs; the first run of the loop's statements pays for them.
 #include <benchmark/benchmark.h>
 #include <lua.hpp>
 
@@ -11,6 +12,7 @@
 #include "core/archive_writer.h"
 #include "core/file_access.h"
 #include "core/game_title.h"
+#include "script_runtime/engine_wiring.h"
 #include "script_runtime/main_loop.h"
 #include "script_runtime/script_state.h"
 #include "script_runtime/variables.h"
@@ -34,6 +36,7 @@ std::string makeGameFolder() {
 }
 
 void BM_OwnScriptLoop(benchmark::State& state) {
+  installEngineHooks();
   g_szBaseDir = makeGameFolder();
   for (auto _ : state) {
     g_nScriptSlot = g_nScriptLine = g_nStatement = g_nEndOfLine = g_bEndScript = 0;

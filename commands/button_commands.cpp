@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <string>
 
-#include "core/crc.h"
 #include "core/error_report.h"
 #include "display/input.h"
 #include "sprite/image_cache.h"
@@ -15,7 +14,6 @@
 
 ButtonRecord g_aButton[kButtonCount];
 std::map<int, int> g_mapButton;
-bool (*g_pfnHasNamedTransition)(uint32_t) = nullptr;
 
 namespace {
 
@@ -130,13 +128,6 @@ bool buttonAlphaHit(const ButtonRecord& b, const SpriteHitView& view, int x, int
   if (bx < 0 || by < 0 || bx >= view.imageWidth || by >= view.imageHeight) return false;
   const uint32_t pixel = view.pixels[by * view.imageWidth + bx];
   return static_cast<int>(pixel >> 24) >= b.alphaThreshold;
-}
-
-void bodyExistStretch(ScriptContext c) {
-  setErrorCmd("existStretch");
-  const char* name = g_scriptBinding.getString(c, 1);
-  const bool exists = g_pfnHasNamedTransition && g_pfnHasNamedTransition(crc32_hash(name ? name : ""));
-  g_scriptBinding.setInt(c, 2, exists ? 1 : 0);
 }
 
 void bodySetBtn(ScriptContext c) {

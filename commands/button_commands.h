@@ -52,10 +52,6 @@ bool getSpriteHitView(int spriteNumber, SpriteHitView& out);
 // no hit; without pixels the rectangle alone decides.
 bool buttonAlphaHit(const ButtonRecord& button, const SpriteHitView& view, int x, int y);
 
-// The effect code's test for a named transition (by the CRC-32 of its name); null: none exists.
-extern bool (*g_pfnHasNamedTransition)(uint32_t nameKey);
-
-void bodyExistStretch(ScriptContext c);
 void bodySetBtn(ScriptContext c);
 void bodySetBtnRect(ScriptContext c);
 void bodyGetBtn(ScriptContext c);

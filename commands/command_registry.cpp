@@ -8,6 +8,7 @@
 #include "commands/command_entry.h"
 #include "commands/frame_commands.h"
 #include "commands/input_commands.h"
+#include "commands/lookahead_commands.h"
 #include "commands/play_mode_commands.h"
 #include "commands/screen_commands.h"
 #include "commands/script_loading_commands.h"
@@ -20,6 +21,7 @@
 #include "commands/window_commands.h"
 #include "core/crc.h"
 #include "script_runtime/base_library.h"
+#include "script_runtime/file_commands.h"
 
 namespace {
 
@@ -96,8 +98,8 @@ const CommandEntry kCommands[] = {
     COMMAND(getGameName, bodyGetGameName, 1),
     COMMAND(setWindowText, bodySetWindowText, 0),
     COMMAND(getScreenRate, bodyGetScreenRate, 1),
-    PENDING(getScreenWidth, 1),
-    PENDING(getScreenHeight, 1),
+    COMMAND(getScreenWidth, bodyGetScreenWidth, 1),
+    COMMAND(getScreenHeight, bodyGetScreenHeight, 1),
     COMMAND(setWallPaper, bodySetWallPaper, 0),
     COMMAND(getWallPaper, bodyGetWallPaper, 1),
     COMMAND(setCursor, bodySetCursor, 0),
@@ -203,16 +205,16 @@ const CommandEntry kCommands[] = {
     COMMAND(timeGetTime, bodyTimeGetTime, 1),
     COMMAND(sleep, bodySleep, 0),
     // Lookahead commands
-    PENDING(lookahead_set, 0),
-    PENDING(lookahead_stop, 0),
-    PENDING(lookahead, 0),
-    PENDING(lookahead2, 0),
+    COMMAND(lookahead_set, bodyLookaheadSet, 0),
+    COMMAND(lookahead_stop, bodyLookaheadStop, 0),
+    COMMAND(lookahead, bodyLookahead, 0),
+    COMMAND(lookahead2, bodyLookahead2, 0),
     // System and input commands, then the lookahead family's effect
     COMMAND(fresh, bodyFresh, 0),
     COMMAND(draw, bodyDraw, 0),
     COMMAND(draw2, bodyDraw2, 0),
     COMMAND(draw3, bodyDraw3, 0),
-    PENDING(effect, 0),
+    COMMAND(effect, bodyEffect, 0),
     // Button commands
     COMMAND(existStretch, bodyExistStretch, 1),
     COMMAND(setBtn, bodySetBtn, 0),

@@ -55,17 +55,3 @@ void bodyDraw2(ScriptContext) {
 void bodyDraw3(ScriptContext) { commitSprite(); }
 
 void bodyFresh(ScriptContext) { ++g_nFrameDirty; }
-
-bool waitEffectThread(std::atomic<int>* threadState, std::thread* thread) {
-  if (!thread || !thread->joinable()) return true;
-  while (!threadState || threadState->load() != -1) {
-    platform::sleepMs(1);
-    MSG msg{};
-    if (!pumpMessage(&msg)) {
-      g_bEndScript = 1;
-      return false;
-    }
-  }
-  thread->join();
-  return true;
-}

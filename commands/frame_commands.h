@@ -1,10 +1,7 @@
 // Bodies of the frame commands: the commit of the sprite changes and the presentation of a frame,
 // at once (draw), only while something can change the picture (draw2) or without presenting
-// (draw3); and the wait for the effect's lookahead driver.
+// (draw3). The wait for the effect's lookahead driver is waitLookaheadDriver (sprite/lookahead.h).
 #pragma once
-#include <atomic>
-#include <thread>
-
 #include "script_runtime/script_binding.h"
 
 // draw: commits the sprites and, outside jump mode, draws and presents one frame.
@@ -17,8 +14,3 @@ void bodyFresh(ScriptContext c);
 // True while something can change the picture: an animation stream, a delayed sound, a running
 // motion, screen tween or shake, a sprite shake, or the fresh counter.
 bool pictureMayChange();
-
-// Waits, pumping messages every millisecond, until the effect's lookahead driver has set its state
-// word to -1, then joins it. Returns at once when no driver runs; false when the quit message came
-// first (the end flag is set and the driver is left for its owner to join).
-bool waitEffectThread(std::atomic<int>* threadState, std::thread* thread);

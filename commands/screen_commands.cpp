@@ -1,4 +1,5 @@
-// The screen commands: shakes of the whole picture, the view tweens, and the motion-blur switch.
+// The screen commands: shakes of the whole picture, the view tweens, the motion-blur switch, and the
+// test for a named transition.
 #include "commands/screen_commands.h"
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include "core/error_report.h"
 #include "display/engine_hooks.h"
 #include "display/screen_effects.h"
+#include "display/transitions.h"
 #include "savedata/save_state.h"
 #include "sprite/quake.h"
 #include "sprite/sprite_slots.h"
@@ -160,4 +162,9 @@ void bodyScWh(ScriptContext c) {
 void bodyScMb(ScriptContext c) {
   setErrorCmd("sc_mb");
   setMotionBlur(g_scriptBinding.getInt(c, 1), g_scriptBinding.getInt(c, 2));
+}
+
+void bodyExistStretch(ScriptContext c) {
+  setErrorCmd("existStretch");
+  g_scriptBinding.setInt(c, 2, existTransition(g_scriptBinding.getString(c, 1)));
 }

@@ -1,5 +1,5 @@
 // Bodies of the screen commands that act on the whole picture: screen shakes, the view tweens that
-// slide and zoom it, and the motion-blur switch.
+// slide and zoom it, the motion-blur switch, and the test for a named transition.
 #pragma once
 #include <cstdint>
 
@@ -17,6 +17,8 @@ void bodyScH(ScriptContext c);
 void bodyScWh(ScriptContext c);
 // sc_mb (on, alpha): effect 0 draws with the motion blur while on is not 0; alpha & 255 is its opacity.
 void bodyScMb(ScriptContext c);
+// existStretch (name) -> 1 when a named transition of exactly that name exists, else 0.
+void bodyExistStretch(ScriptContext c);
 
 // Every sprite of every group whose back buffer has none of skipBits in its attributes recomputes
 // its place and is flagged for the commit (0: every sprite; 3: ordinary sprites only).

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/error_report.h"
+#include "core/exports.h"
 #include "core/file_access.h"
 #include "core/game_title.h"
 #include "core/paths.h"
@@ -25,6 +26,16 @@
 void bodyGetGameName(ScriptContext c) {
   setErrorCmd("getGameName");
   g_scriptBinding.setString(c, 1, kGameTitle);
+}
+
+void bodyGetScreenWidth(ScriptContext c) {
+  setErrorCmd("getScreenWidth");
+  g_scriptBinding.setInt(c, 1, getScreenWidth());
+}
+
+void bodyGetScreenHeight(ScriptContext c) {
+  setErrorCmd("getScreenHeight");
+  g_scriptBinding.setInt(c, 1, getScreenHeight());
 }
 
 // saveSetting and saveAlready leave the name of the command before them in the error context.
@@ -69,7 +80,13 @@ void bodyLoadSetting(ScriptContext c) {
     const std::string parent = g_szSaveDir.size() > cut ? g_szSaveDir.substr(0, g_szSaveDir.size() - cut) : "";
     char choice[256] = "";
     showInheritDialog(choice, parent.c_str());
-    if (g_bEndScript) return;
+    if (g_bEndScript) {
+      // Stopped in the dialog: nothing was loaded, so the run's end must not write a file of
+      // defaults, which would also keep the take-over from being offered at the next start.
+      g_szSettingPath.clear();
+      g_szSaveFolder.clear();
+      return;
+    }
     if (choice[0] != 0) {
       const std::string other = parent + choice + "\\save\\setting.dat";
       loadSettingData(other.c_str());

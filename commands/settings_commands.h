@@ -5,6 +5,9 @@
 #include "script_runtime/script_binding.h"
 
 void bodyGetGameName(ScriptContext c);
+// The game screen's width, and its height at that width (0 both before `screen`).
+void bodyGetScreenWidth(ScriptContext c);
+void bodyGetScreenHeight(ScriptContext c);
 void bodySaveSetting(ScriptContext c);
 void bodySaveAlready(ScriptContext c);
 void bodyLoadSetting(ScriptContext c);

@@ -13,6 +13,7 @@
 #include "display/screen_modes.h"
 #include "display/startup_dialogs.h"
 #include "platform/os/clock.h"
+#include "script_runtime/program_entry.h"
 #include "script_runtime/script_state.h"
 
 void bodySetWindowText(ScriptContext c) {
@@ -36,6 +37,8 @@ void bodyScreen(ScriptContext c) {
   // A failure of any step but the last ends the run; the screen mode is applied regardless.
   if (!initWindowExtras() || !setupScreen(width, height, imageWidth, flags) || !initDirect3D() ||
       !createRenderTargets()) {
+    // A stop the user chose in the start-up dialog is no failure.
+    if (!g_bEndScript) g_nExitCode = 1;
     g_bEndScript = 1;
     return;
   }

@@ -1,6 +1,7 @@
 // Number <-> text conversions: writers in bases 10, 16 and 32, lenient parsers, six-decimal floats.
 #include "core/convert.h"
 
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <utility>
@@ -44,7 +45,9 @@ Unsigned accumulate(const char* p, unsigned base) {
   return v;
 }
 
-// Shared by ftoa10 and dtoa10; Real is the precision the arithmetic is done in.
+// Shared by ftoa10 and dtoa10; Real is the precision the arithmetic is done in. Integer parts
+// beyond 32 bits are written whole (the exact digits of the stored value); only NaN and the
+// infinities, which have none, give the integer the x86 conversion yields for them.
 template <typename Real>
 char* writeReal(Real value, char* buffer) {
   char* p = buffer;
@@ -53,27 +56,24 @@ char* writeReal(Real value, char* buffer) {
     p[1] = '\0';
     return buffer;
   }
-  if (std::isnan(value) || std::fabs(value) >= Real(2147483648.0)) {
-    // The integer part would not fit: write the integer x86 gives for it.
-    return itoa10(INT_MIN, buffer);
-  }
+  if (!std::isfinite(value)) return itoa10(INT_MIN, buffer);
   if (value < 0) {
     *p++ = '-';
     value = -value;
   }
-  int64_t whole = static_cast<int32_t>(value);
-  Real fraction = value - Real(whole);
-  if (fraction == 0) {
-    writeDigits<uint64_t>(uint64_t(whole), 10, p);
-    return buffer;
+  Real whole = std::trunc(value);
+  Real fraction = value - whole;  // exact: both lie in the same binade or below
+  int64_t decimals = 0;
+  if (fraction != 0) {
+    // fraction < 1, so this stays within 0..1000000.
+    decimals = static_cast<int64_t>(fraction * Real(1000000) + Real(0.5));
+    if (decimals >= 1000000) {
+      whole += 1;  // exact: a value with a fraction is below 2^53 (2^24 for float)
+      decimals -= 1000000;
+    }
   }
-  // fraction < 1, so this stays within 0..1000000.
-  int64_t decimals = static_cast<int64_t>(fraction * Real(1000000) + Real(0.5));
-  if (decimals >= 1000000) {
-    ++whole;
-    decimals -= 1000000;
-  }
-  p = writeDigits<uint64_t>(uint64_t(whole), 10, p);
+  p = std::to_chars(p, buffer + kFtoa10Size - 1, whole, std::chars_format::fixed, 0).ptr;
+  *p = '\0';
   if (decimals == 0) return buffer;
   *p++ = '.';
   for (int i = 5; i >= 0; --i) {
@@ -107,11 +107,6 @@ long double parseReal(const char* p) {
 }
 
 }  // namespace
-
-int32_t truncateToInt32(double value) {
-  if (!(value > -2147483649.0 && value < 2147483648.0)) return INT_MIN;
-  return static_cast<int32_t>(value);
-}
 
 char* itoa10(int32_t value, char* buffer) {
   if (value < 0) {

@@ -10,7 +10,9 @@ inline constexpr int kLtoa10Size = 11;   // unsigned decimal
 inline constexpr int kItoa16Size = 9;    // 32-bit hexadecimal
 inline constexpr int kLltoa16Size = 17;  // 64-bit hexadecimal
 inline constexpr int kLltoa32Size = 14;  // 64-bit base 32
-inline constexpr int kFtoa10Size = 19;   // float and double
+// Float and double: a sign, the whole integer part of the largest double (309 digits), a point,
+// six decimals and the terminator.
+inline constexpr int kFtoa10Size = 320;
 
 // Writers into a caller buffer (returned). Upper-case digits, no prefix, no leading zeros.
 char* itoa10(int32_t value, char* buffer);     // "-" for negatives
@@ -18,8 +20,8 @@ char* itoa16(uint32_t value, char* buffer);
 char* lltoa16(uint64_t value, char* buffer);
 char* lltoa32(uint64_t value, char* buffer);   // digits 0-9 A-V
 char* ltoa10(uint32_t value, char* buffer);
-// Up to six decimals, trailing zeros and a bare point removed. NaN and magnitudes of 2^31 or more
-// give "-2147483648", the integer the x86 conversion yields for them.
+// Up to six decimals, trailing zeros and a bare point removed; the integer part is written whole
+// at any magnitude. NaN and the infinities give "-2147483648", the integer x86 yields for them.
 char* ftoa10(float value, char* buffer);
 char* dtoa10(double value, char* buffer);
 
@@ -57,4 +59,7 @@ double stod10(const std::string& text);
 int gcd(int a, int b);
 
 // Double to signed 32-bit with truncation; NaN and values out of range give INT_MIN (as x86 does).
-int32_t truncateToInt32(double value);
+inline int32_t truncateToInt32(double value) {
+  if (!(value > -2147483649.0 && value < 2147483648.0)) return INT32_MIN;
+  return static_cast<int32_t>(value);
+}

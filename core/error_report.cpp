@@ -48,6 +48,12 @@ void setScriptPositionSource(const ScriptPositionSource* source) { g_positionSou
 const ScriptPositionSource* scriptPositionSource() { return g_positionSource.load(); }
 
 void setErrorCmd(std::string_view name) {
+  // Every command sets its name: a name that fits is copied whole (no character can be cut).
+  if (name.size() < sizeof g_szErrorCmd) {
+    std::memcpy(g_szErrorCmd, name.data(), name.size());
+    g_szErrorCmd[name.size()] = '\0';
+    return;
+  }
   size_t n = 0;
   while (n < name.size()) {
     size_t step = isLead(static_cast<unsigned char>(name[n])) && n + 1 < name.size() ? 2 : 1;

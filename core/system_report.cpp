@@ -9,6 +9,7 @@
 
 #include "core/error_report.h"
 #include "core/file_access.h"
+#include "platform/os/file_system.h"
 #include "platform/os/system_facts.h"
 
 int g_nFreeMemoryMB;
@@ -16,7 +17,7 @@ int g_nVideoMemoryMB;
 std::string getInformationPath() { return errorLogPath(); }
 
 void appendInformation(const char* format, ...) {
-  FILE* f = std::fopen(getInformationPath().c_str(), "a");
+  FILE* f = platform::openStream(getInformationPath(), "a");
   if (!f) return;
   va_list args;
   va_start(args, format);
@@ -35,19 +36,17 @@ int colorDepthFromCount(uint64_t colours) {
 }
 
 int writeSystemReport() {
-  if (!g_szSaveDir.empty() && g_szSaveDir != g_szBaseDir) {
-    std::error_code ec;
-    std::filesystem::create_directories(g_szSaveDir, ec);
-    if (ec) return -1;
-  }
+  // The save folder under Documents is written with '\' and in Shift-JIS: every file goes through
+  // the platform's file layer, which turns it into the folder the error log writes to as well.
+  if (!g_szSaveDir.empty() && g_szSaveDir != g_szBaseDir && !platform::createFolders(g_szSaveDir)) return -1;
   const std::string path = getInformationPath();
-  FILE* f = std::fopen(path.c_str(), "w");
+  FILE* f = platform::openStream(path, "w");
   if (!f) {
     showErrorBox(std::string("PrintVideoController\nInformation.txt ") + std::strerror(errno));
     return -1;
   }
   std::fclose(f);
-  f = std::fopen(path.c_str(), "a");
+  f = platform::openStream(path, "a");
   if (!f) return -1;
 
   platform::SystemFacts facts = platform::readSystemFacts();

@@ -6,14 +6,16 @@
 #include "display/render_settings.h"
 #include "display/renderer_device.h"
 #include "display/screen_effects.h"
+#include "display/stage_effect.h"
+#include "display/transitions.h"
 #include "platform/gfx/gfx_device.h"
 #include "sprite/sprite_slots.h"
 
 using namespace gfx;
 
 DrawFrameFn g_pfnDrawFrame;
-// Effect 0 is the plain scene from the start; sc_mb swaps it for the motion blur.
-EffectDrawFn g_pfnEffectDraw[5] = {drawPlainScene};
+// sc_mb swaps effect 0 for the motion blur; the device start may give slot 3 its shader form.
+EffectDrawFn g_pfnEffectDraw[5] = {drawPlainScene, Fade, runNamedTransition, StageTransition, MosaicTransition};
 void (*g_pfnUpdateSpriteFrame)();
 uint32_t g_dwLastFrame;
 uint32_t g_nFrameCarry;

@@ -8,7 +8,8 @@ using EffectDrawFn = int (*)(unsigned elapsed, unsigned duration, int param);
 
 // The one frame-draw entry; null until the device exists and setClientSize has chosen it.
 extern DrawFrameFn g_pfnDrawFrame;
-// Effect draw functions 0 to 4, filled by the effect code; an empty entry draws nothing.
+// Effect draw functions 0 to 4: plain scene, fade, named transition, rule wipe, mosaic; an empty
+// entry draws nothing.
 extern EffectDrawFn g_pfnEffectDraw[5];
 // Per-frame sprite update (shakes, tweens, animations, motions), set by the sprite code.
 extern void (*g_pfnUpdateSpriteFrame)();

@@ -2,6 +2,9 @@
 // the window frame that keep the game's aspect.
 #include "display/menu_bar.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 
 #include "display/display_settings.h"
@@ -221,10 +224,13 @@ void toggleMenuLock() {
   const bool maximised = g_hWnd && platform::isZoomed(g_hWnd);
   g_bMenuInWindow = g_nMenuLock1 ? 1 : 0;
   if (maximised) {
-    const int h = g_nMenuLock1 ? g_nWindowHeight - menuHeight : g_nWindowHeight + menuHeight;
+    // In 64 bits: the sizes and positions come from the settings file.
+    const int h = int(std::clamp<int64_t>(int64_t(g_nWindowHeight) + (g_nMenuLock1 ? -menuHeight : menuHeight),
+                                          INT32_MIN, INT32_MAX));
     setClientSize(toIntRounded(h * static_cast<double>(g_fScreenAspectRatio)), h);
   } else {
-    g_nClientTop += g_nMenuLock1 ? -menuHeight : menuHeight;
+    g_nClientTop = int(std::clamp<int64_t>(int64_t(g_nClientTop) + (g_nMenuLock1 ? -menuHeight : menuHeight),
+                                           INT32_MIN, INT32_MAX));
   }
   updateFrameMetrics();
   updateMonitorMetrics();

@@ -2,18 +2,20 @@
 #include "display/renderer_device.h"
 
 #include <cstdio>
-#include <filesystem>
 
 #include "core/error_report.h"
 #include "core/file_access.h"
 #include "core/system_report.h"
+#include "display/effect_loop.h"
 #include "display/engine_hooks.h"
 #include "display/frame.h"
 #include "display/interpolation.h"
 #include "display/render_settings.h"
 #include "display/textures.h"
+#include "display/transitions.h"
 #include "display/main_window.h"
 #include "platform/gfx/gfx_window.h"
+#include "platform/os/file_system.h"
 #include "platform/window/message_pump.h"
 #include "platform/window/win_ids.h"
 #include "sprite/sprite_slots.h"
@@ -263,11 +265,7 @@ int initDirect3D() {
     boxWithName("GetAdapterIdentifier ", r);
     return 0;
   }
-  if (!g_szSaveDir.empty() && g_szSaveDir != g_szBaseDir) {
-    std::error_code ec;
-    std::filesystem::create_directories(g_szSaveDir, ec);
-    if (ec) return 0;
-  }
+  if (!g_szSaveDir.empty() && g_szSaveDir != g_szBaseDir && !platform::createFolders(g_szSaveDir)) return 0;
   appendInformation("GetAdapterIdentifier\n");
   appendInformation("\tDescription %s\n", id.description);
 
@@ -418,7 +416,9 @@ int initDirect3D() {
       return 0;
     }
   }
+  selectStageEffect();
   selectStretchFilter();
+  registerTransitions();
   return 1;
 }
 

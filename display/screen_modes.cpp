@@ -227,7 +227,7 @@ int setScreenSize(int width, int height, int forceAspect) {
     setClientSize(g_nWindowWidth, g_nWindowHeight);
   updateFrameMetrics();
   updateMonitorMetrics();
-  g_nScreenPixels = g_nScreenWidth * g_nScreenHeight;
+  g_nScreenPixels = mulDiv(g_nScreenWidth, g_nScreenHeight, 1);
   return 1;
 }
 
@@ -328,11 +328,11 @@ void applyScreenAspect(int aspect) {
   ++g_nAspectChangeCount;
   g_nScreenAspect = aspect;
   const int B = g_nBaseWidth;
-  const int baseHeight = aspect == 1 ? B * 3 / 4 : B * 9 / 16;
+  const int baseHeight = aspect == 1 ? mulDiv(B, 3, 4) : mulDiv(B, 9, 16);
   if (platform::isZoomed(g_hWnd))
-    g_nWindowWidth = aspect == 1 ? g_nWindowHeight * 4 / 3 : g_nWindowHeight * 16 / 9;
+    g_nWindowWidth = aspect == 1 ? mulDiv(g_nWindowHeight, 4, 3) : mulDiv(g_nWindowHeight, 16, 9);
   else
-    g_nWindowHeight = aspect == 1 ? g_nWindowWidth * 3 / 4 : g_nWindowWidth * 9 / 16;
+    g_nWindowHeight = aspect == 1 ? mulDiv(g_nWindowWidth, 3, 4) : mulDiv(g_nWindowWidth, 9, 16);
   setScreenSize(B, baseHeight, 0);
   applyScreenMode(g_nInterpolation == 0 ? 1 : 0, 0, 0);
   if (!g_nFullScreen && g_bMenuInWindow) buildMenuBar(0);

@@ -8,7 +8,7 @@
 #include "image/jpeg.h"
 #include "image/png.h"
 #include "image/tlg.h"
-#include "platform/os/text_encoding.h"
+#include "platform/os/file_system.h"
 
 Image* (*g_pfnLoadTlgImage)(const void* data, int length) = loadTlgImage;
 int (*g_pfnSaveTlgImage)(const char* path, Image* image, int bits, int tlg6) = saveTlgImage;
@@ -55,12 +55,11 @@ ImageFileWriter::~ImageFileWriter() { discard(); }
 bool ImageFileWriter::open(const char* path) {
   discard();
   failed_ = false;
-  target_ = platform::sjisToUtf8(path ? path : "");
-  for (char& ch : target_)
-    if (ch == '\\') ch = '/';
+  // Engine paths (Shift-JIS, '\\' or '/'): the platform's file layer converts them.
+  target_ = path ? path : "";
   if (target_.empty()) return false;
   temp_ = target_ + ".tmp";
-  file_ = std::fopen(temp_.c_str(), "wb");
+  file_ = platform::openStream(temp_, "wb");
   return file_ != nullptr;
 }
 
@@ -75,8 +74,8 @@ bool ImageFileWriter::commit() {
   bool ok = !failed_;
   if (std::fclose(file_) != 0) ok = false;
   file_ = nullptr;
-  if (ok && std::rename(temp_.c_str(), target_.c_str()) != 0) ok = false;
-  if (!ok) std::remove(temp_.c_str());
+  if (ok && !platform::renameReplacing(temp_, target_)) ok = false;
+  if (!ok) platform::removeFile(temp_);
   temp_.clear();
   return ok;
 }
@@ -85,6 +84,6 @@ void ImageFileWriter::discard() {
   if (file_) {
     std::fclose(file_);
     file_ = nullptr;
-    std::remove(temp_.c_str());
+    platform::removeFile(temp_);
   }
 }

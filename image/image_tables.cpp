@@ -72,6 +72,10 @@ uint8_t greyOfPixel(uint32_t pixel) {
 }
 
 void initImageTables() {
+  // The tables never change once built: a second start-up (or test) has nothing to do.
+  static bool built = false;
+  if (built) return;
+  built = true;
   for (int mode = 0; mode < BLEND_MODE_COUNT; ++mode)
     for (int d = 0; d < 256; ++d)
       for (int s = 0; s < 256; ++s) g_blendTable[mode][d * 256 + s] = uint8_t(blendFormula(mode, d, s));

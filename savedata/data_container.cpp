@@ -11,6 +11,7 @@
 
 #include "core/error_report.h"
 #include "core/file_access.h"
+#include "core/inflate_limit.h"
 #include "platform/os/file_system.h"
 #include "script_runtime/script_container.h"
 
@@ -37,7 +38,7 @@ void dropOutputBuffer(uint8_t** buffer) {
 
 }  // namespace
 
-int saveDataZlib(const char* path, int compress, std::string data) {
+int saveDataZlib(const char* path, int compress, std::string data, uint32_t maxFileSize) {
   std::string bytes;
   if (compress) {
     const uint64_t n = data.size();
@@ -58,8 +59,9 @@ int saveDataZlib(const char* path, int compress, std::string data) {
   } else {
     bytes = std::move(data);
   }
-  // Written beside the target and renamed over it: a full disk or a crash keeps the old file.
-  if (!platform::writeFileAtomically(path, bytes)) {
+  // Written beside the target and renamed over it: a full disk or a crash keeps the old file. A
+  // file the reader would refuse is not written at all, or the next start would lose it whole.
+  if (bytes.size() > maxFileSize || !platform::writeFileAtomically(path, bytes)) {
     reportFailure(path, " の保存に失敗しました");
     return -1;
   }
@@ -111,12 +113,15 @@ int loadDataZlib(const char* path, int compressed, uint8_t** buffer, uint32_t* l
     reportFailure(path, " は不正なファイルです");
     return -1;
   }
-  uint8_t* out = takeOutputBuffer(buffer, announced + announced / 8 + 12);
+  // Nor more than the stored stream can inflate to: a longer word only means a shorter output,
+  // which the reader takes as the real length.
+  const uint32_t room = uint32_t(std::min<uint64_t>(announced, maxInflatedSize(stored - 4)));
+  uint8_t* out = takeOutputBuffer(buffer, room + room / 8 + 12);
   if (!out) {
     reportFailure(path, " のメモリを確保出来ませんでした");
     return -1;
   }
-  uLongf produced = announced;
+  uLongf produced = room;
   if (uncompress(out, &produced, file.data() + 4, uLong(stored - 4)) != Z_OK) {
     dropOutputBuffer(buffer);
     reportFailure(path, " の読み込みに失敗しました");

@@ -11,8 +11,10 @@ inline constexpr uint32_t kDataFileLimit = 1u << 20;
 inline constexpr uint32_t kDataUnpackedLimit = 256u << 20;
 
 // Writes the data (compressed when compress is not 0) whole to a temporary file beside the path
-// and renames it over the old file, so a failure keeps the old contents. 0, or -1 after a report.
-int saveDataZlib(const char* path, int compress, std::string data);
+// and renames it over the old file, so a failure keeps the old contents. A file that would be
+// larger than maxFileSize, which the reader with the same limit would refuse, is not written: the
+// old file stays. 0, or -1 after a report.
+int saveDataZlib(const char* path, int compress, std::string data, uint32_t maxFileSize = kDataFileLimit);
 // Reads a file written by saveDataZlib with the same choice of form. *buffer holding g_pFileMemory
 // reads into the shared buffer; any other value is overwritten with a new 16-byte-aligned block the
 // caller releases with freeMemory. The data is followed by a zero byte not counted in *length.

@@ -16,6 +16,7 @@
 #include "core/paths.h"
 #include "core/sjis.h"
 #include "platform/os/clock.h"
+#include "platform/os/file_system.h"
 #include "savedata/data_container.h"
 #include "savedata/save_state.h"
 #include "savedata/settings_table.h"
@@ -106,19 +107,67 @@ void takeIntItem(std::string_view item) {
   if (eq != std::string_view::npos) it->second = value;
 }
 
-// One item of the "String=" line: name, or name='text' (or "text").
+// Index of the next single-byte `c` at or after `from` (double-byte characters stepped over, as the
+// line's reader steps over them), or npos.
+size_t findSingleByte(std::string_view v, size_t from, char c) {
+  for (size_t i = from; i < v.size(); i += isSjisLead(v[i]) && i + 1 < v.size() ? 2 : 1)
+    if (v[i] == c) return i;
+  return std::string_view::npos;
+}
+
+// The value of a "String=" item: quoted texts ('...' or "...") joined by '+', as the writer puts a
+// text holding quotes. False for anything else.
+bool parseQuotedTexts(std::string_view v, std::string& out) {
+  out.clear();
+  for (;;) {
+    v = trimBlanks(v);
+    if (v.empty() || (v.front() != '\'' && v.front() != '"')) return false;
+    const size_t close = findSingleByte(v, 1, v.front());
+    if (close == std::string_view::npos) return false;
+    out.append(v.substr(1, close - 1));
+    v = trimBlanks(v.substr(close + 1));
+    if (v.empty()) return true;
+    if (v.front() != '+') return false;
+    v.remove_prefix(1);
+  }
+}
+
+// A text as the "String=" line holds it: quoted, a run holding an apostrophe in double quotes, so
+// every text reads back whole and never folds the next item into it. The line ends at a line
+// break, so a text keeps what comes before one; a lead byte with nothing after it would take the
+// closing quote as its second byte and is left out.
+std::string quoteSettingText(std::string_view text) {
+  text = text.substr(0, text.find_first_of("\r\n"));
+  std::string out;
+  char quote = 0;
+  for (size_t i = 0; i < text.size();) {
+    const size_t n = isSjisLead(text[i]) ? 2 : 1;
+    if (i + n > text.size()) break;
+    const char c = text[i];
+    if (n == 1 && (c == quote || quote == 0)) {
+      if (quote) out += std::string(1, quote) + "+";
+      quote = c == '\'' ? '"' : '\'';
+      out += quote;
+    } else if (quote == 0) {
+      quote = '\'';
+      out += quote;
+    }
+    out.append(text.substr(i, n));
+    i += n;
+  }
+  if (quote == 0) return "''";
+  return out + quote;
+}
+
+// One item of the "String=" line: name, or name= and its quoted text.
 void takeStringItem(std::string_view item) {
   size_t eq = item.find('=');
   std::string name(trimBlanks(item.substr(0, eq)));
   if (!isPlainName(name)) return;
-  std::string_view text;
-  if (eq != std::string_view::npos) {
-    std::string_view v = trimBlanks(item.substr(eq + 1));
-    if (v.size() < 2 || (v.front() != '\'' && v.front() != '"') || v.back() != v.front()) return;
-    text = v.substr(1, v.size() - 2);
-  }
+  std::string text;
+  if (eq != std::string_view::npos && !parseQuotedTexts(item.substr(eq + 1), text)) return;
   auto [it, added] = g_mapStringVar.try_emplace(name, std::string());
-  if (eq != std::string_view::npos) it->second.assign(text);
+  if (eq != std::string_view::npos) it->second = std::move(text);
 }
 
 void applyFramePeriod() {
@@ -157,7 +206,7 @@ std::string composeSettingText() {
     if (isSettingsVariable(name)) text += name + "=" + itos10(value) + ",";
   text += "\r\nString=";
   for (const auto& [name, value] : g_mapStringVar)
-    if (isSettingsVariable(name)) text += name + "='" + value + "',";
+    if (isSettingsVariable(name)) text += name + "=" + quoteSettingText(value) + ",";
   text += "\r\n";
   return text;
 }
@@ -179,18 +228,21 @@ void applySettingText(const char* text, size_t length, bool ownFile) {
     auto it = map.find(s.key);
     if (it != map.end() && !it->second.empty()) {
       const std::string& item = it->second.front();
+      // A value outside what the settings tool offers (an edited file) takes the default, or a
+      // window size of 99999 would stop every start and be written back at the end of the run.
+      auto checked = [&s](int64_t value) { return s.accepts(value) ? value : s.defaultNumber; };
       switch (s.form) {
-        case Form::Decimal: storeNumber(s, stoi10(item)); break;
+        case Form::Decimal: storeNumber(s, checked(stoi10(item))); break;
         case Form::Hex: storeNumber(s, stoi16(item)); break;
         // The two characters of the "0x" are skipped whatever they are.
         case Form::Color: storeNumber(s, atoi16(item.c_str() + std::min<size_t>(2, item.size()))); break;
         case Form::MiB: {
           // MiB to bytes in 64 bits, clamped to the int budget (2048 MiB and more would overflow).
-          int64_t bytes = int64_t(stoi10(item)) * (int64_t(1) << 20);
-          storeNumber(s, std::clamp<int64_t>(bytes, INT32_MIN, INT32_MAX));
+          int64_t mib = s.accepts(stoi10(item)) ? stoi10(item) : s.defaultNumber >> 20;
+          storeNumber(s, std::clamp<int64_t>(mib * (int64_t(1) << 20), INT32_MIN, INT32_MAX));
           break;
         }
-        case Form::LowBit: g_nSystemActive |= stoi10(item); break;
+        case Form::LowBit: g_nSystemActive |= int(checked(stoi10(item))); break;
         case Form::Text:
         case Form::Path: copySettingText(std::get<char*>(s.variable), item); break;
       }
@@ -226,7 +278,12 @@ int loadSettingData(const char* path) {
   }
   const char* file = path ? path : g_szSettingPath.c_str();
   uint32_t length = 0;
-  if (loadDataZlib(file, 1, &g_pFileMemory, &length) != 0) return 0;
+  if (loadDataZlib(file, 1, &g_pFileMemory, &length) != 0) {
+    // The game's own file could not be read: the run's end would write defaults over it, so it
+    // is kept aside for the user to recover from.
+    if (!path) platform::renameReplacing(g_szSettingPath, g_szSettingPath + ".bad");
+    return 0;
+  }
   // Copied out: applying the cursor may reuse the shared buffer.
   std::string text(reinterpret_cast<const char*>(g_pFileMemory), length);
   applySettingText(text.data(), text.size(), path == nullptr);

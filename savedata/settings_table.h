@@ -16,17 +16,27 @@ enum class Form {
   Path,     // 256-byte text whose '\' the writer turns into '/'
 };
 
+// The largest window side and the farthest window position a setting may name: beyond any
+// display, and small enough that sizes and positions computed from them never overflow an int.
+inline constexpr int64_t kMaxWindowSide = 16384;
+
 struct SettingEntry {
   const char* key;
   Form form;
   std::variant<int*, uint32_t*, SoundSetting*, char*> variable;
   int64_t defaultNumber = 0;
   const char* defaultText = nullptr;
+  // The values the settings tool (or the engine's own dialogs) can set, as they stand in the file;
+  // the reader puts anything else back to the default. Unlimited for settings no control edits.
+  int64_t lowest = INT64_MIN, highest = INT64_MAX;
 
-  SettingEntry(const char* k, Form f, int* v, int64_t d) : key(k), form(f), variable(v), defaultNumber(d) {}
+  SettingEntry(const char* k, Form f, int* v, int64_t d, int64_t lo = INT64_MIN, int64_t hi = INT64_MAX)
+      : key(k), form(f), variable(v), defaultNumber(d), lowest(lo), highest(hi) {}
   SettingEntry(const char* k, Form f, uint32_t* v, int64_t d) : key(k), form(f), variable(v), defaultNumber(d) {}
-  SettingEntry(const char* k, Form f, SoundSetting* v, int64_t d) : key(k), form(f), variable(v), defaultNumber(d) {}
+  SettingEntry(const char* k, Form f, SoundSetting* v, int64_t d, int64_t lo = INT64_MIN, int64_t hi = INT64_MAX)
+      : key(k), form(f), variable(v), defaultNumber(d), lowest(lo), highest(hi) {}
   SettingEntry(const char* k, Form f, char* v, const char* d) : key(k), form(f), variable(v), defaultText(d) {}
+  bool accepts(int64_t fileValue) const { return fileValue >= lowest && fileValue <= highest; }
 };
 
 constexpr int kSettingCount = 99;

@@ -9,6 +9,7 @@
 #include "core/sjis.h"
 #include "script_runtime/expression.h"
 #include "script_runtime/script_state.h"
+#include "script_runtime/statement_cache.h"
 #include "script_runtime/variables.h"
 
 namespace {
@@ -198,14 +199,18 @@ namespace {
 
 // Evaluates a condition; nullopt-like -1 when the argument is empty (reported).
 int evalCondition(const char* args, int length) {
-  std::string text = std::string(trimBlanks(std::string_view(args, size_t(length))));
-  if (text.empty()) {
+  CompiledArgs* compiled = runningArgs(args, length);
+  const bool blank = compiled ? compiled->blank() : trimBlanks(std::string_view(args, size_t(length))).empty();
+  if (blank) {
     errorc("式が不正です", 1);
     return -1;
   }
+  // NaN counts as true.
+  double number;
+  if (compiled && evalCompiledNumber(compiled->whole(), number)) return number != 0 ? 1 : 0;
   ScriptValue v;
   evalExpression(v, args, length);
-  return v.number != 0 ? 1 : 0;  // NaN counts as true
+  return v.number != 0 ? 1 : 0;
 }
 
 }  // namespace

@@ -1,5 +1,11 @@
 // The engine's wiring: hooks between subsystems are set here and nowhere else, so one look shows
 // what the program connects, and the running-program check can find any hook left null.
+//
+// Hooks whose providers are still being built stay out of the table until they land (each adds its
+// line here and in engineWiringStates): the animation streams (g_pfnUpdateAnimStreams,
+// g_pfnSpriteHasAnimStream, g_pfnStopAnimStream, g_pfnClearAnimStreams); the message and sprite
+// text (g_pfnDrawMessageText, g_pfnRenderTextLine, g_pfnRenderTextBox); the effect draws 1 to 4
+// (g_pfnEffectDraw).
 #include "script_runtime/engine_wiring.h"
 
 #include <cstdlib>
@@ -7,11 +13,14 @@
 
 #include "commands/button_commands.h"
 #include "commands/sound_commands.h"
+#include "core/script_position.h"
+#include "display/effect_loop.h"
 #include "display/engine_hooks.h"
 #include "display/frame.h"
 #include "display/textures.h"
 #include "image/blend.h"
 #include "platform/os/file_system.h"
+#include "script_runtime/own_script_position.h"
 #include "sprite/sprite_motion.h"
 #include "sprite/sprite_slots.h"
 
@@ -29,11 +38,20 @@ void installEngineHooks() {
   g_pfnForgetSpriteMotions = forgetSpriteMotions;
   g_pfnUpdateBtnRect = updateBtnRect;
   g_pfnForgetSpriteButtons = forgetSpriteButtons;
+  // The error report prints the interpreter's position.
+  installOwnScriptPosition();
 }
 
 namespace {
 
 // The start-up tables are built when their last entry is: the rule ramp's top row ends at 255.
+// The five effect slots each have their start, draw and end function.
+bool effectTablesFilled() {
+  for (int i = 0; i < kEffectSlots; ++i)
+    if (!g_pfnEffectStart[i] || !g_pfnEffectDraw[i] || !g_pfnEffectEnd[i]) return false;
+  return true;
+}
+
 bool imageTablesBuilt() { return g_ruleRamp[sizeof g_ruleRamp - 1] != 0 && g_blendTable[1][255] == 255; }
 
 }  // namespace
@@ -53,7 +71,9 @@ std::vector<EngineWiringState> engineWiringStates() {
       {"g_pfnForgetSpriteMotions", g_pfnForgetSpriteMotions != nullptr},
       {"g_pfnUpdateBtnRect", g_pfnUpdateBtnRect != nullptr},
       {"g_pfnForgetSpriteButtons", g_pfnForgetSpriteButtons != nullptr},
+      {"script position source", scriptPositionSource() != nullptr},
       {"image tables", imageTablesBuilt()},
+      {"effect tables", effectTablesFilled()},
   };
 }
 

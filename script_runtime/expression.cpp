@@ -6,6 +6,8 @@
 
 #include "core/convert.h"
 #include "core/sjis.h"
+#include "script_runtime/compiled_expression.h"
+#include "script_runtime/statement_cache.h"
 #include "script_runtime/variables.h"
 
 std::string g_szExprBuffer;
@@ -14,9 +16,20 @@ int g_nExprLen = 0;
 std::string g_szToken;
 double g_dTokenValue = 0.0;
 int g_bTokenIsNumber = 0, g_bTokenIsName = 0;
-std::string g_strExprSource;
 
 namespace {
+
+std::string g_strExprSource;
+const CompiledExpression* g_pCompiledSource = nullptr;  // whose text stands for g_strExprSource
+
+int g_nExprDepth = 0;
+bool g_bExprRefused = false;  // the evaluation went too deep: its result is no value
+// Tokens the lexer gives instead of lexing, while a compiled expression is replayed.
+const std::vector<LexedToken>* g_pReplay = nullptr;
+size_t g_nReplayAt = 0;
+
+// Evaluates from the first token on (no token: no value), the lexer's input set.
+void evalFromFirstToken(ScriptValue& out);
 
 bool isLead(unsigned char c) { return isSjisLead(char(c)); }
 bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
@@ -91,6 +104,38 @@ uint32_t readLittleEndian(const std::string& s, int n) {
 
 }  // namespace
 
+const std::string& exprSource() {
+  if (g_pCompiledSource) {
+    g_strExprSource = g_pCompiledSource->source;
+    g_pCompiledSource = nullptr;
+  }
+  return g_strExprSource;
+}
+
+void setExprSource(std::string_view text) {
+  g_pCompiledSource = nullptr;
+  g_strExprSource.assign(text);
+}
+
+void pointExprSourceAt(const CompiledExpression& e) { g_pCompiledSource = &e; }
+
+CompiledExpression::~CompiledExpression() {
+  if (g_pCompiledSource == this) exprSource();  // keep the text it stood for
+}
+
+ExpressionLevel::ExpressionLevel() : ok_(g_nExprDepth < kMaxExpressionDepth) {
+  ++g_nExprDepth;
+  if (ok_ || g_bExprRefused) return;
+  g_bExprRefused = true;
+  g_pReplay = nullptr;
+  g_nExprPos = g_szExprBuffer.size();
+  g_szToken.clear();
+  g_bTokenIsNumber = g_bTokenIsName = 0;
+  reportExprError("式が不正です");
+}
+
+ExpressionLevel::~ExpressionLevel() { --g_nExprDepth; }
+
 int32_t truncToInt32Wide(double d) {
   if (!(d > -9223372036854775808.0 && d < 9223372036854775808.0)) return 0;  // x86: INT64_MIN, low bits 0
   return int32_t(uint32_t(uint64_t(int64_t(d))));
@@ -103,11 +148,28 @@ void setExpressionInput(const char* text, int length) {
   if (nul != std::string::npos) g_szExprBuffer.resize(nul);
   g_nExprPos = 0;
   g_nExprLen = length;
+  g_bExprRefused = false;
+  g_pReplay = nullptr;
 }
 
 std::string remainingExpressionInput() { return g_szExprBuffer.substr(g_nExprPos); }
 
 const std::string& nextToken() {
+  if (g_pReplay) {
+    if (g_nReplayAt < g_pReplay->size()) {
+      const LexedToken& t = (*g_pReplay)[g_nReplayAt++];
+      g_szToken = t.text;
+      g_dTokenValue = t.value;
+      g_bTokenIsNumber = t.isNumber;
+      g_bTokenIsName = t.isName;
+      g_nExprPos = t.end;
+    } else {
+      g_szToken.clear();
+      g_bTokenIsNumber = g_bTokenIsName = 0;
+      g_nExprPos = g_szExprBuffer.size();
+    }
+    return g_szToken;
+  }
   g_bTokenIsNumber = g_bTokenIsName = 0;
   g_szToken.clear();
   size_t p = g_nExprPos;
@@ -164,18 +226,46 @@ const std::string& nextToken() {
 }
 
 void evalExpression(ScriptValue& out, const char* text, int length) {
+  if (const CompiledExpression* compiled = cachedExpression(text, length)) {
+    evalCompiled(out, *compiled);
+    return;
+  }
   out = ScriptValue{};
-  g_strExprSource.assign(text, size_t(length < 0 ? 0 : length));
+  setExprSource(std::string_view(text, size_t(length < 0 ? 0 : length)));
   setExpressionInput(text, length);
+  evalFromFirstToken(out);
+}
+
+void replayExpression(ScriptValue& out, const std::string& source, const std::vector<LexedToken>& tokens) {
+  out = ScriptValue{};
+  setExprSource(source);
+  setExpressionInput(source.data(), int(source.size()));
+  g_pReplay = &tokens;
+  g_nReplayAt = 0;
+  evalFromFirstToken(out);
+  g_pReplay = nullptr;
+}
+
+namespace {
+
+void evalFromFirstToken(ScriptValue& out) {
   nextToken();
   if (g_szToken.empty() && !g_bTokenIsName) {
     out.type = -1;
     return;
   }
   parseLogic(out);
+  if (g_bExprRefused) out = ScriptValue{"", 0.0, -1};
 }
 
+}  // namespace
+
 void parseLogic(ScriptValue& v) {
+  ExpressionLevel level;
+  if (!level.ok()) {
+    v = ScriptValue{"", 0.0, -1};
+    return;
+  }
   parseCompare(v);
   for (;;) {
     std::string op;
@@ -390,6 +480,12 @@ void parseUnary(ScriptValue& v) {
 }
 
 CommandArgs::CommandArgs(const char* text, int length) {
+  if (CompiledArgs* compiled = runningArgs(text, length)) {
+    texts = compiled->pieces();
+    values.resize(texts.size());
+    for (size_t i = 0; i < texts.size(); ++i) evalCompiled(values[i], compiled->piece(i));
+    return;
+  }
   texts = splitArgs(text, length, ',');
   values = evalArgList(texts);
 }

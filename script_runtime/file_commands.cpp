@@ -9,6 +9,7 @@
 #include "core/error_report.h"
 #include "core/file_access.h"
 #include "core/sjis.h"
+#include "sprite/image_cache.h"
 
 PathParts g_pathParts;
 std::vector<std::string> g_vecFileList;
@@ -53,14 +54,19 @@ bool prepareTarget(ScriptContext c, const char* target) {
   return true;
 }
 
-// An entry of the archive index, or a file (not a folder) on disk beside the program.
-int existsGameFile(const std::string& path) {
-  if (path.empty()) return 0;
-  if (g_bArchive && g_mapArchive.count(crc64Key(path))) return 1;
+}  // namespace
+
+int existFile2(std::string name) {
+  toSlashPath(name);
+  if (name.empty()) return 0;
+  if (g_bArchive && g_mapArchive.count(crc64Key(name))) return 1;
+  // On disk the high-resolution "z/" variant stands in for the name when the scale takes it.
   std::string full;
-  makeFullPath(full, path.c_str(), g_szBaseDir.c_str());
+  makeFullPath(full, getHiResName(name.c_str(), nullptr).c_str(), g_szBaseDir.c_str());
   return getPathKind(full.c_str()) == 0 ? 1 : 0;
 }
+
+namespace {
 
 std::vector<std::string> listArg(ScriptContext c) {
   std::string folder = g_scriptBinding.getString(c, 1);
@@ -97,9 +103,12 @@ void bodyGetFileName(ScriptContext c) {
 
 void bodyExistFile(ScriptContext c) {
   setErrorCmd("existFile");
-  std::string path = g_scriptBinding.getString(c, 1);
-  toSlashPath(path);
-  g_scriptBinding.setInt(c, 2, existsGameFile(path));
+  g_scriptBinding.setInt(c, 2, existFile2(g_scriptBinding.getString(c, 1)));
+}
+
+void bodyExistFile2(ScriptContext c) {
+  setErrorCmd("existFile2");
+  g_scriptBinding.setInt(c, 2, existFile2(g_scriptBinding.getString(c, 1)));
 }
 
 void bodyCopyFile(ScriptContext c) {

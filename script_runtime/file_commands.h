@@ -16,7 +16,11 @@ void bodyGetParentFolderName(ScriptContext c);
 void bodyGetBaseName(ScriptContext c);
 void bodyGetExtensionName(ScriptContext c);
 void bodyGetFileName(ScriptContext c);
+// 1 when the name (its '\\' read as '/') is an entry of the archive index, or a file (not a folder)
+// on disk in the program folder; on disk, its "z/" variant when the display scale above 1 takes it.
+int existFile2(std::string name);
 void bodyExistFile(ScriptContext c);
+void bodyExistFile2(ScriptContext c);  // the same, as the engine command
 void bodyCopyFile(ScriptContext c);
 void bodyMoveFile(ScriptContext c);
 void bodyDeleteFile(ScriptContext c);

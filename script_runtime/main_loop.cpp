@@ -20,14 +20,15 @@
 #include "script_runtime/control_flow.h"
 #include "script_runtime/file_commands.h"
 #include "script_runtime/func_bind.h"
-#include "script_runtime/own_script_position.h"
 #include "script_runtime/script_container.h"
 #include "script_runtime/script_state.h"
+#include "script_runtime/statement_cache.h"
 #include "script_runtime/text_buffer.h"
 #include "script_runtime/variables.h"
 #include "display/renderer_device.h"
 #include "image/blend.h"
 #include "sound/sound_channel.h"
+#include "sprite/lookahead.h"
 #include "sprite/message_layout.h"
 
 namespace {
@@ -52,17 +53,23 @@ void refreshSlot(LoopState& s) {
   s.readFlags = &g_mapScriptInfo[slotScriptId(g_nScriptSlot)];
 }
 
-const ScriptLine& currentLine() { return g_vecScript[size_t(g_nScriptSlot)][size_t(g_nScriptLine)]; }
+const ScriptSlot& currentSlot() { return g_vecScript[size_t(g_nScriptSlot)]; }
+LineView currentLine() { return currentSlot()[size_t(g_nScriptLine)]; }
 
 int firstTokenLength(int line) {
-  const ScriptSlot& slot = g_vecScript[size_t(g_nScriptSlot)];
+  const ScriptSlot& slot = currentSlot();
   if (line < 0 || line >= int(slot.size()) || slot[size_t(line)].empty()) return 0;
   return int(slot[size_t(line)][0].size());
 }
 
+void emptySlots() {
+  g_vecScript.resize(3);
+  for (ScriptSlot& slot : g_vecScript) slot.clear();
+}
+
 bool isAsciiLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-void copyBounded(char* dst, size_t capacity, const std::string& src) {
+void copyBounded(char* dst, size_t capacity, std::string_view src) {
   size_t n = std::min(src.size(), capacity - 1);
   std::memcpy(dst, src.data(), n);
   dst[n] = 0;
@@ -80,7 +87,7 @@ bool startUp() {
     showErrorBox("開始スクリプトが読み込めませんでした");
     return false;
   }
-  g_vecScript.assign(3, ScriptSlot());
+  emptySlots();
   if (!readScript(g_idStartScript, g_vecScript[0])) return false;
   if (scriptIndexHas(g_idSecondScript) && !readScript(g_idSecondScript, g_vecScript[1])) return false;
   g_dwStartTime = platform::timeMs();
@@ -88,10 +95,18 @@ bool startUp() {
 }
 
 // Returns true when the word was a command of the command map (only those end the loop at once).
-bool dispatchCommand(const std::string& word, const std::string& args) {
-  uint32_t key = crc32Key(word);
-  if (auto it = g_mapCommand.find(key); it != g_mapCommand.end()) {
-    it->second(args.c_str(), int(args.size()));
+// Tokens are C strings in the slot's text (script_slot.h).
+bool dispatchCommand(std::string_view word, std::string_view args, StatementCache& cache) {
+  const uint32_t key = cache.key;
+  if (!cache.handler || cache.commandMapSize != g_mapCommand.size()) {
+    auto it = g_mapCommand.find(key);
+    cache.handler = it != g_mapCommand.end() ? it->second : nullptr;
+    cache.commandMapSize = g_mapCommand.size();
+  }
+  if (cache.handler) {
+    enterStatement(&cache, args.data(), int(args.size()));
+    cache.handler(args.data(), int(args.size()));
+    leaveStatement();
     return true;
   }
   if (g_mapDefsub.count(key)) {
@@ -99,12 +114,12 @@ bool dispatchCommand(const std::string& word, const std::string& args) {
     copyBounded(g_szDefsubArgs, sizeof g_szDefsubArgs, args);
     g_nDefsubArgsLen = int(std::strlen(g_szDefsubArgs));
     if (g_mapLabel.count(key)) callLabel(key);
-    else errorc((word + "ラベルが存在しません").c_str(), 1);
+    else errorc((std::string(word) + "ラベルが存在しません").c_str(), 1);
     return false;
   }
   if (auto it = g_mapFuncBind.find(key); it != g_mapFuncBind.end()) {
-    if (it->second.handler) it->second.handler(it->second.name, args.c_str(), int(args.size()));
-    else errorc((word + "関数が登録されていません").c_str(), 1);
+    if (it->second.handler) it->second.handler(it->second.name, args.data(), int(args.size()));
+    else errorc((std::string(word) + "関数が登録されていません").c_str(), 1);
     return false;
   }
   copyBounded(g_szErrorCmd, sizeof g_szErrorCmd, word);
@@ -156,7 +171,7 @@ void checkReadFlag(LoopState& s, int line) {
 }
 
 // Returns false when the loop must end (the layout asked for it, or the script ended).
-bool runTextLine(LoopState& s, const std::string& text) {
+bool runTextLine(LoopState& s, std::string_view text) {
   const int entered = g_nScriptLine;
   const int page = g_nBacklogPos;
   if (g_nPreparedTextLine != entered && g_aBacklogText[page].empty()) {
@@ -199,10 +214,10 @@ bool runTextLine(LoopState& s, const std::string& text) {
   }
   g_nPreparedTextLine = -1;
   const int messageLine = g_nScriptLine;  // the line after the speaker tag when it stood alone
-  const std::string& message = g_vecScript[size_t(g_nScriptSlot)][size_t(messageLine)][0];
+  const std::string_view message = currentSlot()[size_t(messageLine)][0];
   int next = firstTokenLength(messageLine + 1);
   int afterNext = firstTokenLength(messageLine + 2);
-  if (!layoutMessLine(message.c_str(), int(message.size()), &next, &afterNext)) return false;
+  if (!layoutMessLine(message.data(), int(message.size()), &next, &afterNext)) return false;
   if (g_nSufMessLabel != 0 && g_nPageState != 0) {
     if (g_nTextOffset != 0) g_nScriptLine -= 1;
     callLabel(g_nSufMessLabel);
@@ -238,13 +253,15 @@ void carryOutRequests(LoopState& s) {
 void shutDown() {
   if (!g_szSettingPath.empty()) saveSetting();
   resetScriptState();
-  g_vecScript.assign(3, ScriptSlot());
+  emptySlots();
   g_setNoLineStart.clear();
   clearIntVars();
   clearStringVars();
   g_mapLabel.clear();
   g_mapScriptName.clear();
   g_mapScriptInfo.clear();
+  // The effect's lookahead driver may still decode (a quit ended its wait): it goes first.
+  endLookahead();
   shutdownRenderer();
   closeAllSound();
   clearScriptIndex();
@@ -266,7 +283,6 @@ void resetScriptState() {
 
 int runScript() {
   std::srand(unsigned(std::time(nullptr)));
-  installOwnScriptPosition();
   if (g_mapLabel.empty() && !startUp()) return 0;
   static const uint32_t kNext = crc32_hash("next");
   static const uint32_t kFor = crc32_hash("for");
@@ -274,34 +290,38 @@ int runScript() {
   refreshSlot(s);
   bool running = true;
   while (running && g_nScriptLine < s.lineCount) {
-    const ScriptLine* line = &currentLine();
-    if (line->empty() || line->front().empty()) {
+    LineView line = currentLine();
+    if (line.empty() || line.front().empty()) {
       ++g_nScriptLine;
       continue;
     }
     if (g_nEndOfLine != 0) g_nEndOfLine = 0;
     else g_nStatement = 0;
-    g_nTokenCount = int(line->size());
+    g_nTokenCount = int(line.size());
     while (running && g_nStatement < g_nTokenCount) {
-      line = &currentLine();
+      line = currentLine();
       // Slots are only reloaded after the statement, so the tokens stay valid while it runs.
-      static const std::string kNoArgs;
-      const std::string& word = (*line)[size_t(g_nStatement)];
-      const std::string& args = size_t(g_nStatement) + 1 < line->size() ? (*line)[size_t(g_nStatement) + 1] : kNoArgs;
+      const std::string_view word = line[size_t(g_nStatement)];
+      const std::string_view args = size_t(g_nStatement) + 1 < line.size() ? line[size_t(g_nStatement) + 1] : "";
       unsigned char first = word.empty() ? 0 : static_cast<unsigned char>(word[0]);
       if (isAsciiLetter(first)) {
+        // The word's key is made once per statement and kept with it.
+        StatementCache& cache = currentSlot().statementCache(line.tokenIndex(size_t(g_nStatement)));
+        if (!cache.keyed) {
+          cache.key = crc32Key(word);
+          cache.keyed = true;
+        }
         if (g_bSkip) {
-          uint32_t key = crc32Key(word);
-          if (key == kNext && --s.skipNesting < 0) {
+          if (cache.key == kNext && --s.skipNesting < 0) {
             s.skipNesting = 0;
             cmdNext("", 0);
-          } else if (key == kFor) {
+          } else if (cache.key == kFor) {
             ++s.skipNesting;
           }
           g_nStatement += 2;
           continue;
         }
-        if (dispatchCommand(word, args) && g_bEndScript) {
+        if (dispatchCommand(word, args, cache) && g_bEndScript) {
           running = false;
           break;
         }

@@ -5,16 +5,22 @@
 #include "core/file_access.h"
 #include "display/main_window.h"
 #include "platform/os/path.h"
+#include "platform/window/win_ids.h"
 #include "script_runtime/engine_wiring.h"
 #include "script_runtime/main_loop.h"
+
+int g_nExitCode = 0;
 
 int runEngineProgram(const char* argv0) {
   platform::setProgramPath(argv0);
   g_szBaseDir = platform::programFolder();
   platform::setCurrentFolder(g_szBaseDir);
   installEngineHooks();
-  runScript();
+  g_nExitCode = 0;
+  const bool started = runScript() != 0;
   writeEngineWiringReport();
   destroyMainWindow();
-  return 0;
+  if (!started) return 1;
+  if (g_nExitCode != 0) return g_nExitCode;
+  return g_pMsg && g_pMsg->message == WM_QUIT ? static_cast<int>(g_pMsg->wParam) : 0;
 }

@@ -4,6 +4,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "script_runtime/func_bind.h"
 #include "core/archive_writer.h"
 #include "core/game_title.h"
+#include "core/inflate_limit.h"
 
 uint64_t g_qwScriptKey = 0;
 int g_bScriptIndexLoaded = 0;
@@ -44,7 +46,7 @@ bool isWordChar(unsigned char c) {
 bool isAsciiLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // Index just past the ')' that closes the first '(' at or after `from`; npos when none closes it.
-size_t findClosingParen(const std::string& p, size_t from) {
+size_t findClosingParen(std::string_view p, size_t from) {
   size_t open = std::string::npos;
   int depth = 0;
   for (size_t i = from; i < p.size(); ++i) {
@@ -62,30 +64,31 @@ size_t findClosingParen(const std::string& p, size_t from) {
   return std::string::npos;
 }
 
-void bindLoadTimeWords(uint32_t wordKey, const std::string& rest) {
+void bindLoadTimeWords(uint32_t wordKey, std::string_view rest) {
   static const uint32_t kDefsub = crc32_hash("defsub");
   static const uint32_t kFuncLua = crc32_hash("funcLua");
   static const uint32_t kFuncSqu = crc32_hash("funcSqu");
   if (wordKey == kDefsub) {
     g_mapDefsub[crc32Key(trimBlanks(rest))] = 0;
   } else if (wordKey == kFuncLua || wordKey == kFuncSqu) {
-    std::vector<std::string> parts = splitArgs(rest.c_str(), rest.size(), ',');
+    std::vector<std::string> parts = splitArgs(rest.data(), rest.size(), ',');
     if (!parts.empty()) g_mapFuncBind.try_emplace(crc32Key(parts[0]));
   }
 }
 
 // One piece of a statement line (step 3 of the splitter); remainders of if/elseif/else loop here.
-void addStatements(ScriptLine& line, std::string piece, bool remainder) {
+// The piece is walked by offset, so a line chaining many of them splits in linear time.
+void addStatements(ScriptLine& line, std::string_view piece, bool remainder) {
   static const uint32_t kIf = crc32_hash("if");
   static const uint32_t kElseif = crc32_hash("elseif");
   static const uint32_t kElse = crc32_hash("else");
   for (;;) {
     size_t w = remainder ? 0 : (piece.empty() ? 0 : 1);
     while (w < piece.size() && isWordChar(static_cast<unsigned char>(piece[w]))) ++w;
-    std::string word = piece.substr(0, w);
+    std::string_view word = piece.substr(0, w);
     uint32_t key = crc32Key(word);
     size_t restStart;  // where the remainder starts, or npos when there is none
-    std::string args;
+    std::string_view args;
     if (key == kIf || key == kElseif) {
       size_t close = findClosingParen(piece, w);
       if (close == std::string::npos) {
@@ -99,14 +102,14 @@ void addStatements(ScriptLine& line, std::string piece, bool remainder) {
     } else {
       args = piece.substr(w);
       bindLoadTimeWords(key, args);
-      line.push_back(std::move(word));
-      line.push_back(std::move(args));
+      line.emplace_back(word);
+      line.emplace_back(args);
       return;
     }
-    line.push_back(std::move(word));
-    line.push_back(std::move(args));
+    line.emplace_back(word);
+    line.emplace_back(args);
     if (restStart >= piece.size()) {
-      piece.clear();
+      piece = {};
     } else {
       while (restStart < piece.size() && (piece[restStart] == ' ' || piece[restStart] == '\t')) ++restStart;
       piece = piece.substr(restStart);
@@ -140,21 +143,24 @@ void splitStatements(ScriptLine& line, const char* text, int length) {
     line.emplace_back(text, size_t(length < 0 ? 0 : length));
     return;
   }
-  for (std::string& piece : splitArgsVector(text, size_t(length), ':')) {
-    if (!piece.empty()) addStatements(line, std::move(piece), false);
+  for (const std::string& piece : splitArgsVector(text, size_t(length), ':')) {
+    if (!piece.empty()) addStatements(line, piece, false);
   }
 }
 
-void addScriptLine(ScriptSlot& slot, const char* line, int length, int) {
-  slot.emplace_back();
-  splitStatements(slot.back(), line, length);
+bool addScriptLine(ScriptSlot& slot, const char* line, int length, int) {
+  static ScriptLine tokens;  // reused: loading allocates nothing per line
+  tokens.clear();
+  // An empty line keeps no token at all; the main loop and the label scan take it as empty.
+  if (length > 0) splitStatements(tokens, line, length);
+  return slot.addLine(tokens);
 }
 
 int scanLabels(uint64_t id, const ScriptSlot& slot, std::unordered_map<uint32_t, ScriptLabel>& labels,
                std::unordered_map<uint64_t, std::string>& names, ReadFlagMap& readFlags) {
   const std::string display = lltos32(id);
   for (size_t i = 0; i < slot.size(); ++i) {
-    const std::string& t = slot[i].empty() ? std::string() : slot[i][0];
+    const std::string_view t = slot[i].empty() ? std::string_view() : slot[i][0];
     if (t.empty() || isAsciiLetter(static_cast<unsigned char>(t[0]))) continue;
     if (t[0] != '*') {
       readFlags.emplace(int(i), 0);
@@ -173,12 +179,12 @@ int scanLabels(uint64_t id, const ScriptSlot& slot, std::unordered_map<uint32_t,
         break;
       }
     }
-    std::string position = display + "[" + itos10(int(i) + 1) + "] " + t;
+    std::string position = display + "[" + itos10(int(i) + 1) + "] " + std::string(t);
     if (bad) {
       errord((position + " ※ラベル名が不正です").c_str(), 1);
       return 0;
     }
-    std::string name = t.substr(1, std::min(end, t.size()) - 1);
+    std::string name(t.substr(1, std::min(end, t.size()) - 1));
     uint32_t key = crc32Key(name);
     if (labels.count(key)) {
       errord((position + " ※ラベルが重複しています").c_str(), 1);
@@ -213,28 +219,42 @@ int readScript(uint64_t id, ScriptSlot& slot) {
   }
   f.reset();
   scrambleScriptWords(data.data(), e.size, uint32_t(id) ^ uint32_t(g_qwScriptKey));
-  uint64_t want = uint64_t(e.origSize) * 2;
+  // The unpacked size is the inflate limit, but never more than the stored stream can give: a
+  // forged size must not reserve gigabytes for a few bytes of script.
+  const uint32_t limit = uint32_t(std::min<uint64_t>(e.origSize, maxInflatedSize(e.size)));
+  uint64_t want = uint64_t(limit) * 2;
   char* buffer = reserveFileMemory(want > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(want));
-  if (!buffer && e.origSize > 0) {
+  if (!buffer && limit > 0) {
     errord("スクリプトのメモリを確保出来ませんでした", 1);
     return 0;
   }
-  uLongf produced = e.origSize;
-  if (e.origSize > 0 &&
-      uncompress(reinterpret_cast<Bytef*>(buffer), &produced, data.data(), uLong(data.size())) != Z_OK) {
+  // A limit of 0 still inflates: a stream that holds a script then fails, as it must.
+  char none = 0;
+  uLongf produced = limit;
+  if (uncompress(reinterpret_cast<Bytef*>(buffer ? buffer : &none), &produced, data.data(), uLong(data.size())) !=
+      Z_OK) {
     errord((scriptDisplayName(id) + ": スクリプトの読み込みに失敗しました").c_str(), 1);
     return 0;
   }
-  if (e.origSize == 0) produced = 0;
   std::string name = scriptDisplayName(id);
   std::strncpy(g_szErrorCmd, name.c_str(), sizeof g_szErrorCmd - 1);
   g_szErrorCmd[sizeof g_szErrorCmd - 1] = 0;
   // Split over what zlib produced, never over the size the index claims.
+  struct Load {
+    ScriptSlot* slot;
+    bool ok;
+  } load{&slot, true};
   splitLines(buffer, int(produced),
              [](void* ctx, const char* line, int len, int number) {
-               addScriptLine(*static_cast<ScriptSlot*>(ctx), line, len, number);
+               auto* l = static_cast<Load*>(ctx);
+               if (l->ok) l->ok = addScriptLine(*l->slot, line, len, number);
              },
-             &slot);
+             &load);
+  if (!load.ok) {
+    slot.clear();
+    errord((scriptDisplayName(id) + ": スクリプトの読み込みに失敗しました").c_str(), 1);
+    return 0;
+  }
   return 1;
 }
 

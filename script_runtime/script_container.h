@@ -14,7 +14,8 @@ int loadLabel();
 int readScript(uint64_t id, ScriptSlot& slot);
 using LineCallback = void (*)(void* context, const char* line, int length, int number);
 void splitLines(const char* text, int length, LineCallback callback, void* context);
-void addScriptLine(ScriptSlot& slot, const char* line, int length, int number);
+// Splits the line into the slot; false when the slot cannot take it (its text would pass 4 GiB).
+bool addScriptLine(ScriptSlot& slot, const char* line, int length, int number);
 void splitStatements(ScriptLine& line, const char* text, int length);
 int scanLabels(uint64_t id, const ScriptSlot& slot, std::unordered_map<uint32_t, ScriptLabel>& labels,
                std::unordered_map<uint64_t, std::string>& names, ReadFlagMap& readFlags);

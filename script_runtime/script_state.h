@@ -8,6 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "script_runtime/script_slot.h"
+
 // ---- Running position ----
 extern int g_nScriptSlot;        // 0, 1 or 2
 extern int g_nScriptLine;        // current line index in the slot
@@ -25,9 +27,7 @@ extern int g_bTextAlreadyRead;
 extern int g_nSpeakerLen;
 
 // ---- Loaded scripts ----
-using ScriptLine = std::vector<std::string>;  // token pairs (word, arguments), or one whole-line token
-using ScriptSlot = std::vector<ScriptLine>;
-extern std::vector<ScriptSlot> g_vecScript;   // slots 0, 1, 2
+extern std::vector<ScriptSlot> g_vecScript;   // slots 0, 1, 2 (ScriptSlot: script_slot.h)
 
 struct ScriptLabel {
   std::string name;

@@ -8,6 +8,7 @@
 #include "core/error_report.h"
 #include "core/sjis.h"
 #include "script_runtime/expression.h"
+#include "script_runtime/statement_cache.h"
 #include "script_runtime/script_state.h"
 
 int32_t g_aIntVar[kNumberedVarCount];
@@ -32,6 +33,8 @@ int numberedIndex(int64_t v) {
 // a string's value names a named variable, digits give a number, a name names a variable.
 template <typename T>
 T* resolveReference(T* numbered, std::unordered_map<std::string, T>& named) {
+  ExpressionLevel level;  // %%%...: each prefix is one more level
+  if (!level.ok()) return nullptr;
   if (tokenIs('%')) {
     nextToken();
     int32_t* p = refIntVar();
@@ -185,7 +188,7 @@ RawTarget readRawTarget(const std::string& piece) {
       ScriptValue off;
       evalExpression(off, offsetText.c_str(), int(offsetText.size()));
       t.offset = truncateToInt32(off.number);
-      g_strExprSource = piece;
+      setExprSource(piece);
     }
     setExpressionInput(after.c_str(), int(after.size()));
   } else {
@@ -217,7 +220,7 @@ void storeRaw(const RawTarget& t, int op, const ScriptValue& value) {
 }
 
 void parseAssignment(const std::string& piece) {
-  g_strExprSource = piece;
+  setExprSource(piece);
   setExpressionInput(piece.c_str(), int(piece.size()));
   nextToken();
   char c = g_szToken.empty() || g_bTokenIsName ? 0 : g_szToken[0];
@@ -268,6 +271,71 @@ void parseAssignment(const std::string& piece) {
   }
 }
 
+// The simple forms of an assignment, '%' with a variable number or a name and a plain operator,
+// compiled for a statement that runs again; anything else keeps the parser (and its reports).
+CompiledAssignment compileAssignment(const std::string& piece) {
+  CompiledAssignment a;
+  a.piece = piece;
+  const std::string text = piece.substr(0, piece.find('\0'));  // the evaluator stops at a NUL
+  const std::vector<LexedToken> t = lexExpression(text);
+  auto isOp = [&t](size_t i, char c) {
+    return i < t.size() && !t[i].isName && t[i].text.size() == 1 && t[i].text[0] == c;
+  };
+  if (!isOp(0, '%') || t.size() < 3) return a;
+  if (t[1].isNumber) {
+    const int32_t n = atoi10(t[1].text.c_str());
+    if (n < 0 || n >= kNumberedVarCount) return a;
+    a.target = n;
+  } else if (t[1].isName) {
+    a.name = t[1].text;
+  } else {
+    return a;
+  }
+  static const char kCompound[] = "+-*/%\\&|^";
+  size_t last;  // the operator's last token
+  const char* compound = t[2].isName || t[2].text.size() != 1 ? nullptr : std::strchr(kCompound, t[2].text[0]);
+  if (isOp(2, '=')) {
+    a.op = OP_SET;
+    last = 2;
+  } else if (compound && *compound && isOp(3, '=')) {
+    a.op = OP_ADD + int(compound - kCompound);
+    last = 3;
+  } else if (((isOp(2, '<') && isOp(3, '<')) || (isOp(2, '>') && isOp(3, '>'))) && isOp(4, '=')) {
+    a.op = t[2].text[0] == '<' ? OP_SHL : OP_SHR;
+    last = 4;
+  } else {
+    return a;
+  }
+  a.value = compileExpression(std::string_view(text).substr(t[last].end));
+  a.simple = true;
+  return a;
+}
+
+void runAssignment(const CompiledAssignment& a) {
+  if (!a.simple) {
+    parseAssignment(a.piece);
+    return;
+  }
+  int32_t* target = nullptr;
+  if (a.target >= 0) {
+    target = &g_aIntVar[a.target];
+  } else if (auto it = g_mapIntVar.find(a.name); it != g_mapIntVar.end()) {
+    target = &it->second;
+  }
+  double number;
+  if (evalCompiledNumber(*a.value, number)) {
+    if (target) applyIntOp(*target, a.op, truncateToInt32(number));
+    return;
+  }
+  ScriptValue value;
+  evalCompiled(value, *a.value);
+  if (value.type == -1) {
+    reportExprError("変数に代入する型が合いません");
+    return;
+  }
+  if (value.type == 0 && target) applyIntOp(*target, a.op, truncateToInt32(value.number));
+}
+
 }  // namespace
 
 int32_t* refIntVar() { return resolveReference<int32_t>(g_aIntVar, g_mapIntVar); }
@@ -298,6 +366,14 @@ void cmdString(const char* args, int length) {
 
 void cmdCal(const char* args, int length) {
   setErrorCmd("cal");
+  if (CompiledArgs* compiled = runningArgs(args, length)) {
+    if (!compiled->assignmentsReady) {
+      for (const std::string& piece : compiled->pieces()) compiled->assignments.push_back(compileAssignment(piece));
+      compiled->assignmentsReady = true;
+    }
+    for (const CompiledAssignment& a : compiled->assignments) runAssignment(a);
+    return;
+  }
   for (const std::string& piece : splitArgs(args, length, ',')) parseAssignment(piece);
 }
 
@@ -392,6 +468,6 @@ void clearStringVars() { g_mapStringVar.clear(); }
 
 void reportExprError(const char* message) {
   std::string text = std::string(runningScriptName()) + "[" + itos10(g_nScriptLine) + "] " +
-                     g_strExprSource + " ※" + message;
+                     exprSource() + " ※" + message;
   showErrorBox(text.c_str());
 }

@@ -68,12 +68,13 @@ Image* loadSpritePicture(SpriteSlot& slot, const Sprite* front) {
   return image;
 }
 
-// The members of the screen group in drawing order, onto the canvas.
+// The members of the screen group in the renderer's order, onto the canvas: largest key first, so
+// a lower sprite number (or draw order) ends up in front.
 void composeScreenSprites(Image* shot) {
   auto layer = g_mapSpriteLayer.find(0);
   if (layer == g_mapSpriteLayer.end()) return;
-  for (const auto& entry : layer->second) {
-    const int n = entry.second;
+  for (auto it = layer->second.crbegin(); it != layer->second.crend(); ++it) {
+    const int n = it->second;
     if (n < 0 || n >= kSpriteCount) continue;
     SpriteSlot& slot = g_aSpriteSlot[n];
     const Sprite* front = *frontSprite(n);

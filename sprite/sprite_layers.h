@@ -10,7 +10,8 @@ constexpr int kSpriteCount = 1000;
 
 // Group number -> member sprite number -> its sort key.
 extern boost::unordered_map<int, boost::unordered_map<int, int>> g_mapSpriteChild;
-// Group number -> sort key -> member sprite number; members are drawn in ascending key.
+// Group number -> sort key -> member sprite number; members are drawn in descending key, so the
+// lowest key (the lowest number within a draw order) is drawn last, in front.
 extern std::map<int, std::map<int, int>> g_mapSpriteLayer;
 
 // Draw order 0: the number itself; otherwise number + order * 1024, so orders come first and the

@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,19 +36,49 @@ bool writeAll(int fd, const char* p, size_t n) {
   return true;
 }
 
-// A temporary file beside `target` (same folder, so the rename stays on one file system).
-int makeTempBeside(const std::string& target, std::string& tempPath) {
-  tempPath = target + ".tmpXXXXXX";
-  int fd = ::mkostemp(tempPath.data(), O_CLOEXEC);
-  if (fd >= 0) ::fchmod(fd, 0644);
-  return fd;
+bool sameFile(int fd, const std::string& path) {
+  struct stat open, named;
+  return ::fstat(fd, &open) == 0 && ::stat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
+         open.st_ino == named.st_ino;
 }
 
+// The one temporary file of `target`, beside it (same folder, so the rename stays on one file
+// system): a write killed half-way leaves only this name, which the next write of the target takes
+// over, so nothing piles up. An exclusive lock keeps two writers of one target apart; a writer that
+// waited re-checks the name, since the holder may have renamed the locked file over the target.
+int makeTempBeside(const std::string& target, std::string& tempPath) {
+  tempPath = target + ".tmp";
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) return -1;
+    if (::flock(fd, LOCK_EX) != 0) {
+      int saved = errno;
+      ::close(fd);
+      errno = saved;
+      return -1;
+    }
+    if (sameFile(fd, tempPath)) {
+      if (::ftruncate(fd, 0) == 0 && ::fchmod(fd, 0644) == 0) return fd;
+      int saved = errno;
+      ::close(fd);
+      errno = saved;
+      return -1;
+    }
+    ::close(fd);
+  }
+  errno = EBUSY;
+  return -1;
+}
+
+// Renamed while the lock is held, so no other writer can take the file before it has its name.
 bool finishTemp(int fd, const std::string& tempPath, const std::string& target, bool ok) {
-  if (::close(fd) != 0) ok = false;
-  if (ok && ::rename(tempPath.c_str(), target.c_str()) == 0) return true;
+  if (ok && ::rename(tempPath.c_str(), target.c_str()) == 0) {
+    ::close(fd);
+    return true;
+  }
   int saved = errno;
   ::unlink(tempPath.c_str());
+  ::close(fd);
   errno = saved;
   return false;
 }

@@ -10,7 +10,6 @@
 
 #include "support/command_runner.h"
 #include "commands/button_commands.h"
-#include "core/crc.h"
 #include "display/input.h"
 #include "script_runtime/variables.h"
 #include "sprite/image_cache.h"
@@ -49,7 +48,6 @@ class ButtonCommands : public ::testing::Test {
     runCommand("clearBtn");
     clearSpriteMotions();
     g_fHighResScale = 1.0f;
-    g_pfnHasNamedTransition = nullptr;
   }
   // Entries of an X motion for sprite n ending at the values given, in order.
   static void queueX(int n, std::initializer_list<int32_t> ends) {
@@ -230,16 +228,6 @@ TEST_F(ButtonCommands, GetBtnToolTipsEraseAndClear) {
   runCommand("getBtnNow", "%1");
   EXPECT_EQ(g_aIntVar[1], 12);
   EXPECT_EQ(g_nHoverButton, 12);
-}
-
-TEST_F(ButtonCommands, ExistStretchAsksForTheNameByItsKey) {
-  runCommand("existStretch", "'fade', %2");
-  EXPECT_EQ(g_aIntVar[2], 0);
-  g_pfnHasNamedTransition = [](uint32_t key) { return key == crc32_hash("fade"); };
-  runCommand("existStretch", "'fade', %2");
-  EXPECT_EQ(g_aIntVar[2], 1);
-  runCommand("existStretch", "'Fade', %2");
-  EXPECT_EQ(g_aIntVar[2], 0);
 }
 
 // The alpha test reads the shown cell's pixel under the cursor, the block's pixels scaled apart

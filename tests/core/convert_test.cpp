@@ -51,10 +51,14 @@ TEST(Convert, DoubleWriterSixDecimals) {
       {3.1415926535, "3.141593"},              {123.456, "123.456"},  {-2147483647.5, "-2147483647.5"},
       {2147483647.9999995, "2147483648"},      // the carry leaves the 32-bit range
       {-1e-7, "-0"},       // the sign is written before the rounding
-      {-2147483647.999999, "-2147483647.999999"},  // the longest text: fills the 19-byte buffer
-      // Beyond the integer range: the value x86 gives for the integer part, and no decimals.
-      {3e9, "-2147483648"},  {-3e9, "-2147483648"},  {2147483648.0, "-2147483648"},
+      {-2147483647.999999, "-2147483647.999999"},
+      // Beyond 32 bits the integer part is written whole, with the decimals that remain.
+      {3e9, "3000000000"},  {-3e9, "-3000000000"},  {2147483648.0, "2147483648"},
+      {4294967295.0, "4294967295"},  {4294967296.5, "4294967296.5"},  {-9007199254740993.0, "-9007199254740992"},
+      {1e20, "100000000000000000000"},
+      // No integer part at all: the value x86 gives for the conversion.
       {std::numeric_limits<double>::infinity(), "-2147483648"},
+      {-std::numeric_limits<double>::infinity(), "-2147483648"},
       {std::numeric_limits<double>::quiet_NaN(), "-2147483648"},
   };
   for (const Case& c : cases) {
@@ -67,11 +71,23 @@ TEST(Convert, FloatWriterInSinglePrecision) {
   struct Case { float value; const char* want; };
   const Case cases[] = {{1.5f, "1.5"},      {0.1f, "0.1"},        {-3.25f, "-3.25"},
                         {1.0f / 3, "0.333333"}, {1e-7f, "0"},     {16777216.0f, "16777216"},
-                        {12345.5f, "12345.5"},  {5e9f, "-2147483648"}};
+                        {12345.5f, "12345.5"},  {5e9f, "5000000000"},
+                        {3e10f, "30000001024"}};  // the float nearest 3e10, written whole
   for (const Case& c : cases) {
     EXPECT_EQ(writeExact(ftoa10, c.value, kFtoa10Size), c.want) << c.value;
     EXPECT_EQ(ftos10(c.value), c.want) << c.value;
   }
+}
+
+// The longest texts still fit the documented buffer: the largest doubles and floats, both signs.
+TEST(Convert, LargestRealsFitTheBuffer) {
+  const double d = std::numeric_limits<double>::max();
+  const std::string text = writeExact(dtoa10, -d, kFtoa10Size);
+  EXPECT_EQ(text.size(), 310u);
+  EXPECT_EQ(text.substr(0, 6), "-17976");
+  EXPECT_EQ(dtos10(d), text.substr(1));
+  EXPECT_EQ(writeExact(ftoa10, -std::numeric_limits<float>::max(), kFtoa10Size),
+            "-340282346638528859811704183484516925440");
 }
 
 TEST(Convert, IntegerParsersTakeEveryByteAsDigit) {

@@ -1,9 +1,12 @@
 // The system report file: rewritten whole, the expected lines in order, the free-memory figure.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "core/error_report.h"
 #include "core/file_access.h"
 #include "core/system_report.h"
+#include "support/box_recorder.h"
 #include "support/temp_dir.h"
 
 TEST(SystemReport, RewritesTheFileWithTheMachineLines) {
@@ -42,6 +45,27 @@ TEST(SystemReport, SaveFolderIsCreatedAndAnUnwritableOneIsSkipped) {
   dir.write("blocker", "x");
   g_szSaveDir = g_szBaseDir + "blocker/sub/";
   EXPECT_EQ(writeSystemReport(), -1);
+  g_szSaveDir.clear();
+  g_szBaseDir.clear();
+}
+
+// The Documents save folder is written with '\\' and in Shift-JIS: the report, the lines appended to
+// it and the error log all land in the one folder the platform layer makes of it.
+TEST(SystemReport, DocumentsStyleFolderIsTheErrorLogsFolder) {
+  TempDir dir;
+  BoxRecorder boxes;
+  g_szBaseDir = dir.path().string() + "/";
+  g_szSaveDir = g_szBaseDir + "Maker\\\x83\x5C\x83\x74\x83\x67\\";  // Maker\ソフト\ (0x5C trail bytes)
+  ASSERT_EQ(writeSystemReport(), 0);
+  appendInformation("Appended %d\n", 3);
+  showErrorBox("logged");
+  const std::filesystem::path folder = dir.path() / "Maker" / "\xE3\x82\xBD\xE3\x83\x95\xE3\x83\x88";
+  const std::string report = TempDir::read((folder / "Information.txt").string());
+  EXPECT_NE(report.find("Memoy : "), std::string::npos) << report;
+  EXPECT_NE(report.find("Appended 3\n"), std::string::npos);
+  EXPECT_NE(report.find("logged"), std::string::npos);
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    EXPECT_EQ(entry.path().filename().string().find('\\'), std::string::npos) << entry.path();
   g_szSaveDir.clear();
   g_szBaseDir.clear();
 }

@@ -22,6 +22,7 @@
 #include "platform/window/virtual_keys.h"
 #include "savedata/save_state.h"
 #include "script_runtime/variables.h"
+#include "sprite/lookahead.h"
 #include "sprite/quake.h"
 #include "sprite/sprite_slots.h"
 #include "support/command_runner.h"
@@ -241,28 +242,29 @@ TEST_F(InputCommands, Draw2DrawsOnlyWhileSomethingMoves) {
 }
 
 TEST_F(InputCommands, WaitForTheEffectsDriverThread) {
-  std::atomic<int> state{0};
   const uint32_t start = timeMs();
-  std::thread driver([&state] {
+  g_nEffectThreadState = 1;
+  g_hEffectThread = std::thread([] {
     platform::sleepMs(20);
-    state = -1;
+    g_nEffectThreadState = -1;
   });
-  EXPECT_TRUE(waitEffectThread(&state, &driver));
+  EXPECT_EQ(waitLookaheadDriver(), 1);
   EXPECT_GE(timeMs() - start, 15u);
-  EXPECT_FALSE(driver.joinable());
-  EXPECT_TRUE(waitEffectThread(&state, &driver)) << "no driver: at once";
+  EXPECT_FALSE(g_hEffectThread.joinable());
+  EXPECT_EQ(g_nEffectThreadState.load(), 0);
+  EXPECT_EQ(waitLookaheadDriver(), 1) << "no driver: at once";
 
   // The quit message ends the wait and the script; the driver is left to its owner.
-  state = 0;
-  std::thread late([&state] {
+  g_nEffectThreadState = 1;
+  g_hEffectThread = std::thread([] {
     platform::sleepMs(50);
-    state = -1;
+    g_nEffectThreadState = -1;
   });
   postQuitMessage(0);
-  EXPECT_FALSE(waitEffectThread(&state, &late));
+  EXPECT_EQ(waitLookaheadDriver(), 0);
   EXPECT_EQ(g_bEndScript, 1);
-  EXPECT_TRUE(late.joinable());
-  late.join();
+  EXPECT_TRUE(g_hEffectThread.joinable());
+  finishLookaheadDriver();
   g_bEndScript = 0;
 }
 

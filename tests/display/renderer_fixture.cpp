@@ -9,6 +9,7 @@
 #include "core/file_access.h"
 #include "core/system_report.h"
 #include "display/engine_hooks.h"
+#include "display/effect_loop.h"
 #include "display/frame.h"
 #include "display/interpolation.h"
 #include "display/render_settings.h"
@@ -67,6 +68,7 @@ int RendererTest::start() {
 
 void RendererTest::TearDown() {
   if (g_pD3DDevice || g_pD3D) shutdownRenderer();
+  resetEffectTables();
   closeGfxWindow(window_);
   window_ = nullptr;
   g_pDeviceWindow = nullptr;

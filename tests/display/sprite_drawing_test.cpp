@@ -17,6 +17,7 @@
 #include "display/textures.h"
 #include "image/blend.h"
 #include "renderer_fixture.h"
+#include "scene_fixture.h"
 #include "savedata/save_state.h"
 #include "savedata/settings_store.h"
 #include "sprite/quake.h"
@@ -29,19 +30,7 @@ namespace {
 constexpr uint32_t kBlack = 0xFF000000u, kRed = 0xFFFF0000u, kGreen = 0xFF00FF00u, kBlue = 0xFF0000FFu,
                    kYellow = 0xFFFFFF00u, kWhite = 0xFFFFFFFFu, kCyan = 0xFF00FFFFu, kMagenta = 0xFFFF00FFu;
 
-using PixelFn = std::function<uint32_t(int x, int y)>;
-
-PixelFn solid(uint32_t c) {
-  return [c](int, int) { return c; };
-}
-
-bool near(uint32_t a, uint32_t b, int tolerance) {
-  for (int shift = 0; shift <= 16; shift += 8) {
-    int x = static_cast<int>((a >> shift) & 0xFF), y = static_cast<int>((b >> shift) & 0xFF);
-    if (std::abs(x - y) > tolerance) return false;
-  }
-  return true;
-}
+using namespace scene;
 
 // The stand-in message text: a white band over rows 16 to 23 of the whole width.
 int g_textCalls;
@@ -83,47 +72,11 @@ class SpriteDrawingTest : public RendererTest {
     g_nWindowVisible = 0;
     RendererTest::TearDown();
   }
-  static void resetSprites() {
-    for (Sprite*& s : g_apSprite) destroySprite(&s);
-    for (SpriteSlot& slot : g_aSpriteSlot) std::memset(&slot, 0, sizeof slot);
-    clearSpriteLayers();
-  }
-  void setScreen(int w, int h) {
-    g_nScreenWidth = g_nDisplayWidth = g_nWindowWidth = g_nBaseWidth = w;
-    g_nScreenHeight = g_nDisplayHeight = g_nWindowHeight = g_nBaseHeight = h;
-    g_fHalfScreenWidth = static_cast<float>(w / 2);
-    g_fHalfScreenHeight = static_cast<float>(h / 2);
-    g_fScreenAspectRatio = static_cast<float>(w) / static_cast<float>(h);
-    g_fResolutionScale = 1.0f;
-  }
-  // An image sprite in one buffer of slot n, centred on (x, y).
-  static Sprite* makeImage(int n, int buffer, int w, int h, const PixelFn& pixel, float x, float y) {
-    auto* px = static_cast<uint32_t*>(std::malloc(static_cast<size_t>(w) * h * 4));
-    for (int j = 0; j < h; ++j)
-      for (int i = 0; i < w; ++i) px[j * w + i] = pixel(i, j);
-    Sprite** s = spriteBuffer(n, buffer);
-    const int scaleMode = 1;
-    const uint32_t attributes = 0;
-    EXPECT_EQ(buildSprite(s, px, &w, &h, 0, &scaleMode, &attributes), 1);
-    resetSpriteProperty(s, 0);
-    (*s)->x = x;
-    (*s)->y = y;
-    return *s;
-  }
-  static void place(int n, int group, int order) {
-    g_aSpriteSlot[n].drawOrder = order;
-    if (*spriteBuffer(n, 0)) (*spriteBuffer(n, 0))->group = group;
-    if (*spriteBuffer(n, 1)) (*spriteBuffer(n, 1))->group = group;
-    linkSpriteLayer(n, group, order);
-  }
   std::vector<uint32_t> drawFrame(int newScene) {
     g_pD3DDevice->setRenderTarget(0, g_pRenderTarget);
     g_pD3DDevice->clear(0, nullptr, CLEAR_TARGET, kBlack, 1.0f, 0);
     drawScene(newScene, &g_pRenderTarget);
     return readSurface(g_pRenderTarget);
-  }
-  uint32_t at(const std::vector<uint32_t>& frame, int x, int y) const {
-    return frame[static_cast<size_t>(y) * g_nScreenWidth + x] | 0xFF000000u;
   }
 };
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "console_capture.h"
 #include "image/blend.h"
 #include "image_test_util.h"
 
@@ -132,7 +133,7 @@ TEST(BlendModes, PlacementClipsOrRefuses) {
   EXPECT_EQ(blendImage(&raw, src.get(), BLEND_NORMAL, 4, 0, 256, 0), 0);
   EXPECT_EQ(blendImage(&raw, src.get(), BLEND_NORMAL, 0, 3, 256, 0), 0);
   const std::string line = "-BLD: 座標の指定が不正です\n";
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), line + line + line);
+  EXPECT_EQ(capturedConsole(), line + line + line);
   // At x = -w + 1 only the source's last column lands in column 0.
   EXPECT_EQ(blendImage(&raw, src.get(), BLEND_NORMAL, -1, 2, 256, 0), 1);
   for (int i = 0; i < dst->count; ++i) EXPECT_EQ(dst->pixels[i], i == 8 ? 0xFFFFFFFFu : 0xFF000000u) << i;
@@ -149,7 +150,7 @@ TEST(BlendModes, BadInputsAreRefused) {
   EXPECT_EQ(blendImage(&none, img.get(), BLEND_NORMAL, 0, 0, 256, 1), 0);
   EXPECT_EQ(blendAddImage(img.get(), nullptr, 0, 0, 256), 0);
   EXPECT_EQ(colImage(nullptr, BLEND_ADD, 0xFF101010u), 0);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string("-BLD: 画像データが読み込まれてません\n") +
+  EXPECT_EQ(capturedConsole(), std::string("-BLD: 画像データが読み込まれてません\n") +
                                                         "-BLD: 画像データが読み込まれてません\n" +
                                                         "-BLD: 画像データが読み込まれてません\n");
   EXPECT_EQ(img->pixels[0], 0xFF102030u);
@@ -220,7 +221,7 @@ TEST(BlendModes, CrossFade) {
   }
   testing::internal::CaptureStdout();
   EXPECT_EQ(crossFadeImage(nullptr, &cases[0].p, &cases[0].q, 0), 0);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "-BLD: 画像データが読み込まれてません\n");
+  EXPECT_EQ(capturedConsole(), "-BLD: 画像データが読み込まれてません\n");
 }
 
 TEST(BlendModes, KernelTableAndEntryPoints) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "console_capture.h"
 #include "image/bmp.h"
 #include "image/image_files.h"
 #include "image_test_util.h"
@@ -169,7 +170,7 @@ TEST(BmpWriter, FailuresReportZero) {
   // The target is a folder: the data is written but cannot take its place.
   dir.write("taken.bmp/keep", "x");
   EXPECT_EQ(saveBmpImage(dir.file("taken.bmp").c_str(), img.get(), 24), 0);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(capturedConsole(),
             "BMP: \"" + dir.file("n.bmp") + "\" 画像データが空です\n" + "BMP: \"" + missing +
                 "\" 画像を保存出来ませんでした\n" + "BMP: \"" + dir.file("taken.bmp") + "\" 画像を保存出来ませんでした\n");
   EXPECT_FALSE(std::filesystem::exists(dir.file("taken.bmp.tmp")));

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "console_capture.h"
 #include "image/image_files.h"
 #include "image_test_util.h"
 #include "support/temp_dir.h"
@@ -75,7 +76,7 @@ TEST(ImageFiles, NameExtensionRewrite) {
 TEST(ImageFiles, NullImageLines) {
   testing::internal::CaptureStdout();
   for (int format : {0, 1, 2}) EXPECT_EQ(saveImage("p", nullptr, format, 0, 0, 0), 0);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(capturedConsole(),
             "BMP: \"p\" 画像データが空です\nPNG: \"p\" 画像データが空です\nJPEG: \"p\" 画像データが空です\n");
 }
 

@@ -106,6 +106,35 @@ TEST(ImageTool, BlendsInAMode) {
             1);
 }
 
+TEST(ImageTool, RampMakesRuleImagesAlongAShape) {
+  TempDir dir;
+  struct Case {
+    const char* shape;
+    int x, y;  // a pixel and its expected grey
+    uint32_t grey;
+  } cases[] = {{"h", 0, 3, 0}, {"h", 10, 0, 255}, {"h", 5, 2, 128}, {"v", 7, 0, 0}, {"v", 0, 4, 255},
+               {"d", 0, 0, 0},  {"d", 10, 4, 255}, {"r", 5, 2, 0},   {"r", 0, 0, 255}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shape);
+    const std::string out = dir.file(std::string("g_") + c.shape + ".png");
+    ASSERT_EQ(runTool("ramp " + q(out) + " 11 5 --shape " + c.shape), 0);
+    ImagePtr img(readBack(out));
+    ASSERT_TRUE(img);
+    ASSERT_EQ(img->width, 11);
+    ASSERT_EQ(img->height, 5);
+    EXPECT_EQ(img->pixels[c.y * 11 + c.x], 0xFF000000u | c.grey << 16 | c.grey << 8 | c.grey);
+  }
+  ASSERT_EQ(runTool("ramp " + q(dir.file("c.bmp")) + " 3 1 --from 0xFF0000FF --to 0xFFFF0000"), 0);
+  ImagePtr colour(readBack(dir.file("c.bmp")));
+  ASSERT_TRUE(colour);
+  EXPECT_EQ(colour->pixels[0], 0xFF0000FFu);
+  EXPECT_EQ(colour->pixels[1], 0xFF800080u);
+  EXPECT_EQ(colour->pixels[2], 0xFFFF0000u);
+  for (const char* bad : {"ramp x.png 0 5", "ramp x.gif 4 4", "ramp x.png 4 4 --shape q", "ramp x.png 4 4 --from red",
+                          "ramp x.png 4"})
+    EXPECT_EQ(runTool(bad), 2) << bad;
+}
+
 }  // namespace
 
 namespace {

@@ -9,6 +9,7 @@
 
 #include <zlib.h>
 
+#include "console_capture.h"
 #include "image/jpeg.h"
 #include "image/jpeg_memory.h"
 #include "image_test_util.h"
@@ -311,7 +312,7 @@ TEST(Jpeg, LibraryErrorsGiveNullInsteadOfEndingTheProgram) {
   for (const Case& c : cases) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(load(c.bytes), nullptr) << c.what;
-    std::string printed = testing::internal::GetCapturedStdout();
+    std::string printed = capturedConsole();
     EXPECT_EQ(printed.rfind("JPEG: ", 0), 0u) << c.what << ": " << printed;
   }
   // Data cut inside the image is completed by the source and still decodes.
@@ -362,7 +363,7 @@ TEST(Jpeg, SaveWritesTheFileOrSaysWhy) {
   EXPECT_EQ(saveJpegImage("n.jpg", nullptr, 0, 90, 0), 0);
   std::string missing = dir.file("none/a.jpg");
   EXPECT_EQ(saveJpegImage(missing.c_str(), img.get(), 24, 90, 0), 0);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(capturedConsole(),
             "JPEG: \"n.jpg\" 画像データが空です\nJPEG: \"" + missing + "\" 画像を保存出来ませんでした\n");
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "console_capture.h"
 #include "image/png.h"
 #include "image_test_util.h"
 #include "support/temp_dir.h"
@@ -216,7 +217,7 @@ TEST(PngWriter, GreyAndFiles) {
   EXPECT_EQ(savePngImage("x.png", nullptr, 0, 9, 0), 0);
   std::string missing = dir.file("none/x.png");
   EXPECT_EQ(savePngImage(missing.c_str(), green.get(), 24, 9, 0), 0);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(capturedConsole(),
             "PNG: \"x.png\" 画像データが空です\nPNG: \"" + missing + "\" 画像を保存出来ませんでした\n");
 }
 

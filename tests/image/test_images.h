@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "console_capture.h"
 #include "image/image.h"
 
 // Owns an Image* and frees it at the end of the test; &holder gives the Image** the operations take.
@@ -50,10 +51,10 @@ inline uint32_t pixelAt(const Image* image, int x, int y) {
   return image->pixels[size_t(y) * size_t(image->width) + size_t(x)];
 }
 
-// Runs f with standard output captured and returns what it printed.
+// Runs f with standard output captured and returns what it printed (see capturedConsole).
 template <typename F>
 std::string capturedOutput(F f) {
   testing::internal::CaptureStdout();
   f();
-  return testing::internal::GetCapturedStdout();
+  return capturedConsole();
 }

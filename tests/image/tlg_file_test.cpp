@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "console_capture.h"
 #include "image/slide_compressor.h"
 #include "image/tlg6_tables.h"
 #include "image/tlg.h"
@@ -407,7 +408,7 @@ TEST(TlgSave, FailuresPrintTheirLineAndGiveZero) {
   for (const Case& c : cases) {
     testing::internal::CaptureStdout();
     int result = saveTlgImage(c.path.c_str(), c.image, c.bits, c.tlg6);
-    std::string printed = testing::internal::GetCapturedStdout();
+    std::string printed = capturedConsole();
     EXPECT_EQ(result, 0) << c.what;
     EXPECT_EQ(printed, c.printed) << c.what;
   }

@@ -103,6 +103,28 @@ TEST(OsFiles, AtomicWriteReplacesWholeAndRefusesFolders) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
+// A write killed half-way leaves the target's one temporary file; the next write takes it over, so
+// temporaries never pile up beside the file, and a copy does the same.
+TEST(OsFiles, KilledWriteLeavesOneTemporaryThatTheNextWriteTakesOver) {
+  TempDir dir;
+  const std::string f = dir.write("s.dat", "old");
+  dir.write("s.dat.tmp", "half-written by a killed run");
+  EXPECT_TRUE(platform::writeFileAtomically(f, "new"));
+  EXPECT_EQ(TempDir::read(f), "new");
+  EXPECT_FALSE(std::filesystem::exists(f + ".tmp"));
+  dir.write("s.dat.tmp", "left again");
+  EXPECT_TRUE(platform::copyFileReplacing(f, dir.file("copy.dat")));
+  EXPECT_TRUE(platform::writeFileAtomically(f, "newer"));
+  EXPECT_EQ(TempDir::read(f), "newer");
+  EXPECT_EQ(TempDir::read(dir.file("copy.dat")), "new");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
+  // A link at the temporary name is never followed.
+  std::filesystem::create_symlink(dir.file("elsewhere.txt"), f + ".tmp");
+  EXPECT_FALSE(platform::writeFileAtomically(f, "x"));
+  EXPECT_EQ(TempDir::read(f), "newer");
+  EXPECT_FALSE(std::filesystem::exists(dir.file("elsewhere.txt")));
+}
+
 uint32_t g_fakeNow = 0;
 uint32_t fakeClock() { return g_fakeNow; }
 

@@ -191,3 +191,39 @@ TEST(DataContainer, FailuresAreReportedAndKeepTheOldFile) {
   for (auto& e : std::filesystem::directory_iterator(dir.path())) files += e.is_regular_file();
   EXPECT_EQ(files, 1u);
 }
+
+// A forged length word claims far more than the stored stream can hold: the reader grows the shared
+// buffer only to what the stream could inflate to, and still returns the real data.
+TEST(DataContainer, ForgedLengthWordIsBoundedByTheStream) {
+  TempDir dir;
+  BoxLog boxes;
+  const std::string payload = "settings";
+  const std::string path = dir.write("forged.dat", lengthWord(0x0FFFFFFFu) + zlibStream(payload));
+  ASSERT_LT(TempDir::read(path).size(), 32u);
+  freeMemory(g_pFileMemory);
+  g_pFileMemory = nullptr;
+  g_nFileMemorySize = 0;
+  uint32_t length = 0;
+  ASSERT_EQ(loadDataZlib(path.c_str(), 1, &g_pFileMemory, &length), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(g_pFileMemory), length), payload);
+  EXPECT_LE(g_nFileMemorySize, 32u * 1032u) << "the buffer follows the stored bytes, not the length word";
+  EXPECT_TRUE(boxes.texts.empty());
+}
+
+// The writer refuses what the reader would refuse: a compressed file beyond the 1 MiB limit is not
+// written, the failure is reported and the old file stays; at the limit it is written and read back.
+TEST(DataContainer, WriterAndReaderAgreeOnTheLimit) {
+  TempDir dir;
+  BoxLog boxes;
+  const std::string path = dir.write("big.dat", "old contents");
+  EXPECT_EQ(saveDataZlib(path.c_str(), 1, pseudoRandom(1u << 20)), -1);
+  ASSERT_EQ(boxes.texts.size(), 1u);
+  EXPECT_EQ(boxes.texts[0], path + " の保存に失敗しました");
+  EXPECT_EQ(TempDir::read(path), "old contents");
+  EXPECT_EQ(saveDataZlib(path.c_str(), 0, std::string((1u << 20) + 1, 'x')), -1);
+  EXPECT_EQ(TempDir::read(path), "old contents");
+
+  const std::string fits = pseudoRandom(1000000);
+  ASSERT_EQ(saveDataZlib(path.c_str(), 1, fits), 0);
+  EXPECT_EQ(readBack(path, 1), fits);
+}

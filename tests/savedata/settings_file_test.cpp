@@ -194,7 +194,7 @@ TEST_F(SettingsFixture, EverySettingRoundTrips) {
   g_nTotalTime = 0xABC;
   g_nStartingSetUp = 0;
   g_nFullScreen = 1;
-  g_nTextureMax = -7;
+  g_nTextureMax = 256;
   g_nCacheMaxSize = 96 << 20;
   g_nSystemActive = 1;
   g_anConfirmDialog[4] = 1;
@@ -242,12 +242,12 @@ TEST_F(SettingsFixture, ValueConversions) {
     int expected;
   } cases[] = {
       {"CacheMaxSize MiB to bytes", "CacheMaxSize = 64\r\n", [] { return g_nCacheMaxSize; }, 67108864},
-      {"CacheMaxSize past int clamps", "CacheMaxSize = 4096\r\n", [] { return g_nCacheMaxSize; }, 2147483647},
+      {"CacheMaxSize beyond the sizes offered", "CacheMaxSize = 4096\r\n", [] { return g_nCacheMaxSize; }, 0},
       {"colour with its prefix", "FontColor1 = 0xFF00FF\r\n", [] { return int(g_nFontColor1); }, 0xFF00FF},
       {"colour without prefix loses two digits", "FontColor1 = FF00FF\r\n", [] { return int(g_nFontColor1); }, 0xFF},
       {"colour of one character", "FontColor2 = F\r\n", [] { return int(g_nFontColor2); }, 0},
       {"TotalTime hexadecimal", "TotalTime = 1E\r\n", [] { return int(g_nTotalTime); }, 30},
-      {"3x counts x as a digit", "FullMode = 3x\r\n", [] { return g_nFullMode; }, 30},
+      {"3x counts x as a digit", "AutoWait = 3x\r\n", [] { return g_nAutoWait; }, 30},
       {"empty value", "WindowWidth = \r\n", [] { return g_nWindowWidth; }, 0},
       {"negative decimal", "TextureMax = -1\r\n", [] { return g_nTextureMax; }, -1},
       {"LimitFPS period", "LimitFPS = 60\r\n", [] { return int(g_nFramePeriodMs * 1000 + g_nFrameRate); }, 50 * 1000 + 3},
@@ -355,4 +355,116 @@ TEST_F(SettingsFixture, WriteMakesTheSaveFolderAndReadsBack) {
   EXPECT_EQ(loadSettingData(nullptr), 1);
   EXPECT_EQ(g_nVoVolume, 31);
   EXPECT_TRUE(boxes.empty());
+}
+
+// An edited file with values the settings tool never offers: each takes its default, so a window
+// width of 99999 cannot stop every start; values inside the range are kept.
+TEST_F(SettingsFixture, ValuesOutsideTheOfferedRangeTakeTheirDefaults) {
+  struct Case {
+    const char* line;
+    int (*value)();
+    int expected;
+  } cases[] = {
+      {"Resolution = 99999", [] { return g_nResolution; }, 0},
+      {"Resolution = -1", [] { return g_nResolution; }, 0},
+      {"Resolution = 2147483647", [] { return g_nResolution; }, 0},
+      {"Resolution = 1280", [] { return g_nResolution; }, 1280},
+      {"WindowWidth = 99999", [] { return g_nWindowWidth; }, 0},
+      {"WindowHeight = -720", [] { return g_nWindowHeight; }, 0},
+      {"WindowWidth = 1920", [] { return g_nWindowWidth; }, 1920},
+      {"ClientTop = 2147483647", [] { return g_nClientTop; }, 0},
+      {"ClientLeft = -200", [] { return g_nClientLeft; }, -200},
+      {"FullMode = 9", [] { return g_nFullMode; }, 3},
+      {"Interpolation = 8", [] { return g_nInterpolation; }, 0},
+      {"StreamBufferSize = 4096", [] { return int(g_nStreamBufferSize); }, 64},
+      {"BgmVolume = 101", [] { return int(g_nBgmVolume); }, 80},
+      {"BgmVolume = 100", [] { return int(g_nBgmVolume); }, 100},
+      {"CursorClear = 30000", [] { return g_nCursorClear; }, 30000},
+      {"CursorClear = 30001", [] { return g_nCursorClear; }, 5000},
+      {"CacheMaxSize = -1", [] { return g_nCacheMaxSize; }, 0},
+      {"TextureMax = -2", [] { return g_nTextureMax; }, -1},
+      {"SystemActive = 2", [] { return g_nSystemActive; }, 0},
+      {"LimitFPS = 144", [] { return g_nLimitFPS; }, 144},  // no control: any value stays
+  };
+  for (const Case& c : cases) {
+    resetSettings();
+    apply(std::string(c.line) + "\r\n");
+    EXPECT_EQ(c.value(), c.expected) << c.line;
+  }
+  // The exit-time write then carries the default, not the bad value.
+  resetSettings();
+  apply("Resolution = 99999\r\nWindowWidth = 2147483647\r\n");
+  const std::string text = composeSettingText();
+  EXPECT_NE(text.find("\r\nResolution = 0\r\n"), std::string::npos);
+  EXPECT_NE(text.find("\r\nWindowWidth = 0\r\n"), std::string::npos);
+}
+
+// Texts of "s_" variables with quotes of either kind read back whole, and the items after them
+// are not folded into them; a line break ends what a text can hold.
+TEST_F(SettingsFixture, StringsWithQuotesReadBack) {
+  const std::vector<std::string> texts = {"it's", "'", "''", "\"", "a'b\"c'd\"", "\"'", "", "plain", "\x83\x27'",
+                                          "第二章'の\"終わり\""};
+  for (size_t i = 0; i < texts.size(); ++i) g_mapStringVar["s_t" + std::to_string(i)] = texts[i];
+  g_mapStringVar["s_lines"] = "first\r\nsecond";
+  g_mapStringVar["s_lead"] = "a'\x81";  // a lead byte without its second byte
+  g_mapIntVar["s_after"] = 9;
+  saveSettingData();
+  clearStringVars();
+  clearIntVars();
+  ASSERT_EQ(loadSettingData(nullptr), 1);
+  for (size_t i = 0; i < texts.size(); ++i) {
+    const std::string name = "s_t" + std::to_string(i);
+    ASSERT_EQ(g_mapStringVar.count(name), 1u) << name;
+    EXPECT_EQ(g_mapStringVar.at(name), texts[i]) << name;
+  }
+  EXPECT_EQ(g_mapStringVar.at("s_lines"), "first");
+  EXPECT_EQ(g_mapStringVar.at("s_lead"), "a'");
+  EXPECT_EQ(g_mapIntVar.at("s_after"), 9);
+  EXPECT_TRUE(boxes.empty());
+}
+
+// A settings file that cannot be read is kept aside before the run's end writes the defaults.
+TEST_F(SettingsFixture, UnreadableFileIsKeptAside) {
+  g_nBgmVolume = 42;
+  saveSettingData();
+  std::string bytes = TempDir::read(g_szSettingPath);
+  bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x40);  // one flipped bit in the stream
+  dir.write("save/setting.dat", bytes);
+  resetSettings();
+  EXPECT_EQ(loadSettingData(nullptr), 0);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(g_nBgmVolume, 80);
+  EXPECT_EQ(TempDir::read(g_szSettingPath + ".bad"), bytes);
+  saveSettingData();
+  EXPECT_EQ(TempDir::read(g_szSettingPath + ".bad"), bytes) << "the new file is written beside it";
+  EXPECT_EQ(loadSettingData(nullptr), 1);
+  // Another game's file that fails is left where it is.
+  const std::string other = dir.write("other.dat", "x");
+  EXPECT_EQ(loadSettingData(other.c_str()), 0);
+  EXPECT_EQ(TempDir::read(other), "x");
+}
+
+// A settings text the reader would refuse (over 1 MiB stored) is not written: the old file stays,
+// and every setting and variable of it reads back at the next start.
+TEST_F(SettingsFixture, OversizedWriteKeepsTheOldFile) {
+  g_nSeVolume = 33;
+  g_mapStringVar["s_keep"] = "kept";
+  saveSettingData();
+  std::string noise(2560 * 1024, '\0');
+  uint32_t x = 1;
+  for (char& c : noise) {
+    x = x * 1103515245u + 12345u;
+    c = char('A' + (x >> 24) % 26);
+  }
+  g_mapStringVar["s_long"] = noise;
+  g_nSeVolume = 1;
+  saveSettingData();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], g_szSettingPath + " の保存に失敗しました");
+  resetSettings();
+  clearStringVars();
+  ASSERT_EQ(loadSettingData(nullptr), 1);
+  EXPECT_EQ(g_nSeVolume, 33);
+  EXPECT_EQ(g_mapStringVar.at("s_keep"), "kept");
+  EXPECT_EQ(g_mapStringVar.count("s_long"), 0u);
 }

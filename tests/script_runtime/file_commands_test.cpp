@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/archive_writer.h"
+#include "display/screen_modes.h"
 #include "script_runner.h"
 #include "script_runtime/text_buffer.h"
 #include "script_runtime/variables.h"
@@ -81,6 +83,39 @@ TEST(FileCommands, ExistCopyMoveDeleteSaveLoad) {
   EXPECT_EQ(TempDir::read(saved), "saved text");
   EXPECT_EQ(g_aStringVar[0], "saved text");
   EXPECT_EQ(g_aStringVar[1], std::string("one\0two", 7));  // NUL bytes kept
+}
+
+// existFile and the engine command existFile2 answer alike: with a display scale above 1 the disk
+// test takes the "z/" variant when it exists, while an archive entry counts under its own name.
+TEST(FileCommands, ExistFileTakesTheHighResolutionVariant) {
+  struct Case {
+    float scale;
+    int plain, variantOnly, archived, missing;
+  } cases[] = {{1.0f, 1, 0, 1, 0}, {1.5f, 1, 1, 1, 0}};
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.write("bg/plain.png", "p");
+    dir.write("z/bg/hi.png", "z");
+    std::FILE* f = std::fopen(dir.file("arc0.dat").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(writeArchive(f, {{"bg/arc.png", "archived"}}, nullptr));
+    std::fclose(f);
+    g_fResolutionScale = c.scale;
+    std::string script;
+    int var = 0;
+    for (const char* command : {"existFile", "existFile2"})
+      for (const char* name : {"bg/plain.png", "bg\\hi.png", "bg/arc.png", "bg/none.png"})
+        script += std::string(command) + " '" + name + "', %" + std::to_string(var++) + "\n";
+    ScriptRunResult r = runScripts(dir, {{"script/0.txt", script}});
+    g_fResolutionScale = 1.0f;
+    EXPECT_TRUE(r.boxes.empty()) << r.boxes[0];
+    for (int k = 0; k < 2; ++k) {
+      EXPECT_EQ(g_aIntVar[4 * k], c.plain) << c.scale;
+      EXPECT_EQ(g_aIntVar[4 * k + 1], c.variantOnly) << c.scale;
+      EXPECT_EQ(g_aIntVar[4 * k + 2], c.archived) << c.scale;
+      EXPECT_EQ(g_aIntVar[4 * k + 3], c.missing) << c.scale;
+    }
+  }
 }
 
 TEST(FileCommands, FileListsSkipHiddenFilesAndLinkLoops) {

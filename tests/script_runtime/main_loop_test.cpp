@@ -5,6 +5,8 @@
 #include <string>
 
 #include "commands/backlog_state.h"
+#include "savedata/save_state.h"
+#include "savedata/settings_store.h"
 #include "core/crc.h"
 #include "script_runner.h"
 #include "script_runtime/script_state.h"
@@ -96,4 +98,156 @@ TEST(MainLoop, JumpLoadsAnotherScriptIntoSlot2) {
   ScriptRunResult r = runScripts({{"script/0.txt", "goto *far\n"}, {"script/far.txt", "*far\ncal %0 = 1\n"}});
   EXPECT_EQ(g_aIntVar[0], 1);
   EXPECT_EQ(r.result, 1);
+}
+
+// Numbers beyond 32 bits print with their whole integer part.
+TEST(MainLoop, PrintWritesWideNumbersWhole) {
+  ScriptRunResult r = runScript0("print 0xFFFFFFFF\nprint ' '\nprint 3000000000 * 2\nprint ' '\nprint -2147483649\n");
+  EXPECT_TRUE(r.boxes.empty()) << r.boxes[0];
+  EXPECT_EQ(r.output, "4294967295 6000000000 -2147483649");
+}
+
+// Statements keep their key and compiled arguments between runs, and lose them with their slot:
+// two scripts that take turns in slot 2 have different statements at the same places.
+TEST(MainLoop, StatementCachesGoWithTheirSlot) {
+  ScriptRunResult r = runScripts({{"script/0.txt", "for %5, 1, 3\ngosub *a\ngosub *b\nnext\n"},
+                                  {"script/x.txt", "*a\ncal %1 += 1\nreturn\n"},
+                                  {"script/y.txt", "*b\ncal %2 += 10\nreturn\n"}});
+  EXPECT_TRUE(r.boxes.empty()) << r.boxes[0];
+  EXPECT_EQ(g_aIntVar[1], 3);
+  EXPECT_EQ(g_aIntVar[2], 30);
+}
+
+namespace {
+
+// The read-flag state a text line meets, set by a test command just before it.
+struct ReadFlagCase {
+  const char* name;
+  int flag;  // the block's flag before, -1 for a block missing from the map
+  int skipping, autoMode, autoSkip, readSkip;
+  // After the line:
+  int textRead, modeSkip, modeChange, autoSkipAfter, flagAfter;
+  bool reported;
+};
+const ReadFlagCase* g_readCase = nullptr;
+
+void setReadState(const char*, int) {
+  ReadFlagMap& flags = g_mapScriptInfo[g_idStartScript];
+  if (g_readCase->flag < 0) flags.erase(1);
+  else flags[1] = g_readCase->flag;
+  g_aModeState[0] = g_readCase->skipping;  // a fast mode the stop clears with the skip
+  g_aModeState[1] = g_readCase->skipping;
+  g_aModeState[2] = g_readCase->autoMode;
+  g_aModeState[3] = 0;
+  g_nAlreadyReadAutoSkip = g_readCase->autoSkip;
+  g_nAlreadyReadSkip = g_readCase->readSkip;
+  g_bTextAlreadyRead = -1;
+}
+
+void readFlagAfter(const char*, int) {
+  const ReadFlagMap& flags = g_mapScriptInfo[g_idStartScript];
+  g_aIntVar[9] = flags.count(1) ? flags.at(1) : -1;
+}
+
+}  // namespace
+
+// The read flags of a text block decide the automatic skip: reading read text starts it, unread
+// text stops it (unless skipping goes on through unread text), and a block missing from the map is
+// reported and still shown. Through the real main loop, each case from its own state.
+TEST(MainLoop, ReadFlagsStartAndStopTheSkip) {
+  const ReadFlagCase cases[] = {
+      {"read text starts the automatic skip", 1, 0, 0, 1, 0, 1, 1, 3, 3, 1, false},
+      {"read text without the setting", 1, 0, 0, 0, 0, 1, 0, 0, 0, 1, false},
+      {"read text while skipping already", 1, 1, 0, 1, 0, 1, 1, 0, 1, 1, false},
+      {"read text in auto mode", 1, 0, 1, 1, 0, 1, 0, 0, 1, 1, false},
+      {"unread text stops the engine's skip", 0, 1, 0, 3, 0, 0, 0, 33, 1, 1, false},
+      {"unread text stops the user's skip", 0, 1, 0, 0, 0, 0, 0, 33, 0, 1, false},
+      {"skipping through unread text", 0, 1, 0, 0, 1, 0, 1, 0, 0, 1, false},
+      {"unread text marked read", 0, 0, 0, 1, 0, 0, 0, 0, 1, 1, false},
+      {"block missing from the map", -1, 1, 0, 1, 0, -1, 1, 0, 1, -1, true},
+  };
+  g_mapCommand[crc32_hash("testReadState")] = setReadState;
+  g_mapCommand[crc32_hash("testReadAfter")] = readFlagAfter;
+  for (const ReadFlagCase& c : cases) {
+    g_readCase = &c;
+    ScriptRunResult r = runScript0("testReadState\n" + kHello + "\n\ntestReadAfter\n");
+    EXPECT_EQ(r.output, kHelloUtf8 + "\n") << c.name << ": the text is shown";
+    EXPECT_EQ(g_bTextAlreadyRead, c.textRead) << c.name;
+    EXPECT_EQ(g_aModeState[1], c.modeSkip) << c.name;
+    EXPECT_EQ(g_aModeState[3], c.modeChange) << c.name;
+    if (c.modeChange == 33) {
+      EXPECT_EQ(g_aModeState[0], 0) << c.name;
+    }
+    EXPECT_EQ(g_nAlreadyReadAutoSkip, c.autoSkipAfter) << c.name;
+    EXPECT_EQ(g_aIntVar[9], c.flagAfter) << c.name;
+    if (c.reported) {
+      ASSERT_EQ(r.boxes.size(), 1u) << c.name;
+      EXPECT_EQ(r.boxes[0], "既読チェックミス 1/0") << c.name;
+    } else {
+      EXPECT_TRUE(r.boxes.empty()) << c.name << ": " << r.boxes[0];
+    }
+  }
+  g_mapCommand.erase(crc32_hash("testReadState"));
+  g_mapCommand.erase(crc32_hash("testReadAfter"));
+  for (int32_t& m : g_aModeState) m = 0;
+  g_nAlreadyReadAutoSkip = g_nAlreadyReadSkip = 0;
+}
+
+namespace {
+
+void setReplay(const char*, int) {
+  g_idReplayScript = g_idSlot2Script;  // the script now in slot 2
+  g_nReplayLine = 0;
+  g_nRestoreMode = 1;
+  g_bTextAlreadyRead = -1;
+}
+
+void setOtherReplay(const char*, int) {
+  setReplay(nullptr, 0);
+  g_idReplayScript = 12345;  // another script's position is not reached here
+}
+
+}  // namespace
+
+// A pending replay takes the first text line of its script at or after the replay line: the load
+// is completed there and the line's flag is taken as it stands; a replay of another script leaves
+// the line's read state alone.
+TEST(MainLoop, PendingReplayCompletesAtItsLine) {
+  g_mapCommand[crc32_hash("testReplay")] = setReplay;
+  g_mapCommand[crc32_hash("testOtherReplay")] = setOtherReplay;
+  ScriptRunResult mine = runScripts({{"script/0.txt", "goto *far\n"},
+                                     {"script/far.txt", "*far\ntestReplay\n" + kHello + "\n\ncal %0 = 1\n"}});
+  EXPECT_EQ(g_idReplayScript, 0u) << "the replay is done";
+  EXPECT_EQ(g_nRestoreMode, 0) << "the load was completed";
+  EXPECT_EQ(g_bTextAlreadyRead, 0) << "the unread block's flag, unchanged";
+  EXPECT_TRUE(mine.boxes.empty());
+
+  ScriptRunResult other = runScripts({{"script/0.txt", "goto *far\n"},
+                                      {"script/far.txt", "*far\ntestOtherReplay\n" + kHello + "\n\ncal %0 = 1\n"}});
+  EXPECT_EQ(g_idReplayScript, 12345u);
+  EXPECT_EQ(g_nRestoreMode, 1);
+  EXPECT_EQ(g_bTextAlreadyRead, -1) << "nothing is taken while another script's replay is pending";
+  EXPECT_EQ(g_aIntVar[0], 1);
+  g_idReplayScript = 0;
+  g_nRestoreMode = 0;
+  g_mapCommand.erase(crc32_hash("testReplay"));
+  g_mapCommand.erase(crc32_hash("testOtherReplay"));
+}
+
+namespace {
+
+void setSuffixLabel(const char* args, int) { g_nSufMessLabel = crc32_hash(args + 1); }
+
+}  // namespace
+
+// The suffix label runs after every page the layout ends, before the script goes on.
+TEST(MainLoop, SuffixLabelRunsAfterEachPage) {
+  g_mapCommand[crc32_hash("testSufMess")] = setSuffixLabel;
+  ScriptRunResult r = runScript0("testSufMess*suf\n" + kHello + "\n\n" + kName + "\n" + kHello +
+                                 "\n\nprint 'end'\nend\n*suf\ncal %0 += 1\nprint '|'\nreturn\n");
+  EXPECT_TRUE(r.boxes.empty()) << r.boxes[0];
+  EXPECT_EQ(g_aIntVar[0], 2);
+  EXPECT_EQ(r.output, kHelloUtf8 + "\n|" + "\xE5\xBF\x97\n" + kHelloUtf8 + "\n|end");
+  g_nSufMessLabel = 0;
+  g_mapCommand.erase(crc32_hash("testSufMess"));
 }

@@ -45,7 +45,7 @@ TEST(ReleaseProgram, PlaysAPackedGame) {
 TEST(ReleaseProgram, MissingStartScriptIsReported) {
   TempDir game;
   ProcessResult r = playGame(game, {{"script/5.txt", "print 1\n"}});
-  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.exitCode, 1) << "a failed start-up is no success";
   EXPECT_NE(r.errors.find("開始スクリプトが読み込めませんでした"), std::string::npos) << r.errors;
   EXPECT_EQ(r.output, "");
 }
@@ -113,4 +113,38 @@ TEST(ReleaseProgram, DemoSoundScenePlaysIntoTheMix) {
   EXPECT_GT(rms(0.5, 1.0), 300.0) << "the music fades in";
   EXPECT_GT(rms(1.5, 4.0), 300.0) << "the effect and the voice";
   EXPECT_LT(rms(seconds - 0.5, seconds), 1.0) << "the music has faded out";
+}
+
+// The exit code tells a failed start from a run that ended: a damaged script container or a
+// display set-up that fails exits 1, an ended run 0.
+TEST(ReleaseProgram, ExitCodeTellsAFailedStart) {
+  struct Case {
+    const char* name;
+    std::string script;
+    bool damage;
+    int exitCode;
+    const char* report;
+  } cases[] = {
+      {"ended run", "print 'ran'\nend\n", false, 0, nullptr},
+      {"last line reached", "print 'ran'\n", false, 0, nullptr},
+      {"damaged container", "print 'never'\n", true, 1, "スクリプトの読み込みに失敗しました"},
+      {"failed screen", "screen -5, 10\nprint 'never'\n", false, 1, "screen のサイズが不正です"},
+  };
+  for (const Case& c : cases) {
+    TempDir game;
+    packScripts(game, {{"script/0.txt", c.script}});
+    if (c.damage) {
+      std::string bytes = TempDir::read(game.file("script.dat"));
+      for (size_t i = bytes.size() - 8; i < bytes.size(); ++i) bytes[i] = char(bytes[i] ^ 0x5A);
+      game.write("script.dat", bytes);
+    }
+    std::filesystem::create_symlink(std::string(ENGINE_BIN_DIR) + "/Release", game.path() / "Release");
+    ProcessResult r = runProcess((game.path() / "Release").string(), {});
+    const std::string errors = platform::utf8ToSjis(r.errors).value_or("(not Shift-JIS)");
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.name << "\n" << errors;
+    EXPECT_EQ(r.output.find("never"), std::string::npos) << c.name;
+    if (c.report) {
+      EXPECT_NE(errors.find(c.report), std::string::npos) << c.name << "\n" << errors;
+    }
+  }
 }

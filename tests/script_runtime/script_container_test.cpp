@@ -2,16 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/crc.h"
 #include "core/file_access.h"
 #include "script_runner.h"
+#include "script_runtime/main_loop.h"
+#include "support/box_recorder.h"
 #include "script_runtime/func_bind.h"
 #include "core/game_title.h"
 #include "core/archive_writer.h"
 #include "script_runtime/script_state.h"
+#include "script_runtime/variables.h"
 
 namespace {
 
@@ -136,4 +140,83 @@ TEST(ScriptContainer, AnEmptyScriptRunsAndShutsDown) {
   ScriptRunResult r = runScript0("");
   EXPECT_EQ(r.result, 1);
   EXPECT_TRUE(r.boxes.empty());
+}
+
+namespace {
+
+// The container of one script with the unpacked-size field of its record set to size.
+void forgeUnpackedSize(const TempDir& dir, uint32_t size) {
+  std::string bytes = TempDir::read(dir.file("script.dat"));
+  uint64_t id;
+  std::memcpy(&id, bytes.data() + 4, 8);
+  const uint32_t field = size ^ uint32_t(id);
+  std::memcpy(bytes.data() + 4 + 17, &field, 4);
+  dir.write("script.dat", bytes);
+}
+
+}  // namespace
+
+// The unpacked size of a script entry is the inflate limit: 0 for a stream holding a script fails
+// as a broken entry does, and a forged size reserves no more than the stored bytes could fill.
+TEST(ScriptContainer, UnpackedSizeIsBoundedByTheStream) {
+  struct Case {
+    const char* name;
+    std::string script;
+    uint32_t size;
+    int result;
+    const char* report;
+  } cases[] = {
+      {"size 0 of a script", "cal %0 = 1\nend\n", 0, 0, ": スクリプトの読み込みに失敗しました"},
+      {"size 0 of an empty script", "", 0, 1, nullptr},
+      {"size near 2 GiB", "cal %0 = 7\nend\n", 0x7FFFFFFFu, 1, nullptr},
+      {"size near 4 GiB", "cal %0 = 8\nend\n", 0xFFFFFFF0u, 1, nullptr},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    resetInterpreter();
+    packScripts(dir, {{"script/0.txt", c.script}});
+    forgeUnpackedSize(dir, c.size);
+    freeMemory(g_pFileMemory);
+    g_pFileMemory = nullptr;
+    g_nFileMemorySize = 0;
+    g_szBaseDir = dir.path().string() + "/";
+    BoxRecorder boxes;
+    EXPECT_EQ(runScript(), c.result) << c.name;
+    if (c.report) {
+      ASSERT_EQ(boxes.texts.size(), 1u) << c.name;
+      EXPECT_NE(boxes.texts[0].find(c.report), std::string::npos) << c.name << ": " << boxes.texts[0];
+      EXPECT_EQ(g_aIntVar[0], 0) << c.name;
+    } else {
+      EXPECT_TRUE(boxes.texts.empty()) << c.name;
+    }
+    EXPECT_LE(g_nFileMemorySize, 2u * 1032u * 64u) << c.name << ": reserved for a stream of a few bytes";
+  }
+  clearFileIndexes();
+}
+
+// A line chaining many `if (1) ` and `else ` splits into its statements and runs; each empty line
+// and each token of the loaded script costs a few bytes, with no allocation of its own.
+TEST(ScriptContainer, LongChainsAndManyEmptyLinesStaySmall) {
+  std::string chain;
+  for (int i = 0; i < 20000; ++i) chain += "if (1) ";
+  ScriptLine tokens = statements(chain + "cal %0 = 1");
+  ASSERT_EQ(tokens.size(), 40002u);
+  EXPECT_EQ(tokens[39998], "if");
+  EXPECT_EQ(tokens[40000], "cal");
+  std::string elses;
+  for (int i = 0; i < 3000; ++i) elses += "else ";
+  ScriptLine elseTokens = statements(elses + "cal %1 = 2");
+  EXPECT_EQ(elseTokens.size(), 2u * 3001u);
+  ScriptRunResult r = runScript0(chain + "cal %0 = 1\n");
+  EXPECT_EQ(r.result, 1);
+  EXPECT_EQ(g_aIntVar[0], 1);
+
+  ScriptSlot slot;
+  for (int i = 0; i < 200000; ++i) addScriptLine(slot, "", 0, i + 1);
+  EXPECT_EQ(slot.size(), 200000u);
+  EXPECT_TRUE(slot[199999].empty());
+  EXPECT_LE(slot.memoryUse(), 200000u * 8u) << "an empty line costs a 4-byte entry";
+  for (int i = 0; i < 100000; ++i) addScriptLine(slot, "end", 3, i + 1);
+  EXPECT_EQ(slot[200000][0], "end");
+  EXPECT_LE(slot.memoryUse(), 200000u * 8u + 100000u * 48u);
 }

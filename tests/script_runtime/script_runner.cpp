@@ -8,12 +8,14 @@
 #include "core/file_access.h"
 #include "support/box_recorder.h"
 #include "core/game_title.h"
+#include "script_runtime/engine_wiring.h"
 #include "script_runtime/main_loop.h"
 #include "core/archive_writer.h"
 #include "script_runtime/script_state.h"
 #include "script_runtime/variables.h"
 
 void resetInterpreter() {
+  installEngineHooks();  // as the program's entry does
   g_nScriptSlot = g_nScriptLine = g_nStatement = g_nTokenCount = 0;
   g_nEndOfLine = g_nScriptRequest = g_bEndScript = 0;
   g_nPendingLabel = 0;
@@ -43,13 +45,13 @@ void packScripts(const TempDir& dir, const ScriptFiles& scripts) {
   std::fclose(out);
 }
 
-ScriptRunResult runScripts(const TempDir& dir, const ScriptFiles& scripts) {
+ScriptRunResult runScripts(const TempDir& dir, const ScriptFiles& scripts, int boxAnswer) {
   resetInterpreter();
   packScripts(dir, scripts);
   g_szBaseDir = dir.path().string() + "/";
   g_szSaveDir = g_szBaseDir;
   ScriptRunResult r;
-  BoxRecorder recorder;
+  BoxRecorder recorder(boxAnswer);
   testing::internal::CaptureStdout();
   r.result = runScript();
   r.output = testing::internal::GetCapturedStdout();

@@ -19,8 +19,9 @@ using ScriptFiles = std::vector<std::pair<std::string, std::string>>;
 void packScripts(const TempDir& dir, const ScriptFiles& scripts);
 // Clears the interpreter's state and variables as a fresh process would have them.
 void resetInterpreter();
-// Packs the scripts into dir/script.dat, makes dir the program folder and runs the main loop.
-ScriptRunResult runScripts(const TempDir& dir, const ScriptFiles& scripts);
+// Packs the scripts into dir/script.dat, makes dir the program folder and runs the main loop;
+// every message box is answered with boxAnswer.
+ScriptRunResult runScripts(const TempDir& dir, const ScriptFiles& scripts, int boxAnswer = 1);
 // The same in a scratch folder of its own.
 ScriptRunResult runScripts(const ScriptFiles& scripts);
 // Just "script/0.txt".

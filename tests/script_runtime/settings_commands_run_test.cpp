@@ -8,6 +8,12 @@
 
 #include "core/error_report.h"
 #include "core/game_title.h"
+#include "display/screen_modes.h"
+#include "display/startup_dialogs.h"
+#include "platform/ui/dialog_kit.h"
+#include "platform/ui/message_box.h"
+#include "platform/window/window.h"
+#include "savedata/settings_file.h"
 #include "savedata/settings_store.h"
 #include "script_runner.h"
 #include "script_runtime/script_state.h"
@@ -46,6 +52,27 @@ TEST(SettingsCommands, ResultsGoToTheNamedVariables) {
   resetSettings();
 }
 
+
+// The screen getters: the width in use, and the height at that width with the base aspect; both 0
+// before `screen` has set a base size (no division by it).
+TEST(SettingsCommands, ScreenSizeGetters) {
+  const int width = g_nScreenWidth, baseWidth = g_nBaseWidth, baseHeight = g_nBaseHeight;
+  struct Case {
+    int screenWidth, baseWidth, baseHeight, expectedHeight;
+  } cases[] = {{960, 1280, 720, 540}, {1280, 1280, 720, 720}, {800, 800, 600, 600}, {0, 0, 0, 0}, {640, 0, 480, 0}};
+  for (const Case& c : cases) {
+    g_nScreenWidth = c.screenWidth;
+    g_nBaseWidth = c.baseWidth;
+    g_nBaseHeight = c.baseHeight;
+    ScriptRunResult r = runScript0("getScreenWidth %0\ngetScreenHeight %1\n");
+    EXPECT_TRUE(r.boxes.empty()) << r.boxes[0];
+    EXPECT_EQ(g_aIntVar[0], c.screenWidth);
+    EXPECT_EQ(g_aIntVar[1], c.expectedHeight) << c.screenWidth << " " << c.baseWidth;
+  }
+  g_nScreenWidth = width;
+  g_nBaseWidth = baseWidth;
+  g_nBaseHeight = baseHeight;
+}
 
 // Two runs of the engine's main loop in one process, the second reading what the first wrote: the
 // game's own settings file in the program folder (an empty "save.dat" chooses that folder).
@@ -126,4 +153,75 @@ TEST(SettingsCommands, FlagFilesChooseTheBaseFolder) {
     startFreshProcess();
   }
   unsetenv("XDG_DOCUMENTS_DIR");
+}
+
+namespace {
+
+int g_dialogPasses = 0;
+
+// Takes over the first game the inheritance dialog lists.
+void chooseFirstGame(platform::WindowHandle dialog) {
+  if (++g_dialogPasses > 500) onDialogExitButton(0);  // never hang on a broken dialog
+  if (g_dialogPasses != 1) return;
+  for (ControlWindow c : listKitControls(dialog))
+    if (c->kind == ControlKind::ListView) userSelectItem(c, 0);
+  onDialogOkButton(0);
+}
+
+void pressQuit(platform::WindowHandle) {
+  ++g_dialogPasses;
+  onDialogExitButton(0);
+}
+
+}  // namespace
+
+// The take-over of another game's settings, end to end: "終了" in the dialog loads and writes
+// nothing, so the next start offers the take-over again; choosing a game copies its settings into
+// this game's own file at once.
+TEST(SettingsCommands, TakeOverDialogQuitWritesNothingAndChoosingCopies) {
+  TempDir program, documents;
+  setenv("XDG_DOCUMENTS_DIR", documents.path().c_str(), 1);
+  ASSERT_TRUE(platform::initVideo());
+  program.write("save.dat", "1");
+  // The other game's file, made by the settings writer.
+  startFreshProcess();
+  g_nEffectSkip = 2;
+  g_szSaveDir = documents.path().string() + "/maker/other/";
+  g_szSaveFolder = g_szSaveDir + "save/";
+  g_szSettingPath = g_szSaveFolder + "setting.dat";
+  saveSettingData();
+  const std::filesystem::path own = documents.path() / "maker" / "game" / "save" / "setting.dat";
+  const std::string script = "loadSetting 'maker', 'game'\ngetEffectSkip %0\nsetWindowAlpha 7\n";
+
+  startFreshProcess();
+  g_dialogPasses = 0;
+  g_pfnDialogIdle = &pressQuit;
+  ScriptRunResult quit = runScripts(program, {{"script/0.txt", script}});
+  EXPECT_GT(g_dialogPasses, 0) << "the take-over is offered";
+  EXPECT_EQ(g_bEndScript, 1);
+  EXPECT_TRUE(g_szSettingPath.empty());
+  EXPECT_FALSE(std::filesystem::exists(own)) << "no file of defaults is written";
+  EXPECT_TRUE(quit.boxes.empty());
+
+  startFreshProcess();
+  g_dialogPasses = 0;
+  g_pfnDialogIdle = &chooseFirstGame;
+  ScriptRunResult chosen = runScripts(program, {{"script/0.txt", script}}, platform::kBoxYes);
+  EXPECT_GT(g_dialogPasses, 0) << "offered again at the next start";
+  ASSERT_EQ(chosen.boxes.size(), 1u);
+  EXPECT_EQ(chosen.boxes[0], "「other」の設定を引き継ぎますか？");
+  EXPECT_EQ(g_aIntVar[0], 2) << "the other game's setting";
+  ASSERT_TRUE(std::filesystem::exists(own));
+
+  startFreshProcess();
+  g_dialogPasses = 0;
+  ScriptRunResult third = runScripts(program, {{"script/0.txt", "loadSetting 'maker', 'game'\ngetEffectSkip %0\n"
+                                                                "getWindowAlpha %1\n"}});
+  EXPECT_EQ(g_dialogPasses, 0) << "the game has its own file now";
+  EXPECT_EQ(g_aIntVar[0], 2);
+  EXPECT_EQ(g_aIntVar[1], 7);
+  g_pfnDialogIdle = nullptr;
+  platform::shutdownVideo();
+  unsetenv("XDG_DOCUMENTS_DIR");
+  startFreshProcess();
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "display/renderer_device.h"
+#include "display/screen_modes.h"
+#include "display/sprite_drawing.h"
 #include "image/image.h"
 #include "savedata/save_state.h"
 #include "slot_fixture.h"
@@ -72,4 +74,36 @@ TEST_F(SlotTest, WithoutReadBackTheScreenSpritesAreComposedOnBlack) {
   ASSERT_EQ(makeScreenShot(64, 36, 1), 1);
   EXPECT_EQ(g_pScreenShot->height, 36);
   EXPECT_EQ(pixelAt(g_pScreenShot, 16, 6), 0xFFFF0000u);
+}
+
+// Two overlapping sprites: the composed thumbnail puts the lower number in front, as the renderer
+// draws the screen.
+TEST_F(SlotTest, ComposedThumbnailStacksSpritesAsTheRendererDraws) {
+  writePicture("red.png", 16, 16, 0xFFFF0000u);
+  writePicture("green.png", 16, 16, 0xFF00FF00u);
+  ASSERT_EQ(sp(1, "red.png"), 1);
+  ASSERT_EQ(sp(2, "green.png"), 1);
+  commitSprite();
+  front(1)->x = 24.0f;  // x 16..31
+  front(1)->y = 24.0f;
+  front(2)->x = 32.0f;  // x 24..39: the two overlap in x 24..31
+  front(2)->y = 24.0f;
+
+  g_fHalfScreenWidth = 32.0f;  // the renderer's view of the 64 x 48 screen
+  g_fHalfScreenHeight = 24.0f;
+  g_fScreenAspectRatio = 64.0f / 48.0f;
+  ASSERT_FALSE(gfx::failed(g_pD3DDevice->setRenderTarget(0, g_pRenderTarget)));
+  g_pD3DDevice->clear(0, nullptr, gfx::CLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+  drawScene(0, &g_pRenderTarget);
+  g_nRestoreMode = 0;
+  ASSERT_EQ(makeScreenShot(64, 48, 0), 1);
+  const uint32_t drawn = pixelAt(g_pScreenShot, 28, 24);
+  EXPECT_EQ(pixelAt(g_pScreenShot, 20, 24), 0xFFFF0000u);
+  EXPECT_EQ(pixelAt(g_pScreenShot, 36, 24), 0xFF00FF00u);
+
+  g_nRestoreMode = 1;
+  ASSERT_EQ(makeScreenShot(64, 48, 0), 1);
+  EXPECT_EQ(pixelAt(g_pScreenShot, 28, 24), 0xFFFF0000u) << "sprite 1 is in front of sprite 2";
+  EXPECT_EQ(pixelAt(g_pScreenShot, 28, 24), drawn);
+  EXPECT_EQ(pixelAt(g_pScreenShot, 36, 24), 0xFF00FF00u);
 }

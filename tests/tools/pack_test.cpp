@@ -150,4 +150,22 @@ TEST_F(Pack, CommandLineErrors) {
   }
 }
 
+// PATH selects files inside ROOT: one that climbs out of it is refused and nothing is written,
+// while a path that only passes through ".." inside ROOT still works.
+TEST_F(Pack, PathsLeavingTheRootAreRefused) {
+  TempDir top;
+  top.write("secret.txt", "not part of the game");
+  top.write("game/bg/a.png", "a");
+  const std::string root = top.file("game");
+  const std::string out = top.file("arc0.dat");
+  for (const char* path : {"../secret.txt", "bg/../../secret.txt", "..", "../game/../secret.txt"}) {
+    EXPECT_NE(runPack("archive " + quote(out) + " " + quote(root) + " " + quote(path)), 0) << path;
+    EXPECT_FALSE(std::filesystem::exists(out)) << path;
+  }
+  ASSERT_EQ(runPack("archive --plain " + quote(out) + " " + quote(root) + " " + quote("bg/../bg")), 0);
+  const std::string archive = TempDir::read(out);
+  EXPECT_EQ(le32(archive, 0) ^ kArchiveCountMask, 1u);
+  EXPECT_EQ(archive.find("not part of the game"), std::string::npos);
+}
+
 }  // namespace

@@ -13,6 +13,7 @@ int runConvert(const VerbArgs& args);
 int runGradient(const VerbArgs& args);
 int runBlend(const VerbArgs& args);
 int runInfo(const VerbArgs& args);
+int runRamp(const VerbArgs& args);
 
 const Verb kVerbs[] = {
     {"convert", "<in> <out> [--bits 0|8|24|32] [--level N] [--interlace] [--quality N] [--options N] [--tlg6]",
@@ -58,6 +59,9 @@ const Verb kVerbs[] = {
      "tidies transparent pixels: 0 clear, -n spread colours n pixels, n clear beyond n pixels", "", runClean},
     {"paint", "<out> <w> <h> [--fill C] [--gradient TOP,BOTTOM] [--rect x,y,w,h,C] [--ellipse x,y,w,h,C]",
      "makes a picture of shapes drawn in the order given (colours 0xAARRGGBB; transparent at first)", "", runPaint},
+    {"ramp", "<out> <width> <height> [--shape h|v|d|r] [--from 0xAARRGGBB] [--to 0xAARRGGBB]",
+     "a ramp between two colours along a shape (black to white: a rule image whose dark pixels change first)",
+     "", runRamp},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 

@@ -3,6 +3,7 @@
 //   pack scripts [--title TEXT] OUTPUT ROOT [PATH...]
 #include <cerrno>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -126,7 +127,13 @@ int main(int argc, char** argv) {
     std::string sub;
     if (!toSjis(argv[k], sub)) return 1;
     toSlashPath(sub);
-    if (!collect(root, sub, skip, items, !plain)) return 1;
+    // PATH selects inside ROOT: a path that climbs out of it ("../") would pack foreign files.
+    const std::string inside = normalise(root + sub);
+    if (inside + "/" != root && inside.compare(0, root.size(), root) != 0) {
+      std::fprintf(stderr, "pack: %s: not inside %s\n", argv[k], argv[i + 1]);
+      return 1;
+    }
+    if (!collect(root, inside.substr(std::min(inside.size(), root.size())), skip, items, !plain)) return 1;
   }
   if (items.empty()) {
     std::fputs("pack: nothing to pack\n", stderr);

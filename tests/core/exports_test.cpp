@@ -8,6 +8,7 @@
 #include <cstring>
 #include <set>
 
+#include "commands/sound_exports.h"
 #include "core/archive_writer.h"
 #include "core/crc.h"
 #include "core/error_report.h"
@@ -79,7 +80,7 @@ TEST(Exports, EngineProgramExportsTheSoundCommandsForPlugins) {
 }
 
 // A plug-in in C resolves the engine's functions by their plain names: every function of the export
-// tables (the core family, the image family, Direct3D access, textures and input) must be in the
+// tables (the core family, the image family, Direct3D access, textures and input, sounds) must be in the
 // program's dynamic symbol table under its C name, not only as a C++ name.
 TEST(Exports, EveryExportHasItsPlainName) {
   auto names = dynamicSymbols(TempDir::read(std::string(ENGINE_BIN_DIR) + "/Release"), true);
@@ -91,7 +92,8 @@ TEST(Exports, EveryExportHasItsPlainName) {
     size_t count;
   } tables[] = {{g_aCoreExports, g_nCoreExportCount},
                 {g_aImageExports, g_nImageExportCount},
-                {g_aDisplayExports, g_nDisplayExportCount}};
+                {g_aDisplayExports, g_nDisplayExportCount},
+                {g_aSoundExports, g_nSoundExportCount}};
   size_t checked = 0;
   for (const Table& t : tables) {
     for (size_t i = 0; i < t.count; ++i) {
@@ -101,7 +103,7 @@ TEST(Exports, EveryExportHasItsPlainName) {
       ++checked;
     }
   }
-  EXPECT_GE(checked, 77u);
+  EXPECT_GE(checked, 80u);
   for (const char* name : {"createImage", "blendImage", "DurtyTransparency", "writeTexture3", "getDirect3D9",
                            "atan2_fast", "sin_simd", "memcpy_simd", "getScreenWidth", "getVMSquirrel"})
     EXPECT_TRUE(names.count(name)) << name;
@@ -226,6 +228,17 @@ TEST_F(PluginProbe, PluginInCCallsThePlainNames) {
   char text[64] = {};
   ASSERT_EQ(readFile("note.txt", text, sizeof text), 20);
   EXPECT_EQ(std::string(text, 20), "from the game folder");
+}
+
+// The sound exports by their plain names: channels outside 0..29 are reported and refused with -1.
+TEST_F(PluginProbe, PluginInCReachesTheSoundExports) {
+  ASSERT_TRUE(probe.load(std::string(ENGINE_TEST_PLUGIN_DIR) + "/c_export_probe.dll")) << probe.error();
+  auto sound = entry<int (*)()>("probeSoundCalls");
+  ASSERT_TRUE(sound);
+  EXPECT_EQ(sound(), -2);
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_TRUE(recorder.saw("30 サウンドチャンネル番号が不正です"));
+  EXPECT_TRUE(recorder.saw("-1 サウンドチャンネル番号が不正です"));
 }
 
 TEST_F(PluginProbe, MissingLibraryIsRefused) {

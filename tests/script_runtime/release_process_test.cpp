@@ -109,9 +109,14 @@ TEST(ReleaseProgram, DemoSoundScenePlaysIntoTheMix) {
     return b > a ? std::sqrt(sum / double(b - a)) : 0.0;
   };
   const double seconds = double(samples.size()) / 2 / 44100;
-  ASSERT_GT(seconds, 6.0);
-  EXPECT_GT(rms(0.5, 1.0), 300.0) << "the music fades in";
-  EXPECT_GT(rms(1.5, 4.0), 300.0) << "the effect and the voice";
+  // The recording begins when the device opens; the music a moment later, how much later depends on
+  // the machine (the plug-in is loaded and the first packets decoded first).
+  size_t onset = 0;
+  while (onset < samples.size() && std::abs(int(samples[onset])) < 64) ++onset;
+  const double start = double(onset / 2) / 44100;
+  ASSERT_GT(seconds - start, 6.0) << "music from " << start << " s of " << seconds << " s";
+  EXPECT_GT(rms(start + 0.5, start + 1.0), 300.0) << "the music fades in";
+  EXPECT_GT(rms(start + 1.5, start + 4.0), 300.0) << "the effect and the voice";
   EXPECT_LT(rms(seconds - 0.5, seconds), 1.0) << "the music has faded out";
 }
 

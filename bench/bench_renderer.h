@@ -29,6 +29,7 @@ inline void setBenchScreen(int width, int height) {
   g_fHalfScreenWidth = static_cast<float>(width / 2);
   g_fHalfScreenHeight = static_cast<float>(height / 2);
   g_fScreenAspectRatio = static_cast<float>(width) / static_cast<float>(height);
+  g_fResolutionScale = 1.0f;
   g_nVSyncWait = 0;
 }
 

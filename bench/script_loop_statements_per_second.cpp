@@ -1,6 +1,7 @@
-// Own-script statements per second on a loop of 10^6 iterations (for, cal, if), with Lua 5.2 doing
-// the same loop beside it for a ratio. Each own-script statement keeps its CRC-32 key, its handler
-// and its compiled arguments between runs; the first run of the loop's statements pays for them.
+// Own-script statements per second on a loop of 10^6 iterations (for, cal, if), with Lua 5.2 and
+// Squirrel 3.1 doing the same loop beside it for a ratio. Each own-script statement keeps its CRC-32
+// key, its handler and its compiled arguments between runs; the first run of the loop's statements
+// pays for them.
 #include <benchmark/benchmark.h>
 #include <lua.hpp>
 
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench_squirrel.h"
 #include "core/archive_writer.h"
 #include "core/file_access.h"
 #include "core/game_title.h"
@@ -63,5 +65,16 @@ void BM_LuaLoop(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * kIterations * kStatementsPerIteration);
 }
 BENCHMARK(BM_LuaLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_SquirrelLoop(benchmark::State& state) {
+  HSQUIRRELVM v = sq_open(1024);
+  // Squirrel divides integers as integers, like the own script's '\'.
+  const std::string code = "local s = 0; for (local i = 1; i <= " + std::to_string(kIterations) +
+                           "; i++) { s += i / 3; if (s > 100000) s = 0; } return s;";
+  runSquirrelChunk(state, v, code);
+  sq_close(v);
+  state.SetItemsProcessed(int64_t(state.iterations()) * kIterations * kStatementsPerIteration);
+}
+BENCHMARK(BM_SquirrelLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -1,7 +1,12 @@
 // Definitions of the backlog ring and the play-mode words.
 #include "commands/backlog_state.h"
 
+#include <algorithm>
 #include <cstring>
+
+#include "script_runtime/script_state.h"
+#include "sprite/message_layout.h"
+#include "sprite/text_object.h"
 
 int g_nBacklogPos = 0;
 std::string g_aBacklogText[kBacklogPages];
@@ -13,6 +18,7 @@ uint8_t g_abBacklogLine[kBacklogPages];
 uint8_t g_abBacklogSave[kBacklogPages];
 int32_t g_aModeState[4];
 int32_t g_nSaveFlag = 0;
+int g_nLogCount = 0;
 
 void clearBacklog() {
   g_nBacklogPos = 0;
@@ -23,4 +29,24 @@ void clearBacklog() {
   std::memset(g_aBacklogSaveDepth, 0, sizeof g_aBacklogSaveDepth);
   std::memset(g_abBacklogLine, 0, sizeof g_abBacklogLine);
   std::memset(g_abBacklogSave, 0, sizeof g_abBacklogSave);
+}
+
+void endBacklogPage() {
+  g_nLogCount = std::min(g_nLogCount + 1, kBacklogPages);
+  g_nBacklogPos = (g_nBacklogPos + 1) % kBacklogPages;
+  g_aBacklogText[g_nBacklogPos].clear();
+  g_aBacklogTag[g_nBacklogPos][0] = 0;
+  g_nSpeakerLen = 0;
+  resetMessPage();
+}
+
+void formatBacklog() {
+  clearBacklog();
+  g_nLogCount = 1;
+  g_nSpeakerLen = 0;
+  g_nPageStartLine = 0;
+  g_nMessLine = 0;
+  resetMessPage();
+  g_strMessText.clearTextChars();
+  g_strMessRuby.clearTextChars();
 }

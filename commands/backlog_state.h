@@ -14,6 +14,12 @@ extern uint8_t g_abBacklogLine[kBacklogPages];
 extern uint8_t g_abBacklogSave[kBacklogPages];
 extern int32_t g_aModeState[4];  // fast, skip, auto, pending change code
 extern int32_t g_nSaveFlag;
+extern int g_nLogCount;  // pages in use: 1 after formatMess, at most 200
 
 // Clears the ring (start-up).
 void clearBacklog();
+// The page end of clearMess and clearMess2: the ring moves on to an empty page and the page's
+// layout counters start again. (The sprites of the page are not logged yet.)
+void endBacklogPage();
+// formatMess: the ring holds one empty page, the message text and ruby are emptied.
+void formatBacklog();

@@ -1,6 +1,7 @@
 // The three entry points of a script command around its one body: the own-script entry (argument
 // text and length), the Lua entry (a Lua C function returning the command's result count) and the
-// Squirrel entry's slot; and the command table that registration walks.
+// Squirrel entry (a native closure returning one value); and the command table that registration
+// walks.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -9,16 +10,16 @@
 #include "script_runtime/lua/lua_entry.h"
 #include "script_runtime/script_binding.h"
 #include "script_runtime/script_state.h"
+#include "script_runtime/squirrel/squirrel_entry.h"
 
 using LuaEntry = int (*)(lua_State*);
-// Squirrel's native-function shape (SQInteger (*)(HSQUIRRELVM)); empty until Squirrel is embedded.
-using SquirrelEntry = int64_t (*)(void*);
+using SquirrelEntry = SQFUNCTION;
 
 struct CommandEntry {
   const char* name;
   CommandHandler ownEntry;
   LuaEntry luaEntry;            // null for the commands of the own script only
-  SquirrelEntry squirrelEntry;  // null until the Squirrel embedding exists
+  SquirrelEntry squirrelEntry;  // null for the commands of the own script only
   int luaResults;
   bool built;                   // false: the body reports "未実装" until its family lands
 };

@@ -5,11 +5,13 @@
 #include "commands/command_registry.h"
 
 #include "commands/button_commands.h"
+#include "commands/anim_commands.h"
 #include "commands/command_entry.h"
 #include "commands/frame_commands.h"
 #include "commands/input_commands.h"
 #include "commands/lookahead_commands.h"
 #include "commands/play_mode_commands.h"
+#include "commands/message_commands.h"
 #include "commands/screen_commands.h"
 #include "commands/script_loading_commands.h"
 #include "commands/settings_commands.h"
@@ -18,65 +20,70 @@
 #include "commands/sprite_commands.h"
 #include "commands/sprite_property_commands.h"
 #include "commands/sprite_tween_commands.h"
+#include "commands/text_sprite_commands.h"
 #include "commands/window_commands.h"
 #include "core/crc.h"
 #include "script_runtime/base_library.h"
 #include "script_runtime/file_commands.h"
+#include "script_runtime/squirrel/squirrel_exports.h"
 
 namespace {
 
 #define COMMAND(name, body, results) \
-  CommandEntry { #name, ownScriptEntry<body>, luaEntry<body, results>, nullptr, results, true }
-#define PENDING(name, results)                                                                   \
-  CommandEntry {                                                                                 \
-    #name, ownScriptEntry<pendingBody<#name>>, luaEntry<pendingBody<#name>, results>, nullptr, \
-        results, false                                                                           \
+  CommandEntry { #name, ownScriptEntry<body>, luaEntry<body, results>, squirrelEntry<body>, results, true }
+#define PENDING(name, results)                                                                     \
+  CommandEntry {                                                                                   \
+    #name, ownScriptEntry<pendingBody<#name>>, luaEntry<pendingBody<#name>, results>,            \
+        squirrelEntry<pendingBody<#name>>, results, false                                          \
   }
-#define OWN_ONLY(name, body) CommandEntry{#name, ownScriptEntry<body>, nullptr, nullptr, 0, true}
+#define OWN_ONLY(name, handler) \
+  CommandEntry { #name, handler, nullptr, nullptr, 0, true }
+#define OWN_ONLY_BODY(name, body) \
+  CommandEntry { #name, ownScriptEntry<body>, nullptr, nullptr, 0, true }
 #define OWN_ONLY_PENDING(name) \
   CommandEntry { #name, ownScriptEntry<pendingBody<#name>>, nullptr, nullptr, 0, false }
 
 const CommandEntry kCommands[] = {
     // Message commands
-    OWN_ONLY_PENDING(getTag),
-    PENDING(n, 0),
-    PENDING(i, 0),
-    PENDING(setMessCreate, 0),
-    PENDING(setMessLine, 0),
-    PENDING(setMessIndent, 0),
-    PENDING(setMessXY, 0),
-    PENDING(setMessSXY, 0),
-    PENDING(setMessWH, 0),
-    PENDING(setMessLog, 0),
-    PENDING(setMessSpeed, 0),
-    PENDING(getMessSpeed, 1),
-    PENDING(getMessLast, 2),
-    PENDING(setAutoWait, 0),
-    PENDING(getAutoWait, 1),
-    PENDING(formatMess, 0),
-    PENDING(clearMess, 0),
-    PENDING(clearMess2, 0),
-    PENDING(resetMess, 0),
-    PENDING(addFontFile, 0),
-    PENDING(setFontFile, 0),
-    PENDING(getFontFile, 1),
-    PENDING(setFontStyle, 0),
-    PENDING(getFontStyle, 1),
-    PENDING(setFontColor, 0),
-    PENDING(setFontColor2, 0),
-    PENDING(setFontColor3, 0),
-    PENDING(getFontListNum, 1),
-    PENDING(getFontListStr, 1),
-    PENDING(preMessGosub, 0),
-    PENDING(sufMessGosub, 0),
-    PENDING(formatMessDraw, 0),
-    PENDING(setMessDraw, 1),
-    PENDING(endMessDraw, 0),
-    PENDING(getAlreadyReadFlag, 2),
-    PENDING(getAlreadyRead, 1),
-    PENDING(getPage, 1),
-    PENDING(setWindowVisible, 0),
-    PENDING(getWindowVisible, 1),
+    OWN_ONLY(getTag, cmdGetTag),
+    COMMAND(n, bodyN, 0),
+    COMMAND(i, bodyI, 0),
+    COMMAND(setMessCreate, bodySetMessCreate, 0),
+    COMMAND(setMessLine, bodySetMessLine, 0),
+    COMMAND(setMessIndent, bodySetMessIndent, 0),
+    COMMAND(setMessXY, bodySetMessXY, 0),
+    COMMAND(setMessSXY, bodySetMessSXY, 0),
+    COMMAND(setMessWH, bodySetMessWH, 0),
+    COMMAND(setMessLog, bodySetMessLog, 0),
+    COMMAND(setMessSpeed, bodySetMessSpeed, 0),
+    COMMAND(getMessSpeed, bodyGetMessSpeed, 1),
+    COMMAND(getMessLast, bodyGetMessLast, 2),
+    COMMAND(setAutoWait, bodySetAutoWait, 0),
+    COMMAND(getAutoWait, bodyGetAutoWait, 1),
+    COMMAND(formatMess, bodyFormatMess, 0),
+    COMMAND(clearMess, bodyClearMess, 0),
+    COMMAND(clearMess2, bodyClearMess2, 0),
+    COMMAND(resetMess, bodyResetMess, 0),
+    COMMAND(addFontFile, bodyAddFontFile, 0),
+    COMMAND(setFontFile, bodySetFontFile, 0),
+    COMMAND(getFontFile, bodyGetFontFile, 1),
+    COMMAND(setFontStyle, bodySetFontStyle, 0),
+    COMMAND(getFontStyle, bodyGetFontStyle, 1),
+    COMMAND(setFontColor, bodySetFontColor, 0),
+    COMMAND(setFontColor2, bodySetFontColor2, 0),
+    COMMAND(setFontColor3, bodySetFontColor3, 0),
+    COMMAND(getFontListNum, bodyGetFontListNum, 1),
+    COMMAND(getFontListStr, bodyGetFontListStr, 1),
+    COMMAND(preMessGosub, bodyPreMessGosub, 0),
+    COMMAND(sufMessGosub, bodySufMessGosub, 0),
+    COMMAND(formatMessDraw, bodyFormatMessDraw, 0),
+    COMMAND(setMessDraw, bodySetMessDraw, 1),
+    COMMAND(endMessDraw, bodyEndMessDraw, 0),
+    COMMAND(getAlreadyReadFlag, bodyGetAlreadyReadFlag, 2),
+    COMMAND(getAlreadyRead, bodyGetAlreadyRead, 1),
+    COMMAND(getPage, bodyGetPage, 1),
+    COMMAND(setWindowVisible, bodySetWindowVisible, 0),
+    COMMAND(getWindowVisible, bodyGetWindowVisible, 1),
     // Play-mode commands
     COMMAND(setAuto, bodySetAuto, 0),
     COMMAND(setSkip, bodySetSkip, 0),
@@ -240,10 +247,10 @@ const CommandEntry kCommands[] = {
     COMMAND(sp_g, bodySpG, 0),
     COMMAND(sp_d, bodySpD, 0),
     COMMAND(sp_dx, bodySpDx, 0),
-    PENDING(ssp_set, 0),
-    PENDING(ssp, 0),
-    PENDING(ssp_reset, 0),
-    PENDING(ssp_draw, 0),
+    COMMAND(ssp_set, bodySspSet, 0),
+    COMMAND(ssp, bodySsp, 0),
+    COMMAND(ssp_reset, bodySspReset, 0),
+    COMMAND(ssp_draw, bodySspDraw, 0),
     PENDING(logsp, 0),
     PENDING(logsp_reset, 0),
     COMMAND(sp_b, bodySpB, 0),
@@ -282,8 +289,8 @@ const CommandEntry kCommands[] = {
     COMMAND(sp_blur, bodySpBlur, 0),
     COMMAND(sp_mosaic, bodySpMosaic, 0),
     COMMAND(sp_reload, bodySpReload, 0),
-    PENDING(theora_create, 0),
-    PENDING(sp_ani, 0),
+    COMMAND(theora_create, bodyTheoraCreate, 0),
+    COMMAND(sp_ani, bodySpAni, 0),
     COMMAND(sp_ax, bodySpAx, 0),
     COMMAND(sp_ay, bodySpAy, 0),
     COMMAND(sp_axy, bodySpAxy, 0),
@@ -351,9 +358,9 @@ const CommandEntry kCommands[] = {
     COMMAND(existFile2, bodyExistFile2, 1),
     // Script-language loading commands
     COMMAND(loadLua, bodyLoadLua, 0),
-    PENDING(loadSqu, 0),
+    COMMAND(loadSqu, bodyLoadSqu, 0),
     // System and input commands
-    OWN_ONLY(systemMessage, bodySystemMessage),
+    OWN_ONLY_BODY(systemMessage, bodySystemMessage),
 };
 
 #undef COMMAND
@@ -371,6 +378,11 @@ const CommandEntry* commandTable(size_t* count) {
 void registerCommands(std::unordered_map<uint32_t, CommandHandler>& map) {
   registerBaseCommands(map);
   for (const CommandEntry& c : kCommands) map[crc32_hash(c.name)] = c.ownEntry;
+}
+
+void registerSquirrelCommands(HSQUIRRELVM v) {
+  for (const CommandEntry& c : kCommands)
+    if (c.squirrelEntry) sq_register_func(v, c.name, c.squirrelEntry);
 }
 
 void registerLuaCommands(lua_State* L) {

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -107,6 +108,13 @@ long double parseReal(const char* p) {
 }
 
 }  // namespace
+
+double divideIeee(double a, double b) {
+  if (b != 0) return a / b;
+  if (a == 0 || std::isnan(a) || std::isnan(b)) return std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  return std::signbit(a) != std::signbit(b) ? -inf : inf;
+}
 
 char* itoa10(int32_t value, char* buffer) {
   if (value < 0) {

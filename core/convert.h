@@ -63,3 +63,6 @@ inline int32_t truncateToInt32(double value) {
   if (!(value > -2147483649.0 && value < 2147483648.0)) return INT32_MIN;
   return static_cast<int32_t>(value);
 }
+// a / b as the x86 floating-point unit gives it: a zero b gives infinity of the quotient's sign,
+// or NaN for 0 / 0 and NaN / 0 (written out: C++ leaves a division by zero undefined).
+double divideIeee(double a, double b);

@@ -2,6 +2,7 @@
 // the platform once, then changed where the engine's tables differ from it.
 #include "core/encoding.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -14,12 +15,15 @@ namespace {
 struct CodeTables {
   std::vector<uint16_t> toUnicode;  // single byte, or lead << 8 | trail
   std::vector<uint16_t> toSjis;     // by UTF-16 unit
+  bool complete = true;             // false when the system had no CP932 converter
 };
 
 CodeTables buildTables() {
   CodeTables t{platform::readCp932ToUnicode(), platform::readUnicodeToCp932()};
   if (t.toUnicode.size() != 0x10000 || t.toSjis.size() != 0x10000) {
-    // No CP932 on this machine: ASCII and half-width katakana still convert.
+    // The programs refuse to start then (checkSjisTables); what runs before that, and the tools,
+    // still get ASCII and half-width katakana.
+    t.complete = false;
     t.toUnicode.assign(0x10000, 0);
     t.toSjis.assign(0x10000, 0);
     for (uint16_t b = 0; b < 0x80; ++b) t.toUnicode[b] = t.toSjis[b] = b;
@@ -51,6 +55,20 @@ const CodeTables& codeTables() {
   static const CodeTables tables = buildTables();
   return tables;
 }
+
+}  // namespace
+
+bool sjisTablesComplete() { return codeTables().complete; }
+
+bool checkSjisTables() {
+  if (sjisTablesComplete()) return true;
+  // Plain ASCII: nothing that needs the missing converter can show it.
+  std::fputs(kSjisTablesMissingText, stderr);
+  std::fputc('\n', stderr);
+  return false;
+}
+
+namespace {
 
 // Decoders: call emit(unit) for each character of the input.
 template <typename Emit>

@@ -23,3 +23,12 @@ char16_t* utf8_to_utf16(const char* utf8, uint32_t* length);          // + a 16-
 // The code tables, built at first use (thread-safe). 0 means no character.
 uint16_t sjisCharToUnicode(uint16_t code);   // code: one byte (< 0x100) or lead << 8 | trail
 uint16_t unicodeToSjisChar(uint16_t unit);   // > 0xFF: two bytes, high byte first
+
+// False when the system has no CP932 converter: only ASCII and half-width katakana convert then.
+bool sjisTablesComplete();
+// The programs' first step: without the converter they stop, printing kSjisTablesMissingText to
+// standard error, instead of running a game whose texts would all be blank.
+constexpr const char* kSjisTablesMissingText =
+    "This system has no CP932 (Shift-JIS) converter: the C library's iconv (gconv) modules are "
+    "missing. Install them (Debian: libc6) and start again.";
+bool checkSjisTables();

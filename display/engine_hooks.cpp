@@ -8,7 +8,6 @@
 #include "image/image.h"
 #include "platform/window/message_pump.h"
 
-int& g_nMessWindowState = g_nWindowVisible;
 uint32_t g_dwAutoAdvanceTime = 0;
 int g_nFrameDirty = 0;
 int g_bFindDialogOpen = 0;
@@ -22,8 +21,6 @@ uint32_t systemMilliseconds() { return platform::getTickCount(); }
 
 bool (*g_pfnGetSpriteHitView)(int, SpriteHitView&) = nullptr;
 uint32_t (*g_pfnGetTime)() = &systemMilliseconds;
-
-void markChildSpritesDirty() {}
 
 bool readGameFile(const char* path, std::vector<uint8_t>& out) {
   uint8_t* buffer = nullptr;

@@ -14,9 +14,6 @@
 struct Image;
 
 
-// Message window state: 0 hidden, 1 visible, 2 visible without arrow-key navigation. The same
-// word as the renderer's g_nWindowVisible, under the name the window code has used.
-extern int& g_nMessWindowState;
 // Time after which auto mode may advance; 0 none.
 extern uint32_t g_dwAutoAdvanceTime;
 // Makes the next draw2 present.

@@ -3,6 +3,7 @@
 
 #include <numeric>
 
+#include "display/frame_dump.h"
 #include "display/render_settings.h"
 #include "display/renderer_device.h"
 #include "display/screen_effects.h"
@@ -87,6 +88,7 @@ int presentFrame() {
   Device* d = g_pD3DDevice;
   d->endScene();
   if (g_nVSyncWait & 2) paceFrame();
+  keepPresentedFrame();
   Result r = d->present(g_pPresentSrc, g_pPresentDest, nullptr, nullptr);
   if (!failed(r)) return 1;
   if (r != kErrDeviceLost) {

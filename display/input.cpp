@@ -128,7 +128,8 @@ bool walkButtons(int* button, int* code, int* kind) {
     const ButtonRecord& b = *record;
     SpriteHitView view;
     if (!g_pfnGetSpriteHitView || !g_pfnGetSpriteHitView(b.sprite, view)) continue;
-    if ((view.flags & 1) && !(g_nWindowVisible & 1)) continue;
+    // Sprites shown with the message window answer only while the window is shown.
+    if ((view.flags & 1) && g_nWindowVisible == 0) continue;
     if (!(b.left <= x && x < b.right && b.top <= y && y < b.bottom)) continue;
     if (!buttonAlphaHit(b, view, x, y)) continue;
     g_bNoHit = 0;

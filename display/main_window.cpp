@@ -12,6 +12,7 @@
 #include "display/menu_hooks.h"
 #include "display/renderer_hooks.h"
 #include "display/screen_modes.h"
+#include "display/sprite_drawing.h"
 #include "image/image.h"
 #include "platform/os/memory_info.h"
 #include "platform/ui/menu_strip.h"

@@ -19,6 +19,7 @@
 #include "platform/window/message_pump.h"
 #include "platform/window/win_ids.h"
 #include "sprite/sprite_slots.h"
+#include "sprite/text_object.h"
 
 using namespace gfx;
 
@@ -615,7 +616,8 @@ void shutdownRenderer() {
     g_nFullScreen = 0;
     applyScreenMode(1, 1, 0);
   }
-  // The sprites' textures go while the device that made them still exists.
+  // The glyph and sprite textures go while the device that made them still exists.
+  closeTextObjects();
   clearSpriteAll();
   releaseDeviceObjects();
   releaseObject(g_pSharpShader);

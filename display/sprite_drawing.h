@@ -9,7 +9,9 @@
 struct Sprite;
 struct SpriteSlot;
 
-// Message window: bit 0 shows the message-window sprites, bit 1 draws the message text.
+// The message window's one state word (setWindowVisible): 0 hidden; bit 0 shows the message-window
+// sprites and their buttons, bit 1 draws the message text. While it is 0 the play-mode keys do
+// nothing; the value 2 (text without the window's sprites) also turns arrow-key navigation off.
 extern int g_nWindowVisible;
 // Draws the message text and its ruby moved by (offsetX, offsetY); filled by the text code, null
 // until then (no text is drawn).

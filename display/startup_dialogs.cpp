@@ -34,16 +34,17 @@ int g_nDialogResult = 0;
 float g_fHalfBaseWidth = 0, g_fHalfBaseHeight = 0;
 float g_fImageResolutionScale = 1, g_fImageScale = 1, g_fImageScaleInv = 1;
 
-namespace {
+// The report is written just before the dialog; when it could not be written, the live figure.
+int reportedFreeMemoryMB() {
+  if (g_nFreeMemoryMB > 0) return g_nFreeMemoryMB;
+  return int(std::min<uint64_t>(platform::getAvailablePhysicalMemory() >> 20, INT32_MAX));
+}
 
-int readFreeMemoryMB() { return int(std::min<uint64_t>(platform::getAvailablePhysicalMemory() >> 20, INT32_MAX)); }
-// The device reports its memory once it exists; before that the dialog assumes enough.
-int assumeVideoMemoryMB() { return 1024; }
+// Many drivers do not say how much video memory they have: unknown is not "too little".
+int reportedVideoMemoryMB() { return g_nVideoMemoryMB > 0 ? g_nVideoMemoryMB : kUnknownVideoMemoryMB; }
 
-}  // namespace
-
-int (*g_pfnFreeMemoryMB)() = &readFreeMemoryMB;
-int (*g_pfnVideoMemoryMB)() = &assumeVideoMemoryMB;
+int (*g_pfnFreeMemoryMB)() = &reportedFreeMemoryMB;
+int (*g_pfnVideoMemoryMB)() = &reportedVideoMemoryMB;
 void (*g_pfnDialogIdle)(WindowHandle) = nullptr;
 
 void onSetupDetailButton(int) { g_nDialogResult |= 6; }
@@ -65,17 +66,11 @@ intptr_t dialogWndProc(WindowHandle window, uint32_t message, uintptr_t wParam, 
       return 0;
     case WM_DESTROY:
       return 0;
-    case WM_COMMAND: {
-      auto control = reinterpret_cast<ControlWindow>(lParam);
-      if (auto it = g_mapPushButton.find(control); it != g_mapPushButton.end()) clickPushButton(*it->second);
-      else if (auto c = g_mapCheckBox.find(control); c != g_mapCheckBox.end()) clickCheckBox(*c->second);
-      else if (auto r = g_mapRadioButton.find(control); r != g_mapRadioButton.end()) clickRadioButton(*r->second);
-      else if (auto b = g_mapComboBox.find(control); b != g_mapComboBox.end()) selectComboBox(*b->second, wParam);
+    case WM_COMMAND:
+      routeControlCommand(wParam, lParam);
       break;
-    }
     case WM_HSCROLL:
-      if (auto it = g_mapTrackbar.find(reinterpret_cast<ControlWindow>(lParam)); it != g_mapTrackbar.end())
-        scrollTrackbar(*it->second);
+      routeTrackbarScroll(lParam);
       break;
   }
   return platform::defWindowProc(window, message, wParam, lParam);

@@ -15,6 +15,11 @@ extern float g_fImageScale, g_fImageScaleInv;
 // Free physical memory and video memory in MiB as the machine report gives them (tests replace them).
 extern int (*g_pfnFreeMemoryMB)();
 extern int (*g_pfnVideoMemoryMB)();
+// The defaults of the two: the machine report's g_nFreeMemoryMB and g_nVideoMemoryMB, with the live
+// free memory when the report has none and kUnknownVideoMemoryMB when the driver did not say.
+constexpr int kUnknownVideoMemoryMB = 1024;
+int reportedFreeMemoryMB();
+int reportedVideoMemoryMB();
 // Called on every pass of a dialog's loop with the dialog window (tests answer the dialogs here).
 extern void (*g_pfnDialogIdle)(platform::WindowHandle dialog);
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/convert.h"
+#include "core/encoding.h"
 #include "core/error_report.h"
 #include "core/paths.h"
 #include "launcher/launcher_archive.h"
@@ -138,6 +139,7 @@ void endLauncher() {
 }
 
 int runLauncher(const char* argv0) {
+  if (!checkSjisTables()) return 1;
   platform::setProgramPath(argv0);
   const int code = startLauncher() ? runLauncherLoop() : 0;
   endLauncher();

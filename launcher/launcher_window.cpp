@@ -15,21 +15,6 @@ namespace {
 
 constexpr char kLauncherClass[] = "Launcher";
 
-int floorHalf(int value) { return value >= 0 ? value / 2 : -((1 - value) / 2); }
-
-// Outer rectangle from the client size and the fixed frame, centred on the monitor nearest to the
-// window (the primary one before the window exists).
-platform::Rect launcherPlacement(platform::WindowHandle window) {
-  const int width = g_nLauncherWidth + 2 * platform::getSystemMetric(SM_CXFIXEDFRAME);
-  const int height =
-      g_nLauncherHeight + 2 * platform::getSystemMetric(SM_CYFIXEDFRAME) + platform::getSystemMetric(SM_CYCAPTION);
-  platform::MonitorInfo monitor;
-  platform::getMonitorInfo(window, monitor);
-  const platform::Rect& m = monitor.monitor;
-  const int x = m.left + floorHalf(m.width() - width), y = m.top + floorHalf(m.height() - height);
-  return platform::Rect{x, y, x + width, y + height};
-}
-
 void paintLauncherImages() {
   for (ImageControl& image : g_aLauncherImages) {
     if (!image.hWnd) break;
@@ -50,25 +35,12 @@ platform::WindowHandle createLauncherWindow() {
     showErrorBox("RegisterClass");
     return nullptr;
   }
-  // Made at its final size: a GL surface keeps the size it was made with on some video drivers.
-  const platform::Rect place = launcherPlacement(nullptr);
-  platform::WindowDesc desc;
-  desc.className = kLauncherClass;
-  desc.title = kLauncherClass;
-  desc.style = kLauncherStyle;
-  desc.x = place.left;
-  desc.y = place.top;
-  desc.width = place.width();
-  desc.height = place.height();
-  desc.openGL = true;
-  platform::WindowHandle window = platform::createWindow(desc);
+  platform::WindowHandle window =
+      platform::createCentredWindow(kLauncherClass, kLauncherClass, kLauncherStyle, g_nLauncherWidth, g_nLauncherHeight);
   if (!window) {
     showErrorBox("CreateWindow");
     return nullptr;
   }
-  const platform::Rect nearest = launcherPlacement(window);
-  platform::setWindowPos(window, ZOrder::NoTopMost, nearest.left, nearest.top, nearest.width(), nearest.height(),
-                         SWP_FRAMECHANGED);
   if (!openKitDialog(window)) {
     platform::destroyWindow(window);
     return nullptr;

@@ -2,7 +2,6 @@
 #include "script_runtime/base_library.h"
 
 #include "core/crc.h"
-#include "core/error_report.h"
 #include "script_runtime/control_flow.h"
 #include "script_runtime/file_commands.h"
 #include "script_runtime/func_bind.h"
@@ -19,12 +18,6 @@ struct BaseCommand {
   const char* name;
   CommandHandler handler;
 };
-
-// Binding own-script words to Squirrel functions comes with the Squirrel embedding.
-void cmdFuncSqu(const char*, int) {
-  setErrorCmd("funcSqu");
-  errorc("未実装", 1);
-}
 
 const BaseCommand kBaseCommands[] = {
     {"console", ownScriptEntry<bodyConsole>},

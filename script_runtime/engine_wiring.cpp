@@ -2,10 +2,7 @@
 // what the program connects, and the running-program check can find any hook left null.
 //
 // Hooks whose providers are still being built stay out of the table until they land (each adds its
-// line here and in engineWiringStates): the animation streams (g_pfnUpdateAnimStreams,
-// g_pfnSpriteHasAnimStream, g_pfnStopAnimStream, g_pfnClearAnimStreams); the message and sprite
-// text (g_pfnDrawMessageText, g_pfnRenderTextLine, g_pfnRenderTextBox); the effect draws 1 to 4
-// (g_pfnEffectDraw).
+// line here and in engineWiringStates): none at present.
 #include "script_runtime/engine_wiring.h"
 
 #include <cstdlib>
@@ -17,12 +14,16 @@
 #include "display/effect_loop.h"
 #include "display/engine_hooks.h"
 #include "display/frame.h"
+#include "display/frame_dump.h"
+#include "display/sprite_drawing.h"
 #include "display/textures.h"
 #include "image/blend.h"
 #include "platform/os/file_system.h"
 #include "script_runtime/own_script_position.h"
+#include "sprite/anim_stream.h"
 #include "sprite/sprite_motion.h"
 #include "sprite/sprite_slots.h"
+#include "sprite/text_object.h"
 
 void installEngineHooks() {
   g_pfnUpdateSpriteFrame = updateSpriteFrame;
@@ -38,8 +39,18 @@ void installEngineHooks() {
   g_pfnForgetSpriteMotions = forgetSpriteMotions;
   g_pfnUpdateBtnRect = updateBtnRect;
   g_pfnForgetSpriteButtons = forgetSpriteButtons;
+  g_pfnRenderTextLine = renderSpriteTextLine;
+  g_pfnRenderTextBox = renderSpriteTextBox;
+  g_pfnDrawMessageText = drawMessageText;
+  g_pfnUpdateAnimStreams = updateAnimStreams;
+  g_pfnStopAnimStream = stopSpriteAnimStream;
+  g_pfnClearAnimStreams = clearAnimStreams;
+  g_pfnSpriteHasAnimStream = spriteHasAnimStream;
   // The error report prints the interpreter's position.
   installOwnScriptPosition();
+  // Test hook: ENGINE_FRAME_DUMP=<file.png> writes the last presented frame when the program ends.
+  const char* frameDump = std::getenv("ENGINE_FRAME_DUMP");
+  setFrameDumpPath(frameDump ? frameDump : "");
 }
 
 namespace {
@@ -71,6 +82,13 @@ std::vector<EngineWiringState> engineWiringStates() {
       {"g_pfnForgetSpriteMotions", g_pfnForgetSpriteMotions != nullptr},
       {"g_pfnUpdateBtnRect", g_pfnUpdateBtnRect != nullptr},
       {"g_pfnForgetSpriteButtons", g_pfnForgetSpriteButtons != nullptr},
+      {"g_pfnRenderTextLine", g_pfnRenderTextLine != nullptr},
+      {"g_pfnRenderTextBox", g_pfnRenderTextBox != nullptr},
+      {"g_pfnDrawMessageText", g_pfnDrawMessageText != nullptr},
+      {"g_pfnUpdateAnimStreams", g_pfnUpdateAnimStreams != nullptr},
+      {"g_pfnStopAnimStream", g_pfnStopAnimStream != nullptr},
+      {"g_pfnClearAnimStreams", g_pfnClearAnimStreams != nullptr},
+      {"g_pfnSpriteHasAnimStream", g_pfnSpriteHasAnimStream != nullptr},
       {"script position source", scriptPositionSource() != nullptr},
       {"image tables", imageTablesBuilt()},
       {"effect tables", effectTablesFilled()},

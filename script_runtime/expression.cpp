@@ -361,8 +361,8 @@ void parseTerm(ScriptValue& v) {
     parsePrimary(r);
     switch (op) {
       case '*': v.number *= r.number; break;
-      case '/': v.number /= r.number; break;
-      case '\\': v.number = truncateToInt32(v.number / r.number); break;
+      case '/': v.number = divideIeee(v.number, r.number); break;
+      case '\\': v.number = truncateToInt32(divideIeee(v.number, r.number)); break;
       default: v.number = std::fmod(v.number, r.number); break;
     }
   }

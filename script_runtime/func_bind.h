@@ -22,6 +22,7 @@ extern std::unordered_map<uint32_t, BoundFunction> g_mapFuncBind;
 // Refused with a report when fewer than two arguments are given or the name is over 15 bytes.
 void bindScriptFunction(const char* args, int length, const char* command, BoundHandler handler);
 void cmdFuncLua(const char* args, int length);
+void cmdFuncSqu(const char* args, int length);
 
 // One call of a bound word: its evaluated arguments, how many of them the function receives, and
 // the variable its result goes to (kind 1 an integer variable, other kinds a string variable).

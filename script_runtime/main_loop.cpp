@@ -10,6 +10,7 @@
 
 #include "commands/backlog_state.h"
 #include "commands/command_registry.h"
+#include "commands/message_commands.h"
 #include "core/convert.h"
 #include "core/crc.h"
 #include "core/error_report.h"
@@ -25,6 +26,7 @@
 #include "script_runtime/statement_cache.h"
 #include "script_runtime/text_buffer.h"
 #include "script_runtime/variables.h"
+#include "display/engine_hooks.h"
 #include "display/renderer_device.h"
 #include "image/blend.h"
 #include "sound/sound_channel.h"
@@ -94,14 +96,16 @@ bool startUp() {
   return true;
 }
 
-// Returns true when the word was a command of the command map (only those end the loop at once).
+}  // namespace
+
 // Tokens are C strings in the slot's text (script_slot.h).
-bool dispatchCommand(std::string_view word, std::string_view args, StatementCache& cache) {
+bool dispatchCommand(const CommandMap& commands, std::string_view word, std::string_view args,
+                     StatementCache& cache) {
   const uint32_t key = cache.key;
-  if (!cache.handler || cache.commandMapSize != g_mapCommand.size()) {
-    auto it = g_mapCommand.find(key);
-    cache.handler = it != g_mapCommand.end() ? it->second : nullptr;
-    cache.commandMapSize = g_mapCommand.size();
+  if (!cache.handler || cache.commandMapSize != commands.size()) {
+    auto it = commands.find(key);
+    cache.handler = it != commands.end() ? it->second : nullptr;
+    cache.commandMapSize = commands.size();
   }
   if (cache.handler) {
     enterStatement(&cache, args.data(), int(args.size()));
@@ -126,6 +130,28 @@ bool dispatchCommand(std::string_view word, std::string_view args, StatementCach
   errorc("未対応の命令です", 1);
   return false;
 }
+
+StatementCache& keyedStatement(LineView line, size_t statement) {
+  StatementCache& cache = currentSlot().statementCache(line.tokenIndex(statement));
+  if (!cache.keyed) {
+    cache.key = crc32Key(line[statement]);
+    cache.keyed = true;
+  }
+  return cache;
+}
+
+void countSkippedWord(int& nesting, uint32_t key) {
+  static const uint32_t kNext = crc32_hash("next");
+  static const uint32_t kFor = crc32_hash("for");
+  if (key == kNext && --nesting < 0) {
+    nesting = 0;
+    cmdNext("", 0);
+  } else if (key == kFor) {
+    ++nesting;
+  }
+}
+
+namespace {
 
 // Read flag and skip bookkeeping of the first line of a message (at line `line`).
 void checkReadFlag(LoopState& s, int line) {
@@ -174,8 +200,9 @@ void checkReadFlag(LoopState& s, int line) {
 bool runTextLine(LoopState& s, std::string_view text) {
   const int entered = g_nScriptLine;
   const int page = g_nBacklogPos;
-  if (g_nPreparedTextLine != entered && g_aBacklogText[page].empty()) {
-    g_nMessLine = entered;
+  // A line taken up again after a wait inside it (g_nTextOffset set) never starts a page.
+  if (g_nPreparedTextLine != entered && g_nTextOffset == 0 && g_aBacklogText[page].empty()) {
+    g_nPageStartLine = entered;
     g_nPreparedTextLine = entered;
     if (text.size() >= 2 && uint8_t(text[0]) == 0x81 && uint8_t(text[1]) == 0x79) {  // 【
       size_t i = 2;
@@ -270,6 +297,11 @@ void shutDown() {
 
 }  // namespace
 
+void carryOutScriptRequests() {
+  LoopState s;
+  carryOutRequests(s);
+}
+
 void resetScriptState() {
   g_vecForLoop.clear();
   g_nForDepth = 0;
@@ -279,13 +311,15 @@ void resetScriptState() {
   g_mapDefsub.clear();
   clearTextLines();
   clearFileList();
+  g_vecFontList.clear();
+  g_mapButton.clear();
+  // The lookahead driver reads its maps: it stops before they are emptied.
+  endLookahead();
 }
 
 int runScript() {
   std::srand(unsigned(std::time(nullptr)));
   if (g_mapLabel.empty() && !startUp()) return 0;
-  static const uint32_t kNext = crc32_hash("next");
-  static const uint32_t kFor = crc32_hash("for");
   LoopState s;
   refreshSlot(s);
   bool running = true;
@@ -305,23 +339,13 @@ int runScript() {
       const std::string_view args = size_t(g_nStatement) + 1 < line.size() ? line[size_t(g_nStatement) + 1] : "";
       unsigned char first = word.empty() ? 0 : static_cast<unsigned char>(word[0]);
       if (isAsciiLetter(first)) {
-        // The word's key is made once per statement and kept with it.
-        StatementCache& cache = currentSlot().statementCache(line.tokenIndex(size_t(g_nStatement)));
-        if (!cache.keyed) {
-          cache.key = crc32Key(word);
-          cache.keyed = true;
-        }
+        StatementCache& cache = keyedStatement(line, size_t(g_nStatement));
         if (g_bSkip) {
-          if (cache.key == kNext && --s.skipNesting < 0) {
-            s.skipNesting = 0;
-            cmdNext("", 0);
-          } else if (cache.key == kFor) {
-            ++s.skipNesting;
-          }
+          countSkippedWord(s.skipNesting, cache.key);
           g_nStatement += 2;
           continue;
         }
-        if (dispatchCommand(word, args, cache) && g_bEndScript) {
+        if (dispatchCommand(g_mapCommand, word, args, cache) && g_bEndScript) {
           running = false;
           break;
         }

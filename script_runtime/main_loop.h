@@ -1,8 +1,31 @@
 // The main script loop: the engine's start-up, the walk over the running script statement by
 // statement, and the shutdown.
 #pragma once
+#include <cstdint>
+#include <string_view>
+#include <unordered_map>
+
+#include "script_runtime/script_slot.h"
+#include "script_runtime/script_state.h"
 
 // Returns 1 after a complete run (the shutdown has run), 0 when the start-up failed.
 int runScript();
 // Empties the call and loop stacks, the defsub map and the per-run lists of the commands.
 void resetScriptState();
+
+// The statement steps the loop is made of, for another program running a start script with a
+// command map of its own (the settings tool).
+using CommandMap = std::unordered_map<uint32_t, CommandHandler>;
+// The running slot's statement at index `statement` of line, its word's key made on first use and
+// kept with it.
+StatementCache& keyedStatement(LineView line, size_t statement);
+// Runs a command word: the given command map, then the defsub words, then the words bound to Lua and
+// Squirrel functions; any other word is reported as "未対応の命令です". True when the word was in the
+// map (only those end the loop at once).
+bool dispatchCommand(const CommandMap& commands, std::string_view word, std::string_view args,
+                     StatementCache& cache);
+// While a `for` with an empty range skips statements: counts nested `for`s and ends the skip at the
+// `next` that matches (key is the word's key).
+void countSkippedWord(int& nesting, uint32_t key);
+// The step after a statement: the script change, load or label call that the statement requested.
+void carryOutScriptRequests();

@@ -2,7 +2,9 @@
 // clock is already millisecond-exact. Libraries load by explicit path from the program folder.
 #include "script_runtime/program_entry.h"
 
+#include "core/encoding.h"
 #include "core/file_access.h"
+#include "display/frame_dump.h"
 #include "display/main_window.h"
 #include "platform/os/path.h"
 #include "platform/window/win_ids.h"
@@ -12,6 +14,7 @@
 int g_nExitCode = 0;
 
 int runEngineProgram(const char* argv0) {
+  if (!checkSjisTables()) return 1;
   platform::setProgramPath(argv0);
   g_szBaseDir = platform::programFolder();
   platform::setCurrentFolder(g_szBaseDir);
@@ -19,6 +22,7 @@ int runEngineProgram(const char* argv0) {
   g_nExitCode = 0;
   const bool started = runScript() != 0;
   writeEngineWiringReport();
+  writeFrameDump();
   destroyMainWindow();
   if (!started) return 1;
   if (g_nExitCode != 0) return g_nExitCode;

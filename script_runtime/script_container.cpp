@@ -138,6 +138,21 @@ void splitLines(const char* text, int length, LineCallback callback, void* conte
   if (length - start >= 2) callback(context, text + start, length - start, number);
 }
 
+namespace {
+void appendLine(void* context, const char* line, int length, int) {
+  std::string& out = *static_cast<std::string*>(context);
+  out.append(line, size_t(length));
+  out += '\n';
+}
+}  // namespace
+
+std::string rebuildScriptLines(const char* text, int length) {
+  std::string out;
+  out.reserve(size_t(length > 0 ? length : 0) + 1);
+  splitLines(text, length, appendLine, &out);
+  return out;
+}
+
 void splitStatements(ScriptLine& line, const char* text, int length) {
   if (length <= 0 || !isAsciiLetter(static_cast<unsigned char>(text[0]))) {
     line.emplace_back(text, size_t(length < 0 ? 0 : length));

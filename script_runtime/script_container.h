@@ -14,6 +14,9 @@ int loadLabel();
 int readScript(uint64_t id, ScriptSlot& slot);
 using LineCallback = void (*)(void* context, const char* line, int length, int number);
 void splitLines(const char* text, int length, LineCallback callback, void* context);
+// The text of a Lua or Squirrel file as its machine reads it: every line (cut by the splitter above)
+// followed by one LF; an unterminated last line of one byte is dropped.
+std::string rebuildScriptLines(const char* text, int length);
 // Splits the line into the slot; false when the slot cannot take it (its text would pass 4 GiB).
 bool addScriptLine(ScriptSlot& slot, const char* line, int length, int number);
 void splitStatements(ScriptLine& line, const char* text, int length);

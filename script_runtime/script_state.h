@@ -20,7 +20,7 @@ extern int g_nScriptRequest;     // 0 none; 1..3 switch to slot request-1; 4 loa
 extern int g_bEndScript;         // end flag
 extern uint32_t g_nPendingLabel; // label to gosub at the next slot switch (after a load)
 extern int g_nPreparedTextLine;  // text line whose bookkeeping is done; -1 none
-extern int g_nMessLine;          // line of the message now shown
+extern int g_nPageStartLine;     // script line where the page now shown began
 extern int g_nTextOffset;        // byte offset where the layout starts or resumes
 extern uint32_t g_nPreMessLabel, g_nSufMessLabel;
 extern int g_bTextAlreadyRead;

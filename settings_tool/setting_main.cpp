@@ -1,7 +1,9 @@
 // Entry of the settings tool.
-#include <cstdio>
+#include <string>
+#include <vector>
 
-int main(int, char**) {
-  std::fputs("Setting: the settings tool is not built yet.\n", stdout);
-  return 0;
+#include "settings_tool/setting_startup.h"
+
+int main(int argc, char** argv) {
+  return setting::runSetting(argv[0], std::vector<std::string>(argv + 1, argv + argc));
 }

@@ -1,33 +1,302 @@
-// Message layout. Until the message window exists, a line is written to standard output (as UTF-8)
-// and counts as shown.
+// The message line processor: columns and line wraps with the line-start rule, indents, ruby
+// groups, commands written inside a line, the "@" and "\" waits, the auto-mode deadline and the
+// page's log text. In jump mode nothing is drawn, but everything else advances the same way.
 #include "sprite/message_layout.h"
 
-#include <cstdio>
+#include <algorithm>
 #include <string>
 
 #include "commands/backlog_state.h"
-#include "platform/os/text_encoding.h"
+#include "core/crc.h"
+#include "core/error_report.h"
+#include "core/sjis.h"
+#include "display/engine_hooks.h"
+#include "savedata/save_state.h"
+#include "savedata/settings_store.h"
 #include "script_runtime/script_state.h"
+#include "sprite/text_object.h"
 
+int g_nMessX = 8, g_nMessY = 16;
+int g_nMessSpare = 0;
+int g_nMessFontSize = 26;
+int g_nMessLineHeight = 26;
+int g_nMessLineGap = 2;
+int g_nMessCharGap = 0;
+int g_nMessWidth = 23;
+int g_nMessHeight = 16;
+int g_nMessLineEnd = 0;
+int g_nMessBlankLineEnd = 0;
+int g_nMessBracketIndent = 0;
+int g_nMessIndent = 0;
+int g_nLogWidth = 0, g_nLogHeight = 0, g_nLogFontSize = 0, g_nLogLineHeight = 0, g_nLogCharGap = 0,
+    g_nLogLineGap = 0;
+
+int g_nMessColumn = 0;
+int g_nMessWrapIndent = 0;
+int g_nMessLine = 0;
+int g_nMessBreak = 0;
+int g_nPageCount = 0;
+int g_nLogWritePos = 0;
 int g_nPageState = 0;
 std::set<uint16_t> g_setNoLineStart;
 
-int layoutMessLine(const char* text, int length, int* nextLength, int*) {
-  int offset = g_nTextOffset < 0 || g_nTextOffset > length ? 0 : g_nTextOffset;
-  std::string line(text + offset, size_t(length - offset));
-  std::string& page = g_aBacklogText[g_nBacklogPos];
-  std::string out = platform::sjisToUtf8(line);
-  std::fwrite(out.data(), 1, out.size(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-  page += line;
-  g_nTextOffset = 0;
-  // The block goes on while the next line has text; the page ends at its last line.
-  bool blockEnds = !nextLength || *nextLength == 0;
-  g_nPageState = blockEnds ? 2 : 0;
-  if (blockEnds) {
-    g_nBacklogPos = (g_nBacklogPos + 1) % kBacklogPages;
-    g_aBacklogText[g_nBacklogPos].clear();
+namespace {
+
+const char kBreak[] = "\x0C";
+const char kIndentSpace[] = "\x81\x40";  // the full-width space
+
+bool isOpeningBracket(const char* p) {
+  return uint8_t(p[0]) == 0x81 && (uint8_t(p[1]) == 0x75 || uint8_t(p[1]) == 0x69 || uint8_t(p[1]) == 0x77);
+}
+
+bool isNameByte(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '@' ||
+         c == '_';
+}
+
+// Index of the next ']' from `from` that is not a trail byte; `length` when there is none.
+int findClosingBracket(const char* text, int from, int length) {
+  for (int i = from; i < length; i += isSjisLead(text[i]) && i + 1 < length ? 2 : 1)
+    if (text[i] == ']') return i;
+  return length;
+}
+
+void appendLog(const char* bytes, int count) {
+  if (count <= 0) return;
+  std::string& log = currentPageLog();
+  log.append(bytes, size_t(count));
+  g_nLogWritePos = int(log.size());
+}
+
+void appendBreak() {
+  std::string& log = currentPageLog();
+  log += kBreak;
+  if (g_nMessWrapIndent == 2) log += kIndentSpace;
+  g_nLogWritePos = int(log.size());
+}
+
+bool jumpMode() { return g_nRestoreMode != 0; }
+
+// Where a line begins: a bracket decides the wrap indent, otherwise the indent setting.
+void startLine(const char* text, int length, int pos) {
+  int look = pos;
+  if (look < length && text[look] == '[') look = std::min(findClosingBracket(text, look + 1, length) + 1, length);
+  if (look + 1 < length && isOpeningBracket(text + look)) {
+    g_nMessWrapIndent = g_nMessBracketIndent ? 2 : 0;
+  } else if (g_nMessIndent) {
+    g_nMessWrapIndent = 2;
+    g_nMessColumn = 2;
+    if (g_nMessBreak == 0) appendLog(kIndentSpace, 2);
+  } else {
+    g_nMessWrapIndent = 0;
   }
+}
+
+int characterX(int column, int advance) { return (column * advance) >> 1; }
+
+// One ruby group's state while its line is laid out.
+struct RubyGroup {
+  int counter = 0;  // 0 outside a group, else 1 + base characters placed so far
+  int column = 0;   // column where the base text began
+  int first = 0;    // message-text index of the first base character
+};
+
+// The ruby text from pos (after the '/') to the '}'. Returns 0 after a report; pos is left at the
+// '}' unless the group is not closed.
+int layoutRubyText(const char* text, RubyGroup& group, int& pos, int length, int advance, int rubyY, bool draw) {
+  int close = pos, bytes = 0, chars = 0;
+  while (close < length && text[close] != '}') {
+    const int step = isSjisLead(text[close]) && close + 1 < length ? 2 : 1;
+    bytes += step;
+    ++chars;
+    close += step;
+  }
+  if (close >= length) {
+    showErrorBox("ルビの処理が不正です");
+    group.counter = 0;  // the ruby text is laid out as ordinary text
+    return 0;
+  }
+  if (g_nMessColumn < group.column) {
+    showErrorBox("ルビが行を跨いでいます");
+    pos = close;
+    return 0;
+  }
+  pos = close;
+  if (!draw) return 1;
+  const int x0 = characterX(group.column, advance);
+  const int w = characterX(g_nMessColumn, advance) - x0;
+  const int r = advance * bytes / 4;
+  int x = 0, gap = 0;
+  if (w == 2 * r) {
+    gap = advance / 2;
+    x = x0 + advance / 4;
+  } else if (w < r) {
+    x = x0 - (r - w) / 2;
+  } else {
+    gap = (w - r) / (chars + 1);
+    x = x0 + gap;
+  }
+  CString& ruby = g_strMessRuby;
+  ruby.rubyBase.resize(size_t(std::max(ruby.charCount, 0)));
+  const int bases = group.counter - 1;
+  int k = 0;
+  for (int i = close - bytes; i < close; ++k) {
+    const bool wide = isSjisLead(text[i]) && i + 1 < close;
+    const int before = ruby.charCount;
+    ruby.SetChar(x, rubyY, wide ? uint8_t(text[i]) : 0, uint8_t(text[wide ? i + 1 : i]));
+    if (ruby.charCount > before) ruby.rubyBase.push_back(group.first + k * bases / chars);
+    x += (wide ? advance / 2 : advance / 4) + gap;
+    i += wide ? 2 : 1;
+  }
+  return 1;
+}
+
+// A command written inside the line, "[word arguments]": run like a statement of the own script.
+// Returns 0 when it ended the run. pos goes past the ']'.
+int runInlineCommand(const char* text, int& pos, int length) {
+  int end = pos + 1;
+  while (end < length && isNameByte(text[end])) ++end;
+  const std::string word(text + pos + 1, size_t(end - pos - 1));
+  const int close = findClosingBracket(text, end, length);
+  const std::string args(text + end, size_t(close - end));
+  pos = std::min(close + 1, length);
+  auto it = g_mapCommand.find(crc32_hash(word.c_str()));
+  if (it == g_mapCommand.end()) {
+    setErrorCmd(word);
+    errorc("未対応の命令です", 1);
+    return 1;
+  }
+  it->second(args.c_str(), int(args.size()));
+  return g_bEndScript ? 0 : 1;
+}
+
+}  // namespace
+
+void initNoLineStart() {
+  for (uint16_t code : {0x8141, 0x8142, 0x816A, 0x8176, 0x8178}) g_setNoLineStart.insert(code);
+}
+
+std::string& currentPageLog() { return g_aBacklogText[g_nBacklogPos]; }
+
+void breakMessLine() {
+  ++g_nMessBreak;
+  ++g_nMessLine;
+  appendBreak();
+  g_nMessColumn = g_nMessWrapIndent;
+}
+
+void resetMessPage() {
+  g_nPageCount = 0;
+  g_nLogWritePos = 0;
+  g_nPageState = 0;
+  g_dwAutoAdvanceTime = 0;
+}
+
+int layoutMessLine(const char* text, int length, int* nextLength, int* afterNextLength) {
+  if (!text || length < 0) return 1;
+  const int next = nextLength ? *nextLength : 0;
+  const int afterNext = afterNextLength ? *afterNextLength : 0;
+  const int advance = g_nMessFontSize + g_nMessCharGap;
+  const int pitch = g_nMessLineHeight + g_nMessLineGap;
+  const int limit = 2 * g_nMessWidth;
+  const bool draw = !jumpMode();
+  int pos = std::clamp(g_nTextOffset, 0, length);
+  if (g_nMessColumn == 0) startLine(text, length, pos);
+  int pending = pos;  // first byte not yet copied to the log
+  RubyGroup group;
+  int state = 0;      // the last wait's page state
+  auto flush = [&](int upTo) {
+    appendLog(text + pending, upTo - pending);
+    pending = upTo;
+  };
+  // A wait: returns true when the line stops here for the suffix label.
+  auto wait = [&](int waitState, bool atLineEnd) {
+    g_abBacklogLine[g_nBacklogPos] = uint8_t(g_nMessLine + 1);
+    g_dwAutoAdvanceTime += getTime() + uint32_t(g_nCurAutoWait) + uint32_t(g_nCurTextSpeed);
+    state = waitState;
+    if (g_nSufMessLabel == 0) return false;
+    g_nPageState = waitState;
+    if (atLineEnd) {
+      g_nTextOffset = 0;
+      if (!(waitState & 1)) {
+        ++g_nPageCount;
+        g_nMessBreak = g_nMessWrapIndent = g_nMessColumn = 0;
+      }
+    }
+    return true;
+  };
+  while (pos <= length) {
+    const char c = pos < length ? text[pos] : 0;
+    const bool atEnd = pos == length;
+    const bool special = atEnd ? false : c == '{' || c == '}' || c == '[' || c == '@' || c == '\\' ||
+                                            (c == '/' && group.counter != 0);
+    if (!special) {
+      const bool wide = !atEnd && isSjisLead(c) && pos + 1 < length;
+      if (g_nMessColumn > limit && g_nMessColumn != g_nMessWrapIndent) {
+        const uint16_t code = wide ? uint16_t(uint8_t(c) << 8 | uint8_t(text[pos + 1])) : 0;
+        bool hang = wide && g_setNoLineStart.count(code);
+        if (hang && pos + 3 < length && isSjisLead(text[pos + 2]) &&
+            g_setNoLineStart.count(uint16_t(uint8_t(text[pos + 2]) << 8 | uint8_t(text[pos + 3]))))
+          hang = false;
+        if (!hang) {
+          flush(pos);
+          ++g_nMessBreak;
+          ++g_nMessLine;
+          appendBreak();
+          g_nMessColumn = g_nMessWrapIndent;
+          continue;  // the same character again, on the new line
+        }
+      }
+      if (atEnd) break;
+      g_nMessBreak = 0;
+      if (draw)
+        g_strMessText.SetChar(characterX(g_nMessColumn, advance), g_nMessLine * pitch, wide ? uint8_t(c) : 0,
+                              uint8_t(text[wide ? pos + 1 : pos]));
+      g_nMessColumn += wide ? 2 : 1;
+      g_dwAutoAdvanceTime += uint32_t(g_nAutoChar) + uint32_t(g_nCurTextSpeed);
+      if (group.counter != 0) ++group.counter;
+      pos += wide ? 2 : 1;
+      continue;
+    }
+    if (c == '{') {
+      group.counter = 1;
+      group.column = g_nMessColumn;
+      group.first = g_strMessText.charCount;
+      ++pos;
+    } else if (c == '}') {
+      group.counter = 0;
+      ++pos;
+    } else if (c == '/') {
+      ++pos;
+      const int rubyY = g_nMessLine * pitch - g_nMessLineHeight / 2;
+      layoutRubyText(text, group, pos, length, advance, rubyY, draw);
+    } else if (c == '[') {
+      flush(pos);
+      if (!runInlineCommand(text, pos, length)) return 0;
+      g_nTextOffset = pos;
+      pending = pos;
+    } else {  // '@' or '\'
+      flush(pos);
+      pending = ++pos;
+      g_nTextOffset = pos;
+      // A wait written last on the line is the line's end: the line is not taken up again.
+      if (wait(c == '@' ? 1 : 2, pos == length)) return 1;
+    }
+  }
+  // End of the text line.
+  flush(length);
+  g_nTextOffset = length;
+  int endState = g_nMessLineEnd;
+  if (g_nMessBlankLineEnd != 0 && next == 0)
+    endState = g_nMessBlankLineEnd & 4 ? (afterNext != 0 ? 1 : 2) : g_nMessBlankLineEnd;
+  if (endState != 0 && wait(endState, true)) return 1;
+  if (g_nMessBreak == 0) {
+    ++g_nMessLine;
+    g_nMessBreak = 1;
+    appendBreak();
+  }
+  g_nMessWrapIndent = g_nMessColumn = g_nTextOffset = 0;
+  if (group.counter != 0) showErrorBox("ルビの処理が不正です");
+  g_nPageState = state;
   return 1;
 }

@@ -5,6 +5,10 @@
 
 #include <boost/unordered_set.hpp>
 
+#include "display/engine_hooks.h"
+#include "sprite/sprite_object.h"
+#include "sprite/sprite_slots.h"
+
 boost::unordered_map<int, boost::unordered_map<int, int>> g_mapSpriteChild;
 std::map<int, std::map<int, int>> g_mapSpriteLayer;
 
@@ -74,4 +78,17 @@ void dropOrphanGroups() {
 void clearSpriteLayers() {
   g_mapSpriteChild.clear();
   g_mapSpriteLayer.clear();
+}
+
+// A child's world matrix depends on the screen size through its group sprite's; the screen's own
+// members are placed from the screen every frame.
+void markChildSpritesDirty() {
+  for (const auto& group : g_mapSpriteChild) {
+    if (group.first == 0) continue;
+    for (const auto& member : group.second) {
+      if (member.first < 0 || member.first >= kSpriteCount) continue;
+      for (int b = 0; b < 2; ++b)
+        if (Sprite* s = *spriteBuffer(member.first, b)) s->dirty = 1;
+    }
+  }
 }

@@ -16,6 +16,7 @@
 #include "savedata/save_state.h"
 #include "sprite/image_cache.h"
 #include "sprite/image_loading.h"
+#include "sprite/text_sprite.h"
 
 void (*g_pfnUpdateMotionType)(int type, uint32_t now) = nullptr;
 void (*g_pfnUpdateAnimStreams)(uint32_t now) = nullptr;
@@ -141,7 +142,9 @@ void setSpriteImage(Sprite** back, Sprite** front, SpriteSlot* slot, const int* 
 
 void setTextSpriteSlot(SpriteSlot* slot, const char* text) {
   if (!slot) return;
-  if (text && std::strlen(text) < sizeof slot->name) std::strcpy(slot->name, text);
+  // The name holds what fits of the text; the whole text is kept beside the slot for redraws.
+  copySlotText(slot->name, sizeof slot->name, text ? text : "");
+  rememberSpriteText(slot, text);
   std::memcpy(slot->fontFace, g_textSpriteStyle.face, sizeof slot->fontFace);
   slot->fontFace[sizeof slot->fontFace - 1] = '\0';
   slot->fontStyle = g_textSpriteStyle.style;

@@ -8,7 +8,10 @@ packages=(cmake g++ make pkgconf libsdl2-dev libepoxy-dev libgl-dev libegl-dev l
   libegl-mesa0 xvfb xauth xfonts-base libimgui-dev libstb-dev liblua5.2-dev libonig-dev
   libvorbis-dev libogg-dev libtheora-dev libfreetype-dev libfontconfig-dev fonts-ipafont-gothic
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libboost-dev googletest libgtest-dev libgmock-dev
-  libbenchmark-dev)
+  libbenchmark-dev
+  # What tools/fetch_squirrel.sh needs to fetch, check and unpack the Squirrel source, and the
+  # build to patch it.
+  debian-archive-keyring xz-utils patch)
 
 missing=()
 for p in "${packages[@]}"; do
@@ -23,7 +26,10 @@ if [ ${#missing[@]} -gt 0 ]; then
   "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
+# The Squirrel library source, fetched once per machine into a cache outside the repository.
+squirrel=$("$here/tools/fetch_squirrel.sh")
+
 build=${1:-"$here/build"}
 shift || true
-cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DENGINE_SQUIRREL_DIR="$squirrel" "$@" >/dev/null
 cmake --build "$build" -j"${ENGINE_JOBS:-$(nproc)}"

@@ -24,5 +24,8 @@ export LSAN_OPTIONS="suppressions=$here/tests/lsan.supp:print_suppressions=0${LS
 # static TLS and stacks only.
 export ASAN_OPTIONS="intercept_tls_get_addr=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
+# Races inside Mesa and SDL only; a race that touches our code is always reported.
+export TSAN_OPTIONS="suppressions=$here/tests/tsan.supp:second_deadlock_stack=1${TSAN_OPTIONS:+:$TSAN_OPTIONS}"
 cd "$build"
-ctest --output-on-failure -j"${ENGINE_JOBS:-$(nproc)}" --timeout 300
+# A build that registered no tests (an option left off in a cached build) fails instead of passing.
+ctest --output-on-failure --no-tests=error -j"${ENGINE_JOBS:-$(nproc)}" --timeout 300

@@ -36,6 +36,10 @@ struct Voice {
   int32_t pan = 0;
   uint32_t frequency = 0;
   float gainLeft = 1.0f, gainRight = 1.0f;
+  // The bytes handed out by lock and not yet unlocked: their writer owns them, so the mix plays
+  // silence there rather than read them while they are written.
+  bool locked = false;
+  uint32_t lockedFrom = 0, lockedBytes = 0;
 
   void updateGains() {
     double g = gainOf(volume);
@@ -46,12 +50,21 @@ struct Voice {
     gainRight = float(right);
   }
 
+  bool isLocked(uint32_t frame) const {
+    if (!locked) return false;
+    // Distance past the start of the locked range, around the ring.
+    const size_t at = size_t(frame) * format.blockAlign, size = ring.size();
+    const size_t past = (at + size - lockedFrom) % size;
+    return past < lockedBytes;
+  }
+
   // One sample of channel c at frame i as a float in -32768..32767 (0 past the end of a one-shot).
   float sampleAt(uint32_t i, int c) const {
     if (i >= frames) {
       if (!looping) return 0.0f;
       i %= frames;
     }
+    if (isLocked(i)) return 0.0f;
     const uint8_t* p = ring.data() + size_t(i) * format.blockAlign;
     int ch = format.channels == 1 ? 0 : c;
     if (format.bitsPerSample == 8) return (float(p[ch]) - 128.0f) * 256.0f;
@@ -257,28 +270,29 @@ AudioBuffer::~AudioBuffer() {
 
 int32_t AudioBuffer::lock(uint32_t offset, uint32_t bytes, void** p1, uint32_t* n1, void** p2,
                           uint32_t* n2) {
-  Voice* v;
-  {
-    std::lock_guard<std::mutex> g(mixer_->lock);
-    v = mixer_->voice(slot_);
-  }
+  std::lock_guard<std::mutex> g(mixer_->lock);
+  Voice* v = mixer_->voice(slot_);
   uint32_t total = uint32_t(v->ring.size());
   if (!p1 || !n1 || offset >= total || bytes == 0 || bytes > total) return kDsErrInvalidParam;
   uint32_t first = std::min(bytes, total - offset);
+  if (first < bytes && !p2) return kDsErrInvalidParam;
   *p1 = v->ring.data() + offset;
   *n1 = first;
   if (p2) *p2 = first < bytes ? v->ring.data() : nullptr;
   if (n2) *n2 = bytes - first;
-  if (first < bytes && !p2) return kDsErrInvalidParam;
+  // The ring is written in place, by a thread of the caller's while the mix goes on elsewhere.
+  v->locked = true;
+  v->lockedFrom = offset;
+  v->lockedBytes = bytes;
   return kDsOk;
 }
 
 int32_t AudioBuffer::unlock(void* p1, uint32_t n1, void*, uint32_t) {
-  // The ring is written in place; unlocking only checks the pointer belongs to this buffer.
   std::lock_guard<std::mutex> g(mixer_->lock);
   Voice* v = mixer_->voice(slot_);
   auto* p = static_cast<uint8_t*>(p1);
   if (!p || p < v->ring.data() || p + n1 > v->ring.data() + v->ring.size()) return kDsErrInvalidParam;
+  v->locked = false;
   return kDsOk;
 }
 

@@ -73,7 +73,8 @@ class AudioBuffer {
   AudioBuffer(const AudioBuffer&) = delete;
   AudioBuffer& operator=(const AudioBuffer&) = delete;
 
-  // Gives one or two pointers covering bytes from offset (the second when the range wraps).
+  // Gives one or two pointers covering bytes from offset (the second when the range wraps). Until
+  // unlock those bytes are the caller's to write from any thread, and the mix plays silence there.
   int32_t lock(uint32_t offset, uint32_t bytes, void** p1, uint32_t* n1, void** p2, uint32_t* n2);
   int32_t unlock(void* p1, uint32_t n1, void* p2, uint32_t n2);
   int32_t play(bool looping);

@@ -462,6 +462,8 @@ Result Direct::createDevice(uint32_t adapter, uint32_t type, void* focusWindow, 
     return kErrNotAvailable;
   }
   if (type != DEVTYPE_HAL && type != DEVTYPE_REF) return kErrInvalidCall;
+  // A windowed device may leave the format to the display, as Direct3D 9 allows.
+  if (params->windowed && params->backBufferFormat == FMT_UNKNOWN) params->backBufferFormat = h.displayFormat;
   if (!knownFormat(params->backBufferFormat) || params->backBufferFormat == FMT_A4R4G4B4)
     return kErrInvalidCall;
   SDL_Window* win = static_cast<SDL_Window*>(focusWindow);

@@ -14,10 +14,7 @@ GfxWindow* openGfxWindow(int width, int height) {
     std::fprintf(stderr, "gfx: SDL video: %s\n", SDL_GetError());
     return nullptr;
   }
-  // Keep the GL library loaded for the whole process: the driver is then never unloaded while
-  // objects it made are still referenced, and leak reports from inside it keep its module name.
-  static const bool glLoaded = SDL_GL_LoadLibrary(nullptr) == 0;
-  (void)glLoaded;
+  platform::keepGLLibraryLoaded();
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);

@@ -2,6 +2,7 @@
 #include "platform/os/library.h"
 
 #include <dlfcn.h>
+#include <link.h>
 #include <sys/stat.h>
 
 #include "platform/os/path.h"
@@ -57,6 +58,23 @@ std::string findLibraryPath(std::string_view name) {
     if (isRegularFile(os)) return os;
   }
   return {};
+}
+
+std::vector<std::string> loadedLibraryPaths() {
+  std::vector<std::string> paths;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* out) {
+        auto* list = static_cast<std::vector<std::string>*>(out);
+        if (info->dlpi_name && info->dlpi_name[0]) list->push_back(info->dlpi_name);
+        return 0;
+      },
+      &paths);
+  return paths;
+}
+
+bool keepLibraryLoaded(const std::string& path) {
+  // The handle is never closed: RTLD_NODELETE already outlives every dlclose.
+  return ::dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE) != nullptr;
 }
 
 Library::~Library() { unload(); }

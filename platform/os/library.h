@@ -3,12 +3,17 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
 // The OS path a library name is loaded from (UTF-8); empty when no such file exists.
 std::string findLibraryPath(std::string_view name);
 
+// The file paths of the shared objects loaded into the process now (the program itself excluded).
+std::vector<std::string> loadedLibraryPaths();
+// Keeps an already loaded shared object in the process until it ends, whoever unloads it later.
+bool keepLibraryLoaded(const std::string& path);
 // Whether a system library the game asks for is installed. No Direct3D or other Windows runtime
 // exists here and none is needed, so a "NAME.dll" counts as present; another name is looked for in
 // the standard library folders.

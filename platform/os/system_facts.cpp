@@ -76,6 +76,27 @@ void readProcessors(SystemFacts& f) {
   if (sched_getaffinity(0, sizeof set, &set) == 0) f.logicalProcessors = CPU_COUNT(&set);
 }
 
+// What the current GL context's driver says of its memory, where it says anything.
+void readDriverVideoMemory(SystemFacts& f) {
+  constexpr GLenum kDedicatedVideoMemoryNVX = 0x9047;  // KiB
+  if (epoxy_has_gl_extension("GL_NVX_gpu_memory_info")) {
+    GLint kib = 0;
+    glGetIntegerv(kDedicatedVideoMemoryNVX, &kib);
+    if (kib > 0) {
+      f.videoMemoryBytes = int64_t{kib} * 1024;
+      return;
+    }
+  }
+  // Mesa's drivers answer through GLX; without a current GLX context the query returns false.
+  constexpr int kRendererVideoMemoryMESA = 0x8187;  // MiB
+  using QueryRenderer = int (*)(int attribute, unsigned* value);
+  auto query = reinterpret_cast<QueryRenderer>(SDL_GL_GetProcAddress("glXQueryCurrentRendererIntegerMESA"));
+  const char* video = SDL_GetCurrentVideoDriver();
+  unsigned mib = 0;
+  if (query && video && std::strcmp(video, "x11") == 0 && query(kRendererVideoMemoryMESA, &mib) && mib > 0)
+    f.videoMemoryBytes = int64_t{mib} * 1048576;
+}
+
 void readVideoMemory(SystemFacts& f) {
   for (int card = 0; card < 8; ++card) {
     std::string v = readFirstLine("/sys/class/drm/card" + std::to_string(card) + "/device/mem_info_vram_total");
@@ -163,8 +184,9 @@ SystemFacts readSystemFacts() {
     f.glRenderer = text(GL_RENDERER);
     f.glVendor = text(GL_VENDOR);
     f.glVersion = text(GL_VERSION);
+    readDriverVideoMemory(f);
   }
-  readVideoMemory(f);
+  if (f.videoMemoryBytes <= 0) readVideoMemory(f);
   SDL_DisplayMode mode{};
   if ((SDL_WasInit(SDL_INIT_VIDEO) & SDL_INIT_VIDEO) && SDL_GetDesktopDisplayMode(0, &mode) == 0) {
     f.modeWidth = mode.w;

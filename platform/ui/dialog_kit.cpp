@@ -73,6 +73,9 @@ KitDialog* dialogOf(ControlWindow control) {
   return it == dialogs().end() ? nullptr : &it->second;
 }
 
+// Height of a tab control's row of tabs.
+constexpr int kTabHeight = 20;
+
 int textWidth(const char* text) { return 6 * int(std::strlen(text ? text : "")) + 18; }
 
 void forgetControl(ControlWindow control) {
@@ -129,11 +132,52 @@ void showHelp(ControlWindow control) {
   } else if (auto r = g_mapRadioButton.find(control); r != g_mapRadioButton.end()) {
     help = r->second->hHelp;
     text = r->second->help;
+  } else if (auto b = g_mapComboBox.find(control); b != g_mapComboBox.end()) {
+    help = b->second->hHelp;
+    text = b->second->help;
+  } else if (auto t = g_mapTrackbar.find(control); t != g_mapTrackbar.end()) {
+    help = t->second->hHelp;
+    text = t->second->help;
   }
   if (help && text && help->text != text) setControlText(help, text);
 }
 
+void drawTabControl(ControlWindow c, const ImVec2& pos) {
+  ImDrawList* draw = ImGui::GetWindowDrawList();
+  const ImVec2 origin = ImGui::GetWindowPos();
+  draw->AddRect(ImVec2(origin.x + pos.x, origin.y + pos.y + kTabHeight),
+                ImVec2(origin.x + pos.x + float(c->width), origin.y + pos.y + float(c->height)),
+                ImGui::GetColorU32(ImGuiCol_Border));
+  float x = pos.x;
+  for (int i = 0; i < int(c->items.size()); ++i) {
+    const std::string caption = platform::sjisToUtf8(c->items[size_t(i)]);
+    const float width = ImGui::CalcTextSize(caption.c_str()).x + 16;
+    ImGui::SetCursorPos(ImVec2(x, pos.y));
+    if (ImGui::Selectable((caption + "##tab" + std::to_string(c->id) + "." + std::to_string(i)).c_str(),
+                          i == c->selection, 0, ImVec2(width - 8, kTabHeight - 4)))
+      userSelectTab(c, i);
+    draw->AddRect(ImVec2(origin.x + x - 2, origin.y + pos.y - 2), ImVec2(origin.x + x + width - 6, origin.y + pos.y + kTabHeight),
+                  ImGui::GetColorU32(ImGuiCol_Border));
+    x += width;
+  }
+}
+
+void drawTrackbarTicks(ControlWindow c, const ImVec2& pos) {
+  const int span = c->rangeMax - c->rangeMin;
+  if (c->tickEvery <= 0 || span <= 0 || span / c->tickEvery > 200) return;
+  ImDrawList* draw = ImGui::GetWindowDrawList();
+  const ImVec2 origin = ImGui::GetWindowPos();
+  const float grab = ImGui::GetStyle().GrabMinSize;
+  const float left = origin.x + pos.x + grab / 2, usable = float(c->width) - grab;
+  const float y = origin.y + pos.y + float(c->height);
+  for (int p = 0; p <= span; p += c->tickEvery) {
+    const float x = left + usable * float(p) / float(span);
+    draw->AddLine(ImVec2(x, y), ImVec2(x, y + 3), ImGui::GetColorU32(ImGuiCol_Border));
+  }
+}
+
 void drawControl(ControlWindow c) {
+  if (!isControlShown(c)) return;
   const ImVec2 pos = absolutePos(c);
   const std::string label = platform::sjisToUtf8(c->text) + "##" + std::to_string(c->id);
   ImGui::SetCursorPos(pos);
@@ -158,7 +202,13 @@ void drawControl(ControlWindow c) {
       break;
     case ControlKind::CheckBox: {
       bool on = c->checked;
-      if (ImGui::Checkbox(label.c_str(), &on)) userClickControl(c);
+      if (c->style & BS_LEFTTEXT) {
+        ImGui::TextUnformatted(platform::sjisToUtf8(c->text).c_str());
+        ImGui::SameLine();
+        if (ImGui::Checkbox(("##" + std::to_string(c->id)).c_str(), &on)) userClickControl(c);
+      } else if (ImGui::Checkbox(label.c_str(), &on)) {
+        userClickControl(c);
+      }
       break;
     }
     case ControlKind::RadioButton:
@@ -180,10 +230,15 @@ void drawControl(ControlWindow c) {
     case ControlKind::Trackbar: {
       ImGui::SetNextItemWidth(float(c->width));
       int position = c->position;
-      if (ImGui::SliderInt(("##" + std::to_string(c->id)).c_str(), &position, c->rangeMin, c->rangeMax))
+      // The value is the owner's to show (a label beside the bar), not the raw position.
+      if (ImGui::SliderInt(("##" + std::to_string(c->id)).c_str(), &position, c->rangeMin, c->rangeMax, ""))
         userMoveTrackbar(c, position);
+      drawTrackbarTicks(c, pos);
       break;
     }
+    case ControlKind::TabControl:
+      drawTabControl(c, pos);
+      break;
     case ControlKind::Label:
       ImGui::PushClipRect(ImVec2(ImGui::GetWindowPos().x + pos.x, ImGui::GetWindowPos().y + pos.y),
                           ImVec2(ImGui::GetWindowPos().x + pos.x + float(c->width),
@@ -220,7 +275,7 @@ void drawControl(ControlWindow c) {
     }
   }
   if (c->kind != ControlKind::GroupBox && c->kind != ControlKind::Label && c->kind != ControlKind::Picture &&
-      ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
+      c->kind != ControlKind::TabControl && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
     showHelp(c);
   ImGui::EndDisabled();
 }
@@ -367,6 +422,23 @@ void createTrackbar(Trackbar& bar, WindowHandle dialog, ControlWindow parent, in
   g_mapTrackbar[bar.hWnd] = &bar;
 }
 
+ControlWindow createTabControl(WindowHandle dialog, int x, int y, int width, int height,
+                               const std::vector<std::string>& tabs) {
+  ControlWindow tab = addControl(dialog, nullptr, ControlKind::TabControl, "", x, y, width, height, 0, "WC_TABCONTROL");
+  if (!tab) return nullptr;
+  tab->items = tabs;
+  tab->selection = tabs.empty() ? -1 : 0;
+  return tab;
+}
+
+int getTabSelection(ControlWindow tab) { return tab ? tab->selection : -1; }
+
+void setTabSelection(ControlWindow tab, int index) {
+  if (!tab || index < 0 || index >= int(tab->items.size())) return;
+  tab->selection = index;
+  if (KitDialog* d = dialogOf(tab)) platform::requestUiRedraw(d->host);
+}
+
 ControlWindow createListView(WindowHandle dialog, int x, int y, int width, int height, const char* column,
                              int columnWidth, const std::vector<std::string>& rows) {
   ControlWindow list = addControl(dialog, nullptr, ControlKind::ListView, "", x, y, width, height, 0, "WC_LISTVIEW");
@@ -407,6 +479,39 @@ void invalidateImageControl(ImageControl& image) {
 void destroyImageControl(ImageControl& image) {
   destroyControl(image.hWnd);
   image = ImageControl();
+}
+
+bool routeControlCommand(uintptr_t wParam, intptr_t lParam) {
+  auto control = reinterpret_cast<ControlWindow>(lParam);
+  if (auto it = g_mapPushButton.find(control); it != g_mapPushButton.end()) clickPushButton(*it->second);
+  else if (auto c = g_mapCheckBox.find(control); c != g_mapCheckBox.end()) clickCheckBox(*c->second);
+  else if (auto r = g_mapRadioButton.find(control); r != g_mapRadioButton.end()) clickRadioButton(*r->second);
+  else if (auto b = g_mapComboBox.find(control); b != g_mapComboBox.end()) selectComboBox(*b->second, wParam);
+  else return false;
+  return true;
+}
+
+bool routeTrackbarScroll(intptr_t lParam) {
+  auto it = g_mapTrackbar.find(reinterpret_cast<ControlWindow>(lParam));
+  if (it == g_mapTrackbar.end()) return false;
+  scrollTrackbar(*it->second);
+  return true;
+}
+
+ControlWindow findControlAt(WindowHandle dialog, int x, int y) {
+  auto it = dialogs().find(dialog);
+  if (it == dialogs().end()) return nullptr;
+  const auto& controls = it->second.controls;
+  for (auto c = controls.rbegin(); c != controls.rend(); ++c) {
+    const ControlKind kind = (*c)->kind;
+    if (kind == ControlKind::GroupBox || kind == ControlKind::Label || kind == ControlKind::Picture) continue;
+    if (!isControlShown(c->get())) continue;
+    const ImVec2 p = absolutePos(c->get());
+    // A tab control is worked at its tabs; its pane belongs to the page's controls.
+    const int height = kind == ControlKind::TabControl ? std::min((*c)->height, kTabHeight) : (*c)->height;
+    if (x >= int(p.x) && x < int(p.x) + (*c)->width && y >= int(p.y) && y < int(p.y) + height) return c->get();
+  }
+  return nullptr;
 }
 
 void setPushButtonHandler(PushButton& button, void (*onClick)(int), int arg) {
@@ -495,6 +600,8 @@ void setControlHelp(ControlWindow control, ControlWindow helpWindow, const char*
   if (auto it = g_mapCheckBox.find(control); it != g_mapCheckBox.end()) copy(it->second->help, it->second->hHelp);
   if (auto it = g_mapRadioButton.find(control); it != g_mapRadioButton.end())
     copy(it->second->help, it->second->hHelp);
+  if (auto it = g_mapComboBox.find(control); it != g_mapComboBox.end()) copy(it->second->help, it->second->hHelp);
+  if (auto it = g_mapTrackbar.find(control); it != g_mapTrackbar.end()) copy(it->second->help, it->second->hHelp);
 }
 
 void setControlText(ControlWindow control, const char* text) {
@@ -509,6 +616,52 @@ void enableControl(ControlWindow control, bool enabled) {
   if (KitDialog* d = dialogOf(control)) platform::requestUiRedraw(d->host);
 }
 
+void showControl(ControlWindow control, bool shown) {
+  if (!control || control->visible == shown) return;
+  control->visible = shown;
+  if (KitDialog* d = dialogOf(control)) platform::requestUiRedraw(d->host);
+}
+
+bool isControlShown(ControlWindow control) {
+  for (ControlWindow c = control; c; c = c->parent)
+    if (!c->visible) return false;
+  return control != nullptr;
+}
+
+void moveControl(ControlWindow control, int x, int y, int width, int height) {
+  if (!control) return;
+  control->x = x;
+  control->y = y;
+  control->width = width;
+  control->height = height;
+  if (KitDialog* d = dialogOf(control)) platform::requestUiRedraw(d->host);
+}
+
+void setTrackbarRange(ControlWindow control, int rangeMin, int rangeMax) {
+  if (!control) return;
+  control->rangeMin = rangeMin;
+  control->rangeMax = std::max(rangeMin, rangeMax);
+  control->position = std::clamp(control->position, control->rangeMin, control->rangeMax);
+  if (KitDialog* d = dialogOf(control)) platform::requestUiRedraw(d->host);
+}
+
+void setTrackbarPosition(ControlWindow control, int position) {
+  if (!control) return;
+  control->position = std::clamp(position, control->rangeMin, control->rangeMax);
+  if (KitDialog* d = dialogOf(control)) platform::requestUiRedraw(d->host);
+}
+
+void setTrackbarTicks(ControlWindow control, int every) {
+  if (control) control->tickEvery = std::max(0, every);
+}
+
+void setComboBoxItems(ControlWindow control, const std::vector<std::string>& items, int selection) {
+  if (!control) return;
+  control->items = items;
+  control->selection = selection >= 0 && selection < int(items.size()) ? selection : -1;
+  if (KitDialog* d = dialogOf(control)) platform::requestUiRedraw(d->host);
+}
+
 void setControlChecked(ControlWindow control, bool checked) {
   if (!control) return;
   control->checked = checked;
@@ -516,7 +669,7 @@ void setControlChecked(ControlWindow control, bool checked) {
 }
 
 void userClickControl(ControlWindow control) {
-  if (!control || !control->enabled) return;
+  if (!control || !control->enabled || !isControlShown(control)) return;
   if (control->kind == ControlKind::CheckBox) {
     control->checked = !control->checked;
   } else if (control->kind == ControlKind::RadioButton) {
@@ -528,7 +681,7 @@ void userClickControl(ControlWindow control) {
 }
 
 void userSelectItem(ControlWindow control, int index) {
-  if (!control || !control->enabled || index < 0 || index >= int(control->items.size())) return;
+  if (!control || !control->enabled || !isControlShown(control) || index < 0 || index >= int(control->items.size())) return;
   if (control->kind == ControlKind::ListView) {
     control->selection = index;
     return;
@@ -539,7 +692,16 @@ void userSelectItem(ControlWindow control, int index) {
 }
 
 void userMoveTrackbar(ControlWindow control, int position) {
-  if (!control || !control->enabled || control->kind != ControlKind::Trackbar) return;
+  if (!control || !control->enabled || !isControlShown(control) || control->kind != ControlKind::Trackbar) return;
   control->position = std::clamp(position, control->rangeMin, control->rangeMax);
   notify(control, WM_HSCROLL, 0);
+}
+
+void userSelectTab(ControlWindow control, int index) {
+  if (!control || !control->enabled || !isControlShown(control) || control->kind != ControlKind::TabControl) return;
+  if (index < 0 || index >= int(control->items.size()) || index == control->selection) return;
+  control->selection = index;
+  NotifyHeader header{control, uintptr_t(control->id), TCN_SELCHANGE};
+  platform::sendMessage(control->dialog, WM_NOTIFY, uintptr_t(control->id), reinterpret_cast<intptr_t>(&header));
+  if (KitDialog* d = dialogOf(control)) platform::requestUiRedraw(d->host);
 }

@@ -19,10 +19,16 @@ constexpr int CBN_SELCHANGE = 1;
 constexpr int CBN_SETFOCUS = 3;
 constexpr int CBN_EDITCHANGE = 5;
 constexpr uint32_t WM_HSCROLL = 0x0114;
+// Notification code of a tab control whose selection the user changed (WM_NOTIFY).
+constexpr int TCN_SELCHANGE = -551;
 // Extra style of a radio button that starts a new group.
 constexpr uint32_t WS_GROUP = 0x00020000;
+// Extra style of a check box whose text stands left of the box.
+constexpr uint32_t BS_LEFTTEXT = 0x00000020;
 
-enum class ControlKind { GroupBox, PushButton, CheckBox, RadioButton, ComboBox, Trackbar, Label, ListView, Picture };
+enum class ControlKind {
+  GroupBox, PushButton, CheckBox, RadioButton, ComboBox, Trackbar, Label, ListView, Picture, TabControl
+};
 
 // The "window" of one control: what the kit draws and what the records point at.
 struct KitControl {
@@ -34,10 +40,12 @@ struct KitControl {
   platform::WindowHandle dialog = nullptr;
   uint32_t style = 0;
   bool enabled = true;
+  bool visible = true;  // a hidden group box hides what lies in it
   bool checked = false;
-  std::vector<std::string> items;  // combo box and list view rows, Shift-JIS
+  std::vector<std::string> items;  // combo box and list view rows, tab captions, Shift-JIS
   int selection = -1;
   int position = 0, rangeMin = 0, rangeMax = 100;  // trackbar
+  int tickEvery = 0;                               // trackbar: positions between ticks; 0 none
   std::string column;                              // list view column caption
   int columnWidth = 0;
   std::vector<uint32_t> bitmap;  // picture: width x height pixels
@@ -45,6 +53,13 @@ struct KitControl {
   void* record = nullptr;
 };
 using ControlWindow = KitControl*;
+
+// lParam of WM_NOTIFY: the control that notifies and what happened.
+struct NotifyHeader {
+  ControlWindow hwndFrom = nullptr;
+  uintptr_t idFrom = 0;
+  int code = 0;
+};
 
 struct GroupBox {
   ControlWindow hWnd = nullptr;
@@ -79,6 +94,7 @@ struct ComboBox {
   int* value = nullptr;
   char* text = nullptr;  // receives the chosen item's text when set (at least 256 bytes)
   void (*onChange)() = nullptr;
+  char help[1024] = {};
 };
 // A trackbar's owner overrides the first operation to hear the new scaled value.
 struct TrackbarClass {
@@ -92,6 +108,8 @@ struct Trackbar : TrackbarClass {
   int scale = 1;
   int offset = 0;
   int* value = nullptr;
+  ControlWindow hHelp = nullptr;
+  char help[1024] = {};
 };
 
 // A static control showing a 32-bit bitmap the program draws into: pixels of bytes blue, green, red,
@@ -152,6 +170,14 @@ void createComboBox(ComboBox& box, platform::WindowHandle dialog, ControlWindow 
 // Trackbar over [rangeMin, rangeMax], registered in g_mapTrackbar.
 void createTrackbar(Trackbar& bar, platform::WindowHandle dialog, ControlWindow parentControl, int x, int y,
                     int width, int rangeMin, int rangeMax);
+// A tab control with one tab per caption; the first is selected. A selection the user makes is sent to
+// the dialog as WM_NOTIFY with TCN_SELCHANGE. Its pages are the program's own controls, shown and
+// hidden by it. "WC_TABCONTROL" is reported when it cannot be made.
+ControlWindow createTabControl(platform::WindowHandle dialog, int x, int y, int width, int height,
+                               const std::vector<std::string>& tabs);
+int getTabSelection(ControlWindow tab);
+// Selects a tab without notifying, as the program's own selection does.
+void setTabSelection(ControlWindow tab, int index);
 // Single-selection list with one column.
 ControlWindow createListView(platform::WindowHandle dialog, int x, int y, int width, int height, const char* column,
                              int columnWidth, const std::vector<std::string>& rows);
@@ -165,6 +191,15 @@ void paintImageControl(ImageControl& image);
 // The bits changed: the picture is drawn again from them.
 void invalidateImageControl(ImageControl& image);
 void destroyImageControl(ImageControl& image);
+
+// What a dialog's procedure does with WM_COMMAND and WM_HSCROLL: the control in lParam is looked up
+// in the maps (push button, check box, radio button, combo box; trackbar) and its action runs.
+// False when the control is in none of them.
+bool routeControlCommand(uintptr_t wParam, intptr_t lParam);
+bool routeTrackbarScroll(intptr_t lParam);
+// The shown control a user could work at a point of the dialog's client area (not a group box,
+// label or picture), the last made first; null when there is none.
+ControlWindow findControlAt(platform::WindowHandle dialog, int x, int y);
 
 void setPushButtonHandler(PushButton& button, void (*onClick)(int), int arg);
 void clickPushButton(PushButton& button);
@@ -180,8 +215,20 @@ void setControlHelp(ControlWindow control, ControlWindow helpWindow, const char*
 
 void setControlText(ControlWindow control, const char* text);
 void enableControl(ControlWindow control, bool enabled);
+// Shows or hides a control (with a group box, everything inside it).
+void showControl(ControlWindow control, bool shown);
+// True when the control and every group box around it are shown.
+bool isControlShown(ControlWindow control);
+void moveControl(ControlWindow control, int x, int y, int width, int height);
+// Trackbar positions: the range, the thumb (held inside the range) and the tick distance.
+void setTrackbarRange(ControlWindow control, int rangeMin, int rangeMax);
+void setTrackbarPosition(ControlWindow control, int position);
+void setTrackbarTicks(ControlWindow control, int every);
+// Replaces a combo box's items and selects one (-1: none), without notifying.
+void setComboBoxItems(ControlWindow control, const std::vector<std::string>& items, int selection);
 void setControlChecked(ControlWindow control, bool checked);
 // What the user would do; tests and keyboard handling use them as well as the drawing code.
 void userClickControl(ControlWindow control);
 void userSelectItem(ControlWindow control, int index);
 void userMoveTrackbar(ControlWindow control, int position);
+void userSelectTab(ControlWindow control, int index);

@@ -14,6 +14,10 @@
 #include <map>
 #include <memory>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "platform/window/message_pump.h"
 #include "platform/window/window_sdl.h"
 
@@ -105,10 +109,20 @@ bool hasJapanese(FcPattern* font) {
   return FcCharSetHasChar(chars, 0x3042) && FcCharSetHasChar(chars, 0x8A2D) && FcCharSetHasChar(chars, 0xFF11);
 }
 
+// Fontconfig loses a few blocks while it parses the system's configuration, once per process.
+// Its frames carry no frame pointers, so a leak report cannot tell them from an object we took
+// from it and never freed: only this one call is left out of the leak check, not the library.
+bool initFontconfig() {
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan::ScopedDisabler configurationLoad;
+#endif
+  return FcInit();
+}
+
 }  // namespace
 
 bool findJapaneseFont(std::string& file, std::string& family) {
-  if (!FcInit()) return false;
+  if (!initFontconfig()) return false;
   bool found = false;
   for (const char* name : {"IPAGothic", "IPA Gothic", "sans-serif:lang=ja"}) {
     FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(name));

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 
@@ -25,8 +26,13 @@ struct Registry {
   std::string scope;
 };
 
+// ENGINE_INSTANCE_SCOPE keeps programs started side by side by test runs from finding each other.
 Registry& registry() {
-  static Registry r;
+  static Registry r = [] {
+    Registry fresh;
+    if (const char* scope = std::getenv("ENGINE_INSTANCE_SCOPE")) fresh.scope = scope;
+    return fresh;
+  }();
   return r;
 }
 

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 
+#include "platform/os/library.h"
 #include "platform/os/text_encoding.h"
 #include "platform/window/instance_registry.h"
 #include "platform/window/message_pump.h"
@@ -162,6 +163,7 @@ WindowHandle createWindow(const WindowDesc& desc) {
 
   uint32_t flags = SDL_WINDOW_HIDDEN;
   if (desc.openGL) {
+    keepGLLibraryLoaded();
     flags |= SDL_WINDOW_OPENGL;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
@@ -536,12 +538,25 @@ void overrideMonitorForTest(std::optional<MonitorInfo> monitor) {
   state().monitorBeforeModeChange.reset();
 }
 
+void keepGLLibraryLoaded() {
+  // The GL library and the driver it brings in (a DRI module of Mesa's, through EGL) stay in the
+  // process until it ends, whoever unloads them: objects the driver made never outlive its code,
+  // and memory that only the driver's globals point to is not taken for a leak after an unload
+  // (LeakSanitizer could not even name the module then). Every module the first load brought in
+  // is pinned, whichever driver the machine has. SDL's own count is given back, so the window
+  // loads the library again with its attributes and SDL frees what its load allocated.
+  static bool pinned = false;
+  if (pinned) return;
+  const std::vector<std::string> before = loadedLibraryPaths();
+  if (SDL_GL_LoadLibrary(nullptr) != 0) return;
+  for (const std::string& path : loadedLibraryPaths())
+    if (std::find(before.begin(), before.end(), path) == before.end()) keepLibraryLoaded(path);
+  SDL_GL_UnloadLibrary();
+  pinned = true;
+}
+
 GLContextHandle createGLContext(WindowHandle window) {
   if (!isWindow(window) || !window->sdl) return nullptr;
-  // Keep the GL library loaded for the whole process: the driver is then never unloaded while
-  // objects it made are still referenced, and leak reports from inside it keep its module name.
-  static const bool glLoaded = SDL_GL_LoadLibrary(nullptr) == 0;
-  (void)glLoaded;
   SDL_GLContext context = SDL_GL_CreateContext(window->sdl);
   if (!context) reportWindowError(std::string("SDL_GL_CreateContext ") + SDL_GetError());
   return context;

@@ -64,6 +64,11 @@ struct WindowDesc {
 // Sends WM_CREATE to the class's procedure; null when the class is unknown or SDL fails.
 // An unowned window claims its class in the one-copy-per-class registry (instance_registry.h).
 WindowHandle createWindow(const WindowDesc& desc);
+// A window of a style with a caption and a fixed frame around a client area of the size, centred on
+// the whole rectangle of its monitor (halves rounded down), with an OpenGL surface, not top-most and
+// not shown yet; null when it cannot be made.
+WindowHandle createCentredWindow(const std::string& className, std::string_view title, uint32_t style,
+                                 int clientWidth, int clientHeight);
 // Sends WM_DESTROY, then destroys; owned windows go first, as on Windows.
 void destroyWindow(WindowHandle window);
 bool isWindow(WindowHandle window);

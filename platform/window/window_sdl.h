@@ -29,6 +29,8 @@ struct NativeWindow {
 };
 
 SDL_Window* getSdlWindow(WindowHandle window);
+// Keeps the GL library and its driver in the process once loaded; called before a GL window.
+void keepGLLibraryLoaded();
 WindowHandle windowFromSdlId(uint32_t windowId);
 // Whoever draws with ImGui sees every SDL event first; true keeps the event from the queue.
 using RawEventHook = bool (*)(const SDL_Event& event);

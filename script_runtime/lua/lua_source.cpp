@@ -7,7 +7,6 @@
 #include <cctype>
 
 #include "script_runtime/lua/lua_sjis.h"
-#include "script_runtime/script_container.h"
 
 namespace {
 
@@ -181,19 +180,6 @@ class LiteralRewriter {
   std::string out_;
 };
 
-void appendLine(void* context, const char* line, int length, int) {
-  std::string& out = *static_cast<std::string*>(context);
-  out.append(line, size_t(length));
-  out += '\n';
-}
-
 }  // namespace
-
-std::string rebuildLuaLines(const char* text, int length) {
-  std::string out;
-  out.reserve(size_t(length > 0 ? length : 0) + 1);
-  splitLines(text, length, appendLine, &out);
-  return out;
-}
 
 std::string rewriteSjisLiterals(std::string_view source) { return LiteralRewriter(source).run(); }

@@ -14,14 +14,20 @@
 #include "script_runtime/lua/lua_sjis_strings.h"
 #include "script_runtime/lua/lua_source.h"
 #include "script_runtime/lua/lua_system_functions.h"
+#include "script_runtime/machine_life.h"
+#include "script_runtime/script_container.h"
 #include "script_runtime/script_binding.h"
 
 lua_State* g_pLuaState = nullptr;
 
 namespace {
 
-int g_nLuaRunDepth = 0;     // runs of the engine (files, bound functions) inside the state now
-bool g_bLuaEnded = false;   // the state is to be closed once no run is inside it
+void closeLua(lua_State* L) {
+  lua_gc(L, LUA_GCCOLLECT, 0);
+  lua_close(L);
+}
+
+MachineLife<lua_State> g_luaLife(g_pLuaState, closeLua);
 
 class LuaPosition : public ScriptPositionSource {
  public:
@@ -53,12 +59,6 @@ int callChunk(lua_State* L, int top) {
   return status;
 }
 
-void closeState(lua_State*& L) {
-  lua_gc(L, LUA_GCCOLLECT, 0);
-  lua_close(L);
-  L = nullptr;
-}
-
 }  // namespace
 
 lua_State** getVMLua(lua_State** out) {
@@ -71,21 +71,12 @@ const ScriptPositionSource* luaPositionSource() {
   return &source;
 }
 
-LuaRun::LuaRun() { ++g_nLuaRunDepth; }
-LuaRun::~LuaRun() { --g_nLuaRunDepth; }
+LuaRun::LuaRun() { g_luaLife.enter(); }
+LuaRun::~LuaRun() { g_luaLife.leave(); }
 
-void endLuaState() {
-  if (g_pLuaState) g_bLuaEnded = true;
-}
-
-void closeEndedLuaState() {
-  if (g_pLuaState && g_bLuaEnded && g_nLuaRunDepth == 0) {
-    closeState(g_pLuaState);
-    g_bLuaEnded = false;
-  }
-}
-
-bool luaStateUsable() { return g_pLuaState && !g_bLuaEnded; }
+void endLuaState() { g_luaLife.end(); }
+void closeEndedLuaState() { g_luaLife.closeIfEnded(); }
+bool luaStateUsable() { return g_luaLife.usable(); }
 
 lua_State* createLuaState() {
   lua_State* L = luaL_newstate();
@@ -115,7 +106,8 @@ int reportLuaErrorOn(lua_State** holder, lua_State* thread, int status) {
     endLuaState();
     closeEndedLuaState();
   } else {
-    closeState(*holder);  // a state of its own, not the engine's
+    closeLua(*holder);  // a state of its own, not the engine's
+    *holder = nullptr;
   }
   return 0;
 }
@@ -125,7 +117,7 @@ int reportLuaError(lua_State** holder, int status) { return reportLuaErrorOn(hol
 void runLuaFileOn(lua_State** holder, lua_State* thread, const char* path, int bind) {
   std::string file;
   if (!loadFileString(path, file)) return;
-  const std::string text = rewriteSjisLiterals(rebuildLuaLines(file.data(), int(file.size())));
+  const std::string text = rewriteSjisLiterals(rebuildScriptLines(file.data(), int(file.size())));
   const int top = lua_gettop(thread);
   int status = luaL_loadbufferx(thread, text.data(), text.size(), path, nullptr);
   if (status == LUA_OK) {

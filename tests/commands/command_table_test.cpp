@@ -131,7 +131,7 @@ TEST(CommandTable, OwnScriptOnlyCommandsAndResultCounts) {
   for (const CommandEntry* e : table()) {
     if (!e->luaEntry) ownOnly.insert(e->name);
     withLua += e->luaEntry != nullptr;
-    EXPECT_EQ(e->squirrelEntry, nullptr) << e->name << ": Squirrel entries wait for the embedding";
+    EXPECT_EQ(e->squirrelEntry != nullptr, e->luaEntry != nullptr) << e->name << ": Squirrel has what Lua has";
   }
   EXPECT_EQ(ownOnly, (std::set<std::string>{"getTag", "systemMessage"}));
   EXPECT_EQ(withLua, 298);

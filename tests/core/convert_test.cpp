@@ -173,4 +173,19 @@ TEST(Convert, TruncationToInt32IsDefinedEverywhere) {
   for (const Case& c : cases) EXPECT_EQ(truncateToInt32(c.value), c.want) << c.value;
 }
 
+TEST(Convert, DivisionByZeroGivesTheFloatingPointUnitsResult) {
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case { double a, b, want; };
+  const Case cases[] = {{7, 2, 3.5}, {1, 0, inf}, {-1, 0, -inf}, {1, -0.0, -inf}, {-1, -0.0, inf},
+                        {inf, 0, inf}, {1e-300, 0, inf}, {0, 0, nan}, {-0.0, 0, nan}, {nan, 0, nan},
+                        {1, nan, nan}};
+  for (const Case& c : cases) {
+    const double got = divideIeee(c.a, c.b);
+    if (std::isnan(c.want))
+      EXPECT_TRUE(std::isnan(got)) << c.a << " / " << c.b << " gave " << got;
+    else
+      EXPECT_EQ(got, c.want) << c.a << " / " << c.b;
+  }
+}
+
 }  // namespace

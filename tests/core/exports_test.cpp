@@ -22,6 +22,7 @@
 #include "image/resize.h"
 #include "image/plugin_exports.h"
 #include "platform/os/library.h"
+#include "script_runtime/squirrel/squirrel_exports.h"
 #include "platform/ui/message_box.h"
 #include "support/box_recorder.h"
 #include "support/temp_dir.h"
@@ -93,7 +94,8 @@ TEST(Exports, EveryExportHasItsPlainName) {
   } tables[] = {{g_aCoreExports, g_nCoreExportCount},
                 {g_aImageExports, g_nImageExportCount},
                 {g_aDisplayExports, g_nDisplayExportCount},
-                {g_aSoundExports, g_nSoundExportCount}};
+                {g_aSoundExports, g_nSoundExportCount},
+                {g_aSquirrelExports, g_nSquirrelExportCount}};
   size_t checked = 0;
   for (const Table& t : tables) {
     for (size_t i = 0; i < t.count; ++i) {
@@ -105,7 +107,16 @@ TEST(Exports, EveryExportHasItsPlainName) {
   }
   EXPECT_GE(checked, 80u);
   for (const char* name : {"createImage", "blendImage", "DurtyTransparency", "writeTexture3", "getDirect3D9",
-                           "atan2_fast", "sin_simd", "memcpy_simd", "getScreenWidth", "getVMSquirrel"})
+                           "atan2_fast", "sin_simd", "memcpy_simd", "getScreenWidth", "getVMSquirrel",
+                           "sq_register_class", "sq_const_int"})
+    EXPECT_TRUE(names.count(name)) << name;
+}
+
+// The Squirrel API that plug-ins' native functions call comes from the program's own Squirrel.
+TEST(Exports, EngineProgramExportsTheSquirrelApi) {
+  auto names = dynamicSymbols(TempDir::read(std::string(ENGINE_BIN_DIR) + "/Release"), true);
+  ASSERT_FALSE(names.empty());
+  for (const char* name : {"sq_getinteger", "sq_pushstring", "sq_setinstanceup", "sq_getuserdata", "sqstd_createblob"})
     EXPECT_TRUE(names.count(name)) << name;
 }
 

@@ -24,7 +24,7 @@ void resetDisplayState() {
   g_nWheelDelta = 40;
   g_bEndScript = 0;
   for (int& m : g_aModeState) m = 0;
-  g_nMessWindowState = 1;
+  g_nWindowVisible = 1;
   g_bTextAlreadyRead = 0;
   g_dwAutoAdvanceTime = 0;
   g_nFrameDirty = g_nRestoreMode = 0;

@@ -15,6 +15,7 @@
 #include "display/menu_hooks.h"
 #include "display/renderer_hooks.h"
 #include "display/screen_modes.h"
+#include "display/sprite_drawing.h"
 #include "platform/window/cursor.h"
 #include "platform/window/message_pump.h"
 #include "platform/window/window_sdl.h"

@@ -89,7 +89,7 @@ TEST_F(InputCommands, EventWaitsFillTheirVariables) {
 // The modes as a script sees them: a command or a key changes them, the next wait reports the
 // change, and while skip runs every wait is a click.
 TEST_F(InputCommands, ModeChangesReachTheWaitingScript) {
-  g_nMessWindowState = 1;
+  g_nWindowVisible = 1;
   runCommand("setAuto", "1");
   EXPECT_EQ(waitEvent(), (Event{EVENT_MODE_CHANGE, 0, 1}));
   pushKey(SDLK_LSHIFT, true);

@@ -193,10 +193,10 @@ TEST_F(InputTest, AlphaTestNeverReadsOutsideTheSprite) {
 TEST_F(InputTest, MessageWindowButtonsNeedTheMessageWindow) {
   addButton(8, 100, 100, 150, 130);
   g_spriteFlags = 1;
-  g_nMessWindowState = 0;
+  g_nWindowVisible = 0;
   pushMotion(110, 110);
   EXPECT_EQ(next(), kIdle);
-  g_nMessWindowState = 1;
+  g_nWindowVisible = 1;
   EXPECT_EQ(next(), (Event{8, 0, 1}));
 }
 

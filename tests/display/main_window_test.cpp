@@ -153,7 +153,7 @@ TEST_F(DisplayTest, PlayModeKeys) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.wantCode);
-    g_nMessWindowState = c.window;
+    g_nWindowVisible = c.window;
     g_bTextAlreadyRead = c.alreadyRead;
     g_aModeState[1] = c.skip;
     g_aModeState[2] = c.autoMode;

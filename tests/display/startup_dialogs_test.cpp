@@ -13,6 +13,7 @@
 
 #include "core/error_report.h"
 #include "core/file_access.h"
+#include "core/system_report.h"
 #include "display_fixture.h"
 #include "display/startup_dialogs.h"
 #include "image/image.h"
@@ -196,6 +197,34 @@ TEST_F(StartupTest, FirstRunChoiceDependsOnMachineAndImage) {
     EXPECT_EQ(g_nWindowWidth, k.windowWidth);
     EXPECT_TRUE(std::isfinite(g_fImageScaleInv));  // an image width of 0 means the screen width
   }
+}
+
+TEST_F(StartupTest, FirstRunChoiceReadsTheMachineReport) {
+  g_pfnFreeMemoryMB = &reportedFreeMemoryMB;
+  g_pfnVideoMemoryMB = &reportedVideoMemoryMB;
+  struct Case {
+    int reportedFree, reportedVideo, free, video;
+  };
+  for (const Case& k : {Case{1500, 128, 1500, 128}, Case{8000, 4096, 8000, 4096},
+                        Case{8000, 0, 8000, kUnknownVideoMemoryMB}}) {
+    g_nFreeMemoryMB = k.reportedFree;
+    g_nVideoMemoryMB = k.reportedVideo;
+    EXPECT_EQ(g_pfnFreeMemoryMB(), k.free);
+    EXPECT_EQ(g_pfnVideoMemoryMB(), k.video);
+  }
+  g_nFreeMemoryMB = 0;  // no report written: the live figure
+  EXPECT_GT(g_pfnFreeMemoryMB(), 0);
+
+  // The report written by the set-up keeps a video memory the driver gave: too little of it keeps
+  // the screen width however large the picture is.
+  g_nVideoMemoryMB = 128;
+  g_nResolution = 0;
+  g_nWindowWidth = 0;
+  addClick("起動");
+  ASSERT_EQ(setupScreen(1280, 720, 1920, 0), 1);
+  EXPECT_EQ(g_nWindowWidth, 1280);
+  EXPECT_EQ(g_nVideoMemoryMB, 128);
+  g_nVideoMemoryMB = 0;
 }
 
 TEST_F(StartupTest, FourToThreeRelabelsAndCarriesTheResolution) {

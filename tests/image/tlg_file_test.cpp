@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -349,9 +350,30 @@ TEST(TlgLoad, EveryCutOfAValidStreamIsRefused) {
   }
 }
 
+// The size and depth a file's header announces (inside a TLG0 container, its inner stream's).
+struct TlgHeader {
+  uint32_t width = 0, height = 0;
+  int bpp = 0;
+};
+std::optional<TlgHeader> readTlgHeader(const std::string& file) {
+  auto le32 = [&](size_t at) {
+    uint32_t v = 0;
+    for (int k = 0; k < 4; ++k) v |= uint32_t(uint8_t(file[at + k])) << (8 * k);
+    return v;
+  };
+  const size_t at = file.compare(0, 11, kTlg0, 11) == 0 ? 15 : 0;
+  if (file.size() < at + 12) return std::nullopt;
+  const bool tlg6 = file.compare(at, 11, kTlg6, 11) == 0;
+  if (!tlg6 && file.compare(at, 11, kTlg5, 11) != 0) return std::nullopt;
+  // TLG6 has three flag bytes between the channel count and the size.
+  const size_t size = at + 12 + (tlg6 ? 3 : 0);
+  if (file.size() < size + 8) return std::nullopt;
+  return TlgHeader{le32(size), le32(size + 4), uint8_t(file[at + 11]) * 8};
+}
+
 TEST(TlgLoad, DamagedBytesNeverReadOutside) {
-  // Changed bytes anywhere give a picture or null, never a read or write outside the buffers
-  // (the sanitizer build checks).
+  // Changed bytes anywhere give null or a picture of the size and depth the header gives, never
+  // a read or write outside the buffers (the sanitizer build checks).
   TempDir dir;
   std::string path = dir.file("damaged.tlg");
   std::mt19937 random(9);
@@ -360,11 +382,26 @@ TEST(TlgLoad, DamagedBytesNeverReadOutside) {
     std::strcpy(source->name, "d.png");
     ASSERT_EQ(saveTlgImage(path.c_str(), source.get(), 32, tlg6), 1);
     const std::string file = TempDir::read(path);
+    int pictures = 0, refused = 0;
     for (int trial = 0; trial < 400; ++trial) {
       std::string damaged = file;
       for (int k = 0; k < 1 + trial % 4; ++k) damaged[random() % damaged.size()] = char(random());
-      load(damaged);
+      ImagePtr image = load(damaged);
+      if (!image) {
+        ++refused;
+        continue;
+      }
+      ++pictures;
+      const std::optional<TlgHeader> header = readTlgHeader(damaged);
+      ASSERT_TRUE(header) << "a picture from a file without a TLG5 or TLG6 header, trial " << trial;
+      EXPECT_EQ(uint32_t(image->width), header->width) << "trial " << trial;
+      EXPECT_EQ(uint32_t(image->height), header->height) << "trial " << trial;
+      EXPECT_EQ(image->bpp, header->bpp) << "trial " << trial;
+      ASSERT_NE(image->pixels, nullptr);
     }
+    // Both outcomes occur, so the checks above ran.
+    EXPECT_GT(pictures, 0) << "TLG" << (tlg6 ? 6 : 5);
+    EXPECT_GT(refused, 0) << "TLG" << (tlg6 ? 6 : 5);
   }
 }
 

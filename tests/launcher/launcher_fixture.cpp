@@ -15,6 +15,7 @@
 #include "platform/os/process.h"
 #include "platform/window/instance_registry.h"
 #include "platform/window/message_pump.h"
+#include "support/quit_message.h"
 
 void LauncherTest::SetUp() {
   ensureImageTables();
@@ -65,16 +66,7 @@ void LauncherTest::packArchive(const std::vector<PackItem>& items) const {
   std::fclose(out);
 }
 
-bool LauncherTest::quitPosted(int* code) const {
-  platform::Message msg;
-  bool quit = false;
-  while (platform::peekMessage(msg, true))
-    if (msg.message == WM_QUIT) {
-      quit = true;
-      if (code) *code = int(msg.wParam);
-    }
-  return quit;
-}
+bool LauncherTest::quitPosted(int* code) const { return takeQuitMessage(code); }
 
 Image* makeLauncherPicture(int width, int height, int seed, uint8_t alpha) {
   Image* image = createImage(width, height, alpha == 0xFF ? 24 : 32);

@@ -1,6 +1,7 @@
 // The Launcher program run as a process from a game folder made at test time.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "image/image.h"
@@ -41,8 +42,9 @@ TEST(LauncherProgram, WithoutItsTableItEndsAfterAReport) {
 class LauncherSecondStart : public LauncherTest {};
 
 TEST_F(LauncherSecondStart, ASecondProgramBringsTheRunningLauncherToTheFront) {
-  // This test's launcher holds the class where another program looks for it.
-  platform::setRegistryScope("");
+  // This test's launcher holds the class where the programs it starts look for it.
+  const char* scope = std::getenv("ENGINE_INSTANCE_SCOPE");
+  platform::setRegistryScope(scope ? scope : "");
   writeLayout(",100,60\n");
   ASSERT_TRUE(launcher::startLauncher());
   platform::showWindow(launcher::g_hLauncherWnd, SW_MINIMIZE);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -91,6 +92,34 @@ TEST(AudioBufferTest, LockWrapsAroundTheRing) {
   EXPECT_EQ(b->lock(4000, 10, &p1, &n1, &p2, &n2), platform::kDsErrInvalidParam);
   EXPECT_EQ(b->lock(0, 4001, &p1, &n1, &p2, &n2), platform::kDsErrInvalidParam);
   EXPECT_EQ(b->lock(3000, 2000, &p1, &n1, nullptr, nullptr), platform::kDsErrInvalidParam);
+}
+
+// A writer's thread fills locked bytes while the mix goes on: the mix never reads them meanwhile.
+TEST(AudioBufferTest, LockedBytesPlayAsSilenceUntilUnlocked) {
+  auto dev = AudioDevice::openManual(44100);
+  std::unique_ptr<AudioBuffer> b;
+  ASSERT_EQ(dev->createBuffer(kControls, 100 * 4, stereo16(44100), &b), platform::kDsOk);
+  void *p1 = nullptr, *p2 = nullptr;
+  uint32_t n1 = 0, n2 = 0;
+  ASSERT_EQ(b->lock(0, b->size(), &p1, &n1, &p2, &n2), platform::kDsOk);
+  std::vector<int16_t> level(n1 / 2, 1000);
+  std::memcpy(p1, level.data(), n1);
+  ASSERT_EQ(b->unlock(p1, n1, p2, n2), platform::kDsOk);
+  ASSERT_EQ(b->play(true), platform::kDsOk);
+  // Frames 90 to 99 and, around the ring, 0 to 9.
+  ASSERT_EQ(b->lock(360, 80, &p1, &n1, &p2, &n2), platform::kDsOk);
+  std::vector<int16_t> out(2 * 100);
+  for (bool unlocked : {false, true}) {
+    if (unlocked) {
+      ASSERT_EQ(b->unlock(p1, n1, p2, n2), platform::kDsOk);
+    }
+    dev->render(out.data(), 100);  // one whole pass of the ring
+    for (int frame = 0; frame < 100; ++frame) {
+      const int16_t want = !unlocked && (frame < 10 || frame >= 90) ? 0 : 1000;
+      ASSERT_EQ(out[2 * frame], want) << "frame " << frame << (unlocked ? " after unlock" : " while locked");
+      ASSERT_EQ(out[2 * frame + 1], want) << "frame " << frame << (unlocked ? " after unlock" : " while locked");
+    }
+  }
 }
 
 TEST(AudioBufferTest, CursorsAdvanceWhilePlayingEvenWithoutADevice) {

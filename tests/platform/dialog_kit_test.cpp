@@ -15,7 +15,14 @@ namespace {
 
 using namespace platform;
 
+std::vector<int> g_tabChanges;  // the selections a tab control notified
+
 intptr_t kitTestProc(WindowHandle w, uint32_t m, uintptr_t wp, intptr_t lp) {
+  if (m == WM_NOTIFY) {
+    const auto* header = reinterpret_cast<const NotifyHeader*>(lp);
+    if (header->code == TCN_SELCHANGE) g_tabChanges.push_back(getTabSelection(header->hwndFrom));
+    return 0;
+  }
   auto control = reinterpret_cast<ControlWindow>(lp);
   if (m == WM_COMMAND) {
     if (auto it = g_mapPushButton.find(control); it != g_mapPushButton.end()) clickPushButton(*it->second);
@@ -326,4 +333,83 @@ TEST_F(KitTest, PictureThatCannotBeMadeIsReported) {
   EXPECT_EQ(unknown.hWnd, nullptr);
   paintImageControl(unknown);  // nothing to paint, nothing happens
   EXPECT_TRUE(listKitControls(dialog).empty());
+}
+
+TEST_F(KitTest, TabsNotifyTheUsersChoiceOnly) {
+  ControlWindow tab = createTabControl(dialog, 5, 5, 300, 200, {"一", "二", "三"});
+  ASSERT_NE(tab, nullptr);
+  EXPECT_EQ(getTabSelection(tab), 0);
+  g_tabChanges.clear();
+  // A program's own selection is silent; out of range it changes nothing.
+  setTabSelection(tab, 2);
+  setTabSelection(tab, 7);
+  EXPECT_EQ(getTabSelection(tab), 2);
+  userSelectTab(tab, 2);  // the tab already chosen
+  enableControl(tab, false);
+  userSelectTab(tab, 1);
+  EXPECT_EQ(getTabSelection(tab), 2);
+  EXPECT_TRUE(g_tabChanges.empty());
+  enableControl(tab, true);
+  userSelectTab(tab, 1);
+  // With the mouse: the first tab's caption.
+  clickAt(15, 12);
+  EXPECT_EQ(g_tabChanges, (std::vector<int>{1, 0}));
+  // Only its row of tabs is a place to work: the pane belongs to the pages' controls.
+  EXPECT_EQ(findControlAt(dialog, 10, 10), tab);
+  EXPECT_EQ(findControlAt(dialog, 100, 100), nullptr);
+}
+
+TEST_F(KitTest, HiddenControlsAreNeitherDrawnNorWorked) {
+  GroupBox group;
+  createGroupBox(group, dialog, nullptr, "頁", 10, 30, 200, 100);
+  CheckBox inside, outside;
+  int a = 0, b = 0;
+  createCheckBox(inside, dialog, group.hWnd, "中", 10, 20);
+  bindCheckBox(inside, &a, 1, 0, nullptr);
+  createCheckBox(outside, dialog, nullptr, "外", 10, 150);
+  bindCheckBox(outside, &b, 1, 0, nullptr);
+  EXPECT_EQ(findControlAt(dialog, 25, 55), inside.hWnd);
+  showControl(group.hWnd, false);
+  EXPECT_FALSE(isControlShown(inside.hWnd));
+  EXPECT_TRUE(isControlShown(outside.hWnd));
+  EXPECT_EQ(findControlAt(dialog, 25, 55), nullptr);
+  clickControl(inside.hWnd);
+  userClickControl(inside.hWnd);
+  EXPECT_EQ(a, 0);
+  clickControl(outside.hWnd);
+  EXPECT_EQ(b, 1);
+  showControl(group.hWnd, true);
+  clickControl(inside.hWnd);
+  EXPECT_EQ(a, 1);
+}
+
+TEST_F(KitTest, LeftTextCheckBoxesComboAndTrackbarHelp) {
+  CheckBox box;
+  int value = 0;
+  createCheckBox(box, dialog, nullptr, "MASTER", 10, 10, BS_LEFTTEXT);
+  bindCheckBox(box, &value, 1, 0, nullptr);
+  ComboBox combo;
+  createComboBox(combo, dialog, nullptr, "", 10, 60, 100, {});
+  setComboBoxItems(combo.hWnd, {"a", "b"}, 1);
+  EXPECT_EQ(combo.hWnd->selection, 1);
+  setComboBoxItems(combo.hWnd, {"c"}, 4);
+  EXPECT_EQ(combo.hWnd->selection, -1);
+  RecordingTrackbar bar;
+  createTrackbar(bar, dialog, nullptr, 10, 100, 150, 0, 10);
+  setTrackbarRange(bar.hWnd, 4, 16);
+  setTrackbarPosition(bar.hWnd, 30);
+  EXPECT_EQ(bar.hWnd->position, 16);
+  ControlWindow help = createStaticLabel(dialog, nullptr, "", 10, 200, 300, 24);
+  setControlHelp(box.hWnd, help, "箱");
+  setControlHelp(combo.hWnd, help, "一覧");
+  setControlHelp(bar.hWnd, help, "目盛");
+  // The box stands right of its text ("MASTER": 36 pixels and a gap).
+  clickAt(60, 15);
+  EXPECT_EQ(value, 1);
+  EXPECT_EQ(help->text, "箱");
+  clickAt(30, 66);
+  clickAt(-50, -50);  // closes the list
+  EXPECT_EQ(help->text, "一覧");
+  clickAt(150, 106);
+  EXPECT_EQ(help->text, "目盛");
 }

@@ -566,3 +566,32 @@ TEST_F(GfxTest, MultisampledBackBufferSmoothsEdges) {
   // More samples than the adapter has are refused; the device keeps what it had.
   EXPECT_EQ(direct_->checkDeviceMultiSampleType(0, DEVTYPE_HAL, FMT_X8R8G8B8, 1, 64, &levels), kErrNotAvailable);
 }
+
+// A windowed device may leave its back-buffer format to the display; a full-screen one may not.
+TEST_F(GfxTest, WindowedDeviceTakesTheDisplayFormatForAnUnknownOne) {
+  struct Case {
+    uint32_t displayFormat;
+    int windowed;
+    Result expected;
+    uint32_t format;
+  };
+  for (const Case& k : {Case{FMT_X8R8G8B8, 1, kOk, FMT_X8R8G8B8}, Case{FMT_R5G6B5, 1, kOk, FMT_R5G6B5},
+                        Case{FMT_X8R8G8B8, 0, kErrInvalidCall, FMT_UNKNOWN}}) {
+    adapterHooks().displayFormat = k.displayFormat;
+    PresentParameters pp{};
+    pp.backBufferWidth = 64;
+    pp.backBufferHeight = 32;
+    pp.backBufferFormat = FMT_UNKNOWN;
+    pp.backBufferCount = 1;
+    pp.swapEffect = SWAPEFFECT_DISCARD;
+    pp.windowed = k.windowed;
+    Device* probe = nullptr;
+    EXPECT_EQ(direct_->createDevice(0, DEVTYPE_HAL, window_->window, CREATE_HARDWARE_VERTEXPROCESSING, &pp, &probe),
+              k.expected);
+    EXPECT_EQ(pp.backBufferFormat, k.format);
+    if (probe) {
+      EXPECT_EQ(probe->presentParameters().backBufferFormat, k.format);
+      probe->release();
+    }
+  }
+}

@@ -4,9 +4,11 @@
 #include <unistd.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "platform/os/library.h"
 #include "platform/window/clipboard.h"
 #include "platform/window/cursor.h"
 #include "platform/window/instance_registry.h"
@@ -74,6 +76,23 @@ TEST_F(WindowLayer, CreatesWithShiftJisTitleAndGlContext) {
   EXPECT_TRUE(makeGLCurrent(w, gl));
   deleteGLContext(gl);
   EXPECT_FALSE(registerWindowClass("Test Window", &recordingProc));  // a class registers once
+}
+
+// The GL driver's modules outlive the last GL window and the end of video: memory only the driver
+// points to must still be seen by the leak check, and nothing it made may outlive its code.
+TEST_F(WindowLayer, GlDriverStaysLoadedAfterTheLastWindowAndVideoEnd) {
+  WindowHandle w = make(WS_CAPTION | WS_SYSMENU, true);
+  ASSERT_NE(w, nullptr);
+  GLContextHandle gl = createGLContext(w);
+  ASSERT_NE(gl, nullptr);
+  ASSERT_TRUE(makeGLCurrent(w, gl));
+  const std::vector<std::string> withWindow = loadedLibraryPaths();
+  deleteGLContext(gl);
+  destroyWindow(w);
+  shutdownVideo();
+  const std::vector<std::string> after = loadedLibraryPaths();
+  for (const std::string& path : withWindow)
+    EXPECT_NE(std::find(after.begin(), after.end(), path), after.end()) << path << " was unloaded";
 }
 
 }  // namespace

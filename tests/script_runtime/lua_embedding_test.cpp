@@ -246,11 +246,12 @@ TEST_F(LuaGame, ScriptVariablesFromLua) {
 }
 
 TEST_F(LuaGame, CommandErrorFromLuaCarriesTheLuaPositionRelativeToTheProgramFolder) {
-  dir_.write("lua/e.lua", "local function f()\n  setMessSpeed(1)\nend\nf()\n");
+  // A command that reports: a label that does not exist.
+  dir_.write("lua/e.lua", "local function f()\n  sufMessGosub('*nowhere')\nend\nf()\n");
   const std::string absolute = dir_.path().string() + "/lua/e.lua";
   ScriptRunResult r = play("loadLua '" + absolute + "'\n", {});
   ASSERT_EQ(r.boxes.size(), 1u);
-  EXPECT_EQ(r.boxes[0], "setMessSpeed 未実装\n\tlua/e.lua:2: f\n\tlua/e.lua:4: main");
+  EXPECT_EQ(r.boxes[0], "sufMessGosub ラベルが存在しません\n\tlua/e.lua:2: f\n\tlua/e.lua:4: main");
 }
 
 TEST_F(LuaGame, GlobalsOfAFreshStateAndThePlugInExport) {

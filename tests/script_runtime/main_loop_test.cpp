@@ -5,20 +5,26 @@
 #include <string>
 
 #include "commands/backlog_state.h"
+#include "commands/message_commands.h"
 #include "savedata/save_state.h"
 #include "savedata/settings_store.h"
 #include "core/crc.h"
 #include "script_runner.h"
 #include "script_runtime/script_state.h"
 #include "script_runtime/variables.h"
+#include "display/engine_hooks.h"
+#include "sprite/lookahead.h"
 
 namespace {
 
-// Speaker and message texts in Shift-JIS, and how the console shows them (UTF-8).
+// Speaker and message texts in Shift-JIS; the log of a page ends each text line with 0x0C.
 const std::string kOpen = "\x81\x79", kClose = "\x81\x7A";  // 【 】
 const std::string kName = "\x8E\x75";                        // a two-byte name
 const std::string kHello = "\x82\xB1\x82\xF1";               // two kana
-const std::string kHelloUtf8 = "\xE3\x81\x93\xE3\x82\x93";
+const std::string kBreak = "\x0C";
+// A page ends at a line before an empty line: the suffix label ends it.
+const std::string kPageEnds = "setMessLine 0, 2\nsufMessGosub '*pageEnd'\n";
+const std::string kPageEndLabel = "*pageEnd\nclearMess\nreturn\n";
 
 void setLabelHooks(const char* args, int) {
   g_nPreMessLabel = crc32_hash(args + 1);
@@ -29,14 +35,14 @@ void setLabelHooks(const char* args, int) {
 TEST(MainLoop, SpeakerTagOnItsOwnLine) {
   ScriptRunResult r = runScript0(kOpen + kName + kClose + "\n" + kHello + "\n");
   EXPECT_EQ(r.result, 1);
-  EXPECT_EQ(r.output, kHelloUtf8 + "\n");
+  EXPECT_EQ(r.output, "") << "message lines go to the message window, not to the console";
   EXPECT_EQ(std::string(g_aBacklogTag[0]), kName);
-  EXPECT_EQ(g_aBacklogText[0], kHello);
+  EXPECT_EQ(g_aBacklogText[0], kHello + kBreak);
 }
 
 TEST(MainLoop, SpeakerTagBeforeTheText) {
   ScriptRunResult r = runScript0(kOpen + kName + kClose + kHello + "\ncal %0 = 1\n");
-  EXPECT_EQ(r.output, kHelloUtf8 + "\n");
+  EXPECT_EQ(g_aBacklogText[0], kHello + kBreak);
   EXPECT_EQ(std::string(g_aBacklogTag[0]), kName);
   EXPECT_EQ(g_aIntVar[0], 1);
 }
@@ -50,12 +56,30 @@ TEST(MainLoop, NameOnlyLineAtTheEndEndsTheRun) {
 
 TEST(MainLoop, ReadFlagsAndBacklogPages) {
   // Two blocks; the second line of the first block continues its page without bookkeeping.
-  ScriptRunResult r = runScript0(kHello + "\n" + kHello + "\n\n" + kName + "\n\nend\n");
-  EXPECT_EQ(r.output, kHelloUtf8 + "\n" + kHelloUtf8 + "\n" + "\xE5\xBF\x97\n");
-  EXPECT_TRUE(r.boxes.empty());
-  EXPECT_EQ(g_aBacklogText[0], kHello + kHello);
+  ScriptRunResult r =
+      runScript0(kPageEnds + kHello + "\n" + kHello + "\n\n" + kName + "\n\nend\n" + kPageEndLabel);
+  EXPECT_TRUE(r.boxes.empty()) << r.boxes[0];
+  // A page that ends at a wait keeps no break after its last line.
+  EXPECT_EQ(g_aBacklogText[0], kHello + kBreak + kHello);
   EXPECT_EQ(g_aBacklogText[1], kName);
   EXPECT_EQ(g_nBacklogPos, 2);
+  EXPECT_EQ(g_aBacklogScriptLine[0], 2);
+  EXPECT_EQ(g_aBacklogScriptLine[1], 5);
+}
+
+TEST(MainLoop, TheRunsEndEmptiesTheLookaheadAndButtonMaps) {
+  g_mapLookaheadImage[1] = "bg/a.png";
+  g_mapLookaheadCharacter[2] = "fg/b.png";
+  g_mapLookaheadStop[3] = "bg/stop.png";
+  g_mapButton[4] = 0;
+  g_vecFontList.assign(1, "a face");
+  ScriptRunResult r = runScript0("cal %0 = 1\n");
+  EXPECT_EQ(g_aIntVar[0], 1);
+  EXPECT_TRUE(g_mapLookaheadImage.empty());
+  EXPECT_TRUE(g_mapLookaheadCharacter.empty());
+  EXPECT_TRUE(g_mapLookaheadStop.empty());
+  EXPECT_TRUE(g_mapButton.empty());
+  EXPECT_TRUE(g_vecFontList.empty());
 }
 
 TEST(MainLoop, EndStopsBeforeTheNextStatement) {
@@ -80,17 +104,19 @@ TEST(MainLoop, CommandMapWinsOverDefsub) {
 TEST(MainLoop, SkipModePassesOverTextAndLabels) {
   ScriptRunResult r = runScript0("for %0, 2, 1\n" + kHello + "\n*x\nif (1) cal %1 = 1\nnext\ncal %2 = 1\n");
   EXPECT_EQ(r.output, "");
+  EXPECT_EQ(g_aBacklogText[0], "") << "skipped text is not laid out";
   EXPECT_EQ(g_aIntVar[1], 0);
   EXPECT_EQ(g_aIntVar[2], 1);
 }
 
 TEST(MainLoop, PreMessageLabelRunsBeforeEachPage) {
   g_mapCommand[crc32_hash("testPreMess")] = setLabelHooks;
-  ScriptRunResult r =
-      runScript0("testPreMess*pre\n" + kHello + "\n\n" + kName + "\n\nend\n*pre\ncal %0 += 1\nreturn\n");
+  ScriptRunResult r = runScript0("testPreMess*pre\n" + kPageEnds + kHello + "\n\n" + kName +
+                                 "\n\nend\n*pre\ncal %0 += 1\nreturn\n" + kPageEndLabel);
   EXPECT_EQ(g_aIntVar[0], 2);
   EXPECT_TRUE(r.boxes.empty());
-  EXPECT_EQ(r.output, kHelloUtf8 + "\n\xE5\xBF\x97\n");
+  EXPECT_EQ(g_aBacklogText[0], kHello);
+  EXPECT_EQ(g_aBacklogText[1], kName);
   g_mapCommand.erase(crc32_hash("testPreMess"));
 }
 
@@ -171,7 +197,7 @@ TEST(MainLoop, ReadFlagsStartAndStopTheSkip) {
   for (const ReadFlagCase& c : cases) {
     g_readCase = &c;
     ScriptRunResult r = runScript0("testReadState\n" + kHello + "\n\ntestReadAfter\n");
-    EXPECT_EQ(r.output, kHelloUtf8 + "\n") << c.name << ": the text is shown";
+    EXPECT_EQ(g_aBacklogText[0].substr(0, kHello.size()), kHello) << c.name << ": the text is laid out";
     EXPECT_EQ(g_bTextAlreadyRead, c.textRead) << c.name;
     EXPECT_EQ(g_aModeState[1], c.modeSkip) << c.name;
     EXPECT_EQ(g_aModeState[3], c.modeChange) << c.name;
@@ -243,11 +269,14 @@ void setSuffixLabel(const char* args, int) { g_nSufMessLabel = crc32_hash(args +
 // The suffix label runs after every page the layout ends, before the script goes on.
 TEST(MainLoop, SuffixLabelRunsAfterEachPage) {
   g_mapCommand[crc32_hash("testSufMess")] = setSuffixLabel;
-  ScriptRunResult r = runScript0("testSufMess*suf\n" + kHello + "\n\n" + kName + "\n" + kHello +
-                                 "\n\nprint 'end'\nend\n*suf\ncal %0 += 1\nprint '|'\nreturn\n");
+  ScriptRunResult r = runScript0("setMessLine 0, 2\ntestSufMess*suf\n" + kHello + "\n\ncal %1 = %0\n" + kName +
+                                 "\n" + kHello + "\n\ncal %2 = %0\nend\n*suf\ncal %0 += 1\nclearMess\nreturn\n");
   EXPECT_TRUE(r.boxes.empty()) << r.boxes[0];
   EXPECT_EQ(g_aIntVar[0], 2);
-  EXPECT_EQ(r.output, kHelloUtf8 + "\n|" + "\xE5\xBF\x97\n" + kHelloUtf8 + "\n|end");
+  EXPECT_EQ(g_aIntVar[1], 1) << "the first page's label ran before the next statement";
+  EXPECT_EQ(g_aIntVar[2], 2);
+  EXPECT_EQ(g_aBacklogText[0], kHello);
+  EXPECT_EQ(g_aBacklogText[1], kName + kBreak + kHello);
   g_nSufMessLabel = 0;
   g_mapCommand.erase(crc32_hash("testSufMess"));
 }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "core/encoding.h"
 #include "platform/os/text_encoding.h"
 #include "script_runner.h"
 #include "support/process.h"
@@ -39,7 +40,8 @@ TEST(ReleaseProgram, PlaysAPackedGame) {
       {"script/other.txt", "*other\nprint 'done'\nend\nprint 'never'\n"},
   });
   EXPECT_EQ(r.exitCode, 0) << r.errors;
-  EXPECT_EQ(r.output, "123 42こんにちは\ndone");
+  // The message after the speaker tag goes to the message window; only print reaches the console.
+  EXPECT_EQ(r.output, "123 42done");
 }
 
 TEST(ReleaseProgram, MissingStartScriptIsReported) {
@@ -151,5 +153,34 @@ TEST(ReleaseProgram, ExitCodeTellsAFailedStart) {
     if (c.report) {
       EXPECT_NE(errors.find(c.report), std::string::npos) << c.name << "\n" << errors;
     }
+  }
+}
+
+// Without the system's CP932 converter every Japanese text would come out blank: the engine stops
+// at once and says why.
+TEST(ReleaseProgram, ProgramsStopWhenTheSystemHasNoCp932Converter) {
+  TempDir game;
+  struct Scoped {
+    std::string name, old;
+    bool had;
+    Scoped(const char* n, const std::string& value) : name(n), had(std::getenv(n) != nullptr) {
+      if (had) old = std::getenv(n);
+      setenv(n, value.c_str(), 1);
+    }
+    ~Scoped() { had ? setenv(name.c_str(), old.c_str(), 1) : unsetenv(name.c_str()); }
+  };
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  // A preloaded library comes before the sanitizer's runtime in a sanitizer build.
+  Scoped asanOptions("ASAN_OPTIONS", std::string(asan ? asan : "") + ":verify_asan_link_order=0");
+  Scoped preload("LD_PRELOAD", std::string(ENGINE_TEST_PLUGIN_DIR) + "/no_cp932.so");
+  ProcessResult r = playGame(game, {{"script/0.txt", "print 'never'\n"}});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.output, "");
+  EXPECT_NE(r.errors.find(kSjisTablesMissingText), std::string::npos) << r.errors;
+  // The settings tool and the launcher stop the same way.
+  for (const char* program : {"Setting", "Launcher"}) {
+    ProcessResult other = runProcess(std::string(ENGINE_BIN_DIR) + "/" + program, {});
+    EXPECT_EQ(other.exitCode, 1) << program;
+    EXPECT_NE(other.errors.find(kSjisTablesMissingText), std::string::npos) << program << other.errors;
   }
 }

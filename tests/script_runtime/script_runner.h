@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/script_games.h"
 #include "support/temp_dir.h"
 
 struct ScriptRunResult {
@@ -13,12 +14,6 @@ struct ScriptRunResult {
   std::string output;              // standard output (message lines are UTF-8 there)
 };
 
-using ScriptFiles = std::vector<std::pair<std::string, std::string>>;
-
-// Writes dir/script.dat with the scripts (keyed by the game title).
-void packScripts(const TempDir& dir, const ScriptFiles& scripts);
-// Clears the interpreter's state and variables as a fresh process would have them.
-void resetInterpreter();
 // Packs the scripts into dir/script.dat, makes dir the program folder and runs the main loop;
 // every message box is answered with boxAnswer.
 ScriptRunResult runScripts(const TempDir& dir, const ScriptFiles& scripts, int boxAnswer = 1);

@@ -37,7 +37,7 @@ TEST(SettingsCommands, ResultsGoToTheNamedVariables) {
       "setConfirmDialog 0, 17\ngetConfirmDialog 1, %1\ngetConfirmDialog 12, %2\n"
       "setVoiceCancel 0.5\ngetVoiceCancel %3\nsetMessageClick 0.5\ngetMessageClick %4\n"
       "setAlreadyReadAutoSkip 5\ngetAlreadyReadAutoSkip %5\n"
-      "getGameName $0\ngetMasterVolume\ntheora_create\n");
+      "getGameName $0\ngetMasterVolume\nsetSaveFlag 1\n");
   EXPECT_EQ(r.result, 1);
   EXPECT_EQ(g_aIntVar[0], 4);
   EXPECT_EQ(g_aIntVar[1], 0) << "entry 17 & 15 = 1, ConfirmLoad";
@@ -48,7 +48,7 @@ TEST(SettingsCommands, ResultsGoToTheNamedVariables) {
   EXPECT_EQ(g_aStringVar[0], kGameTitle);
   ASSERT_EQ(r.boxes.size(), 1u) << "a missing result place stores nothing and reports nothing";
   EXPECT_EQ(r.boxes[0].rfind("未実装", 0), 0u) << r.boxes[0];
-  EXPECT_NE(r.boxes[0].find("theora_create"), std::string::npos) << r.boxes[0];
+  EXPECT_NE(r.boxes[0].find("setSaveFlag"), std::string::npos) << r.boxes[0];
   resetSettings();
 }
 

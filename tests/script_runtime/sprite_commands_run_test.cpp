@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "core/crc.h"
 #include "display/screen_modes.h"
 #include "display/sprite_drawing.h"
 #include "display/renderer_device.h"
 #include "savedata/save_state.h"
+#include "script_runtime/script_state.h"
 #include "sprite/image_cache.h"
 #include "sprite/quake.h"
 #include "sprite/sprite_slots.h"
@@ -156,15 +158,19 @@ void drawWhiteBand(float, float) {
 }
 
 TEST_F(SpriteCommands, NegativeOrdersComeInFrontOfTheMessageText) {
-  g_pfnDrawMessageText = drawWhiteBand;
+  // The band goes in from inside the run: the run's start installs the program's own hooks.
+  g_mapCommand[crc32_hash("testWhiteBand")] = [](const char*, int) { g_pfnDrawMessageText = drawWhiteBand; };
   g_nWindowVisible = 2;
   ScriptRunResult r = run(
+      "testWhiteBand\n"
       "sp 1, 'red.png', 0, 0 : sp 2, 'red.png', 0, 0 : sp 3, 'green.png', 0, 0 : sp 4, 'blue.png', 0, 0 : draw\n"
       "sp_x 1, 12 : sp_x 2, 50 : sp_xy 3, 32, 40 : sp_xy 4, 36, 40\n"
       "sp_o 2, -1 : sp_o 3, 1\n"
       "sp_go 2, %0 : testNote %0\n"
       "draw\n");
   g_pfnDrawMessageText = nullptr;
+  g_mapCommand.erase(crc32_hash("testWhiteBand"));
+  EXPECT_GT(g_bandCalls, 0) << "the stand-in drew";
   EXPECT_TRUE(reports().empty()) << reports().front();
   EXPECT_EQ(notes(), (std::vector<std::string>{"-1"}));
   const Frame& f = frames().back();

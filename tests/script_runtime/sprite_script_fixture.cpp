@@ -1,6 +1,7 @@
 // Shared set-up of the sprite command runs.
 #include "sprite_script_fixture.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -34,7 +35,8 @@ constexpr int kWidth = 64, kHeight = 48;
 constexpr uint32_t kClockBase = 100000;
 
 gfx::GfxWindow* s_window = nullptr;
-uint32_t s_now = kClockBase;
+// Read by decoder threads too.
+std::atomic<uint32_t> s_now{kClockBase};
 uint32_t (*s_savedClock)() = nullptr;
 
 void bodyTestClock(ScriptContext c) { s_now = kClockBase + static_cast<uint32_t>(g_scriptBinding.getInt(c, 1)); }
@@ -135,7 +137,7 @@ void SpriteScriptTest::SetUp() {
   setMotionBlur(0, 0);
   s_now = kClockBase;
   s_savedClock = g_pfnGetTime;
-  g_pfnGetTime = [] { return s_now; };
+  g_pfnGetTime = [] { return s_now.load(); };
   frames().clear();
   notes().clear();
   reports().clear();

@@ -101,9 +101,10 @@ TEST_F(Lookahead, QueuesTheImagesOfConfiguredCommandsAhead) {
   picture("bg/森.png");
   picture("bg/two.png");
   picture("bg/behind.png");
-  for (const ScriptLine& l : {ScriptLine{"bg", " behind,1"}, ScriptLine{"print", " 0"}, ScriptLine{"bg", " 森,1000"},
-                              ScriptLine{""}, ScriptLine{"*label"}, ScriptLine{"\x82\xA0text"}, ScriptLine{"bg", " two"},
-                              ScriptLine{"other", " x"}})
+  g_vecScript[2].clear();
+  for (const ScriptLine& l : std::initializer_list<ScriptLine>{{"bg", " behind,1"}, {"print", " 0"}, {"bg", " 森,1000"},
+                                                              {""}, {"*label"}, {"\x82\xA0text"}, {"bg", " two"},
+                                                              {"other", " x"}})
     g_vecScript[2].addLine(l);
   g_nScriptLine = 1;
   run("lookahead", "");
@@ -218,7 +219,7 @@ TEST_F(Lookahead, WorkersDecodeManyPicturesWithAnyProcessorCount) {
   configure();
   ScriptSlot& slot = g_vecScript[2];
   slot.clear();
-  slot.addLine(ScriptLine{"print", " 0"});
+    slot.addLine({"print", " 0"});
   for (int i = 0; i < 24; ++i) {
     picture("bg/p" + std::to_string(i) + ".png");
     slot.addLine({"bg", " p" + std::to_string(i)});
@@ -275,7 +276,7 @@ TEST_F(Lookahead, VoicesOfTheNextSpeakerLineArePrefetched) {
     dropPrefetchedVoices();
     ScriptSlot& slot = g_vecScript[2];
     slot.clear();
-    slot.addLine(ScriptLine{"print", " 0"});
+    slot.addLine({"print", " 0"});
     for (const ScriptLine& l : c.ahead) slot.addLine(l);
     run("lookahead2", "");
     EXPECT_EQ(prefetched("vo/012/a0123_0045.ogg"), c.first);

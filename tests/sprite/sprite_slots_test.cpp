@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "display/engine_hooks.h"
 #include "display/screen_modes.h"
 #include "platform/gfx/gfx_device.h"
 #include "savedata/save_state.h"
@@ -13,6 +14,7 @@
 #include "sprite/image_cache.h"
 #include "sprite/image_loading.h"
 #include "sprite/quake.h"
+#include "sprite/text_sprite.h"
 
 namespace {
 
@@ -172,6 +174,25 @@ TEST_F(SlotTest, GroupsWhoseGroupSpriteLeftTheScreenAreDropped) {
   EXPECT_EQ(g_mapSpriteChild.count(20), 1u);
   EXPECT_EQ(g_mapSpriteChild.count(30), 0u);
   EXPECT_EQ(g_mapSpriteLayer.count(30), 0u);
+}
+
+TEST_F(SlotTest, AScreenSizeChangeMarksEveryGroupMemberInBothBuffers) {
+  writePicture("a.png", 4, 4, 0xFF445566u);
+  for (int n : {40, 41, 42, 43}) ASSERT_EQ(sp(n, "a.png"), 1);
+  commitSprite();
+  for (auto [n, group] : {std::pair{41, 40}, std::pair{43, 41}}) {
+    unlinkSpriteLayer(n, 0);
+    front(n)->group = back(n)->group = group;
+    linkSpriteLayer(n, group, 0);
+  }
+  for (int n : {40, 41, 42, 43}) front(n)->dirty = back(n)->dirty = 0;
+  markChildSpritesDirty();
+  for (int n : {41, 43}) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(front(n)->dirty, 1);
+    EXPECT_EQ(back(n)->dirty, 1);
+  }
+  for (int n : {40, 42}) EXPECT_EQ(front(n)->dirty + back(n)->dirty, 0) << n;
 }
 
 TEST_F(SlotTest, EffectsSetBeforeALoadApplyToEveryLaterImage) {
@@ -373,9 +394,14 @@ TEST_F(SlotTest, TextSlotTakesTheStyle) {
   EXPECT_EQ(s.fontStyle, 14);
   EXPECT_EQ(s.textColor[0], 0xFFFFFFu);
   EXPECT_EQ(s.textColor[2], 0u);
-  std::string longText(128, 'a');
-  setTextSpriteSlot(&s, longText.c_str());
-  EXPECT_STREQ(s.name, "こんにちは");  // too long for the field: kept as it was
+  // A text too long for the name: the name holds what fits, the slot keeps the whole text.
+  std::string longText = std::string(127, 'a') + "b";
+  SpriteSlot& table = slot(12);
+  setTextSpriteSlot(&table, longText.c_str());
+  EXPECT_EQ(std::string(table.name), std::string(127, 'a'));
+  EXPECT_EQ(spriteText(&table), longText);
+  setTextSpriteSlot(&table, "c");
+  EXPECT_EQ(spriteText(&table), "c");
   g_textSpriteStyle.size = 25;
   g_fResolutionScale = 0.5f;
   setTextSpriteSlot(&s, "b");

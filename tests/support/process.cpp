@@ -7,9 +7,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <ctime>
+#include <string>
 
 extern char** environ;
+
+namespace {
+// Programs started by different test processes never take each other for another copy; a test's
+// own windows and the programs it starts share the scope, set before any window exists.
+const bool g_instanceScopeSet = [] {
+  return setenv("ENGINE_INSTANCE_SCOPE", ("test-" + std::to_string(getpid())).c_str(), 0) == 0;
+}();
+}  // namespace
 
 ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args, int timeoutMs) {
   ProcessResult result;

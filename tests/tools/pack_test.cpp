@@ -1,5 +1,6 @@
 // The packer program makes a game folder; the engine reads every file back byte for byte.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <zlib.h>
 
 #include <cstdlib>
@@ -19,7 +20,9 @@ namespace {
 
 int runPack(const std::string& args) {
   std::string cmd = std::string(ENGINE_BIN_DIR) + "/pack " + args + " > /dev/null 2>&1";
-  return std::system(cmd.c_str());
+  const int status = std::system(cmd.c_str());
+  // The exit code only: a crash is never taken for one.
+  return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 std::string quote(const std::string& s) { return "'" + s + "'"; }
@@ -137,11 +140,24 @@ TEST_F(Pack, ScriptContainerKeyedByTheGameTitle) {
 TEST_F(Pack, CommandLineErrors) {
   TempDir src;
   src.write("a.txt", "a");
-  EXPECT_NE(runPack(""), 0);
-  EXPECT_NE(runPack("unpack x y"), 0);
-  EXPECT_NE(runPack("archive --title t " + quote(src.file("o.dat")) + " " + quote(src.path().string())), 0);
-  EXPECT_NE(runPack("archive " + quote(src.file("o.dat")) + " " + quote(src.file("missing"))), 0);
-  EXPECT_NE(runPack("archive " + quote(src.file("o.dat")) + " " + quote(src.path().string()) + " nothing"), 0);
+  const std::string out = quote(src.file("o.dat")), root = quote(src.path().string());
+  // 2: the command line is not understood (the usage is printed); 1: the packing failed.
+  const struct {
+    const char* what;
+    std::string args;
+    int exitCode;
+  } cases[] = {
+      {"no verb", "", 2},
+      {"unknown verb", "unpack x y", 2},
+      {"the other verb's option", "archive --title t " + out + " " + root, 2},
+      {"unknown option", "scripts --plain " + out + " " + root, 2},
+      {"no root", "archive " + out, 2},
+      {"missing root", "archive " + out + " " + quote(src.file("missing")), 1},
+      {"root is a file", "archive " + out + " " + quote(src.file("a.txt")), 1},
+      {"missing path inside the root", "archive " + out + " " + root + " nothing", 1},
+      {"output folder missing", "archive " + quote(src.file("no/o.dat")) + " " + root, 1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(runPack(c.args), c.exitCode) << c.what;
   EXPECT_FALSE(std::filesystem::exists(src.file("o.dat")));
   // The output inside the root is not packed into itself, also on a second run.
   for (int run = 0; run < 2; ++run) {

@@ -1,0 +1,32 @@
+// Installed fonts through fontconfig: the face for a family name, weight and Japanese text, the
+// font files a program adds for itself, and the list of Japanese outline families.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct FontFileMatch {
+  std::string file;          // operating-system path (UTF-8)
+  int index = 0;             // face inside a collection
+  bool exactFamily = false;  // false: another Japanese face stands in for the family asked for
+};
+
+// The installed face (or one added with addApplicationFont) for a family name (UTF-8), bold or
+// regular, for Japanese text. When no family of that name exists, the best face that holds
+// Japanese characters stands in. False when no such face is installed at all.
+bool matchFontFamily(const std::string& familyUtf8, bool bold, FontFileMatch& out);
+
+// Makes a font file (engine path, Shift-JIS) visible to this process only; false when refused.
+bool addApplicationFont(const std::string& enginePath);
+// Forgets every font file added with addApplicationFont.
+void clearApplicationFonts();
+
+struct FontFamilyEntry {
+  std::string family;  // UTF-8; the Japanese name when the face has one
+  bool fixedPitch = false;
+};
+// Families of the TrueType and CFF faces that cover Japanese, installed or added, each once.
+std::vector<FontFamilyEntry> listJapaneseFontFamilies();
+
+}  // namespace platform

@@ -1,0 +1,141 @@
+// The engine's Squirrel VM: made on the first loadSqu, filled with the standard libraries and the
+// system functions, and ended by an error or `end`. An ended VM is closed only when no run of the
+// engine is inside it any more, and its holder is cleared so the next loadSqu makes a new one.
+#include "script_runtime/squirrel/squirrel_vm.h"
+
+#include <sqstdaux.h>
+#include <sqstdblob.h>
+#include <sqstdio.h>
+#include <sqstdmath.h>
+#include <sqstdstring.h>
+#include <sqstdsystem.h>
+
+#include <cstdarg>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+#include "core/error_report.h"
+#include "core/file_access.h"
+#include "core/script_position.h"
+#include "platform/os/console.h"
+#include "script_runtime/machine_life.h"
+#include "script_runtime/script_container.h"
+#include "script_runtime/squirrel/squirrel_binding.h"
+#include "script_runtime/squirrel/squirrel_system_functions.h"
+
+char g_szSquirrelPrint[kSquirrelPrintSize];
+
+namespace {
+
+constexpr SQInteger kInitialStack = 1024;
+constexpr size_t kPrintPiece = 256;  // one print is cut to this many bytes (with its terminator)
+
+MachineLife<SQVM> g_squirrelLife(g_pSquirrelVM, sq_close);
+
+class SquirrelPosition : public ScriptPositionSource {
+ public:
+  int vmKind() const override { return 3; }
+  // Levels from 1: level 0 is the engine command that reports.
+  std::vector<TraceLevel> traceLevels() const override {
+    std::vector<TraceLevel> levels;
+    HSQUIRRELVM v = static_cast<HSQUIRRELVM>(g_pCurrentVM);
+    if (!v) return levels;
+    SQStackInfos si;
+    for (SQInteger level = 1; SQ_SUCCEEDED(sq_stackinfos(v, level, &si)); ++level) {
+      TraceLevel t;
+      t.source = si.source ? si.source : "";
+      t.line = int32_t(uint32_t(uint64_t(si.line)));
+      if (si.funcname) t.function = si.funcname;
+      levels.push_back(std::move(t));
+    }
+    return levels;
+  }
+};
+
+void appendPrint(const char* piece) {
+  const size_t used = std::strlen(g_szSquirrelPrint);
+  const size_t room = kSquirrelPrintSize - 1 - used;
+  const size_t n = std::min(room, std::strlen(piece));
+  std::memcpy(g_szSquirrelPrint + used, piece, n);
+  g_szSquirrelPrint[used + n] = '\0';
+}
+
+void failAndEnd(const std::string& text) {
+  errorc(text + g_szSquirrelPrint, 1);
+  endSquirrelVM();
+}
+
+}  // namespace
+
+void clearSquirrelPrint() { g_szSquirrelPrint[0] = '\0'; }
+
+const ScriptPositionSource* squirrelPositionSource() {
+  static const SquirrelPosition source;
+  return &source;
+}
+
+SquirrelRun::SquirrelRun() { g_squirrelLife.enter(); }
+SquirrelRun::~SquirrelRun() { g_squirrelLife.leave(); }
+
+// The VM is never closed under a guard: closing waits until the outermost run has returned.
+SquirrelStackTop::~SquirrelStackTop() { sq_settop(v_, top_); }
+
+void endSquirrelVM() { g_squirrelLife.end(); }
+void closeEndedSquirrelVM() { g_squirrelLife.closeIfEnded(); }
+bool squirrelVMUsable() { return g_squirrelLife.usable(); }
+
+void squirrelPrint(HSQUIRRELVM, const SQChar* format, ...) {
+  va_list args, again;
+  va_start(args, format);
+  va_copy(again, args);
+  char piece[kPrintPiece];  // vsnprintf cuts, never writes past
+  const int length = std::vsnprintf(piece, sizeof piece, format, args);
+  if (length >= 0) {
+    std::string text(size_t(length) + 1, '\0');
+    std::vsnprintf(text.data(), text.size(), format, again);
+    text.pop_back();
+    platform::writeConsole(text);
+    appendPrint(piece);
+  }
+  va_end(again);
+  va_end(args);
+}
+
+HSQUIRRELVM createSquirrelVM() {
+  HSQUIRRELVM v = sq_open(kInitialStack);
+  if (!v) return nullptr;
+  sq_setprintfunc(v, squirrelPrint, squirrelPrint);
+  sq_pushroottable(v);
+  sqstd_register_iolib(v);
+  sqstd_register_bloblib(v);
+  sqstd_register_mathlib(v);
+  sqstd_register_systemlib(v);
+  sqstd_register_stringlib(v);
+  sqstd_seterrorhandlers(v);
+  sq_pop(v, 1);
+  registerSquirrelSystemFunctions(v);
+  return v;
+}
+
+void runSquirrelFile(HSQUIRRELVM v, const char* path, int bind) {
+  std::string file;
+  if (!loadFileString(path, file)) return;
+  const std::string text = rebuildScriptLines(file.data(), int(file.size()));
+  {
+    SquirrelStackTop stack(v);  // the compiled closure is popped too
+    clearSquirrelPrint();
+    if (SQ_FAILED(sq_compilebuffer(v, text.data(), SQInteger(text.size()), path, SQTrue))) {
+      failAndEnd(std::string(path) + " を読み込めませんでした\n");
+    } else {
+      SquirrelRun run;
+      std::optional<SquirrelBindingScope> scope;
+      if (bind) scope.emplace(v);
+      sq_pushroottable(v);
+      clearSquirrelPrint();
+      if (SQ_FAILED(sq_call(v, 1, SQFalse, SQTrue))) failAndEnd(std::string(path) + " を実行出来ませんでした\n");
+    }
+  }
+  closeEndedSquirrelVM();  // an error or `end` inside
+}

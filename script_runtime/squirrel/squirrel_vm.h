@@ -1,0 +1,64 @@
+// The engine's one Squirrel VM: its creation with the standard libraries and the system functions,
+// the print buffer its reports are collected in, running a Squirrel file, and the VM's end.
+#pragma once
+#include <squirrel.h>
+
+#include <string>
+
+class ScriptPositionSource;
+
+#include "script_runtime/script_machines.h"
+
+// g_pSquirrelVM (script_machines.h) is none until the first loadSqu, and none again once an error
+// or `end` has closed the VM; plug-ins read it through getVMSquirrel (core/exports.h).
+
+// Everything the VM printed since it was last emptied (its print and error output), at most
+// kSquirrelPrintSize - 1 bytes; longer output is cut.
+constexpr size_t kSquirrelPrintSize = 1024;
+extern char g_szSquirrelPrint[kSquirrelPrintSize];
+void clearSquirrelPrint();
+
+// A new VM with a stack of 1024 slots, squirrelPrint as its print and error function, the io,
+// blob, math, system and string libraries, the standard error handlers and the 34 system
+// functions in the root table.
+HSQUIRRELVM createSquirrelVM();
+// The VM's print and error function: to the console, and (each piece cut to 255 bytes) into
+// g_szSquirrelPrint.
+void squirrelPrint(HSQUIRRELVM v, const SQChar* format, ...);
+
+// Runs a Squirrel file (archives first, then the disk) on v. With bind set the Squirrel binding is
+// in place while it runs and the caller's afterwards. A compile or run-time error is reported and
+// ends the VM. The stack is as it was before when the run returns.
+void runSquirrelFile(HSQUIRRELVM v, const char* path, int bind);
+
+// Ends the VM: it is closed (and the holder cleared) once no run of the engine is inside it.
+void endSquirrelVM();
+// Closes an ended VM when no run is inside it; the next loadSqu then makes a fresh one.
+void closeEndedSquirrelVM();
+// True while the VM is usable: it exists and has not been ended.
+bool squirrelVMUsable();
+
+// Counts a run of the engine inside the VM (a file or a bound function) for its lifetime.
+class SquirrelRun {
+ public:
+  SquirrelRun();
+  ~SquirrelRun();
+  SquirrelRun(const SquirrelRun&) = delete;
+  SquirrelRun& operator=(const SquirrelRun&) = delete;
+};
+
+// Restores the VM's stack top on every way out of a scope.
+class SquirrelStackTop {
+ public:
+  explicit SquirrelStackTop(HSQUIRRELVM v) : v_(v), top_(sq_gettop(v)) {}
+  ~SquirrelStackTop();
+  SquirrelStackTop(const SquirrelStackTop&) = delete;
+  SquirrelStackTop& operator=(const SquirrelStackTop&) = delete;
+
+ private:
+  HSQUIRRELVM v_;
+  SQInteger top_;
+};
+
+// The call levels of the bound VM as the error report prints them.
+const ScriptPositionSource* squirrelPositionSource();

@@ -1,0 +1,49 @@
+// The message preview of the Message page: "サンプルメッセージ" appearing character by character on a
+// dark blue message window, with the speed, fade, opacity, face and style the page sets, starting
+// again after the auto-mode wait; a click completes or restarts it as MessageClick says.
+#pragma once
+#include <cstdint>
+
+#include "image/image.h"
+#include "platform/ui/dialog_kit.h"
+
+namespace setting {
+
+constexpr int kPreviewChars = 9;
+
+struct PreviewState {
+  uint32_t start = 0;        // time the reveal began; 0 while none runs
+  uint32_t restartBase = 0;  // time from which the wait before the next reveal counts
+  int revealed = 0;          // characters that have begun to appear
+  int shown = 0;             // characters whose appear time is recorded
+  int fadeDone = 0;          // characters fully faded in
+  uint32_t appearTime[kPreviewChars] = {};
+};
+extern PreviewState g_preview;
+extern ImageControl g_previewControl;
+
+// The text object the preview draws with (face "ＭＳ ゴシック", 24 pixels); false when it cannot be made.
+bool openPreviewText();
+// The picture control at (10, 210), 250 x 40, on the main window, and the preview's text colours.
+void createPreviewControl();
+// The message-window image and the glyph images.
+void preparePreviewImages();
+// One step at time now: the reveal, the clicks, and a new picture.
+void previewStep(uint32_t now);
+void paintPreview();
+// Releases the images and the text object; the state starts again.
+void closePreview();
+
+// The text side of the preview (the text object drawing without a renderer).
+void closePreviewText();
+void setPreviewColors();
+// Opens FontFile at 24 pixels with the style when the face or the style changed.
+void selectPreviewFont(int style);
+// Clears the glyph image and draws character i of the sample into it at (0, 0).
+void drawPreviewGlyph(Image* glyph, int i);
+
+// Draws src onto dest at (x, y) with an overall opacity (256 and more: the source's alpha alone; 0:
+// nothing), clipped to dest. Returns 1.
+int drawImageOpacity(Image* dest, const Image* src, int x, int y, int opacity);
+
+}  // namespace setting

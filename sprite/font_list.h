@@ -1,0 +1,10 @@
+// The list of font faces a game offers its player (getFontListNum and the settings tool): the
+// Japanese outline faces installed, by their Shift-JIS names.
+#pragma once
+#include <string>
+#include <vector>
+
+// flags bit value 1 leaves out vertical ("@") faces, bit value 2 keeps fixed-pitch faces only.
+// Names Shift-JIS cannot write are left out; names must start with a double-byte character, an
+// ASCII letter or (vertical faces) "@". Sorted by their bytes.
+std::vector<std::string> listFontFaces(int flags);

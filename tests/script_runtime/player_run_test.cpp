@@ -1,0 +1,130 @@
+// The engine program run as a player runs it: from a game folder holding the program, its plug-ins
+// and the packed game, checked by its exit code, its output and the last frame it presented.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "image/image.h"
+#include "image/png.h"
+#include "platform/os/text_encoding.h"
+#include "support/process.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ImageDeleter {
+  void operator()(Image* image) const { freeImage(&image); }
+};
+using ImagePtr = std::unique_ptr<Image, ImageDeleter>;
+
+struct PlayResult {
+  ProcessResult process;
+  ImagePtr frame;  // the last presented frame, null when none was written
+};
+
+// The program and its plug-in folder beside the game's files, as an installed game has them.
+void installProgram(const TempDir& game) {
+  const fs::path bin = ENGINE_BIN_DIR;
+  fs::create_symlink(bin / "Release", game.path() / "Release");
+  fs::create_directory_symlink(bin / "plugin", game.path() / "plugin");
+}
+
+PlayResult play(const TempDir& game, int timeoutMs) {
+  const std::string framePath = game.file("frame.png");
+  setenv("ENGINE_FRAME_DUMP", framePath.c_str(), 1);
+  PlayResult r{runProcess((game.path() / "Release").string(), {}, timeoutMs), nullptr};
+  unsetenv("ENGINE_FRAME_DUMP");
+  // The console speaks UTF-8; compare in the engine's Shift-JIS.
+  r.process.output = platform::utf8ToSjis(r.process.output).value_or("(not Shift-JIS)");
+  r.process.errors = platform::utf8ToSjis(r.process.errors).value_or("(not Shift-JIS)");
+  const std::string png = TempDir::read(framePath);
+  if (!png.empty()) r.frame.reset(loadPngImage(png.data(), static_cast<int>(png.size())));
+  return r;
+}
+
+int runPack(const std::vector<std::string>& args) {
+  ProcessResult r = runProcess(std::string(ENGINE_BIN_DIR) + "/pack", args);
+  EXPECT_EQ(r.exitCode, 0) << r.errors;
+  return r.exitCode;
+}
+
+// A picture of one colour, written as a PNG file inside root.
+void writeSolidPng(const TempDir& root, const std::string& name, int width, int height, uint32_t argb) {
+  ImagePtr image(createImage(width, height, 32));
+  ASSERT_NE(image, nullptr);
+  std::fill(image->pixels, image->pixels + image->count, argb);
+  fs::create_directories(fs::path(root.file(name)).parent_path());
+  ASSERT_EQ(savePngImage(root.file(name).c_str(), image.get(), 32, 1, 0), 1);
+}
+
+struct Rect {
+  int x, y, width, height;
+  bool contains(int px, int py) const { return px >= x && px < x + width && py >= y && py < y + height; }
+};
+
+// Pixels whose colour (alpha aside) is not inside's within rect and outside's elsewhere.
+int pixelsOtherThan(const Image& image, const Rect& rect, uint32_t inside, uint32_t outside) {
+  int count = 0;
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x) {
+      const uint32_t want = rect.contains(x, y) ? inside : outside;
+      count += (image.pixels[y * image.width + x] & 0xFFFFFFu) != want;
+    }
+  return count;
+}
+
+}  // namespace
+
+TEST(PlayerRun, BundledDemoPlaysToItsEnd) {
+  TempDir game;
+  for (const char* file : {"script.dat", "arc0.dat"}) fs::copy_file(fs::path(ENGINE_BIN_DIR) / file, game.path() / file);
+  installProgram(game);
+  // The demo holds its window for a few seconds; the sanitizer build runs slower.
+  PlayResult r = play(game, 120000);
+  ASSERT_EQ(r.process.exitCode, 0) << r.process.errors;
+  EXPECT_NE(r.process.output.find("1から5までの二乗の和は 55 です。 21の二倍は 42 です。"), std::string::npos)
+      << r.process.output;
+  EXPECT_NE(r.process.output.find("ようこそ、第一章へ。"), std::string::npos) << r.process.output;
+  // The effect scene found its rule pictures in arc0.dat and ran every transition it names.
+  EXPECT_NE(r.process.output.find("IrisOutUpDown 1, irisoutupdown 0"), std::string::npos) << r.process.output;
+  EXPECT_EQ(r.process.errors.find("未対応の命令です"), std::string::npos) << r.process.errors;
+  // Its game window is 1280x720, and that is the frame it presented.
+  ASSERT_NE(r.frame, nullptr) << "no frame was presented";
+  EXPECT_EQ(r.frame->width, 1280);
+  EXPECT_EQ(r.frame->height, 720);
+}
+
+TEST(PlayerRun, GameWithArchivesDrawsItsScreen) {
+  TempDir source, game;
+  // The script sets a 640x480 screen, reads a text and shows a picture from the archive, and draws.
+  source.write("script/0.txt",
+               "screen 640, 480, 640, 2\n"
+               "loadFile 'text/words.txt', $0\n"
+               "print 'read: ', $0\n"
+               "sp 1, 'pic/square.png', 0, 0\n"
+               "sp_xy 1, 100, 50\n"
+               "draw\n"
+               "draw\n"
+               "print 'drawn'\n"
+               "end\n");
+  source.write("text/words.txt", "from arc0");
+  writeSolidPng(source, "pic/square.png", 64, 48, 0xFF20A040u);
+  ASSERT_EQ(runPack({"scripts", game.file("script.dat"), source.path().string(), "script"}), 0);
+  ASSERT_EQ(runPack({"archive", game.file("arc0.dat"), source.path().string(), "text", "pic"}), 0);
+  installProgram(game);
+
+  PlayResult r = play(game, 60000);
+  ASSERT_EQ(r.process.exitCode, 0) << r.process.errors;
+  EXPECT_EQ(r.process.output, "read: from arc0drawn");
+  ASSERT_NE(r.frame, nullptr) << "no frame was presented";
+  EXPECT_EQ(r.frame->width, 640);
+  EXPECT_EQ(r.frame->height, 480);
+  // The picture centred where the script put it (a sprite is placed by its centre), and the
+  // renderer's clear colour, black, everywhere else.
+  EXPECT_EQ(pixelsOtherThan(*r.frame, Rect{100 - 32, 50 - 24, 64, 48}, 0x20A040u, 0x000000u), 0);
+}

@@ -1,0 +1,443 @@
+// Squirrel inside the engine: loadSqu from the own script, from Squirrel and from Lua, the VM's end
+// after errors and `end`, words bound with funcSqu, the script variables, the Squirrel binding's
+// conversions, the registered root table, the print buffer, the error report's Squirrel position
+// and the registration exports a plug-in uses.
+#include <gtest/gtest.h>
+
+#include <squirrel.h>
+
+#include <climits>
+#include <cstring>
+#include <string>
+
+#include "commands/command_entry.h"
+#include "commands/command_registry.h"
+#include "core/error_report.h"
+#include "savedata/settings_store.h"
+#include "script_runtime/func_bind.h"
+#include "script_runtime/lua/lua_state.h"
+#include "script_runtime/squirrel/squirrel_binding.h"
+#include "script_runtime/squirrel/squirrel_entry.h"
+#include "script_runtime/squirrel/squirrel_exports.h"
+#include "script_runtime/squirrel/squirrel_system_functions.h"
+#include "script_runtime/squirrel/squirrel_vm.h"
+#include "script_runtime/script_state.h"
+#include "script_runtime/variables.h"
+#include "script_runner.h"
+
+namespace {
+
+// Each test starts without a Squirrel VM (and Lua state) and leaves none behind.
+class SquirrelGame : public testing::Test {
+ protected:
+  void SetUp() override { dropMachines(); }
+  void TearDown() override {
+    dropMachines();
+    g_mapFuncBind.clear();
+    resetSettings();
+  }
+  static void dropMachines() {
+    endSquirrelVM();
+    closeEndedSquirrelVM();
+    endLuaState();
+    closeEndedLuaState();
+  }
+  // Runs script/0.txt with script files beside it in the game folder.
+  ScriptRunResult play(const std::string& script, const ScriptFiles& files) {
+    for (const auto& [path, text] : files) dir_.write(path, text);
+    return runScripts(dir_, {{"script/0.txt", script}});
+  }
+  TempDir dir_;
+};
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+}  // namespace
+
+TEST_F(SquirrelGame, SecondFileSeesTheFirstsGlobalsAndCommandsAreRegisteredOnce) {
+  ScriptRunResult r = play("loadSqu 'sq/a.nut'\nloadSqu 'sq/b.nut'\nprint ' own'\n",
+                           {{"sq/a.nut", "x <- 41;\nfunction twice(v) { return v * 2; }\ngetGameName <- null;\n"},
+                            {"sq/b.nut", "print((twice(x) + 1) + \" \" + (getGameName == null));"}});
+  EXPECT_TRUE(r.boxes.empty()) << r.boxes.front();
+  EXPECT_EQ(r.output, "83 true own");
+  EXPECT_EQ(g_scriptBinding.vmKind, 1) << "the own script's binding is back";
+  EXPECT_EQ(g_pCurrentVM, nullptr);
+}
+
+TEST_F(SquirrelGame, CommandsReturnOneValueAndSeveralResultsAsOneArray) {
+  ScriptRunResult r = play(
+      "loadSqu 'sq/a.nut'\n",
+      {{"sq/a.nut",
+        "print(setEffectSkip(3) + \" \" + getEffectSkip() + \" \" + typeof getGameName() + \" \");\n"
+        "local t = getLocalTime();\n"
+        "print(typeof t + t.len() + typeof t[0] + \" \" + (t[1] >= 1 && t[1] <= 12) + \" \");\n"
+        "local parts = split(\"a,b,c\", \",\");\n"
+        "print(parts.len() + parts[2] + \" \" + match(\"abc\", \"b\")[0] + \" \" + (match(\"abc\", \"z\") == null) + \" \");\n"
+        "print((setEffectSkip() == getroottable()) + \" \" + typeof getWeek(2024, 1, 1));\n"}});
+  EXPECT_TRUE(r.boxes.empty()) << r.boxes.front();
+  // A command without results returns its last argument, or the root table when it has none.
+  EXPECT_EQ(r.output, "3 3 string array6integer true 3c 1 true true integer");
+}
+
+TEST_F(SquirrelGame, SyntaxErrorShowsOneBoxRunsNothingAndTheNextLoadStartsAFreshVM) {
+  ScriptRunResult r = play("loadSqu 'sq/a.nut'\nloadSqu 'sq/bad.nut'\nloadSqu 'sq/b.nut'\nprint ' on'\n",
+                           {{"sq/a.nut", "kept <- \"old\";\n"},
+                            {"sq/bad.nut", "print(\"ran\");\nlocal x = = 1;\n"},
+                            {"sq/b.nut", "print((\"kept\" in getroottable()) + \"\" + getEffectSkip());"}});
+  ASSERT_EQ(r.boxes.size(), 1u);
+  const std::string& box = r.boxes[0];
+  EXPECT_EQ(box.rfind("sq/bad.nut を読み込めませんでした\n", 0), 0u) << box;
+  EXPECT_TRUE(contains(box, "sq/bad.nut line = (2)")) << "the compiler's own report: " << box;
+  EXPECT_TRUE(contains(box, "script/0.txt[2] loadSqu")) << box;
+  EXPECT_EQ(r.output.find("ran"), std::string::npos) << "no part of the file runs";
+  EXPECT_TRUE(contains(r.output, "false0 on")) << "a fresh VM with the commands registered again: " << r.output;
+  EXPECT_EQ(g_scriptBinding.vmKind, 1);
+  EXPECT_NE(g_pSquirrelVM, nullptr);
+}
+
+TEST_F(SquirrelGame, RunTimeErrorEndsTheVMAndRestoresTheBinding) {
+  ScriptRunResult r = play("loadSqu 'sq/bad.nut'\nprint ' on'\n",
+                           {{"sq/bad.nut", "function f() {\n  return null + 1;\n}\nprint(\"before \");\nf();\n"}});
+  ASSERT_EQ(r.boxes.size(), 1u);
+  const std::string& box = r.boxes[0];
+  EXPECT_TRUE(contains(box, "sq/bad.nut を実行出来ませんでした\n")) << box;
+  EXPECT_TRUE(contains(box, "AN ERROR HAS OCCURRED [arith op + on between 'null' and 'integer']")) << box;
+  EXPECT_EQ(r.output.rfind("before ", 0), 0u);
+  EXPECT_TRUE(contains(r.output, " on"));
+  EXPECT_EQ(g_pSquirrelVM, nullptr) << "the closed VM's handle is cleared";
+  EXPECT_EQ(g_scriptBinding.vmKind, 1);
+}
+
+TEST_F(SquirrelGame, NestedFailureClosesTheVMOnlyAfterTheOuterFileReturns) {
+  ScriptRunResult r = play("loadSqu 'sq/outer.nut'\nloadSqu 'sq/check.nut'\n",
+                           {{"sq/outer.nut", "x <- 1;\nloadSqu(\"sq/bad.nut\");\nx = x + 1;\nprint(\"outer \" + x + \" \");\n"},
+                            {"sq/bad.nut", "local y = nothing + 1;\n"},
+                            {"sq/check.nut", "print(\"\" + (\"x\" in getroottable()));\n"}});
+  ASSERT_EQ(r.boxes.size(), 1u);
+  // Reported from Squirrel: the running command and the outer file's position.
+  EXPECT_EQ(r.boxes[0].rfind("loadSqu sq/bad.nut を実行出来ませんでした\n", 0), 0u) << r.boxes[0];
+  EXPECT_TRUE(contains(r.boxes[0], "\n\tsq/outer.nut:2: main")) << r.boxes[0];
+  EXPECT_TRUE(contains(r.output, "outer 2 false")) << r.output;
+}
+
+TEST_F(SquirrelGame, NestedLoadKeepsTheSquirrelBindingAndEveryRunLeavesTheStackAsItWas) {
+  ScriptRunResult r = play("loadSqu 'sq/outer.nut'\nprint ' ', %0\n",
+                           {{"sq/outer.nut", "loadSqu(\"sq/inner.nut\");\nprint(inner() + \" \" + getEffectSkip());\n"},
+                            {"sq/inner.nut", "function inner() { return \"in\"; }\nsetEffectSkip(1);\n"}});
+  EXPECT_TRUE(r.boxes.empty()) << r.boxes.front();
+  EXPECT_EQ(r.output, "in 1 0");
+  ASSERT_NE(g_pSquirrelVM, nullptr);
+  EXPECT_EQ(sq_gettop(g_pSquirrelVM), 0) << "the compiled closures are popped";
+}
+
+TEST_F(SquirrelGame, CrossLanguageFilesRunUnderTheirOwnBindingAndHandItBack) {
+  ScriptRunResult r = play("loadLua 'lua/a.lua'\nprint ' ', %0\n",
+                           {{"lua/a.lua", "loadSqu('sq/b.nut')\nprint(' lua ', getEffectSkip(), ' ', getScriptInteger(0))\n"},
+                            {"sq/b.nut", "setEffectSkip(2);\nprint(\"squ \" + getEffectSkip());\nloadLua(\"lua/c.lua\");\n"},
+                            {"lua/c.lua", "setScriptInteger(0, getEffectSkip() + 5)\n"}});
+  EXPECT_TRUE(r.boxes.empty()) << r.boxes.front();
+  EXPECT_EQ(r.output, "squ 2 lua 2 7 7");
+  EXPECT_EQ(g_scriptBinding.vmKind, 1);
+}
+
+TEST_F(SquirrelGame, EndInsideSquirrelEndsTheRunAndTheVM) {
+  ScriptRunResult r = play("loadSqu 'sq/a.nut'\nprint 'not reached'\n",
+                           {{"sq/a.nut", "::end();\nprint(\"rest of the file\");\n"}});
+  EXPECT_TRUE(r.boxes.empty());
+  EXPECT_EQ(r.output, "rest of the file");
+  EXPECT_EQ(g_pSquirrelVM, nullptr);
+}
+
+TEST_F(SquirrelGame, BoundWordsPassArgumentsAsFloatsAndStoreResults) {
+  ScriptRunResult r = play(
+      "loadSqu 'sq/f.nut'\n"
+      "funcSqu add, 1\nfuncSqu args, 0\nfuncSqu greet, 2\nfuncSqu same, 1\n"
+      "add 3, 4, %5\n"
+      "cal %6 = 9\nargs 3, 'x', %6\n"
+      "greet 'ア', $1\n"
+      "same 16777217, %8\n"
+      "print %5, ' ', $1\n",
+      {{"sq/f.nut",
+        "function add(...) { setScriptInteger(7, vargv.len()); return vargv[0] + vargv[1]; }\n"
+        "function args(...) { local s = \"\"; foreach (v in vargv) s += typeof v + \",\"; setScriptString(2, s); }\n"
+        "function greet(n) { return \"hi \" + n; }\n"
+        "function same(n) { return n.tointeger(); }\n"}});
+  EXPECT_TRUE(r.boxes.empty()) << r.boxes.front();
+  EXPECT_EQ(g_aIntVar[5], 7);
+  EXPECT_EQ(g_aIntVar[7], 2) << "kind 1 passes the two values, not the result place";
+  EXPECT_EQ(g_aStringVar[2], "float,string,float,") << "kind 0 passes every argument, numbers as floats";
+  EXPECT_EQ(g_aStringVar[1], "hi ア");
+  EXPECT_EQ(g_aIntVar[8], 16777216) << "a 32-bit float has no 16777217";
+  EXPECT_EQ(g_scriptBinding.vmKind, 1);
+  EXPECT_EQ(sq_gettop(g_pSquirrelVM), 0);
+}
+
+// Every way out of a bound call leaves the VM's stack as it found it, and a failed call keeps the VM.
+TEST_F(SquirrelGame, BoundWordFaultsAreReportedWithThePrintedTextAndKeepTheVM) {
+  struct Case {
+    const char* script;
+    const char* report;
+  } cases[] = {
+      {"funcSqu missing, 0\nmissing 1\n", "sq_get\n"},
+      {"funcSqu f, 0\nf 1, , 2\n", "引数の型が不正です"},
+      {"funcSqu boom, 1\nboom 2, %1\n", "sq_call\n\nAN ERROR HAS OCCURRED [the index 'nothing' does not exist]"},
+      {"funcSqu s, 2\ns $3\n", "戻り値が文字列ではありません"},
+      {"funcSqu f, 1\nf 1, $0\n", "数値変数が不正です"},
+      {"funcSqu f, 2\nf 1, %0\n", "文字列変数が不正です"},
+  };
+  ScriptRunResult first = play("loadSqu 'sq/f.nut'\n", {{"sq/f.nut",
+                                                        "function f(...) { return 1; }\n"
+                                                        "function s() { return []; }\n"
+                                                        "function boom(n) { return nothing + n; }\n"
+                                                        "function ok() { return 5; }\n"}});
+  ASSERT_TRUE(first.boxes.empty()) << first.boxes.front();
+  HSQUIRRELVM vm = g_pSquirrelVM;
+  const SQInteger top = sq_gettop(vm);
+  for (const Case& c : cases) {
+    g_mapFuncBind.clear();
+    ScriptRunResult r = runScripts(dir_, {{"script/0.txt", std::string(c.script) + "funcSqu ok, 1\nok %2\n"}});
+    ASSERT_EQ(r.boxes.size(), 1u) << c.script;
+    EXPECT_TRUE(contains(r.boxes[0], c.report)) << c.script << r.boxes[0];
+    EXPECT_EQ(g_pSquirrelVM, vm) << c.script;
+    EXPECT_EQ(sq_gettop(vm), top) << c.script;
+    EXPECT_EQ(g_aIntVar[2], 5) << "the VM still answers after: " << c.script;
+  }
+  EXPECT_EQ(g_aStringVar[3], "") << "a missing text result leaves the variable alone";
+  EXPECT_EQ(g_aIntVar[1], 0);
+}
+
+TEST_F(SquirrelGame, BoundWordsNeverReachAnEndedVM) {
+  // As after a defsub call, the end flag is first looked at after the next command statement.
+  ScriptRunResult r = play("cal %1 = 5\nloadSqu 'sq/f.nut'\nfuncSqu stop, 1\nfuncSqu ok, 1\nstop %1\nprint 'on'\nok %2\n",
+                           {{"sq/f.nut", "function stop() { ::end(); return 3; }\nfunction ok() { return 1; }\n"}});
+  ASSERT_EQ(r.boxes.size(), 0u) << r.boxes.front();
+  EXPECT_EQ(g_aIntVar[1], 3) << "the result of the call that ended the VM is still read";
+  EXPECT_EQ(r.output, "on");
+  EXPECT_EQ(g_pSquirrelVM, nullptr) << "closed once the call has returned";
+  EXPECT_EQ(g_bEndScript, 1);
+  ScriptRunResult later = runScripts(dir_, {{"script/0.txt", "funcSqu ok, 1\nok %2\n"}});
+  ASSERT_EQ(later.boxes.size(), 1u);
+  EXPECT_TRUE(contains(later.boxes[0], "Squirrel が読み込まれていません")) << later.boxes[0];
+  EXPECT_EQ(g_aIntVar[2], 0);
+}
+
+TEST_F(SquirrelGame, ScriptVariablesFromSquirrel) {
+  ScriptRunResult r = play(
+      "int named = 4\nloadSqu 'sq/v.nut'\nprint ' ', %3, ' ', %late, ' ', $late, ' ', %other\n",
+      {{"sq/v.nut",
+        "function s(v) { return v == null ? \"null\" : v.tostring(); }\n"
+        "print(s(setScriptInteger(3, 42)) + \" \" + s(getScriptInteger(\"named\")) + \" \" + s(getScriptInteger(\"late\")) + \" \");\n"
+        "print(s(setScriptInteger(\"late\", 1)) + \" \");\n"
+        "newScriptInteger(\"late=7, other\");\nnewScriptString(\"late\");\n"
+        "print(s(getScriptInteger(\"late\")) + \" \" + s(setScriptInteger(\"late\", 8)) + \" \" + s(setScriptString(\"late\", \"xy\")) + \" \");\n"
+        "print(s(getScriptInteger(256)) + \" \" + s(getScriptString(300)) + \" \");\n"
+        "print(s(setScriptInteger(3.0, 9)) + \" \" + s(getScriptInteger(3)));\n"}});
+  EXPECT_TRUE(r.boxes.empty()) << r.boxes.front();
+  // A float key names no variable: nothing is set and the call returns its last argument.
+  EXPECT_EQ(r.output, "42 4 null null 7 8 xy null null 9 42 42 8 xy 0");
+}
+
+// The levels below the reporting command, sources relative to the program folder; a native level
+// (the array's map calling back into the script) shows its line -1 unsigned.
+TEST_F(SquirrelGame, CommandErrorFromSquirrelCarriesTheCallLevelsRelativeToTheProgramFolder) {
+  struct Case {
+    const char* script;
+    const char* report;
+  } cases[] = {
+      {"function f() {\n  error(\"bad\");\n}\nf();\n", "error bad\n\tsq/e.nut:2: f\n\tsq/e.nut:4: main"},
+      {"function each(v) {\n  error(\"bad\");\n  return v;\n}\n[1].map(each);\n",
+       "error bad\n\tsq/e.nut:2: each\n\tNATIVE:4294967295: map\n\tsq/e.nut:5: main"},
+  };
+  for (const Case& c : cases) {
+    dir_.write("sq/e.nut", c.script);
+    const std::string absolute = dir_.path().string() + "/sq/e.nut";
+    ScriptRunResult r = play("loadSqu '" + absolute + "'\n", {});
+    ASSERT_EQ(r.boxes.size(), 1u) << c.script << r.boxes.front();
+    EXPECT_EQ(r.boxes[0], c.report);
+  }
+}
+
+// Shift-JIS in string literals: the byte after a lead byte (0x81-0x9F, 0xE0-0xFF) is taken as it is.
+TEST_F(SquirrelGame, LiteralsKeepDoubleByteCharactersWhole) {
+  struct Case {
+    std::string literal;
+    std::string value;  // empty: a compile error with this report instead
+    const char* error;
+  } cases[] = {
+      {"\"\x83\x5Cn\"", "\x83\x5Cn", nullptr},           // katakana so, then the letter n: no line break
+      {"\"a\x83\x5C\"", "a\x83\x5C", nullptr},           // the same character right before the quote
+      {"\"\xF5\\\"", "\xF5\\", nullptr},                 // 0xF5 is a lead byte here: the backslash is kept
+      {"\"a\x83\"", "a\x83", nullptr},                   // a lead byte right before the quote ends the literal
+      {"\"\x83\nx\"", "\x83\nx", nullptr},               // a line break as the second byte is no new line
+      {"@\"\x83\"\"b\"", "\x83\"b", nullptr},            // a verbatim string's doubled quote still counts
+      {"'\x83\x5C'", "", "constant too long"},           // a double-byte character constant
+      {"\"\\x41\\n\"", "A\n", nullptr},                  // escapes without lead bytes are Squirrel's own
+  };
+  for (const Case& c : cases) {
+    dropMachines();
+    g_aStringVar[1].clear();
+    ScriptRunResult r = play("loadSqu 'sq/s.nut'\n", {{"sq/s.nut", "setScriptString(1, " + c.literal + ");\n"}});
+    if (c.error) {
+      ASSERT_EQ(r.boxes.size(), 1u) << c.literal;
+      EXPECT_TRUE(contains(r.boxes[0], c.error)) << r.boxes[0];
+      continue;
+    }
+    EXPECT_TRUE(r.boxes.empty()) << c.literal << ": " << r.boxes.front();
+    EXPECT_EQ(g_aStringVar[1], c.value) << c.literal;
+  }
+  // A lead byte as the input's last byte takes the end as its second byte: an unfinished string.
+  dropMachines();
+  ScriptRunResult r = play("loadSqu 'sq/s.nut'\n", {{"sq/s.nut", "x <- \"ab\x83"}});
+  ASSERT_EQ(r.boxes.size(), 1u);
+  EXPECT_TRUE(contains(r.boxes[0], "unfinished string")) << r.boxes[0];
+}
+
+TEST_F(SquirrelGame, RootTableOfAFreshVMAndThePlugInExport) {
+  HSQUIRRELVM seen = reinterpret_cast<HSQUIRRELVM>(1);
+  EXPECT_EQ(getVMSquirrel(&seen), &seen);
+  EXPECT_EQ(seen, nullptr);
+  EXPECT_EQ(getVMSquirrel(nullptr), nullptr);
+
+  HSQUIRRELVM v = createSquirrelVM();
+  ASSERT_NE(v, nullptr);
+  registerSquirrelCommands(v);
+  EXPECT_EQ(sq_gettop(v), 0);
+  auto rootType = [v](const char* name) {
+    sq_pushroottable(v);
+    sq_pushstring(v, name, -1);
+    SQObjectType type = OT_NULL;
+    if (SQ_SUCCEEDED(sq_rawget(v, -2))) type = sq_gettype(v, -1);
+    sq_settop(v, 0);
+    return type;
+  };
+  size_t count = 0;
+  const CommandEntry* table = commandTable(&count);
+  for (size_t i = 0; i < count; ++i)
+    EXPECT_EQ(rootType(table[i].name), table[i].squirrelEntry ? OT_NATIVECLOSURE : OT_NULL) << table[i].name;
+  const SquirrelSystemFunction* system = squirrelSystemFunctions(&count);
+  ASSERT_EQ(count, 34u);
+  EXPECT_STREQ(system[0].name, "console");
+  EXPECT_STREQ(system[22].name, "match");
+  EXPECT_STREQ(system[33].name, "SetRenderTarget2");
+  for (size_t i = 0; i < count; ++i) EXPECT_EQ(rootType(system[i].name), OT_NATIVECLOSURE) << system[i].name;
+  // The standard libraries: io, blob, math, system and string.
+  for (const char* name : {"file", "dofile", "blob", "sqrt", "getenv", "format", "regexp"})
+    EXPECT_NE(rootType(name), OT_NULL) << name;
+  sq_close(v);
+
+  ScriptRunResult r = play("loadSqu 'sq/a.nut'\n", {{"sq/a.nut", "x <- 1;\n"}});
+  ASSERT_NE(g_pSquirrelVM, nullptr);
+  EXPECT_EQ(*getVMSquirrel(&seen), g_pSquirrelVM);
+}
+
+TEST_F(SquirrelGame, PrintBufferIsCutNeverOverrun) {
+  g_pSquirrelVM = createSquirrelVM();
+  clearSquirrelPrint();
+  const std::string line(300, 'a');
+  testing::internal::CaptureStdout();
+  squirrelPrint(g_pSquirrelVM, "%s", line.c_str());
+  EXPECT_EQ(std::strlen(g_szSquirrelPrint), 255u) << "one print is cut to its 256-byte buffer";
+  for (int i = 0; i < 5; ++i) squirrelPrint(g_pSquirrelVM, "%s%d", line.c_str(), i);
+  const std::string console = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(std::strlen(g_szSquirrelPrint), kSquirrelPrintSize - 1);
+  EXPECT_EQ(console.size(), 300u * 6 + 5) << "the console gets every print whole";
+  clearSquirrelPrint();
+  EXPECT_STREQ(g_szSquirrelPrint, "");
+}
+
+namespace {
+
+// A body that reads its arguments through the binding the way commands do and pushes what it saw.
+void probeBody(ScriptContext c) {
+  const int values[] = {g_scriptBinding.argCount[0](c), g_scriptBinding.argCount[1](c),
+                        g_scriptBinding.getInt(c, 1), g_scriptBinding.getInt(c, 2),
+                        g_scriptBinding.getIntWide(c, 3), g_scriptBinding.getInt(c, 3),
+                        g_scriptBinding.argType(c, 4) == g_scriptBinding.stringType,
+                        g_scriptBinding.argType(c, 1) == g_nNumberType, g_scriptBinding.getInt(c, 9),
+                        g_scriptBinding.argType(c, 9), g_scriptBinding.isIntTarget(c, 9)};
+  g_scriptBinding.newList(c);
+  for (int k = 0; k < 11; ++k) {
+    g_scriptBinding.setInt(c, k + 1, values[k]);
+    g_scriptBinding.appendList(c, k + 1);
+  }
+  int n = 0;
+  const char* s = g_scriptBinding.getStringLen(c, 5, &n);
+  g_scriptBinding.setStringLen(c, 12, s, n);
+  g_scriptBinding.appendList(c, 12);
+  g_scriptBinding.setString(c, 13, g_scriptBinding.getString(c, 6));
+  g_scriptBinding.appendList(c, 13);
+}
+
+}  // namespace
+
+TEST(SquirrelBinding, ArgumentsConvertAndSeveralResultsGatherInOneArray) {
+  HSQUIRRELVM v = sq_open(64);
+  bindSquirrel(v);
+  EXPECT_EQ(g_scriptBinding.vmKind, 3);
+  EXPECT_EQ(g_nNumberType, int(OT_INTEGER));
+  EXPECT_EQ(g_scriptBinding.stringType, int(OT_STRING));
+  EXPECT_EQ(g_pCurrentVM, v);
+  sq_newclosure(v, squirrelEntry<probeBody>, 0);
+  sq_pushroottable(v);
+  sq_pushfloat(v, 2.9f);
+  sq_pushfloat(v, -2.9f);
+  sq_pushinteger(v, 4294967295LL);
+  sq_pushstring(v, "text", -1);
+  sq_pushstring(v, "a\0b", 3);
+  sq_newtable(v);
+  ASSERT_TRUE(SQ_SUCCEEDED(sq_call(v, 7, SQTrue, SQFalse)));
+  ASSERT_EQ(sq_gettype(v, -1), OT_ARRAY);
+  ASSERT_EQ(sq_getsize(v, -1), 13);
+  // Counts 6 and 7; 2.9 and -2.9 truncated; 4294967295 keeps its low 32 bits in both getters; a text;
+  // a float is not the number type; past the arguments 0, no value (-1); every target holds.
+  const SQInteger expected[] = {6, 7, 2, -2, -1, -1, 1, 0, 0, -1, 1};
+  for (int k = 0; k < 11; ++k) {
+    sq_pushinteger(v, k);
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_get(v, -2)));
+    SQInteger n = 0;
+    sq_getinteger(v, -1, &n);
+    EXPECT_EQ(n, expected[k]) << k;
+    sq_pop(v, 1);
+  }
+  const SQChar* s = nullptr;
+  SQInteger size = 0;
+  sq_pushinteger(v, 11);
+  sq_get(v, -2);
+  sq_getstringandsize(v, -1, &s, &size);
+  EXPECT_EQ(std::string(s, size_t(size)), std::string("a\0b", 3)) << "a text with its zero byte";
+  sq_pop(v, 1);
+  sq_pushinteger(v, 12);
+  sq_get(v, -2);
+  sq_getstring(v, -1, &s);
+  EXPECT_STREQ(s, "") << "a table reads as an empty text";
+  bindOwnScript();
+  EXPECT_EQ(g_scriptBinding.vmKind, 1);
+  EXPECT_EQ(g_pCurrentVM, nullptr);
+  sq_close(v);
+}
+
+TEST_F(SquirrelGame, ConstantsGoToTheConstantTableOutsideACall) {
+  ScriptRunResult first = play("loadSqu 'sq/a.nut'\n", {{"sq/a.nut", "x <- 1;\n"}});
+  ASSERT_NE(g_pSquirrelVM, nullptr);
+  sq_const_int(g_pSquirrelVM, "LATER", 5);  // the own script is bound: no call of the VM runs
+  EXPECT_EQ(sq_gettop(g_pSquirrelVM), 0);
+  ScriptRunResult r = play("loadSqu 'sq/b.nut'\n", {{"sq/b.nut", "print(LATER + \" \" + (\"LATER\" in getroottable()));\n"}});
+  EXPECT_TRUE(r.boxes.empty()) << r.boxes.front();
+  EXPECT_EQ(r.output, "5 false");
+}
+
+// A plug-in loaded by a Squirrel script registers a class with two methods and a constant through
+// the engine's exports; the same script then uses them.
+TEST_F(SquirrelGame, PlugInRegistersAClassUsedByTheScript) {
+  const std::string plugin = std::string(ENGINE_TEST_PLUGIN_DIR) + "/squirrel_probe.dll";
+  ScriptRunResult r = play(
+      "loadSqu 'sq/p.nut'\n",
+      {{"sq/p.nut",
+        "loadLibrary(\"" + plugin + "\");\n"
+        "local p = Probe();\n"
+        "print(p.twice(21) + \" \" + p.join(\"ab\", \"cd\") + \" \" + PROBE_LIMIT + \" \" + (p instanceof Probe));\n"
+        "try { p.twice(\"x\"); } catch (e) { print(\" refused\"); }\n"}});
+  EXPECT_TRUE(r.boxes.empty()) << r.boxes.front();
+  EXPECT_EQ(r.output, "42 abcd 99 true refused");
+  EXPECT_EQ(sq_gettop(g_pSquirrelVM), 0);
+}

@@ -5,14 +5,19 @@
 #include "commands/command_registry.h"
 
 #include "commands/backlog_commands.h"
+#include "commands/button_commands.h"
 #include "commands/anim_commands.h"
 #include "commands/command_entry.h"
 #include "commands/frame_commands.h"
+#include "commands/input_commands.h"
 #include "commands/lookahead_commands.h"
+#include "commands/play_mode_commands.h"
 #include "commands/message_commands.h"
 #include "commands/screen_commands.h"
 #include "commands/script_loading_commands.h"
 #include "commands/settings_commands.h"
+#include "commands/shell_commands.h"
+#include "commands/sound_commands.h"
 #include "commands/sprite_commands.h"
 #include "commands/sprite_property_commands.h"
 #include "commands/sprite_tween_commands.h"
@@ -34,6 +39,8 @@ namespace {
   }
 #define OWN_ONLY(name, handler) \
   CommandEntry { #name, handler, nullptr, nullptr, 0, true }
+#define OWN_ONLY_BODY(name, body) \
+  CommandEntry { #name, ownScriptEntry<body>, nullptr, nullptr, 0, true }
 #define OWN_ONLY_PENDING(name) \
   CommandEntry { #name, ownScriptEntry<pendingBody<#name>>, nullptr, nullptr, 0, false }
 
@@ -79,12 +86,12 @@ const CommandEntry kCommands[] = {
     COMMAND(setWindowVisible, bodySetWindowVisible, 0),
     COMMAND(getWindowVisible, bodyGetWindowVisible, 1),
     // Play-mode commands
-    PENDING(setAuto, 0),
-    PENDING(setSkip, 0),
-    PENDING(setJump, 0),
-    PENDING(stopMode, 0),
-    PENDING(getMode, 1),
-    PENDING(getSkip, 1),
+    COMMAND(setAuto, bodySetAuto, 0),
+    COMMAND(setSkip, bodySetSkip, 0),
+    COMMAND(setJump, bodySetJump, 0),
+    COMMAND(stopMode, bodyStopMode, 0),
+    COMMAND(getMode, bodyGetMode, 1),
+    COMMAND(getSkip, bodyGetSkip, 1),
     // Backlog commands
     COMMAND(setLog, bodySetLog, 0),
     COMMAND(getLog, bodyGetLog, 1),
@@ -98,22 +105,22 @@ const CommandEntry kCommands[] = {
     // Settings commands
     COMMAND(getGameName, bodyGetGameName, 1),
     COMMAND(setWindowText, bodySetWindowText, 0),
-    PENDING(getScreenRate, 1),
+    COMMAND(getScreenRate, bodyGetScreenRate, 1),
     COMMAND(getScreenWidth, bodyGetScreenWidth, 1),
     COMMAND(getScreenHeight, bodyGetScreenHeight, 1),
-    PENDING(setWallPaper, 0),
+    COMMAND(setWallPaper, bodySetWallPaper, 0),
     COMMAND(getWallPaper, bodyGetWallPaper, 1),
-    PENDING(setCursor, 0),
+    COMMAND(setCursor, bodySetCursor, 0),
     COMMAND(getCursor, bodyGetCursor, 1),
     COMMAND(setConfirmDialog, bodySetConfirmDialog, 0),
     COMMAND(getConfirmDialog, bodyGetConfirmDialog, 1),
-    PENDING(setMultiSample, 0),
-    PENDING(getMultiSample, 1),
-    PENDING(setFullScreen, 0),
+    COMMAND(setMultiSample, bodySetMultiSample, 0),
+    COMMAND(getMultiSample, bodyGetMultiSample, 1),
+    COMMAND(setFullScreen, bodySetFullScreen, 0),
     COMMAND(getFullScreen, bodyGetFullScreen, 1),
-    PENDING(setScreenAspect, 0),
+    COMMAND(setScreenAspect, bodySetScreenAspect, 0),
     COMMAND(getScreenAspect, bodyGetScreenAspect, 1),
-    PENDING(getScreenAspect2, 1),
+    COMMAND(getScreenAspect2, bodyGetScreenAspect2, 1),
     COMMAND(setEffectSkip, bodySetEffectSkip, 0),
     COMMAND(getEffectSkip, bodyGetEffectSkip, 1),
     COMMAND(setEffectCancel, bodySetEffectCancel, 0),
@@ -136,29 +143,29 @@ const CommandEntry kCommands[] = {
     COMMAND(getSelectAutoMode, bodyGetSelectAutoMode, 1),
     COMMAND(setSelectSkipMode, bodySetSelectSkipMode, 0),
     COMMAND(getSelectSkipMode, bodyGetSelectSkipMode, 1),
-    PENDING(setMasterVolume, 0),
+    COMMAND(setMasterVolume, bodySetMasterVolume, 0),
     COMMAND(getMasterVolume, bodyGetMasterVolume, 1),
-    PENDING(setMasterMute, 0),
+    COMMAND(setMasterMute, bodySetMasterMute, 0),
     COMMAND(getMasterMute, bodyGetMasterMute, 1),
-    PENDING(setBgmVolume, 0),
+    COMMAND(setBgmVolume, bodySetBgmVolume, 0),
     COMMAND(getBgmVolume, bodyGetBgmVolume, 1),
-    PENDING(setBgmMute, 0),
+    COMMAND(setBgmMute, bodySetBgmMute, 0),
     COMMAND(getBgmMute, bodyGetBgmMute, 1),
-    PENDING(setSeVolume, 0),
+    COMMAND(setSeVolume, bodySetSeVolume, 0),
     COMMAND(getSeVolume, bodyGetSeVolume, 1),
-    PENDING(setSeMute, 0),
+    COMMAND(setSeMute, bodySetSeMute, 0),
     COMMAND(getSeMute, bodyGetSeMute, 1),
-    PENDING(setSysSeVolume, 0),
+    COMMAND(setSysSeVolume, bodySetSysSeVolume, 0),
     COMMAND(getSysSeVolume, bodyGetSysSeVolume, 1),
-    PENDING(setSysSeMute, 0),
+    COMMAND(setSysSeMute, bodySetSysSeMute, 0),
     COMMAND(getSysSeMute, bodyGetSysSeMute, 1),
-    PENDING(setVoVolume, 0),
+    COMMAND(setVoVolume, bodySetVoVolume, 0),
     COMMAND(getVoVolume, bodyGetVoVolume, 1),
-    PENDING(setVoMute, 0),
+    COMMAND(setVoMute, bodySetVoMute, 0),
     COMMAND(getVoMute, bodyGetVoMute, 1),
-    PENDING(setSysVoVolume, 0),
+    COMMAND(setSysVoVolume, bodySetSysVoVolume, 0),
     COMMAND(getSysVoVolume, bodyGetSysVoVolume, 1),
-    PENDING(setSysVoMute, 0),
+    COMMAND(setSysVoMute, bodySetSysVoMute, 0),
     COMMAND(getSysVoMute, bodyGetSysVoMute, 1),
     COMMAND(setVoiceCancel, bodySetVoiceCancel, 0),
     COMMAND(getVoiceCancel, bodyGetVoiceCancel, 1),
@@ -189,21 +196,21 @@ const CommandEntry kCommands[] = {
     PENDING(setScreenShot, 0),
     PENDING(saveScreenShot, 0),
     // System and input commands
-    PENDING(getCurrentDirectory, 1),
+    COMMAND(getCurrentDirectory, bodyGetCurrentDirectory, 1),
     // Settings commands
     COMMAND(loadSetting, bodyLoadSetting, 0),
     // System and input commands
     COMMAND(screen, bodyScreen, 0),
-    PENDING(shellExecute, 1),
-    PENDING(setClipboard, 0),
-    PENDING(findText, 0),
-    PENDING(setCursorPos, 0),
-    PENDING(getCursorPos, 2),
-    PENDING(getPushKey, 1),
-    PENDING(getStartTime, 1),
-    PENDING(getTotalTime, 1),
-    PENDING(getTimer, 1),
-    PENDING(timeGetTime, 1),
+    COMMAND(shellExecute, bodyShellExecute, 1),
+    COMMAND(setClipboard, bodySetClipboard, 0),
+    COMMAND(findText, bodyFindText, 0),
+    COMMAND(setCursorPos, bodySetCursorPos, 0),
+    COMMAND(getCursorPos, bodyGetCursorPos, 2),
+    COMMAND(getPushKey, bodyGetPushKey, 1),
+    COMMAND(getStartTime, bodyGetStartTime, 1),
+    COMMAND(getTotalTime, bodyGetTotalTime, 1),
+    COMMAND(getTimer, bodyGetTimer, 1),
+    COMMAND(timeGetTime, bodyTimeGetTime, 1),
     COMMAND(sleep, bodySleep, 0),
     // Lookahead commands
     COMMAND(lookahead_set, bodyLookaheadSet, 0),
@@ -211,26 +218,26 @@ const CommandEntry kCommands[] = {
     COMMAND(lookahead, bodyLookahead, 0),
     COMMAND(lookahead2, bodyLookahead2, 0),
     // System and input commands, then the lookahead family's effect
-    PENDING(fresh, 0),
+    COMMAND(fresh, bodyFresh, 0),
     COMMAND(draw, bodyDraw, 0),
-    PENDING(draw2, 0),
-    PENDING(draw3, 0),
+    COMMAND(draw2, bodyDraw2, 0),
+    COMMAND(draw3, bodyDraw3, 0),
     COMMAND(effect, bodyEffect, 0),
     // Button commands
     COMMAND(existStretch, bodyExistStretch, 1),
-    PENDING(setBtn, 0),
-    PENDING(setBtnRect, 0),
-    PENDING(getBtn, 1),
-    PENDING(setBtnTool, 0),
-    PENDING(eraseBtn, 0),
-    PENDING(clearBtn, 0),
-    PENDING(getBtnNow, 1),
-    PENDING(setBtnNow, 0),
+    COMMAND(setBtn, bodySetBtn, 0),
+    COMMAND(setBtnRect, bodySetBtnRect, 0),
+    COMMAND(getBtn, bodyGetBtn, 1),
+    COMMAND(setBtnTool, bodySetBtnTool, 0),
+    COMMAND(eraseBtn, bodyEraseBtn, 0),
+    COMMAND(clearBtn, bodyClearBtn, 0),
+    COMMAND(getBtnNow, bodyGetBtnNow, 1),
+    COMMAND(setBtnNow, bodySetBtnNow, 0),
     // System and input commands
-    PENDING(eventWait, 3),
-    PENDING(eventWaitPT, 3),
-    PENDING(eventWaitDD, 4),
-    PENDING(eventWaitPD, 4),
+    COMMAND(eventWait, bodyEventWait, 3),
+    COMMAND(eventWaitPT, bodyEventWaitPT, 3),
+    COMMAND(eventWaitDD, bodyEventWaitDD, 4),
+    COMMAND(eventWaitPD, bodyEventWaitPD, 4),
     // Sprite and screen commands
     COMMAND(setPosition, bodySetPosition, 0),
     COMMAND(sp, bodySp, 0),
@@ -329,32 +336,32 @@ const CommandEntry kCommands[] = {
     COMMAND(sc_wh, bodyScWh, 0),
     COMMAND(sc_mb, bodyScMb, 0),
     // Sound commands
-    PENDING(sd_create, 0),
-    PENDING(sd, 0),
-    PENDING(sd_load, 0),
-    PENDING(sd_play, 0),
-    PENDING(sd_pause, 0),
-    PENDING(sd_stop, 0),
-    PENDING(sd_volume, 0),
-    PENDING(sd_volume2, 0),
-    PENDING(sd_panpot, 0),
-    PENDING(sd_status, 1),
-    PENDING(sd_getFile, 1),
-    PENDING(sd_seekTime, 0),
-    PENDING(sd_nowTime, 1),
-    PENDING(sd_totalTime, 1),
-    PENDING(sd_loopTime, 0),
-    PENDING(sd_seekSample, 0),
-    PENDING(sd_nowSample, 1),
-    PENDING(sd_totalSample, 1),
-    PENDING(sd_loopSample, 0),
+    COMMAND(sd_create, bodySdCreate, 0),
+    COMMAND(sd, bodySd, 0),
+    COMMAND(sd_load, bodySdLoad, 0),
+    COMMAND(sd_play, bodySdPlay, 0),
+    COMMAND(sd_pause, bodySdPause, 0),
+    COMMAND(sd_stop, bodySdStop, 0),
+    COMMAND(sd_volume, bodySdVolume, 0),
+    COMMAND(sd_volume2, bodySdVolume2, 0),
+    COMMAND(sd_panpot, bodySdPanpot, 0),
+    COMMAND(sd_status, bodySdStatus, 1),
+    COMMAND(sd_getFile, bodySdGetFile, 1),
+    COMMAND(sd_seekTime, bodySdSeekTime, 0),
+    COMMAND(sd_nowTime, bodySdNowTime, 1),
+    COMMAND(sd_totalTime, bodySdTotalTime, 1),
+    COMMAND(sd_loopTime, bodySdLoopTime, 0),
+    COMMAND(sd_seekSample, bodySdSeekSample, 0),
+    COMMAND(sd_nowSample, bodySdNowSample, 1),
+    COMMAND(sd_totalSample, bodySdTotalSample, 1),
+    COMMAND(sd_loopSample, bodySdLoopSample, 0),
     // System and input commands
     COMMAND(existFile2, bodyExistFile2, 1),
     // Script-language loading commands
     COMMAND(loadLua, bodyLoadLua, 0),
     COMMAND(loadSqu, bodyLoadSqu, 0),
     // System and input commands
-    OWN_ONLY_PENDING(systemMessage),
+    OWN_ONLY_BODY(systemMessage, bodySystemMessage),
 };
 
 #undef COMMAND

@@ -2,6 +2,7 @@
 // script binding, so every language calls the same body.
 #include "commands/settings_commands.h"
 
+#include <cstdio>
 #include <string>
 
 #include "core/error_report.h"
@@ -9,12 +10,18 @@
 #include "core/file_access.h"
 #include "core/game_title.h"
 #include "core/paths.h"
+#include "display/display_settings.h"
+#include "display/input.h"
+#include "display/main_window.h"
+#include "display/renderer_device.h"
+#include "display/screen_modes.h"
 #include "platform/os/file_system.h"
 #include "savedata/neighbour_stand_ins.h"
 #include "savedata/read_flags.h"
 #include "savedata/settings_file.h"
 #include "savedata/settings_store.h"
 #include "script_runtime/script_state.h"
+#include "sound/sound_channel.h"
 
 void bodyGetGameName(ScriptContext c) {
   setErrorCmd("getGameName");
@@ -331,4 +338,90 @@ void bodyGetFullScreen(ScriptContext c) {
 void bodyGetScreenAspect(ScriptContext c) {
   setErrorCmd("getScreenAspect");
   g_scriptBinding.setInt(c, 1, g_nScreenAspect);
+}
+
+namespace {
+
+// A volume or mute setter of one channel group: the stored word, then the channels it governs.
+void setGroupVolume(ScriptContext c, const char* name, SoundSetting& word, int first, int last) {
+  setErrorCmd(name);
+  word = g_scriptBinding.getInt(c, 1);
+  for (int n = first; n <= last; ++n) g_aSoundChannel[n].setGroupVolume(word);
+}
+void setGroupMute(ScriptContext c, const char* name, SoundSetting& word, int first, int last) {
+  setErrorCmd(name);
+  word = g_scriptBinding.getInt(c, 1) != 0 ? 1 : 0;
+  for (int n = first; n <= last; ++n) g_aSoundChannel[n].setGroupMute(word);
+}
+// The master words change every channel's group factor.
+void setMaster(const char* name, SoundSetting& word, int value) {
+  setErrorCmd(name);
+  word = value;
+  for (SoundChannel& ch : g_aSoundChannel) ch.updateVolume();
+}
+
+int flagArg(ScriptContext c) { return g_scriptBinding.getInt(c, 1) != 0 ? 1 : 0; }
+
+bool letterboxShown() {
+  return g_nFullScreen != 0 && (g_nFullMode == FULLMODE_ORIGINAL || g_nFullMode == FULLMODE_NORMAL);
+}
+
+}  // namespace
+
+void bodySetMasterVolume(ScriptContext c) { setMaster("setMasterVolume", g_nMasterVolume, g_scriptBinding.getInt(c, 1)); }
+void bodySetMasterMute(ScriptContext c) { setMaster("setMasterMute", g_nMasterMute, flagArg(c)); }
+void bodySetBgmVolume(ScriptContext c) { setGroupVolume(c, "setBgmVolume", g_nBgmVolume, 1, 2); }
+void bodySetBgmMute(ScriptContext c) { setGroupMute(c, "setBgmMute", g_nBgmMute, 1, 2); }
+void bodySetSeVolume(ScriptContext c) { setGroupVolume(c, "setSeVolume", g_nSeVolume, 3, 9); }
+void bodySetSeMute(ScriptContext c) { setGroupMute(c, "setSeMute", g_nSeMute, 3, 9); }
+void bodySetSysSeVolume(ScriptContext c) { setGroupVolume(c, "setSysSeVolume", g_nSysSeVolume, 10, 14); }
+void bodySetSysSeMute(ScriptContext c) { setGroupMute(c, "setSysSeMute", g_nSysSeMute, 10, 14); }
+void bodySetSysVoVolume(ScriptContext c) { setGroupVolume(c, "setSysVoVolume", g_nSysVoVolume, 15, 19); }
+void bodySetSysVoMute(ScriptContext c) { setGroupMute(c, "setSysVoMute", g_nSysVoMute, 15, 19); }
+void bodySetVoVolume(ScriptContext c) { setGroupVolume(c, "setVoVolume", g_nVoVolume, 20, 29); }
+void bodySetVoMute(ScriptContext c) { setGroupMute(c, "setVoMute", g_nVoMute, 20, 29); }
+
+void bodySetFullScreen(ScriptContext c) {
+  setErrorCmd("setFullScreen");
+  applyFullScreen(flagArg(c));
+}
+
+void bodySetScreenAspect(ScriptContext c) {
+  setErrorCmd("setScreenAspect");
+  applyScreenAspect(flagArg(c));
+}
+
+void bodyGetScreenAspect2(ScriptContext c) {
+  setErrorCmd("getScreenAspect2");
+  g_scriptBinding.setInt(c, 1, g_bAspectSwitch);
+}
+
+void bodyGetScreenRate(ScriptContext c) {
+  setErrorCmd("getScreenRate");
+  const double rate = static_cast<double>(g_fResolutionScale) * 100.0;
+  g_scriptBinding.setInt(c, 1, rate == rate && rate < 2147483647.0 && rate > -2147483648.0 ? static_cast<int>(rate) : 0);
+}
+
+void bodySetWallPaper(ScriptContext c) {
+  setErrorCmd("setWallPaper");
+  const char* text = g_scriptBinding.getString(c, 1);
+  std::snprintf(g_szWallPaper, sizeof g_szWallPaper, "%s", text ? text : "");
+  if (letterboxShown()) createWallPaperBrush();
+}
+
+void bodySetCursor(ScriptContext c) {
+  setErrorCmd("setCursor");
+  const char* text = g_scriptBinding.getString(c, 1);
+  std::snprintf(g_szCursorFile, sizeof g_szCursorFile, "%s", text ? text : "");
+  loadCursorFile(g_szCursorFile);
+}
+
+void bodySetMultiSample(ScriptContext c) {
+  setErrorCmd("setMultiSample");
+  applyMultiSample(g_scriptBinding.getInt(c, 1));
+}
+
+void bodyGetMultiSample(ScriptContext c) {
+  setErrorCmd("getMultiSample");
+  g_scriptBinding.setInt(c, 1, static_cast<int>(g_d3dpp.multiSampleType));
 }

@@ -59,3 +59,25 @@ void bodyGetBgmVolDown(ScriptContext c);
 void bodyGetSeVolDown(ScriptContext c);
 void bodyGetFullScreen(ScriptContext c);
 void bodyGetScreenAspect(ScriptContext c);
+// Setters with a further effect: the sound groups, the screen mode and aspect, the wallpaper,
+// the cursor and multisampling.
+void bodySetMasterVolume(ScriptContext c);
+void bodySetMasterMute(ScriptContext c);
+void bodySetBgmVolume(ScriptContext c);
+void bodySetBgmMute(ScriptContext c);
+void bodySetSeVolume(ScriptContext c);
+void bodySetSeMute(ScriptContext c);
+void bodySetSysSeVolume(ScriptContext c);
+void bodySetSysSeMute(ScriptContext c);
+void bodySetSysVoVolume(ScriptContext c);
+void bodySetSysVoMute(ScriptContext c);
+void bodySetVoVolume(ScriptContext c);
+void bodySetVoMute(ScriptContext c);
+void bodySetFullScreen(ScriptContext c);
+void bodySetScreenAspect(ScriptContext c);
+void bodyGetScreenAspect2(ScriptContext c);
+void bodyGetScreenRate(ScriptContext c);
+void bodySetWallPaper(ScriptContext c);
+void bodySetCursor(ScriptContext c);
+void bodySetMultiSample(ScriptContext c);
+void bodyGetMultiSample(ScriptContext c);

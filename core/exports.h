@@ -2,8 +2,9 @@
 // keep every exported function in the program. Each table is kept by the linker (see the top
 // CMakeLists.txt), so every object it names stays in the program, and the program exports them all.
 // Plug-ins written in C call the functions by their plain names: every exported function has one
-// (core/exports.cpp, image/plugin_exports.cpp, display/plugin_exports.cpp), beside the C++ name
-// that our own plug-ins built against the headers use. The byte-string forms of the number
+// (core/exports.cpp, image/plugin_exports.cpp, display/plugin_exports.cpp,
+// commands/sound_exports.cpp), beside the C++ name that our own plug-ins built against the headers
+// use. The byte-string forms of the number
 // conversions exist under their C++ names only.
 #pragma once
 #include <cstddef>

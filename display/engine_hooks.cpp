@@ -3,25 +3,23 @@
 
 
 #include "core/error_report.h"
+#include "display/sprite_drawing.h"
 #include "core/file_access.h"
 #include "image/image.h"
 #include "platform/window/message_pump.h"
 
 uint32_t g_dwAutoAdvanceTime = 0;
 int g_nFrameDirty = 0;
-std::vector<ButtonRecord> g_vecButton;
-std::map<int, int> g_mapButton;
 int g_bFindDialogOpen = 0;
 uint32_t g_nFindFlags = 0;
 std::string g_strFindText;
 void (*g_pfnReportObserver)(const std::string&) = nullptr;
 
 namespace {
-bool noSprite(int, SpriteHitView&) { return false; }
 uint32_t systemMilliseconds() { return platform::getTickCount(); }
 }  // namespace
 
-bool (*g_pfnGetSpriteHitView)(int, SpriteHitView&) = &noSprite;
+bool (*g_pfnGetSpriteHitView)(int, SpriteHitView&) = nullptr;
 uint32_t (*g_pfnGetTime)() = &systemMilliseconds;
 
 bool readGameFile(const char* path, std::vector<uint8_t>& out) {

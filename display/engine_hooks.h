@@ -19,36 +19,19 @@ extern uint32_t g_dwAutoAdvanceTime;
 // Makes the next draw2 present.
 extern int g_nFrameDirty;
 
-// A script button bound to a sprite.
-struct ButtonRecord {
-  int number = 0;
-  int alphaThreshold = 0;  // 0: the rectangle alone decides
-  int arrowKeys = 0;       // 1 up, 2 down, 4 left, 8 right: the button keeps that key itself
-  int spriteSlot = -1;     // -1: a free record
-  int left = 0, top = 0, right = 0, bottom = 0;
-  int centreX = 0, centreY = 0;
-  std::string helpText;
-};
-extern std::vector<ButtonRecord> g_vecButton;
-// Registered buttons in order: button number -> index into g_vecButton.
-extern std::map<int, int> g_mapButton;
+// The button records, the map the event reader walks (sprite number -> button) and the view of a
+// button's sprite that the hit test reads.
+#include "commands/button_commands.h"
+// Fills the view of a sprite's front buffer; false when the sprite shows nothing. Installed at start-up.
+extern bool (*g_pfnGetSpriteHitView)(int spriteNumber, SpriteHitView& out);
 
-// What the hit test reads of a button's sprite (current buffer).
-struct SpriteHitView {
-  int flags = 0;             // bit 0: part of the message window
-  int imageWidth = 0;
-  int imageHeight = 0;
-  int scaleMode = 0;         // 2 doubles the byte offset of a pixel
-  const uint32_t* pixels = nullptr;
-};
-// Fills the view of a sprite slot; false when the slot shows nothing. The sprite code sets it.
-extern bool (*g_pfnGetSpriteHitView)(int slot, SpriteHitView& out);
-
-// Find dialog (find command): open while g_bFindDialogOpen, its flags and find text.
+// Find dialog (find command): open while g_bFindDialogOpen, the flags and find text of its last
+// request (copied from the record its message carries).
 extern int g_bFindDialogOpen;
 extern uint32_t g_nFindFlags;
 extern std::string g_strFindText;
-constexpr uint32_t FR_DIALOGTERM = 0x40;
+#include "platform/ui/find_dialog.h"
+using platform::FR_DIALOGTERM;
 
 // Multimedia time in ms (wraps; compare by signed difference). Tests may replace it.
 extern uint32_t (*g_pfnGetTime)();

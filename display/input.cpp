@@ -14,6 +14,7 @@
 #include "display/screen_modes.h"
 #include "display/sprite_drawing.h"
 #include "image/image.h"
+#include "platform/ui/menu_strip.h"
 #include "platform/window/cursor_file.h"
 #include "platform/window/virtual_keys.h"
 
@@ -85,22 +86,7 @@ void advanceClick(int* button, int* code, int* kind) {
   returnEvent(button, code, kind, -1, 1, 3);
 }
 
-ButtonRecord* buttonByNumber(int number) {
-  auto it = g_mapButton.find(number);
-  if (it == g_mapButton.end() || it->second < 0 || it->second >= static_cast<int>(g_vecButton.size())) return nullptr;
-  return &g_vecButton[static_cast<size_t>(it->second)];
-}
-
-// The alpha test of a button's sprite; a pixel outside the sprite's image is no hit.
-bool alphaHit(const ButtonRecord& b, const SpriteHitView& view, int x, int y) {
-  if (!view.pixels || view.imageWidth <= 0 || view.imageHeight <= 0) return false;
-  const long long px = x - b.left, py = y - b.top;
-  long long index = py * view.imageWidth + px;
-  if (view.scaleMode == 2) index *= 2;
-  if (px < 0 || py < 0 || index < 0 || index >= static_cast<long long>(view.imageWidth) * view.imageHeight)
-    return false;
-  return static_cast<int>(view.pixels[index] >> 24) >= b.alphaThreshold;
-}
+ButtonRecord* buttonByNumber(int number) { return buttonRecord(number); }
 
 void updateCursorAutoHide() {
   if (g_nCursorClear == 0) return;
@@ -121,32 +107,40 @@ void updateCursorAutoHide() {
   }
 }
 
-// Step 3 of the event wait: true when it produced an event.
+// The tool tip over the entered button: its rectangle in client coordinates and its text.
+void placeToolTip(const ButtonRecord& b) {
+  int l = b.left, t = b.top, r = b.right, bt = b.bottom;
+  getDisplayPos(&l, &t);
+  getDisplayPos(&r, &bt);
+  g_tiToolTip.rect = Rect{l, t, r, bt};
+  g_tiToolTip.text = b.toolTip;
+  g_tiToolTip.registered = 1;
+  platform::showToolTip(g_hWnd, g_tiToolTip.rect, g_tiToolTip.text);
+}
+
+// Step 3 of the event wait: true when it produced an event. Buttons are tried in ascending sprite
+// number, so the lower sprite wins wherever buttons overlap.
 bool walkButtons(int* button, int* code, int* kind) {
   const int x = g_nCursorX, y = g_nCursorY;
-  for (const auto& [number, index] : g_mapButton) {
-    if (index < 0 || index >= static_cast<int>(g_vecButton.size())) continue;
-    const ButtonRecord& b = g_vecButton[static_cast<size_t>(index)];
-    if (b.spriteSlot < 0) continue;
+  for (const auto& [sprite, number] : g_mapButton) {
+    const ButtonRecord* record = buttonByNumber(number);
+    if (!record || record->sprite < 0 || record->sprite != sprite) continue;
+    const ButtonRecord& b = *record;
     SpriteHitView view;
-    const bool haveSprite = g_pfnGetSpriteHitView(b.spriteSlot, view);
-    if (haveSprite && (view.flags & 1) && g_nWindowVisible == 0) continue;
+    if (!g_pfnGetSpriteHitView || !g_pfnGetSpriteHitView(b.sprite, view)) continue;
+    // Sprites shown with the message window answer only while the window is shown.
+    if ((view.flags & 1) && g_nWindowVisible == 0) continue;
     if (!(b.left <= x && x < b.right && b.top <= y && y < b.bottom)) continue;
-    if (b.alphaThreshold != 0 && !(haveSprite && alphaHit(b, view, x, y))) continue;
+    if (!buttonAlphaHit(b, view, x, y)) continue;
     g_bNoHit = 0;
     if (g_nHoverButton >= 0 && g_nHoverButton != b.number) {
-      g_tiToolTip.registered = 0;
+      hideButtonToolTip();
       returnEvent(button, code, kind, g_nHoverButton, 0, 0);
       g_nHoverButton = -1;
       return true;
     }
     if (g_nHoverButton == b.number) return false;
-    int l = b.left, t = b.top, r = b.right, bt = b.bottom;
-    getDisplayPos(&l, &t);
-    getDisplayPos(&r, &bt);
-    g_tiToolTip.rect = Rect{l, t, r, bt};
-    g_tiToolTip.text = b.helpText;
-    g_tiToolTip.registered = 1;
+    placeToolTip(b);
     g_nHoverButton = b.number;
     returnEvent(button, code, kind, b.number, 0, 1);
     return true;
@@ -246,6 +240,11 @@ void getDisplayPos(int* px, int* py) {
   if (py) *py = ry;
 }
 
+void hideButtonToolTip() {
+  g_tiToolTip.registered = 0;
+  platform::hideToolTip(g_hWnd);
+}
+
 bool isCursorMoving() { return g_cursorThreadRunning.load(); }
 
 void waitCursorMove() {
@@ -284,10 +283,12 @@ int getPushKey(int virtualKey) {
 int pumpMessage(MSG* msg) {
   MSG local;
   MSG* m = msg ? msg : &local;
+  updateFindDialog();
   if (!peekMessage(*m, true)) return 1;
   if (m->message == WM_QUIT) return 0;
   translateMessage(*m);
   dispatchMessage(*m);
+  updateFindDialog();
   return 1;
 }
 
@@ -298,10 +299,11 @@ int selectButtonByDirection(int direction) {
   for (int pass = 0; pass < 2; ++pass) {
     const bool strict = pass == 0 || hovered;
     int nearest = -1, nearestDist = 999, farthest = -1, farthestDist = 0;
-    for (const auto& [number, index] : g_mapButton) {
-      if (index < 0 || index >= static_cast<int>(g_vecButton.size())) continue;
-      const ButtonRecord& b = g_vecButton[static_cast<size_t>(index)];
-      if (b.spriteSlot < 0) continue;
+    // Every button of the map takes part, rectangle-only ones too.
+    for (const auto& entry : g_mapButton) {
+      const ButtonRecord* record = buttonByNumber(entry.second);
+      if (!record) continue;
+      const ButtonRecord& b = *record;
       if (b.right <= 0 || b.bottom <= 0 || b.left >= g_nBaseWidth || b.top >= g_nBaseHeight) continue;
       const bool vertical = direction == 1 || direction == 2;
       if (strict) {
@@ -384,7 +386,7 @@ void pollEventInput(int* button, int* code, int* kind, int extended, std::string
 
   if (g_bNoHit && g_nHoverButton >= 0) {
     returnEvent(button, code, kind, g_nHoverButton, 0, 0);
-    g_tiToolTip.registered = 0;
+    hideButtonToolTip();
     g_nHoverButton = -1;
     return;
   }
@@ -397,6 +399,7 @@ void pollEventInput(int* button, int* code, int* kind, int extended, std::string
     }
     translateMessage(m);
     dispatchMessage(m);
+    updateFindDialog();
   } else {
     m.message = 0;
   }
@@ -417,12 +420,12 @@ void pollEventInput(int* button, int* code, int* kind, int extended, std::string
       if (int dir = directionOfKey(vk)) {
         if (!g_mapButton.empty() && !isCursorMoving() && g_nWindowVisible != 2) {
           const ButtonRecord* hb = h >= 0 ? buttonByNumber(h) : nullptr;
-          if (hb && (hb->arrowKeys & dir)) return take(h, static_cast<int>(vk), 2);
+          if (hb && (hb->keepKeys & dir)) return take(h, static_cast<int>(vk), 2);
           const int n = selectButtonByDirection(dir);
           if (n >= 0) {
             const ButtonRecord* nb = buttonByNumber(n);
             g_nHoverButton = n;
-            if (nb) setCursorPos(nb->centreX, nb->centreY, g_nCursorMove * 4, 1);
+            if (nb) setCursorPos(nb->centerX, nb->centerY, g_nCursorMove * 4, 1);
             if (h >= 0) {
               g_nHoverButton = h;
               return take(h, static_cast<int>(vk), 0);

@@ -50,6 +50,8 @@ int selectButtonByDirection(int direction);
 void loadCursorFile(const char* path);
 // A cursor from a picture: pixels with alpha below 128 are transparent; hot spot (0, 0).
 platform::CursorHandle createCursorFromImage(const Image* image);
+// Removes the help text of the button under the cursor (also when the message window is hidden).
+void hideButtonToolTip();
 // True while an eased cursor move runs; waitCursorMove waits for it to end.
 bool isCursorMoving();
 void waitCursorMove();

@@ -1,8 +1,11 @@
 // The main window and its procedure (see main_window.h).
 #include "display/main_window.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
+#include "commands/play_mode_commands.h"
 #include "display/display_settings.h"
 #include "display/engine_hooks.h"
 #include "display/input.h"
@@ -12,6 +15,7 @@
 #include "display/sprite_drawing.h"
 #include "image/image.h"
 #include "platform/os/memory_info.h"
+#include "platform/ui/menu_strip.h"
 #include "platform/window/virtual_keys.h"
 
 const char kSettingToolClassName[] = "Engine Setting";
@@ -57,34 +61,22 @@ bool fullScreenWithLetterbox() {
   return g_nFullScreen && (g_nFullMode == FULLMODE_ORIGINAL || g_nFullMode == FULLMODE_NORMAL);
 }
 
-// Shift released: auto mode on or off.
-void toggleAutoByKey() {
-  g_aModeState[1] = 0;
-  g_aModeState[0] = 0;
-  g_nAlreadyReadAutoSkip &= 1;
-  if (g_aModeState[2]) {
-    g_aModeState[2] = 0;
-    g_aModeState[3] = 17;
-  } else {
-    g_aModeState[2] = 1;
-    g_aModeState[3] = 2;
-  }
-}
-
-// Tab released: skip mode on or off; on only over read text or with AlreadyReadSkip.
-void toggleSkipByKey() {
-  if (g_aModeState[1]) {
-    g_nAlreadyReadAutoSkip &= 1;
-    g_aModeState[1] = 0;
-    g_aModeState[0] = 0;
-    g_aModeState[2] = 0;
-    g_aModeState[3] = 33;
-  } else if (g_bTextAlreadyRead || g_nAlreadyReadSkip) {
-    g_aModeState[2] = 0;
-    g_aModeState[1] = 1;
-    g_aModeState[0] = 1;
-    g_aModeState[3] = 3;
-  }
+// The window menu gains the two menu-bar items after its standard seven (ids 1 and 2 come back as
+// WM_SYSCOMMAND); their checks show the settings.
+void addSystemMenuItems() {
+  std::vector<MenuItem>& items = getSystemMenu(g_hWnd).items;
+  items.resize(std::min<size_t>(items.size(), 7));
+  MenuItem separator;
+  separator.separator = true;
+  MenuItem show;
+  show.id = 1;
+  show.text = "メニューバー表示";
+  show.checked = g_nWindowMenu != 0;
+  MenuItem lock;
+  lock.id = 2;
+  lock.text = "メニューバー固定";
+  lock.checked = g_nMenuLock1 != 0;
+  items.insert(items.end(), {separator, show, lock});
 }
 
 void showTrayIcon() {
@@ -167,6 +159,7 @@ WindowHandle initWindowExtras() {
   int lines = getWheelScrollLines();
   if (lines == 0) lines = 3;
   g_nWheelDelta = 120 / lines;
+  addSystemMenuItems();
   g_bMenuInWindow = g_nWindowMenu ? g_nMenuLock1 : 0;
   if (!registerWindowClass("MenuBer", &menuBarWndProc)) {
     reportError("RegisterClass g_hWnd2", 1);
@@ -252,12 +245,12 @@ intptr_t mainWndProc(WindowHandle w, uint32_t message, uintptr_t wParam, intptr_
       return 0;
     case WM_KEYUP:
       if (wParam == static_cast<uintptr_t>(VK_TAB) || wParam == static_cast<uintptr_t>(VK_SHIFT)) {
-        if (g_nWindowVisible != 0) {
-          if (wParam == static_cast<uintptr_t>(VK_SHIFT))
-            toggleAutoByKey();
-          else
-            toggleSkipByKey();
-        }
+        // The same transitions as the toggle form of setAuto and setSkip (only while the message
+        // window is shown).
+        if (wParam == static_cast<uintptr_t>(VK_SHIFT))
+          toggleAutoMode();
+        else
+          toggleSkipMode();
         return 0;
       }
       break;
@@ -330,7 +323,13 @@ intptr_t mainWndProc(WindowHandle w, uint32_t message, uintptr_t wParam, intptr_
     default:
       break;
   }
-  if (g_nFindMsg != 0 && message == g_nFindMsg) g_bFindEvent = 1;
+  if (g_nFindMsg != 0 && message == g_nFindMsg) {
+    if (const auto* record = reinterpret_cast<const FindReplace*>(lParam)) {
+      g_nFindFlags = record->flags;
+      g_strFindText = record->findWhat;
+    }
+    g_bFindEvent = 1;
+  }
   return defWindowProc(w, message, wParam, lParam);
 }
 
@@ -347,6 +346,7 @@ int createWallPaperBrush() {
 
 void destroyMainWindow() {
   waitCursorMove();  // the move thread sets the pointer of this window
+  if (findDialogWindow()) findDialogClose();  // it is owned by this window
   destroyMenuBar();
   if (g_hWnd) {
     destroyWindow(g_hWnd);

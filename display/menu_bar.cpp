@@ -215,6 +215,10 @@ void setVSyncWait(int mode) {
 
 void toggleMenuLock() {
   g_nMenuLock1 = !g_nMenuLock1;
+  if (g_hWnd) {
+    std::vector<MenuItem>& system = platform::getSystemMenu(g_hWnd).items;
+    if (system.size() > 9) system[9].checked = g_nMenuLock1 != 0;
+  }
   if (!g_nWindowMenu) return;
   const int menuHeight = platform::getSystemMetric(SM_CYMENU);
   const bool maximised = g_hWnd && platform::isZoomed(g_hWnd);

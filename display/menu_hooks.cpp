@@ -3,15 +3,26 @@
 // sizing rule are in menu_bar.cpp.
 #include "display/menu_hooks.h"
 
+#include <vector>
+
 #include "display/display_settings.h"
 #include "display/main_window.h"
 #include "display/renderer_hooks.h"
 #include "display/screen_modes.h"
+#include "platform/ui/menu_strip.h"
 #include "platform/window/message_pump.h"
 
 namespace {
 
 int toIntRounded(double v) { return static_cast<int>(v + 0.5); }
+
+// An item of the window menu by position (8 "メニューバー表示", 9 "メニューバー固定"); null before the
+// window exists.
+platform::MenuItem* systemMenuItem(size_t position) {
+  if (!g_hWnd) return nullptr;
+  std::vector<platform::MenuItem>& items = platform::getSystemMenu(g_hWnd).items;
+  return position < items.size() ? &items[position] : nullptr;
+}
 
 double aspectRatio() { return g_fScreenAspectRatio > 0 ? g_fScreenAspectRatio : 16.0 / 9.0; }
 
@@ -27,10 +38,13 @@ void updateFrameMetrics() {
   g_nFrameExtraHeight = platform::getSystemMetric(SM_CYMENU) * g_bMenuInWindow + frameH + g_nFrameTop;
 }
 
-// The window has no system menu here, so its check marks (positions 8 and 9) have nothing to show.
 void toggleWindowMenu() {
   g_nWindowMenu = !g_nWindowMenu;
   const int menuHeight = platform::getSystemMetric(SM_CYMENU);
+  platform::MenuItem* show = systemMenuItem(8);
+  platform::MenuItem* lock = systemMenuItem(9);
+  if (show) show->checked = g_nWindowMenu != 0;
+  if (lock) lock->enabled = g_nWindowMenu != 0;
   if (!g_nWindowMenu) {
     if (!g_bMenuInWindow) return;
     g_bMenuInWindow = 0;

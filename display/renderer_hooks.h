@@ -1,6 +1,5 @@
-// The renderer and effect calls the window code makes. renderer_hooks.cpp gives them the least
-// bodies, and defines the settings and geometry the renderer shares, until the renderer's own
-// definitions replace it.
+// The renderer and effect calls the window code makes; the renderer (render_settings,
+// renderer_device), the screen effects and the wallpaper define them.
 #pragma once
 #include "platform/window/window.h"
 

@@ -2,17 +2,18 @@
 // what the program connects, and the running-program check can find any hook left null.
 //
 // Hooks whose providers are still being built stay out of the table until they land (each adds its
-// line here and in engineWiringStates): the sprite hit view of the buttons (g_pfnGetSpriteHitView,
-// a stand-in that sees no sprite until then); the pending sounds (g_pfnRunPendingSounds,
-// g_pfnClearPendingSounds).
+// line here and in engineWiringStates): none at present.
 #include "script_runtime/engine_wiring.h"
 
 #include <cstdlib>
 #include <string>
 
+#include "commands/button_commands.h"
 #include "commands/log_image.h"
+#include "commands/sound_commands.h"
 #include "core/script_position.h"
 #include "display/effect_loop.h"
+#include "display/engine_hooks.h"
 #include "display/frame.h"
 #include "display/frame_dump.h"
 #include "display/sprite_drawing.h"
@@ -29,12 +30,17 @@
 void installEngineHooks() {
   g_pfnUpdateSpriteFrame = updateSpriteFrame;
   g_pfnFindSpriteRenderSurface = findSpriteRenderSurface;
+  g_pfnGetSpriteHitView = getSpriteHitView;
+  g_pfnRunPendingSounds = runPendingSounds;
+  g_pfnClearPendingSounds = clearPendingSounds;
   g_pfnUpdateMotionType = updateMotionTypeHook;
   g_pfnAddSpriteMotion = addSpriteMotionHook;
   g_pfnQueueSpriteSwitch = queueSpriteSwitch;
   g_pfnFinishSwitchMotion = finishSwitchMotion;
   g_pfnClearSpriteMotions = clearSpriteMotions;
   g_pfnForgetSpriteMotions = forgetSpriteMotions;
+  g_pfnUpdateBtnRect = updateBtnRect;
+  g_pfnForgetSpriteButtons = forgetSpriteButtons;
   g_pfnRenderTextLine = renderSpriteTextLine;
   g_pfnRenderTextBox = renderSpriteTextBox;
   g_pfnDrawMessageText = drawMessageText;
@@ -68,12 +74,17 @@ std::vector<EngineWiringState> engineWiringStates() {
   return {
       {"g_pfnUpdateSpriteFrame", g_pfnUpdateSpriteFrame != nullptr},
       {"g_pfnFindSpriteRenderSurface", g_pfnFindSpriteRenderSurface != nullptr},
+      {"g_pfnGetSpriteHitView", g_pfnGetSpriteHitView != nullptr},
+      {"g_pfnRunPendingSounds", g_pfnRunPendingSounds != nullptr},
+      {"g_pfnClearPendingSounds", g_pfnClearPendingSounds != nullptr},
       {"g_pfnUpdateMotionType", g_pfnUpdateMotionType != nullptr},
       {"g_pfnAddSpriteMotion", g_pfnAddSpriteMotion != nullptr},
       {"g_pfnQueueSpriteSwitch", g_pfnQueueSpriteSwitch != nullptr},
       {"g_pfnFinishSwitchMotion", g_pfnFinishSwitchMotion != nullptr},
       {"g_pfnClearSpriteMotions", g_pfnClearSpriteMotions != nullptr},
       {"g_pfnForgetSpriteMotions", g_pfnForgetSpriteMotions != nullptr},
+      {"g_pfnUpdateBtnRect", g_pfnUpdateBtnRect != nullptr},
+      {"g_pfnForgetSpriteButtons", g_pfnForgetSpriteButtons != nullptr},
       {"g_pfnRenderTextLine", g_pfnRenderTextLine != nullptr},
       {"g_pfnRenderTextBox", g_pfnRenderTextBox != nullptr},
       {"g_pfnDrawMessageText", g_pfnDrawMessageText != nullptr},

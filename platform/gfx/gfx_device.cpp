@@ -294,6 +294,8 @@ Texture::~Texture() {
     if (pool_ == POOL_DEFAULT && !backBuffer_) --d->defaultPoolObjects_;
     if (fbo_) glDeleteFramebuffers(1, &fbo_);
     if (gl_) glDeleteTextures(1, &gl_);
+    if (msFbo_) glDeleteFramebuffers(1, &msFbo_);
+    if (msRenderbuffer_) glDeleteRenderbuffers(1, &msRenderbuffer_);
   }
 }
 
@@ -439,7 +441,13 @@ Result Direct::checkDeviceType(uint32_t adapter, uint32_t, uint32_t adapterForma
 Result Direct::checkDeviceMultiSampleType(uint32_t adapter, uint32_t, uint32_t format, int,
                                           uint32_t multiSample, uint32_t* qualityLevels) {
   if (adapter != 0 || !knownFormat(format)) return kErrInvalidCall;
-  if (multiSample < 2 || multiSample > adapterHooks().maxMultiSample) return kErrNotAvailable;
+  uint32_t limit = adapterHooks().maxMultiSample;
+  if (SDL_GL_GetCurrentContext()) {
+    GLint samples = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &samples);
+    limit = std::min(limit, static_cast<uint32_t>(std::max(samples, 0)));
+  }
+  if (multiSample < 2 || multiSample > limit) return kErrNotAvailable;
   if (qualityLevels) *qualityLevels = 1;
   return kOk;
 }
@@ -517,6 +525,9 @@ Device::~Device() {
   textures_.clear();
   for (PixelShader* p : shaders_) p->device_ = nullptr;
   if (backBuffer_) {
+    if (backBuffer_->msFbo_) glDeleteFramebuffers(1, &backBuffer_->msFbo_);
+    if (backBuffer_->msRenderbuffer_) glDeleteRenderbuffers(1, &backBuffer_->msRenderbuffer_);
+    backBuffer_->msFbo_ = backBuffer_->msRenderbuffer_ = 0;
     backBuffer_->device_ = nullptr;
     delete backBuffer_;
   }
@@ -527,6 +538,8 @@ Device::~Device() {
   glDeleteTextures(1, &impl_->blackTexture);
   glDeleteFramebuffers(1, &impl_->readFbo);
   glDeleteFramebuffers(1, &impl_->drawFbo);
+  if (tiledFbo_) glDeleteFramebuffers(1, &tiledFbo_);
+  if (tiledTexture_) glDeleteTextures(1, &tiledTexture_);
   glDeleteBuffers(1, &impl_->vbo);
   glDeleteVertexArrays(1, &impl_->vao);
   if (ownContext_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
@@ -568,9 +581,106 @@ Result Device::createBackBuffer() {
   t->refs_ = 1;               // the swap chain's own reference
   backBuffer_ = t;
   renderTarget_ = s;
+  createMultisampleBuffer(t);
+  bindRenderTarget();
   glViewport(0, 0, static_cast<GLsizei>(t->width_), static_cast<GLsizei>(t->height_));
   SDL_GL_SetSwapInterval(params_.presentationInterval == PRESENT_INTERVAL_ONE ? 1 : 0);
   return kOk;
+}
+
+// With a multisample type in the present parameters the back buffer draws into a multisampled
+// renderbuffer of the same size. When the driver cannot make one, the back buffer stays single
+// sampled and the parameters say so.
+void Device::createMultisampleBuffer(Texture* t) {
+  if (params_.multiSampleType < 2) {
+    params_.multiSampleType = 0;
+    params_.multiSampleQuality = 0;
+    return;
+  }
+  const GlFormat gf = glFormatOf(t->format_);
+  glGenRenderbuffers(1, &t->msRenderbuffer_);
+  glBindRenderbuffer(GL_RENDERBUFFER, t->msRenderbuffer_);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, static_cast<GLsizei>(params_.multiSampleType), gf.internal,
+                                   static_cast<GLsizei>(t->width_), static_cast<GLsizei>(t->height_));
+  glGenFramebuffers(1, &t->msFbo_);
+  glBindFramebuffer(GL_FRAMEBUFFER, t->msFbo_);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, t->msRenderbuffer_);
+  if (glGetError() != GL_NO_ERROR || glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    glDeleteFramebuffers(1, &t->msFbo_);
+    glDeleteRenderbuffers(1, &t->msRenderbuffer_);
+    t->msFbo_ = t->msRenderbuffer_ = 0;
+    params_.multiSampleType = 0;
+    params_.multiSampleQuality = 0;
+  }
+  t->msDirty_ = false;
+}
+
+uint32_t Device::drawFramebuffer(Texture* t) {
+  if (!t) return 0;
+  if (t->msFbo_) {
+    t->msDirty_ = true;
+    return t->msFbo_;
+  }
+  return t->fbo_;
+}
+
+uint32_t Device::readFramebuffer(Texture* t) {
+  if (!t) return 0;
+  if (t->msFbo_ && t->msDirty_) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, t->msFbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, t->fbo_);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    const GLint w = static_cast<GLint>(t->width_), h = static_cast<GLint>(t->height_);
+    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    t->msDirty_ = false;
+  }
+  return t->fbo_;
+}
+
+void Device::setPresentBackground(const uint32_t* argb, int width, int height) {
+  if (!argb || width <= 0 || height <= 0) {
+    background_.clear();
+    backgroundW_ = backgroundH_ = 0;
+  } else {
+    background_.assign(argb, argb + static_cast<size_t>(width) * height);
+    backgroundW_ = width;
+    backgroundH_ = height;
+  }
+  tiledW_ = tiledH_ = 0;  // tiled again at the next presentation
+}
+
+void Device::drawPresentBackground(int width, int height, int top, bool flipped) {
+  if (background_.empty() || width <= 0 || height <= 0) return;
+  GLint target = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
+  if (tiledW_ != width || tiledH_ != height) {
+    std::vector<uint32_t> tiled(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y) {
+      const uint32_t* row = &background_[static_cast<size_t>(y % backgroundH_) * backgroundW_];
+      for (int x = 0; x < width; ++x) tiled[static_cast<size_t>(y) * width + x] = row[x % backgroundW_] | 0xFF000000u;
+    }
+    if (!tiledTexture_) glGenTextures(1, &tiledTexture_);
+    glBindTexture(GL_TEXTURE_2D, tiledTexture_);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, tiled.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    if (!tiledFbo_) glGenFramebuffers(1, &tiledFbo_);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, tiledFbo_);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tiledTexture_, 0);
+    tiledW_ = width;
+    tiledH_ = height;
+  }
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, tiledFbo_);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(target));
+  if (flipped)
+    glBlitFramebuffer(0, 0, width, height, 0, top + height, width, top, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  else
+    glBlitFramebuffer(0, 0, width, height, 0, top, width, top + height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+}
+
+void Device::bindRenderTarget() {
+  glBindFramebuffer(GL_FRAMEBUFFER, renderTarget_ ? drawFramebuffer(renderTarget_->texture_) : 0);
 }
 
 void Device::destroyBackBuffer() {
@@ -580,6 +690,8 @@ void Device::destroyBackBuffer() {
   if (renderTarget_ && renderTarget_->texture_ == t) renderTarget_ = nullptr;
   glDeleteFramebuffers(1, &t->fbo_);
   glDeleteTextures(1, &t->gl_);
+  if (t->msFbo_) glDeleteFramebuffers(1, &t->msFbo_);
+  if (t->msRenderbuffer_) glDeleteRenderbuffers(1, &t->msRenderbuffer_);
   t->device_ = nullptr;
   delete t;
 }
@@ -675,10 +787,7 @@ Result Device::createTexture(uint32_t width, uint32_t height, uint32_t levels, u
     glBindFramebuffer(GL_FRAMEBUFFER, t->fbo_);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t->gl_, 0);
     bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    if (renderTarget_) {
-      Texture* cur = renderTarget_->texture_;
-      glBindFramebuffer(GL_FRAMEBUFFER, cur ? cur->fbo_ : 0);
-    }
+    if (renderTarget_) bindRenderTarget();
     if (!complete) {
       t->device_ = nullptr;
       glDeleteFramebuffers(1, &t->fbo_);
@@ -742,7 +851,7 @@ Result Device::setRenderTarget(uint32_t index, Surface* surface) {
   Texture* t = surface->texture_;
   if (!t || !t->fbo_ || surface->level_ != 0) return kErrInvalidCall;
   renderTarget_ = surface;
-  glBindFramebuffer(GL_FRAMEBUFFER, t->fbo_);
+  bindRenderTarget();
   glViewport(0, 0, static_cast<GLsizei>(surface->width_), static_cast<GLsizei>(surface->height_));
   return kOk;
 }
@@ -758,7 +867,7 @@ Result Device::clear(uint32_t count, const Rect* rects, uint32_t flags, uint32_t
                      uint32_t) {
   if (!renderTarget_) return kErrInvalidCall;
   if (!(flags & CLEAR_TARGET)) return kOk;  // no depth or stencil buffers exist
-  glBindFramebuffer(GL_FRAMEBUFFER, renderTarget_->texture_->fbo_);
+  bindRenderTarget();
   float c[4];
   colorOf(color, c);
   if (!formatHasAlpha(renderTarget_->format_)) c[3] = 1.0f;
@@ -794,14 +903,26 @@ Result Device::stretchRect(Surface* src, const Rect* srcRect, Surface* dest, con
   if (!rectInside(s, src->width_, src->height_) || !rectInside(d, dest->width_, dest->height_))
     return kErrInvalidCall;
   if (src == dest && rectsOverlap(s, d)) return kErrInvalidCall;
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, src->texture_->fbo_);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, dest->texture_->fbo_);
+  Texture* to = dest->texture_;
+  const GLuint from = readFramebuffer(src->texture_);
+  // A multisampled target takes no scaled copy: the copy goes into its resolved texture, which
+  // then replaces the samples.
+  if (to->msFbo_) readFramebuffer(to);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to->fbo_);
   bool same = (s.right - s.left) == (d.right - d.left) && (s.bottom - s.top) == (d.bottom - d.top);
   glDisable(GL_SCISSOR_TEST);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glBlitFramebuffer(s.left, s.top, s.right, s.bottom, d.left, d.top, d.right, d.bottom,
                     GL_COLOR_BUFFER_BIT, (filter == TEXF_LINEAR && !same) ? GL_LINEAR : GL_NEAREST);
-  glBindFramebuffer(GL_FRAMEBUFFER, renderTarget_ ? renderTarget_->texture_->fbo_ : 0);
+  if (to->msFbo_) {
+    const GLint w = static_cast<GLint>(to->width_), h = static_cast<GLint>(to->height_);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, to->fbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to->msFbo_);
+    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    to->msDirty_ = false;
+  }
+  bindRenderTarget();
   return kOk;
 }
 
@@ -813,13 +934,13 @@ Result Device::getRenderTargetData(Surface* renderTarget, Surface* dest) {
       renderTarget->format_ != dest->format_)
     return kErrInvalidCall;
   GlFormat gf = glFormatOf(dest->format_);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, renderTarget->texture_->fbo_);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer(renderTarget->texture_));
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, static_cast<GLsizei>(dest->width_), static_cast<GLsizei>(dest->height_),
                gf.format, gf.type, dest->memory_.data());
   if (dest->format_ == FMT_X8R8G8B8)
     for (size_t i = 3; i < dest->memory_.size(); i += 4) dest->memory_[i] = 0xFF;
-  glBindFramebuffer(GL_FRAMEBUFFER, renderTarget_ ? renderTarget_->texture_->fbo_ : 0);
+  bindRenderTarget();
   return kOk;
 }
 
@@ -843,11 +964,14 @@ Result Device::getFrontBufferData(uint32_t swapChain, Surface* dest) {
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, backBuffer_->fbo_);
+  const int strip = platform::menuStripPixels(static_cast<SDL_Window*>(window_));
+  drawPresentBackground(w, h - strip, strip, false);
+  const GLuint back = readFramebuffer(backBuffer_);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, back);
   const Rect& s = lastPresentSrc_;
   const Rect& d = lastPresentDest_;
   bool same = (s.right - s.left) == (d.right - d.left) && (s.bottom - s.top) == (d.bottom - d.top);
-  const int strip = platform::menuStripPixels(static_cast<SDL_Window*>(window_));
   glBlitFramebuffer(s.left, s.top, s.right, s.bottom, d.left, d.top + strip, d.right, d.bottom + strip,
                     GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
@@ -856,7 +980,7 @@ Result Device::getFrontBufferData(uint32_t swapChain, Surface* dest) {
   for (size_t i = 3; i < dest->memory_.size(); i += 4) dest->memory_[i] = 0xFF;
   glDeleteFramebuffers(1, &fbo);
   glDeleteTextures(1, &tex);
-  glBindFramebuffer(GL_FRAMEBUFFER, renderTarget_ ? renderTarget_->texture_->fbo_ : 0);
+  bindRenderTarget();
   return kOk;
 }
 
@@ -874,19 +998,22 @@ Result Device::present(const Rect* src, const Rect* dest, void*, const void*) {
     return kErrInvalidCall;
   lastPresentSrc_ = s;
   lastPresentDest_ = d;
+  const GLuint back = readFramebuffer(backBuffer_);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   glDisable(GL_SCISSOR_TEST);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, backBuffer_->fbo_);
+  drawPresentBackground(w, h, 0, true);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, back);
   bool same = (s.right - s.left) == (d.right - d.left) && (s.bottom - s.top) == (d.bottom - d.top);
   // The window's framebuffer is bottom-up: this is the one flip.
   glBlitFramebuffer(s.left, s.top, s.right, s.bottom, d.left, h - d.top, d.right, h - d.bottom,
                     GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
   platform::drawFrameOverlay(static_cast<SDL_Window*>(window_));
   SDL_GL_SwapWindow(static_cast<SDL_Window*>(window_));
-  glBindFramebuffer(GL_FRAMEBUFFER, renderTarget_ ? renderTarget_->texture_->fbo_ : 0);
+  bindRenderTarget();
   return kOk;
 }
 
@@ -1069,7 +1196,7 @@ Result Device::drawPrimitiveUP(uint32_t type, uint32_t primitiveCount, const voi
   glActiveTexture(GL_TEXTURE0);
 
   // Output merger.
-  glBindFramebuffer(GL_FRAMEBUFFER, renderTarget_->texture_->fbo_);
+  bindRenderTarget();
   glViewport(0, 0, static_cast<GLsizei>(renderTarget_->width_), static_cast<GLsizei>(renderTarget_->height_));
   glDisable(GL_SCISSOR_TEST);
   glDisable(GL_DEPTH_TEST);

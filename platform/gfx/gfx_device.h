@@ -76,6 +76,10 @@ class Texture : public Object {
   Device* device_ = nullptr;
   uint32_t width_ = 0, height_ = 0, levels_ = 1, format_ = 0, usage_ = 0, pool_ = 0;
   uint32_t gl_ = 0, fbo_ = 0;
+  // A multisampled back buffer draws into a renderbuffer of its own; the texture holds the samples
+  // resolved, brought up to date whenever the back buffer is read.
+  uint32_t msFbo_ = 0, msRenderbuffer_ = 0;
+  bool msDirty_ = false;
   bool backBuffer_ = false;
   std::vector<std::vector<uint8_t>> staging_;  // per level, D3D memory layout, tight pitch
   std::vector<uint8_t> lockedLevels_, dirtyLevels_;
@@ -176,6 +180,11 @@ class Device : public Object {
   Result drawPrimitiveUP(uint32_t type, uint32_t primitiveCount, const void* vertices,
                          uint32_t stride);
 
+  // The picture that fills the window around the presented rectangle, tiled from the client
+  // area's top-left corner (0xAARRGGBB rows top-down, copied); null or an empty size: black. It
+  // is no device object and outlives resets.
+  void setPresentBackground(const uint32_t* argb, int width, int height);
+
   // Test controls: a provoked loss, a device that cannot be reset yet, a Reset that fails.
   void provokeLost() { lost_ = true; }
   void setResetPossible(bool possible) { resetPossible_ = possible; }
@@ -198,7 +207,16 @@ class Device : public Object {
   friend class PixelShader;
   Device() = default;
   Result createBackBuffer();
+  void createMultisampleBuffer(Texture* t);
   void destroyBackBuffer();
+  // The framebuffer to draw into (marks a multisampled one as changed) and the one to read from
+  // (resolving a multisampled one first).
+  uint32_t drawFramebuffer(Texture* t);
+  uint32_t readFramebuffer(Texture* t);
+  void bindRenderTarget();
+  // Fills rows [0, height) of the bound draw framebuffer (counted from the client's top, drawn
+  // bottom-up when flipped) with the tiled background.
+  void drawPresentBackground(int width, int height, int top, bool flipped);
   void syncTexture(Texture* t);
 
   std::unique_ptr<Impl> impl_;
@@ -217,6 +235,10 @@ class Device : public Object {
   std::vector<Texture*> textures_;
   std::vector<PixelShader*> shaders_;
   Rect lastPresentSrc_{}, lastPresentDest_{};
+  std::vector<uint32_t> background_;
+  int backgroundW_ = 0, backgroundH_ = 0;
+  uint32_t tiledTexture_ = 0, tiledFbo_ = 0;  // the background tiled over a window-size texture
+  int tiledW_ = 0, tiledH_ = 0;
 };
 
 // GLSL source of pixel shader resource 102 to 113 (empty for other numbers).

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <string_view>
 
 #include "platform/os/path.h"
 #include "platform/os/text_encoding.h"
@@ -60,32 +61,6 @@ bool isUrl(const std::string& text) {
   return true;
 }
 
-// Blanks and tabs outside double quotes split; the quotes themselves are dropped.
-std::vector<std::string> splitParameters(const std::string& params) {
-  std::vector<std::string> out;
-  std::string current;
-  bool quoted = false, any = false;
-  for (size_t i = 0; i < params.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(params[i]);
-    if (isSjisLeadByte(c) && i + 1 < params.size()) {
-      current += params.substr(i++, 2);
-      any = true;
-    } else if (c == '"') {
-      quoted = !quoted;
-      any = true;
-    } else if ((c == ' ' || c == '\t') && !quoted) {
-      if (any) out.push_back(current);
-      current.clear();
-      any = false;
-    } else {
-      current += char(c);
-      any = true;
-    }
-  }
-  if (any) out.push_back(current);
-  return out;
-}
-
 // Starts the OS path with the UTF-8 arguments after it; the hook sees it instead when set.
 int spawn(const std::string& osPath, const std::vector<std::string>& utf8Args) {
   if (startHook()) return startHook()(osPath, utf8Args);
@@ -114,6 +89,14 @@ int openWithOpener(const std::string& utf8Target) {
     opener = kOpeners[0];
   }
   return spawn(opener, {utf8Target});
+}
+
+// 2 (file not found) when the file's folder exists, 3 (path not found) when it does not.
+int missingCode(const std::string& osPath) {
+  const size_t slash = osPath.rfind('/');
+  struct stat st {};
+  if (slash == std::string::npos || slash == 0) return 2;
+  return statPath(osPath.substr(0, slash), st) && S_ISDIR(st.st_mode) ? 2 : 3;
 }
 
 // A relative name is taken from the current folder, as the shell does without a folder.
@@ -145,13 +128,13 @@ int startProgram(const std::string& sjisName, const std::vector<std::string>& sj
 
 int shellExecute(const std::string& sjisFile, const std::string& sjisParams) {
   if (sjisFile.empty()) return 2;
-  if (endsWithExe(sjisFile)) return startProgram(sjisFile, splitParameters(sjisParams));
+  if (endsWithExe(sjisFile)) return startProgram(sjisFile, splitCommandLine(sjisParams));
   if (isUrl(sjisFile)) return openWithOpener(sjisToUtf8(sjisFile));
   if (isPlainName(sjisFile) && isExecutableFile(resolveOsPath(programFolder() + sjisFile)))
-    return startProgram(sjisFile, splitParameters(sjisParams));
+    return startProgram(sjisFile, splitCommandLine(sjisParams));
   const std::string path = documentOsPath(sjisFile);
   struct stat st {};
-  if (!statPath(path, st)) return 2;
+  if (!statPath(path, st)) return missingCode(path);
   return openWithOpener(path);
 }
 
@@ -163,6 +146,48 @@ bool shellTargetExists(const std::string& sjisFile) {
     return isPlainName(name) && statPath(resolveOsPath(programFolder() + name), st) && S_ISREG(st.st_mode);
   }
   return statPath(documentOsPath(sjisFile), st);
+}
+
+std::vector<std::string> splitCommandLine(std::string_view line) {
+  std::vector<std::string> out;
+  size_t i = 0;
+  const size_t n = line.size();
+  while (i < n) {
+    while (i < n && (line[i] == ' ' || line[i] == '\t')) ++i;
+    if (i >= n) break;
+    std::string arg;
+    bool quoted = false;
+    while (i < n) {
+      const unsigned char c = static_cast<unsigned char>(line[i]);
+      if (!quoted && (c == ' ' || c == '\t')) break;
+      if (isSjisLeadByte(c) && i + 1 < n) {
+        arg.append(line.substr(i, 2));
+        i += 2;
+      } else if (c == '\\') {
+        size_t slashes = 0;
+        for (; i < n && line[i] == '\\'; ++i) ++slashes;
+        const bool quote = i < n && line[i] == '"';
+        arg.append(quote ? slashes / 2 : slashes, '\\');
+        if (quote && slashes % 2 == 1) {
+          arg += '"';
+          ++i;
+        }
+      } else if (c == '"') {
+        if (quoted && i + 1 < n && line[i + 1] == '"') {
+          arg += '"';
+          i += 2;
+        } else {
+          quoted = !quoted;
+          ++i;
+        }
+      } else {
+        arg += static_cast<char>(c);
+        ++i;
+      }
+    }
+    out.push_back(std::move(arg));
+  }
+  return out;
 }
 
 void reapStartedPrograms() {

@@ -3,6 +3,7 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -13,10 +14,10 @@ namespace platform {
 int startProgram(const std::string& sjisName, const std::vector<std::string>& sjisArgs);
 
 // What the Windows shell's open does with a file: a name ending in ".exe", or an executable file of
-// the program folder, starts that program with the parameters split at blanks (double quotes keep
-// a blank inside an argument); a URL, or any other file (relative to the current folder), is handed
-// to the desktop's opener as one argument. Above 32 on success; 2 when the file does not exist,
-// 31 when no opener is installed, 5 when the start fails.
+// the program folder, starts that program with the parameters split as a Windows program splits its
+// command line (splitCommandLine); a URL, or any other file (relative to the current folder), is
+// handed to the desktop's opener as one argument. Above 32 on success; 2 when the file does not
+// exist, 3 when its folder does not either, 31 when no opener is installed, 5 when the start fails.
 int shellExecute(const std::string& sjisFile, const std::string& sjisParams);
 // True when the file a shellExecute would open exists (a trailing ".exe" names our program without
 // it in the program folder; other names are relative to the current folder).
@@ -25,6 +26,11 @@ bool shellTargetExists(const std::string& sjisFile);
 // Collects the exit of every program started so far that has ended, so none stays a zombie while
 // the starting program runs on.
 void reapStartedPrograms();
+
+// Splits a command line as a Windows program does: blanks separate arguments, double quotes group
+// them ("" inside quotes is one quote), 2n backslashes before a quote give n backslashes and
+// 2n + 1 give n and a literal quote. Shift-JIS characters stay whole.
+std::vector<std::string> splitCommandLine(std::string_view line);
 
 // Tests see every start here instead of a real process (an empty function restores real starts);
 // the hook's result is returned. Documents arrive as a start of the opener with the path.

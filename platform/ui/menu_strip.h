@@ -1,5 +1,6 @@
-// A window's menu bar drawn with ImGui over its GL frame: in the menu strip the window layer keeps
-// above the client area, from menus the program holds as plain data.
+// What ImGui draws over a window's GL frame: the menu bar (in the menu strip the window layer keeps
+// above the client area, from menus the program holds as plain data), the window menu that the
+// system menu of a Windows window is, and the tool tip over a client rectangle.
 #pragma once
 #include <string>
 #include <vector>
@@ -31,14 +32,29 @@ struct Menu {
 // frame, so a rebuilt menu shows at the next frame. Choosing an item posts WM_COMMAND with its id
 // in the low word to the window, the path a menu command takes on Windows. One window at a time.
 void attachMenuStrip(WindowHandle window, const Menu* menus, int count, WindowHandle floating = nullptr);
-// Removes the bar and its UI (before the window is destroyed).
+// Removes the bar, the window menu, the tool tip and their UI (before the window is destroyed).
 void detachMenuStrip();
-// The UI host drawing the bar (null until the first frame drew it); tests read its frames.
+// The UI host drawing the overlay (null until the first frame drew it); tests read its frames.
 UiHost* menuStripHost();
-// True while one of the bar's drop-down menus is open.
+// True while one of the bar's drop-down menus or the window menu is open.
 bool menuStripOpen();
 // Where the last frame drew item `position` of menu `menu` (window-surface coordinates, the strip
 // at the top); false when it was not drawn. Tests point the mouse with it.
 bool menuStripItemRect(int menu, int position, Rect& out);
+
+// The window menu of the window: the standard items (restore, move, size, minimise, maximise, a
+// separator, close: positions 0 to 6) and what the program adds after them. Opened by Alt+Space or
+// a right click on the menu bar; choosing an item posts WM_SYSCOMMAND with its id.
+Menu& getSystemMenu(WindowHandle window);
+void openSystemMenu(WindowHandle window);
+// Where the last frame drew item `position` of the window menu; false when it was not open.
+bool systemMenuItemRect(int position, Rect& out);
+
+// The help text shown over a client rectangle of the window (near the cursor while it is inside),
+// drawn with every frame until hidden; an empty text shows nothing. Both repaint the window.
+void showToolTip(WindowHandle window, const Rect& clientRect, const std::string& sjisText);
+void hideToolTip(WindowHandle window);
+// Where the last frame drew the tool tip (window-surface coordinates); false when none was drawn.
+bool toolTipRect(Rect& out);
 
 }  // namespace platform

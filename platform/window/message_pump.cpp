@@ -35,6 +35,7 @@ struct PumpState {
   std::map<std::string, uint32_t, std::less<>> registered;
   ReportFunction report = nullptr;
   RawEventHook rawHook = nullptr;
+  SystemMenuOpener systemMenuOpener = nullptr;
   uint32_t lastTime = 0;
 };
 
@@ -425,11 +426,14 @@ intptr_t defWindowProc(WindowHandle window, uint32_t message, uintptr_t wParam, 
       return 0;
     case WM_SYSKEYDOWN:
       if (wParam == static_cast<uintptr_t>(VK_F1 + 3)) postMessage(window, WM_SYSCOMMAND, SC_CLOSE, 0);  // Alt+F4
+      if (wParam == static_cast<uintptr_t>(VK_SPACE) && pump().systemMenuOpener) pump().systemMenuOpener(window);
       return 0;
     default:
       return 0;
   }
 }
+
+void setSystemMenuOpener(SystemMenuOpener opener) { pump().systemMenuOpener = opener; }
 
 uint32_t registerWindowMessage(std::string_view name) {
   PumpState& s = pump();

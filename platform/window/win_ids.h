@@ -65,6 +65,7 @@ constexpr uintptr_t WA_CLICKACTIVE = 2;
 
 // WM_SYSCOMMAND wParam (low four bits cleared).
 constexpr uintptr_t SC_SIZE = 0xF000;
+constexpr uintptr_t SC_MOVE = 0xF010;
 constexpr uintptr_t SC_MINIMIZE = 0xF020;
 constexpr uintptr_t SC_MAXIMIZE = 0xF030;
 constexpr uintptr_t SC_CLOSE = 0xF060;

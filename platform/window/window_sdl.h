@@ -48,6 +48,11 @@ using FrameOverlay = void (*)(WindowHandle window);
 void setFrameOverlay(FrameOverlay overlay);
 void drawFrameOverlay(SDL_Window* window);
 
+// Opens a window's window menu (the UI draws it); what Alt+Space does on a window left to the
+// default procedure. Null: nothing opens.
+using SystemMenuOpener = void (*)(WindowHandle window);
+void setSystemMenuOpener(SystemMenuOpener opener);
+
 // Between the modules of the window layer.
 void noteWindowActivated(WindowHandle window, bool active);
 void noteWindowShowState(WindowHandle window, bool minimized, bool maximized);

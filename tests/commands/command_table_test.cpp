@@ -21,6 +21,7 @@
 #include "core/file_access.h"
 #include "core/game_title.h"
 #include "platform/ui/message_box.h"
+#include "platform/window/message_pump.h"
 #include "savedata/settings_store.h"
 #include "script_runtime/script_state.h"
 #include "script_runtime/variables.h"
@@ -171,12 +172,16 @@ TEST(CommandEntries, LuaEntriesReturnTheirResultCountAndPadAfterAnError) {
   EXPECT_TRUE(boxes.texts.empty());
 
   // A body that stops at its error leaves results unset: the caller still gets its count, as nil.
-  for (auto [name, results] : {std::pair<const char*, int>{"getCursorPos", 2}, {"eventWaitDD", 4}, {"sp_ga", 1}}) {
+  // So does an event wait that meets the quit message.
+  for (auto [name, results] : {std::pair<const char*, int>{"getMessLast", 2}, {"eventWaitDD", 4}, {"sp_ga", 1}}) {
+    if (std::string(name) == "eventWaitDD") platform::postQuitMessage(0);
     r = callLua(name, {1});
     ASSERT_EQ(r.count, results) << name;
     for (int t : r.types) EXPECT_EQ(t, LUA_TNIL) << name;
   }
-  ASSERT_EQ(boxes.texts.size(), 3u);
+  EXPECT_EQ(g_bEndScript, 1) << "the quit message ends the script";
+  g_bEndScript = 0;
+  ASSERT_EQ(boxes.texts.size(), 2u);
   EXPECT_NE(boxes.texts[0].find("未実装"), std::string::npos);
   resetSettings();
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <set>
 
+#include "commands/sound_exports.h"
 #include "core/archive_writer.h"
 #include "core/crc.h"
 #include "core/error_report.h"
@@ -74,8 +75,13 @@ TEST(Exports, EngineProgramExportsTheCoreFamily) {
     EXPECT_TRUE(names.count(g_aCoreExports[i].name)) << g_aCoreExports[i].name;
 }
 
+TEST(Exports, EngineProgramExportsTheSoundCommandsForPlugins) {
+  auto names = dynamicSymbols(TempDir::read(std::string(ENGINE_BIN_DIR) + "/Release"));
+  for (const char* name : {"sd", "sd_stop", "sd_status"}) EXPECT_TRUE(names.count(name)) << name;
+}
+
 // A plug-in in C resolves the engine's functions by their plain names: every function of the export
-// tables (the core family, the image family, Direct3D access, textures and input) must be in the
+// tables (the core family, the image family, Direct3D access, textures and input, sounds) must be in the
 // program's dynamic symbol table under its C name, not only as a C++ name.
 TEST(Exports, EveryExportHasItsPlainName) {
   auto names = dynamicSymbols(TempDir::read(std::string(ENGINE_BIN_DIR) + "/Release"), true);
@@ -88,6 +94,7 @@ TEST(Exports, EveryExportHasItsPlainName) {
   } tables[] = {{g_aCoreExports, g_nCoreExportCount},
                 {g_aImageExports, g_nImageExportCount},
                 {g_aDisplayExports, g_nDisplayExportCount},
+                {g_aSoundExports, g_nSoundExportCount},
                 {g_aSquirrelExports, g_nSquirrelExportCount}};
   size_t checked = 0;
   for (const Table& t : tables) {
@@ -232,6 +239,17 @@ TEST_F(PluginProbe, PluginInCCallsThePlainNames) {
   char text[64] = {};
   ASSERT_EQ(readFile("note.txt", text, sizeof text), 20);
   EXPECT_EQ(std::string(text, 20), "from the game folder");
+}
+
+// The sound exports by their plain names: channels outside 0..29 are reported and refused with -1.
+TEST_F(PluginProbe, PluginInCReachesTheSoundExports) {
+  ASSERT_TRUE(probe.load(std::string(ENGINE_TEST_PLUGIN_DIR) + "/c_export_probe.dll")) << probe.error();
+  auto sound = entry<int (*)()>("probeSoundCalls");
+  ASSERT_TRUE(sound);
+  EXPECT_EQ(sound(), -2);
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_TRUE(recorder.saw("30 サウンドチャンネル番号が不正です"));
+  EXPECT_TRUE(recorder.saw("-1 サウンドチャンネル番号が不正です"));
 }
 
 TEST_F(PluginProbe, MissingLibraryIsRefused) {

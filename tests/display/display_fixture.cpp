@@ -28,7 +28,7 @@ void resetDisplayState() {
   g_bTextAlreadyRead = 0;
   g_dwAutoAdvanceTime = 0;
   g_nFrameDirty = g_nRestoreMode = 0;
-  g_vecButton.clear();
+  for (ButtonRecord& b : g_aButton) b = ButtonRecord{};
   g_mapButton.clear();
   g_nFullScreen = 0;
   g_nFullMode = 3;

@@ -13,16 +13,17 @@ using namespace platform;
 
 constexpr Event kIdle{EVENT_IDLE, EVENT_IDLE, EVENT_IDLE};
 
-// A 64 x 32 sprite whose alpha is 128 in its left half and 127 in its right half.
+// Sprites 100 and up are each a 64 x 32 picture whose alpha is 128 in its left half and 127 in
+// its right half; scale mode 2 is a high-resolution picture of twice the screen's pixels.
 std::vector<uint32_t> g_spritePixels;
 int g_spriteScaleMode = 0;
 int g_spriteFlags = 0;
-bool testSprite(int slot, SpriteHitView& out) {
-  if (slot != 7) return false;
+bool testSprite(int sprite, SpriteHitView& out) {
+  if (sprite < 100) return false;
   out.flags = g_spriteFlags;
-  out.imageWidth = 64;
-  out.imageHeight = 32;
-  out.scaleMode = g_spriteScaleMode;
+  out.imageWidth = out.cellWidth = 64;
+  out.imageHeight = out.cellHeight = 32;
+  out.pixelScale = g_spriteScaleMode == 2 ? 2.0f : 1.0f;
   out.pixels = g_spritePixels.data();
   return true;
 }
@@ -43,22 +44,27 @@ class InputTest : public DisplayTest {
     openScreen();
   }
   void TearDown() override {
-    g_pfnGetSpriteHitView = [](int, SpriteHitView&) { return false; };
+    g_pfnGetSpriteHitView = getSpriteHitView;
     g_pfnGetTime = [] { return getTickCount(); };
     DisplayTest::TearDown();
   }
-  void addButton(int number, int left, int top, int right, int bottom, int alpha = 0, int slot = 7, int keys = 0) {
-    ButtonRecord b;
+  // A button on its own sprite (100 + its number unless given).
+  void addButton(int number, int left, int top, int right, int bottom, int alpha = 0, int sprite = -1, int keys = 0) {
+    ButtonRecord& b = g_aButton[number];
+    b = ButtonRecord{};
     b.number = number;
     b.alphaThreshold = alpha;
-    b.spriteSlot = slot;
-    b.arrowKeys = keys;
+    b.sprite = sprite >= 0 ? sprite : 100 + number;
+    b.keepKeys = keys;
     b.left = left, b.top = top, b.right = right, b.bottom = bottom;
-    b.centreX = (left + right) / 2;
-    b.centreY = (top + bottom) / 2;
-    b.helpText = "ヘルプ";
-    g_mapButton[number] = static_cast<int>(g_vecButton.size());
-    g_vecButton.push_back(b);
+    b.centerX = (left + right) / 2;
+    b.centerY = (top + bottom) / 2;
+    std::strcpy(b.toolTip, "ヘルプ");
+    g_mapButton[b.sprite] = number;
+  }
+  void clearButtons() {
+    for (ButtonRecord& b : g_aButton) b = ButtonRecord{};
+    g_mapButton.clear();
   }
 };
 
@@ -89,8 +95,7 @@ TEST_F(InputTest, KeysAndButtons) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     // The hovered button, if any, lies under the cursor at (900, 700).
-    g_mapButton.clear();
-    g_vecButton.clear();
+    clearButtons();
     if (c.hover >= 0) addButton(c.hover, 880, 680, 920, 720);
     pushMotion(900, 700);
     drain();
@@ -355,14 +360,12 @@ TEST_F(InputTest, ArrowKeysSelectButtonsAndMoveTheCursor) {
   EXPECT_EQ(selectButtonByDirection(1), 4);  // no overlap: the relaxed pass takes the nearest
 
   // Every button off screen: no selection, and the key moves nothing.
-  g_mapButton.clear();
-  g_vecButton.clear();
+  clearButtons();
   addButton(9, 2000, 100, 2100, 150);
   EXPECT_EQ(selectButtonByDirection(8), -1);
 
   // Through the event wait: the cursor travels to the chosen button's centre.
-  g_mapButton.clear();
-  g_vecButton.clear();
+  clearButtons();
   addButton(1, 100, 100, 200, 150);
   addButton(2, 300, 100, 400, 150);
   g_nCursorMove = 1;
@@ -375,7 +378,7 @@ TEST_F(InputTest, ArrowKeysSelectButtonsAndMoveTheCursor) {
   EXPECT_EQ(next(), (Event{1, 0, 0}));  // then the leave of the old button
   EXPECT_EQ(next(), (Event{2, 0, 1}));  // and the enter of the new one
   // A button that keeps the arrow key gets it.
-  g_vecButton[1].arrowKeys = 8;
+  g_aButton[2].keepKeys = 8;
   pushKey(SDLK_RIGHT, true);
   EXPECT_EQ(next(), (Event{2, VK_RIGHT, 2}));
 }

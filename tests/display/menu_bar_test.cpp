@@ -17,7 +17,10 @@
 #include "display_fixture.h"
 #include "image/image.h"
 #include "image/png.h"
+#include "platform/ui/menu_strip.h"
 #include "platform/ui/ui_host.h"
+#include "script_runtime/variables.h"
+#include "support/command_runner.h"
 #include "support/monitor.h"
 #include "support/temp_dir.h"
 
@@ -523,6 +526,177 @@ TEST_F(MenuStripTest, VerticalSyncFromTheMenuResetsTheDeviceForItsInterval) {
   // The device's raster status decides whether "Software" can be chosen.
   EXPECT_EQ(g_hMenu[7].items[2].enabled, g_bReadScanline != 0);
   frame();
+}
+
+}  // namespace
+
+namespace {
+
+// The window menu holds "メニューバー表示" and "メニューバー固定" after its seven standard items, with
+// checks that follow the settings; Alt+Space opens it over the picture and its items arrive as
+// WM_SYSCOMMAND.
+TEST_F(MenuStripTest, TheWindowMenuTogglesTheMenuBarAndShowsItsChecks) {
+  const auto& items = platform::getSystemMenu(g_hWnd).items;
+  ASSERT_EQ(items.size(), 10u);
+  EXPECT_TRUE(items[7].separator);
+  EXPECT_EQ(items[8].text, "メニューバー表示");
+  EXPECT_EQ(items[9].text, "メニューバー固定");
+  EXPECT_TRUE(items[8].checked);
+  EXPECT_TRUE(items[9].checked);
+
+  frame();
+  drain();
+  pushKey(SDLK_SPACE, true, KMOD_LALT);
+  pushKey(SDLK_SPACE, false, KMOD_LALT);
+  drain();
+  frame();
+  platform::Rect r;
+  ASSERT_TRUE(platform::systemMenuItemRect(8, r)) << "Alt+Space opens the window menu";
+  EXPECT_TRUE(platform::menuStripOpen());
+  click(-1, 8);
+  drain();
+  EXPECT_EQ(g_nWindowMenu, 0);
+  EXPECT_FALSE(items[8].checked);
+  EXPECT_FALSE(items[9].enabled) << "fixing a bar that is not shown is not offered";
+  EXPECT_EQ(g_bMenuInWindow, 0);
+  frame();
+  EXPECT_FALSE(platform::menuStripOpen());
+
+  // The other item, by its command.
+  sendMessage(g_hWnd, WM_SYSCOMMAND, 2, 0);
+  EXPECT_EQ(g_nMenuLock1, 0);
+  EXPECT_FALSE(items[9].checked);
+  sendMessage(g_hWnd, WM_SYSCOMMAND, 1, 0);
+  EXPECT_EQ(g_nWindowMenu, 1);
+  EXPECT_TRUE(items[8].checked);
+  EXPECT_TRUE(items[9].enabled);
+  EXPECT_EQ(g_bMenuInWindow, 0) << "the bar is not fixed: it floats";
+}
+
+// Hovering a button shows its help text below the cursor until the cursor leaves it.
+TEST_F(MenuStripTest, AButtonsToolTipShowsWhileTheCursorIsOverIt) {
+  g_pfnGetSpriteHitView = [](int sprite, SpriteHitView& out) {
+    out = SpriteHitView{};
+    return sprite == 5;
+  };
+  ButtonRecord& b = g_aButton[3];
+  b = ButtonRecord{};
+  b.number = 3;
+  b.sprite = 5;
+  b.left = 100, b.top = 100, b.right = 300, b.bottom = 160;
+  std::strcpy(b.toolTip, "決定します");
+  g_mapButton[5] = 3;
+  g_nSystemActive |= 2;
+  frame();
+  pushMotion(150, 120);
+  drain();
+  int button = 0, code = 0, kind = 0;
+  pollEventInput(&button, &code, &kind, 0, nullptr);
+  EXPECT_EQ((std::vector<int>{button, code, kind}), (std::vector<int>{3, 0, 1}));
+  drain();
+  frame();
+  platform::Rect tip;
+  ASSERT_TRUE(platform::toolTipRect(tip));
+  const int strip = platform::menuStripHeight(g_hWnd);
+  EXPECT_GE(tip.left, 140);
+  EXPECT_GT(tip.top, 120 + strip) << "below the cursor";
+  int w = 0, h = 0;
+  std::vector<uint32_t> shown = shownFrame(w, h);
+  ASSERT_EQ(size_t(w) * h, shown.size());
+  const uint32_t inside = shown[size_t(tip.top + tip.height() / 2) * w + (tip.left + 2)] | 0xFF000000u;
+  EXPECT_NE(inside, kFill) << "the tip is drawn over the picture";
+
+  pushMotion(600, 500);
+  drain();
+  pollEventInput(&button, &code, &kind, 0, nullptr);
+  EXPECT_EQ((std::vector<int>{button, code, kind}), (std::vector<int>{3, 0, 0}));
+  drain();
+  frame();
+  EXPECT_FALSE(platform::toolTipRect(tip));
+  g_pfnGetSpriteHitView = getSpriteHitView;
+}
+
+// In the full-screen modes that keep a letterbox, the area around the picture shows the wallpaper
+// tiled from the corner, or black without one. The full-screen words are set as the screen-mode
+// code sets them, without the desktop's switch (the offscreen driver's surface keeps its size), so
+// the picture goes to mode 2's rectangle on the 1920 x 1080 monitor, of which the window shows the
+// top-left part.
+TEST_F(MenuStripTest, TheLetterboxShowsTheWallpaperTiled) {
+  Image* wall = createImage(2, 2, 32);
+  ASSERT_NE(wall, nullptr);
+  const uint32_t tile[4] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu};
+  std::copy(tile, tile + 4, wall->pixels);
+  ASSERT_EQ(savePngImage(dir.file("wall.png").c_str(), wall, 32, 6, 0), 1);
+  freeImage(&wall);
+  std::strcpy(g_szWallPaper, "wall.png");
+  g_nFullScreen = 1;
+  g_nFullMode = 2;  // one pixel per pixel, centred: a border on every side
+  setClientSize(0, 0);
+  ASSERT_EQ(createWallPaperBrush(), 1);
+  drain();
+  frame();
+  const RECT& d = g_rcFullDest[2];
+  ASSERT_GT(d.left, 2);
+  ASSERT_GT(d.top, 2);
+  const int strip = platform::menuStripHeight(g_hWnd);
+  std::vector<uint32_t> px = presented(1280, 740);
+  ASSERT_EQ(px.size(), size_t(1280) * 740);
+  auto at = [&](int x, int y) { return px[size_t(y + strip) * 1280 + x]; };
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(at(x, y), tile[(y % 2) * 2 + x % 2]) << x << "," << y;
+  EXPECT_EQ(at(d.left - 1, d.top - 1), tile[((d.top - 1) % 2) * 2 + (d.left - 1) % 2]);
+  EXPECT_EQ(at(d.left + 5, d.top + 5), kFill) << "the picture covers its own rectangle";
+
+  // No wallpaper: black around the picture.
+  runCommand("setWallPaper", "''");
+  drain();
+  frame();
+  px = presented(1280, 740);
+  EXPECT_EQ(at(0, 0), 0xFF000000u);
+  EXPECT_EQ(at(d.left + 5, d.top + 5), kFill);
+  g_nFullScreen = 0;
+  g_nFullMode = 3;
+  setClientSize(0, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The settings commands that act on the screen: multisampling resets the device with the highest
+// level it takes, the full-screen and aspect words switch the window, the cursor loads at once.
+TEST_F(MenuStripTest, ScreenSettingsCommandsActOnTheRunningScreen) {
+  runCommand("setMultiSample", "6");  // 4 is the most the software renderer offers
+  runCommand("getMultiSample", "%0");
+  EXPECT_EQ(g_aIntVar[0], 4);
+  EXPECT_EQ(g_pD3DDevice->presentParameters().multiSampleType, 4u);
+  frame();
+  EXPECT_EQ(presented(1280, 740)[size_t(30) * 1280 + 640], kFill);
+  runCommand("setMultiSample", "0");
+  runCommand("getMultiSample", "%0");
+  EXPECT_EQ(g_aIntVar[0], 0);
+
+  runCommand("setFullScreen", "2");
+  EXPECT_EQ(g_nFullScreen, 1);
+  EXPECT_EQ(g_nScreenModeCount, 0) << "a script's switch is not the player's";
+  runCommand("setFullScreen", "0");
+  EXPECT_EQ(g_nFullScreen, 0);
+  runCommand("setScreenAspect", "1");
+  EXPECT_EQ(g_nScreenAspect, 1);
+  EXPECT_EQ(g_nBaseHeight, 960);
+  runCommand("setScreenAspect", "0");
+  EXPECT_EQ(g_nBaseHeight, 720);
+
+  Image* arrow = createImage(4, 4, 32);
+  ASSERT_NE(arrow, nullptr);
+  std::fill(arrow->pixels, arrow->pixels + 16, 0xFF102030u);
+  ASSERT_EQ(savePngImage(dir.file("arrow.png").c_str(), arrow, 32, 6, 0), 1);
+  freeImage(&arrow);
+  runCommand("setCursor", "'arrow.png'");
+  EXPECT_STREQ(g_szCursorFile, "arrow.png");
+  EXPECT_NE(g_hCursor, nullptr);
+  runCommand("setCursor", "''");
+  EXPECT_EQ(g_hCursor, nullptr);
 }
 
 }  // namespace

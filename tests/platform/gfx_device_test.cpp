@@ -495,6 +495,78 @@ TEST_F(GfxTest, MaskAndCrossFadeShadersComputeTheirBlend) {
   tile->release();
 }
 
+// A multisample type in the present parameters makes the back buffer multisampled: a slanted edge
+// drawn into it comes out with blended pixels along it, read back or presented; without it every
+// pixel is either inside or outside. Copies into the multisampled buffer still land.
+TEST_F(GfxTest, MultisampledBackBufferSmoothsEdges) {
+  struct DiffuseVertex {
+    float x, y, z, rhw;
+    uint32_t diffuse;
+  };
+  auto drawSlantedEdge = [&](uint32_t samples) -> std::vector<uint32_t> {
+    PresentParameters pp = device_->presentParameters();
+    pp.multiSampleType = samples;
+    EXPECT_EQ(device_->reset(&pp), kOk);
+    EXPECT_EQ(device_->presentParameters().multiSampleType, samples);
+    Surface* back = nullptr;
+    EXPECT_EQ(device_->getBackBuffer(0, 0, 0, &back), kOk);
+    device_->setRenderTarget(0, back);
+    device_->clear(0, nullptr, CLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+    device_->setRenderState(RS_ALPHABLENDENABLE, 0);
+    device_->setTexture(0, nullptr);
+    device_->setTextureStageState(0, TSS_COLOROP, TOP_SELECTARG1);
+    device_->setTextureStageState(0, TSS_COLORARG1, TA_DIFFUSE);
+    device_->setTextureStageState(0, TSS_ALPHAOP, TOP_SELECTARG1);
+    device_->setTextureStageState(0, TSS_ALPHAARG1, TA_DIFFUSE);
+    const DiffuseVertex v[3] = {{10, 10, 0, 1, 0xFFFFFFFFu}, {200, 30, 0, 1, 0xFFFFFFFFu}, {20, 200, 0, 1, 0xFFFFFFFFu}};
+    device_->setFVF(FVF_XYZRHW | FVF_DIFFUSE);
+    EXPECT_EQ(device_->drawPrimitiveUP(PT_TRIANGLELIST, 1, v, sizeof(DiffuseVertex)), kOk);
+    std::vector<uint32_t> px = readBack(back);
+    back->release();
+    return px;
+  };
+  auto blended = [](const std::vector<uint32_t>& px) {
+    int n = 0;
+    for (uint32_t p : px) n += ((p >> 16) & 0xFF) != 0 && ((p >> 16) & 0xFF) != 0xFF;
+    return n;
+  };
+  uint32_t levels = 0;
+  ASSERT_EQ(direct_->checkDeviceMultiSampleType(0, DEVTYPE_HAL, FMT_X8R8G8B8, 1, 4, &levels), kOk)
+      << "the software renderer offers 4 samples";
+  EXPECT_EQ(blended(drawSlantedEdge(0)), 0);
+  const std::vector<uint32_t> smooth = drawSlantedEdge(4);
+  EXPECT_GT(blended(smooth), 100) << "the two long edges are smoothed";
+  // What is presented is the resolved picture.
+  ASSERT_EQ(device_->present(nullptr, nullptr, nullptr, nullptr), kOk);
+  Surface* front = nullptr;
+  ASSERT_EQ(device_->createOffscreenPlainSurface(kWindowW, kWindowH, FMT_A8R8G8B8, POOL_SYSTEMMEM, &front, nullptr), kOk);
+  ASSERT_EQ(device_->getFrontBufferData(0, front), kOk);
+  LockedRect lr{};
+  ASSERT_EQ(front->lockRect(&lr, nullptr, 0), kOk);
+  std::vector<uint32_t> shown(static_cast<const uint32_t*>(lr.bits), static_cast<const uint32_t*>(lr.bits) + kWindowW * kWindowH);
+  front->unlockRect();
+  front->release();
+  EXPECT_EQ(shown, smooth);
+  // A scaled copy into the multisampled buffer.
+  Texture* rt = makeTarget(2, 2);
+  Surface* rs = nullptr;
+  rt->getSurfaceLevel(0, &rs);
+  device_->setRenderTarget(0, rs);
+  device_->clear(0, nullptr, CLEAR_TARGET, 0xFF00FF00u, 1.0f, 0);
+  Surface* back = nullptr;
+  ASSERT_EQ(device_->getBackBuffer(0, 0, 0, &back), kOk);
+  const Rect dest{100, 100, 140, 120};
+  ASSERT_EQ(device_->stretchRect(rs, nullptr, back, &dest, TEXF_LINEAR), kOk);
+  const std::vector<uint32_t> copied = readBack(back);
+  EXPECT_EQ(copied[110 * kWindowW + 120], 0xFF00FF00u);
+  EXPECT_EQ(copied[5 * kWindowW + 5], 0xFF000000u);
+  back->release();
+  rs->release();
+  rt->release();
+  // More samples than the adapter has are refused; the device keeps what it had.
+  EXPECT_EQ(direct_->checkDeviceMultiSampleType(0, DEVTYPE_HAL, FMT_X8R8G8B8, 1, 64, &levels), kErrNotAvailable);
+}
+
 // A windowed device may leave its back-buffer format to the display; a full-screen one may not.
 TEST_F(GfxTest, WindowedDeviceTakesTheDisplayFormatForAnUnknownOne) {
   struct Case {

@@ -1,8 +1,12 @@
 // The engine program run as a process on games packed at test time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "core/encoding.h"
 #include "platform/os/text_encoding.h"
@@ -73,6 +77,49 @@ TEST(ReleaseProgram, SavedSettingIsReadByTheNextRun) {
       "getEffectSkip %0\nloadSetting 'maker', 'game'\ngetEffectSkip %1\nprint %0, ' ', %1, ' ', %s_plays\n"}});
   EXPECT_EQ(second.exitCode, 0) << second.errors;
   EXPECT_EQ(second.output, "0 3 4");
+}
+
+// The demo's sound scene in the engine program: the sounds the build made play through the Vorbis
+// plug-in into the mix (recorded by SDL's disk driver), and the music's delayed fade-out leaves it
+// silent before the scene returns.
+TEST(ReleaseProgram, DemoSoundScenePlaysIntoTheMix) {
+  TempDir game;
+  const std::string scene = TempDir::read(std::string(ENGINE_SOURCE_DIR) + "/tools/demo/game/script/scene_sound.txt");
+  ASSERT_FALSE(scene.empty());
+  const std::filesystem::path bin(ENGINE_BIN_DIR);
+  for (const char* f : {"bgm.ogg", "chime.wav", "voice.ogg"})
+    game.write(std::string("sound/") + f, TempDir::read((bin / "sound" / f).string()));
+  std::filesystem::create_directory_symlink(bin / "plugin", game.path() / "plugin");
+  const std::string capture = game.file("mix.raw");
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
+  ProcessResult r = playGame(game, {{"script/0.txt", "gosub *scene_sound\nprint 'end'\nend\n"},
+                                    {"script/scene_sound.txt", platform::utf8ToSjis(scene).value_or("")}});
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  unsetenv("SDL_DISKAUDIOFILE");
+  ASSERT_EQ(r.exitCode, 0) << r.errors;
+  EXPECT_EQ(r.errors.find("[Error]"), std::string::npos) << r.errors;
+  EXPECT_NE(r.output.find("音:。end"), std::string::npos) << r.output;
+
+  const std::string raw = TempDir::read(capture);
+  std::vector<int16_t> samples(raw.size() / 2);
+  std::memcpy(samples.data(), raw.data(), samples.size() * 2);
+  auto rms = [&](double from, double to) {
+    const size_t a = std::min(samples.size(), size_t(from * 44100) * 2), b = std::min(samples.size(), size_t(to * 44100) * 2);
+    double sum = 0;
+    for (size_t i = a; i < b; ++i) sum += double(samples[i]) * samples[i];
+    return b > a ? std::sqrt(sum / double(b - a)) : 0.0;
+  };
+  const double seconds = double(samples.size()) / 2 / 44100;
+  // The recording begins when the device opens; the music a moment later, how much later depends on
+  // the machine (the plug-in is loaded and the first packets decoded first).
+  size_t onset = 0;
+  while (onset < samples.size() && std::abs(int(samples[onset])) < 64) ++onset;
+  const double start = double(onset / 2) / 44100;
+  ASSERT_GT(seconds - start, 6.0) << "music from " << start << " s of " << seconds << " s";
+  EXPECT_GT(rms(start + 0.5, start + 1.0), 300.0) << "the music fades in";
+  EXPECT_GT(rms(start + 1.5, start + 4.0), 300.0) << "the effect and the voice";
+  EXPECT_LT(rms(seconds - 0.5, seconds), 1.0) << "the music has faded out";
 }
 
 // The exit code tells a failed start from a run that ended: a damaged script container or a

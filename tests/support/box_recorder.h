@@ -17,5 +17,12 @@ class BoxRecorder {
   BoxRecorder(const BoxRecorder&) = delete;
   BoxRecorder& operator=(const BoxRecorder&) = delete;
 
+  // True when a box's text holds the given text.
+  bool saw(const std::string& text) const {
+    for (const std::string& t : texts)
+      if (t.find(text) != std::string::npos) return true;
+    return false;
+  }
+
   std::vector<std::string> texts;  // Shift-JIS, in the order shown
 };

@@ -86,3 +86,9 @@ int probeLoadFile(const char* path, char* out, uint32_t outSize) {
   freeMemory(buffer);
   return (int)size;
 }
+
+int sd_status(int channel);
+int sd_stop(int channel, int fade, int delay);
+
+/* The sound family on channels that do not exist: each call is refused with -1. */
+int probeSoundCalls(void) { return sd_status(30) + sd_stop(-1, 0, 0); }

@@ -173,7 +173,7 @@ TEST(CommandEntries, LuaEntriesReturnTheirResultCountAndPadAfterAnError) {
 
   // A body that stops at its error leaves results unset: the caller still gets its count, as nil.
   // So does an event wait that meets the quit message.
-  for (auto [name, results] : {std::pair<const char*, int>{"getMessLast", 2}, {"eventWaitDD", 4}, {"sp_ga", 1}}) {
+  for (auto [name, results] : {std::pair<const char*, int>{"getSaveTime", 1}, {"eventWaitDD", 4}, {"sp_ga", 1}}) {
     if (std::string(name) == "eventWaitDD") platform::postQuitMessage(0);
     r = callLua(name, {1});
     ASSERT_EQ(r.count, results) << name;

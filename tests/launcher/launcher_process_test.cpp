@@ -43,8 +43,7 @@ class LauncherSecondStart : public LauncherTest {};
 
 TEST_F(LauncherSecondStart, ASecondProgramBringsTheRunningLauncherToTheFront) {
   // This test's launcher holds the class where the programs it starts look for it.
-  const char* scope = std::getenv("ENGINE_INSTANCE_SCOPE");
-  platform::setRegistryScope(scope ? scope : "");
+  platform::setRegistryScope(startedProgramScope());
   writeLayout(",100,60\n");
   ASSERT_TRUE(launcher::startLauncher());
   platform::showWindow(launcher::g_hLauncherWnd, SW_MINIMIZE);

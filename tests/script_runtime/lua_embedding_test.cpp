@@ -64,11 +64,11 @@ TEST_F(LuaGame, EngineCommandsReturnTheirResultsToLua) {
                            {{"lua/a.lua",
                              "setEffectSkip(3)\n"
                              "print(getEffectSkip(), ' ', tostring(getGameName() == getGameName()), ' ')\n"
-                             "print(select('#', getLocalTime()), ' ', select('#', getMessLast()), ' ')\n"
-                             "local a, b = getMessLast()\n"
+                             "print(select('#', getLocalTime()), ' ', select('#', getSaveTime(0)), ' ')\n"
+                             "local a, b = getSaveTime(0)\n"
                              "print(tostring(a), tostring(b), ' ', #split('a,b,c', ','), ' ', match('abc', 'b')[1])\n"}});
-  EXPECT_EQ(r.output, "3 true 6 2 nilnil 3 2");
-  // getMessLast is not built yet: reported at each call, and its two results still come, as nil.
+  EXPECT_EQ(r.output, "3 true 6 1 nilnil 3 2");
+  // getSaveTime is not built yet: reported at each call, and its result still comes, as nil.
   ASSERT_EQ(r.boxes.size(), 2u);
   EXPECT_TRUE(contains(r.boxes[0], "未実装"));
 }

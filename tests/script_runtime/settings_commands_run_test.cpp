@@ -46,9 +46,7 @@ TEST(SettingsCommands, ResultsGoToTheNamedVariables) {
   EXPECT_EQ(g_aIntVar[4], 0) << "an integer argument: 0.5 truncates to 0";
   EXPECT_EQ(g_aIntVar[5], 1);
   EXPECT_EQ(g_aStringVar[0], kGameTitle);
-  ASSERT_EQ(r.boxes.size(), 1u) << "a missing result place stores nothing and reports nothing";
-  EXPECT_EQ(r.boxes[0].rfind("未実装", 0), 0u) << r.boxes[0];
-  EXPECT_NE(r.boxes[0].find("setSaveFlag"), std::string::npos) << r.boxes[0];
+  EXPECT_TRUE(r.boxes.empty()) << "a missing result place stores nothing and reports nothing";
   resetSettings();
 }
 

@@ -29,7 +29,7 @@ intptr_t plainProc(platform::WindowHandle w, uint32_t m, uintptr_t wp, intptr_t 
 
 // A top-level window of the class in this process, held in the registry where other programs look.
 platform::WindowHandle holdClass(const char* className) {
-  platform::setRegistryScope("");
+  platform::setRegistryScope(startedProgramScope());
   EXPECT_TRUE(platform::initVideo());
   platform::registerWindowClass(className, &plainProc);
   platform::WindowDesc d;

@@ -21,6 +21,11 @@ const bool g_instanceScopeSet = [] {
 }();
 }  // namespace
 
+std::string startedProgramScope() {
+  const char* scope = std::getenv("ENGINE_INSTANCE_SCOPE");
+  return scope ? scope : "";
+}
+
 ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args, int timeoutMs) {
   ProcessResult result;
   int out[2], err[2];

@@ -10,5 +10,9 @@ struct ProcessResult {
 };
 
 // Runs program with args (no shell); kills it after timeoutMs.
+// The one-copy registry scope of the programs this test process starts: windows a test holds for
+// them to find are registered under it.
+std::string startedProgramScope();
+
 ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args,
                          int timeoutMs = 30000);

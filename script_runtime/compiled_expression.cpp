@@ -247,8 +247,8 @@ double run(const std::vector<ExprStep>& program, double* stack) {
       case ExprStep::Add: a += b; break;
       case ExprStep::Sub: a -= b; break;
       case ExprStep::Mul: a *= b; break;
-      case ExprStep::Div: a /= b; break;
-      case ExprStep::IntDiv: a = truncateToInt32(a / b); break;
+      case ExprStep::Div: a = divideIeee(a, b); break;
+      case ExprStep::IntDiv: a = truncateToInt32(divideIeee(a, b)); break;
       case ExprStep::Mod: a = std::fmod(a, b); break;
       default: break;
     }

@@ -8,9 +8,23 @@
 #include <cstring>
 #include <memory>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "platform/os/path.h"
 
 namespace platform {
+
+// Fontconfig loses a few blocks while it parses the system's configuration, once per process.
+// Its frames carry no frame pointers, so a leak report cannot tell them from an object we took
+// from it and never freed: only this one call is left out of the leak check, not the library.
+bool initFontconfig() {
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan::ScopedDisabler configurationLoad;
+#endif
+  return FcInit() == FcTrue;
+}
 
 namespace {
 
@@ -20,7 +34,7 @@ struct PatternDeleter {
 using PatternPtr = std::unique_ptr<FcPattern, PatternDeleter>;
 
 bool fontconfigReady() {
-  static const bool ready = FcInit() == FcTrue;
+  static const bool ready = initFontconfig();
   return ready;
 }
 

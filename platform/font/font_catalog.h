@@ -6,6 +6,9 @@
 
 namespace platform {
 
+// Starts fontconfig once per process; every user of fontconfig goes through it.
+bool initFontconfig();
+
 struct FontFileMatch {
   std::string file;          // operating-system path (UTF-8)
   int index = 0;             // face inside a collection

@@ -14,10 +14,7 @@
 #include <map>
 #include <memory>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
+#include "platform/font/font_catalog.h"
 #include "platform/window/message_pump.h"
 #include "platform/window/window_sdl.h"
 
@@ -107,16 +104,6 @@ bool hasJapanese(FcPattern* font) {
   if (FcPatternGetCharSet(font, FC_CHARSET, 0, &chars) != FcResultMatch || !chars) return false;
   // Hiragana, a kanji and the full-width digit one: a font without them cannot show the dialogs.
   return FcCharSetHasChar(chars, 0x3042) && FcCharSetHasChar(chars, 0x8A2D) && FcCharSetHasChar(chars, 0xFF11);
-}
-
-// Fontconfig loses a few blocks while it parses the system's configuration, once per process.
-// Its frames carry no frame pointers, so a leak report cannot tell them from an object we took
-// from it and never freed: only this one call is left out of the leak check, not the library.
-bool initFontconfig() {
-#if defined(__SANITIZE_ADDRESS__)
-  __lsan::ScopedDisabler configurationLoad;
-#endif
-  return FcInit();
 }
 
 }  // namespace

@@ -81,11 +81,19 @@ int pixelsOtherThan(const Image& image, const Rect& rect, uint32_t inside, uint3
 }  // namespace
 
 TEST(PlayerRun, BundledDemoPlaysToItsEnd) {
+#if defined(__SANITIZE_ADDRESS__)
+  // Its movies, sounds and software-drawn frames take minutes under the sanitizers; the scenes'
+  // commands are run there by their own tests.
+  GTEST_SKIP() << "the whole demo runs in the normal build";
+#endif
   TempDir game;
-  for (const char* file : {"script.dat", "arc0.dat"}) fs::copy_file(fs::path(ENGINE_BIN_DIR) / file, game.path() / file);
+  // The demo game as the build lays it out beside the program: scripts, archives and loose files.
+  for (const char* file : {"script.dat", "arc0.dat", "arc1.dat"}) fs::copy_file(fs::path(ENGINE_BIN_DIR) / file, game.path() / file);
+  for (const char* folder : {"lua", "squirrel", "sound"})
+    fs::copy(fs::path(ENGINE_BIN_DIR) / folder, game.path() / folder, fs::copy_options::recursive);
   installProgram(game);
-  // The demo holds its window for a few seconds; the sanitizer build runs slower.
-  PlayResult r = play(game, 120000);
+  // The demo plays for about a minute and a half (its waits, movies and sounds run in real time).
+  PlayResult r = play(game, 240000);
   ASSERT_EQ(r.process.exitCode, 0) << r.process.errors;
   EXPECT_NE(r.process.output.find("1から5までの二乗の和は 55 です。 21の二倍は 42 です。"), std::string::npos)
       << r.process.output;
@@ -93,6 +101,7 @@ TEST(PlayerRun, BundledDemoPlaysToItsEnd) {
   // The effect scene found its rule pictures in arc0.dat and ran every transition it names.
   EXPECT_NE(r.process.output.find("IrisOutUpDown 1, irisoutupdown 0"), std::string::npos) << r.process.output;
   EXPECT_EQ(r.process.errors.find("未対応の命令です"), std::string::npos) << r.process.errors;
+  EXPECT_EQ(r.process.errors.find("No such file"), std::string::npos) << r.process.errors;
   // Its game window is 1280x720, and that is the frame it presented.
   ASSERT_NE(r.frame, nullptr) << "no frame was presented";
   EXPECT_EQ(r.frame->width, 1280);

@@ -26,6 +26,13 @@ bool initFontconfig() {
   return FcInit() == FcTrue;
 }
 
+// Hiragana, a kanji and the full-width digit one: a face without them cannot show Japanese text.
+bool holdsJapanese(FcPattern* font) {
+  FcCharSet* chars = nullptr;
+  if (FcPatternGetCharSet(font, FC_CHARSET, 0, &chars) != FcResultMatch || !chars) return false;
+  return FcCharSetHasChar(chars, 0x3042) && FcCharSetHasChar(chars, 0x8A2D) && FcCharSetHasChar(chars, 0xFF11);
+}
+
 namespace {
 
 struct PatternDeleter {
@@ -40,12 +47,6 @@ bool fontconfigReady() {
 
 const FcChar8* fc(const std::string& s) { return reinterpret_cast<const FcChar8*>(s.c_str()); }
 
-// Hiragana, a kanji and the full-width digit one: a face without them cannot show Japanese text.
-bool holdsJapanese(FcPattern* font) {
-  FcCharSet* chars = nullptr;
-  if (FcPatternGetCharSet(font, FC_CHARSET, 0, &chars) != FcResultMatch || !chars) return false;
-  return FcCharSetHasChar(chars, 0x3042) && FcCharSetHasChar(chars, 0x8A2D) && FcCharSetHasChar(chars, 0xFF11);
-}
 
 bool hasFamily(FcPattern* font, const std::string& family) {
   FcChar8* name = nullptr;

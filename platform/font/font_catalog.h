@@ -4,10 +4,14 @@
 #include <string>
 #include <vector>
 
+typedef struct _FcPattern FcPattern;
+
 namespace platform {
 
 // Starts fontconfig once per process; every user of fontconfig goes through it.
 bool initFontconfig();
+// Whether the font holds hiragana, a kanji and the full-width digit one (Japanese text).
+bool holdsJapanese(FcPattern* font);
 
 struct FontFileMatch {
   std::string file;          // operating-system path (UTF-8)

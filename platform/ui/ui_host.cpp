@@ -99,13 +99,6 @@ void captureFrame(UiHost* host, Point size) {
   host->frameHeight = size.y;
 }
 
-bool hasJapanese(FcPattern* font) {
-  FcCharSet* chars = nullptr;
-  if (FcPatternGetCharSet(font, FC_CHARSET, 0, &chars) != FcResultMatch || !chars) return false;
-  // Hiragana, a kanji and the full-width digit one: a font without them cannot show the dialogs.
-  return FcCharSetHasChar(chars, 0x3042) && FcCharSetHasChar(chars, 0x8A2D) && FcCharSetHasChar(chars, 0xFF11);
-}
-
 }  // namespace
 
 bool findJapaneseFont(std::string& file, std::string& family) {
@@ -122,7 +115,7 @@ bool findJapaneseFont(std::string& file, std::string& family) {
     if (!match) continue;
     FcChar8* path = nullptr;
     FcChar8* fam = nullptr;
-    if (result == FcResultMatch && hasJapanese(match) &&
+    if (result == FcResultMatch && holdsJapanese(match) &&
         FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch &&
         FcPatternGetString(match, FC_FAMILY, 0, &fam) == FcResultMatch) {
       file = reinterpret_cast<const char*>(path);

@@ -10,6 +10,7 @@
 #include "image/image.h"
 #include "image/png.h"
 #include "platform/os/text_encoding.h"
+#include "savedata/data_container.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 
@@ -78,34 +79,94 @@ int pixelsOtherThan(const Image& image, const Rect& rect, uint32_t inside, uint3
   return count;
 }
 
+
+// The demo game as the build lays it out beside the program: scripts, archives, loose files and the
+// empty save.dat that keeps its saves in the game folder.
+void installDemo(const TempDir& game) {
+  for (const char* file : {"script.dat", "arc0.dat", "arc1.dat", "save.dat"})
+    fs::copy_file(fs::path(ENGINE_BIN_DIR) / file, game.path() / file);
+  for (const char* folder : {"lua", "squirrel", "sound"})
+    fs::copy(fs::path(ENGINE_BIN_DIR) / folder, game.path() / folder, fs::copy_options::recursive);
+  installProgram(game);
+  // A settings file of one line: the picture is drawn straight into the back buffer, unscaled, so
+  // the presented frame is the game screen whatever size the window is fitted to.
+  fs::create_directories(game.path() / "save");
+  ASSERT_EQ(saveDataZlib(game.file("save/setting.dat").c_str(), 1, "Interpolation=0\n"), 0);
+}
+
+// Asks the demo to play itself through, as tools/play.sh does where there is no display: its
+// screenshots go to shots/ of the game folder; "load" starts from the last run's save.
+std::string askForAutoPlay(const TempDir& game, const std::string& start) {
+  const fs::path shots = game.path() / "shots";
+  fs::create_directories(shots);
+  game.write("autoplay.txt", shots.string() + "/|" + start);
+  return shots.string();
+}
+
+ImagePtr loadPngFile(const std::string& path) {
+  const std::string png = TempDir::read(path);
+  return ImagePtr(png.empty() ? nullptr : loadPngImage(png.data(), static_cast<int>(png.size())));
+}
+
+// Pixels outside the excluded rectangle whose colour differs from the expected picture's by more
+// than one step in a channel (software GL may round a blend either way).
+int pixelsUnlike(const Image& frame, const Image& expected, const Rect& excluded) {
+  if (frame.width != expected.width || frame.height != expected.height) return -1;
+  int count = 0;
+  for (int y = 0; y < frame.height; ++y)
+    for (int x = 0; x < frame.width; ++x) {
+      if (excluded.contains(x, y)) continue;
+      const uint32_t a = frame.pixels[y * frame.width + x], b = expected.pixels[y * expected.width + x];
+      for (int shift = 0; shift < 24; shift += 8) {
+        const int d = int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF);
+        if (d > 1 || d < -1) {
+          ++count;
+          break;
+        }
+      }
+    }
+  return count;
+}
+
 }  // namespace
 
 TEST(PlayerRun, BundledDemoPlaysToItsEnd) {
 #if defined(__SANITIZE_ADDRESS__)
-  // Its movies, sounds and software-drawn frames take minutes under the sanitizers; the scenes'
+  // Its movies, sounds and software-drawn frames take long under the sanitizers; the scenes'
   // commands are run there by their own tests.
   GTEST_SKIP() << "the whole demo runs in the normal build";
 #endif
   TempDir game;
-  // The demo game as the build lays it out beside the program: scripts, archives and loose files.
-  for (const char* file : {"script.dat", "arc0.dat", "arc1.dat"}) fs::copy_file(fs::path(ENGINE_BIN_DIR) / file, game.path() / file);
-  for (const char* folder : {"lua", "squirrel", "sound"})
-    fs::copy(fs::path(ENGINE_BIN_DIR) / folder, game.path() / folder, fs::copy_options::recursive);
-  installProgram(game);
-  // The demo plays for about a minute and a half (its waits, movies and sounds run in real time).
-  PlayResult r = play(game, 240000);
+  installDemo(game);
+  askForAutoPlay(game, "");
+  // In auto mode the demo plays itself through in well under a minute and ends by itself.
+  PlayResult r = play(game, 90000);
   ASSERT_EQ(r.process.exitCode, 0) << r.process.errors;
   EXPECT_NE(r.process.output.find("1から5までの二乗の和は 55 です。 21の二倍は 42 です。"), std::string::npos)
       << r.process.output;
   EXPECT_NE(r.process.output.find("ようこそ、第一章へ。"), std::string::npos) << r.process.output;
   // The effect scene found its rule pictures in arc0.dat and ran every transition it names.
   EXPECT_NE(r.process.output.find("IrisOutUpDown 1, irisoutupdown 0"), std::string::npos) << r.process.output;
-  EXPECT_EQ(r.process.errors.find("未対応の命令です"), std::string::npos) << r.process.errors;
+  // Every scene took its screenshot, in the order of the story, and the run reached its end.
+  size_t at = 0;
+  for (const char* scene : {"[title]", "[guide]", "[lua]", "[sprites]", "[sound]", "[effects]", "[backlog]",
+                            "[movie]", "[squirrel]", "[ending]", "自動再生の終わり"}) {
+    const size_t found = r.process.output.find(scene, at);
+    EXPECT_NE(found, std::string::npos) << scene << " in " << r.process.output;
+    if (found != std::string::npos) at = found;
+  }
+  EXPECT_EQ(r.process.errors.find("[Error]"), std::string::npos) << r.process.errors;
   EXPECT_EQ(r.process.errors.find("No such file"), std::string::npos) << r.process.errors;
-  // Its game window is 1280x720, and that is the frame it presented.
+  // The last frame is the ending: the night picture the build painted, the word "おわり" in the
+  // middle, the characters gone and the message window hidden.
   ASSERT_NE(r.frame, nullptr) << "no frame was presented";
-  EXPECT_EQ(r.frame->width, 1280);
-  EXPECT_EQ(r.frame->height, 720);
+  ASSERT_EQ(r.frame->width, 1280);
+  ASSERT_EQ(r.frame->height, 720);
+  ImagePtr night = loadPngFile(std::string(ENGINE_DEMO_PICTURE_DIR) + "/bg/night.png");
+  ASSERT_NE(night, nullptr);
+  const Rect words{640 - 120, 300 - 50, 240, 100};
+  EXPECT_EQ(pixelsUnlike(*r.frame, *night, words), 0);
+  EXPECT_GT(pixelsUnlike(*r.frame, *night, Rect{0, 0, 0, 0}), 500) << "the word of the ending is missing";
 }
 
 TEST(PlayerRun, GameWithArchivesDrawsItsScreen) {

@@ -84,8 +84,11 @@ TEST(ReleaseProgram, SavedSettingIsReadByTheNextRun) {
 // silent before the scene returns.
 TEST(ReleaseProgram, DemoSoundScenePlaysIntoTheMix) {
   TempDir game;
-  const std::string scene = TempDir::read(std::string(ENGINE_SOURCE_DIR) + "/tools/demo/game/script/scene_sound.txt");
+  const std::string demo = std::string(ENGINE_SOURCE_DIR) + "/tools/demo/game/script/";
+  const std::string scene = TempDir::read(demo + "scene_sound.txt");
+  const std::string words = TempDir::read(demo + "words.txt");  // the demo's own words the scene uses
   ASSERT_FALSE(scene.empty());
+  ASSERT_FALSE(words.empty());
   const std::filesystem::path bin(ENGINE_BIN_DIR);
   for (const char* f : {"bgm.ogg", "chime.wav", "voice.ogg"})
     game.write(std::string("sound/") + f, TempDir::read((bin / "sound" / f).string()));
@@ -93,8 +96,10 @@ TEST(ReleaseProgram, DemoSoundScenePlaysIntoTheMix) {
   const std::string capture = game.file("mix.raw");
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
-  ProcessResult r = playGame(game, {{"script/0.txt", "gosub *scene_sound\nprint 'end'\nend\n"},
-                                    {"script/scene_sound.txt", platform::utf8ToSjis(scene).value_or("")}});
+  // As the demo starts: its words, then the sound system (made once, at start-up).
+  ProcessResult r = playGame(game, {{"script/0.txt", "gosub *demo_words\nsd_create\ngosub *scene_sound\nprint 'end'\nend\n"},
+                                    {"script/scene_sound.txt", platform::utf8ToSjis(scene).value_or("")},
+                                    {"script/words.txt", platform::utf8ToSjis(words).value_or("")}});
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   unsetenv("SDL_DISKAUDIOFILE");
   ASSERT_EQ(r.exitCode, 0) << r.errors;

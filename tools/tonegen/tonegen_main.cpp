@@ -1,5 +1,6 @@
 // tonegen OUTDIR: writes the demo game's sounds into OUTDIR/sound: "bgm.ogg" (eight seconds of
-// music whose loop tag repeats seconds 2 to 8), "chime.wav" (a bell) and "voice.ogg" (a sung vowel).
+// music whose loop tag repeats seconds 2 to 8), "chime.wav" (a bell), "click.wav" (a button's tick)
+// and the sung vowels "voice.ogg", "voice_amber.ogg" and "voice_wick.ogg" (one voice per speaker).
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -60,14 +61,23 @@ std::string chime() {
   });
 }
 
-// A sung "a": a gliding voice pitch through two formants, with a slow vibrato.
-std::string voice() {
-  const int frames = kRate * 5 / 2;
+// A short tick for buttons: a high partial under a very fast decay.
+std::string click() {
+  const int frames = kRate / 20;
+  return makeWave(2, kRate, frames, [](int i, int) {
+    const double t = double(i) / kRate;
+    return clip(std::exp(-t * 120) * std::sin(2 * kPi * 2400 * t) * 12000.0);
+  });
+}
+
+// A sung "a": a gliding voice pitch (base Hz) through two formants, with a slow vibrato.
+std::string voice(double base, double seconds) {
+  const int frames = int(kRate * seconds);
   double phase = 0;
   std::vector<int16_t> samples(static_cast<size_t>(frames));
   for (int i = 0; i < frames; ++i) {
     const double t = double(i) / kRate;
-    const double pitch = 220.0 * (1.0 + 0.08 * std::sin(2 * kPi * 0.4 * t)) * (1.0 + 0.01 * std::sin(2 * kPi * 5.5 * t));
+    const double pitch = base * (1.0 + 0.08 * std::sin(2 * kPi * 0.4 * t)) * (1.0 + 0.01 * std::sin(2 * kPi * 5.5 * t));
     phase += 2 * kPi * pitch / kRate;
     double v = 0;
     for (int h = 1; h <= 20; ++h) {
@@ -76,7 +86,7 @@ std::string voice() {
                               0.15 / h;
       v += formants * std::sin(phase * h);
     }
-    const double env = std::fmin(1.0, t * 8) * std::fmin(1.0, (2.5 - t) * 4);
+    const double env = std::fmin(1.0, t * 8) * std::fmin(1.0, (seconds - t) * 4);
     samples[size_t(i)] = clip(v * env * 7000.0);
   }
   return makeOggVorbis(1, kRate, frames, [&](int i, int) { return samples[size_t(i)]; }, {"TITLE=demo voice"});
@@ -99,7 +109,9 @@ int main(int argc, char** argv) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   const bool ok = writeFile(folder / "bgm.ogg", music()) && writeFile(folder / "chime.wav", chime()) &&
-                  writeFile(folder / "voice.ogg", voice());
+                  writeFile(folder / "click.wav", click()) && writeFile(folder / "voice.ogg", voice(220.0, 2.5)) &&
+                  writeFile(folder / "voice_amber.ogg", voice(330.0, 1.2)) &&
+                  writeFile(folder / "voice_wick.ogg", voice(165.0, 1.2));
   if (!ok) {
     std::fprintf(stderr, "tonegen: cannot write into %s\n", folder.string().c_str());
     return 1;

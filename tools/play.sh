@@ -16,7 +16,7 @@ fi
 # Headless: a software GL context without a window system, audio that runs at the real rate.
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 export MESA_GL_VERSION_OVERRIDE=3.3 MESA_GLSL_VERSION_OVERRIDE=330
-export LP_NUM_THREADS=${LP_NUM_THREADS:-0} MESA_SHADER_CACHE_DISABLE=${MESA_SHADER_CACHE_DISABLE:-true}
+export MESA_SHADER_CACHE_DISABLE=${MESA_SHADER_CACHE_DISABLE:-true}
 export ENGINE_HEADLESS=1
 shots="$build/demo-shots"
 rm -rf "$shots"
@@ -25,6 +25,7 @@ mkdir -p "$shots"
 printf '%s/|' "$shots" | iconv -f UTF-8 -t CP932 > autoplay.txt
 status=0
 timeout 120 ./Release "$@" || status=$?
+echo
 rm -f autoplay.txt
 echo "The demo played itself through (no display); its screenshots are in $shots"
 ls "$shots"

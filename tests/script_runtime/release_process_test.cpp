@@ -96,8 +96,9 @@ TEST(ReleaseProgram, DemoSoundScenePlaysIntoTheMix) {
   const std::string capture = game.file("mix.raw");
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
-  // As the demo starts: its words, then the sound system (made once, at start-up).
-  ProcessResult r = playGame(game, {{"script/0.txt", "gosub *demo_words\nsd_create\ngosub *scene_sound\nprint 'end'\nend\n"},
+  // As the demo starts: its words, then the sound system (made once, at start-up); the scene goes
+  // on to the story's next scene, here the end.
+  ProcessResult r = playGame(game, {{"script/0.txt", "gosub *demo_words\nsd_create\ngoto *scene_sound\n*story_next\nprint 'end'\nend\n"},
                                     {"script/scene_sound.txt", platform::utf8ToSjis(scene).value_or("")},
                                     {"script/words.txt", platform::utf8ToSjis(words).value_or("")}});
   setenv("SDL_AUDIODRIVER", "dummy", 1);

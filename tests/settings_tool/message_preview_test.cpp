@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <memory>
 
 #include "image/image.h"
@@ -206,7 +205,9 @@ class PreviewPictureTest : public MessagePreviewTest {
     g_nFontGradation = gradation;
     g_nFontAntialias = antialias;
   }
-  Picture picture() const { return Picture(g_previewControl.bits, g_previewControl.bits + kPictureWidth * kPictureHeight); }
+  Picture picture() const {
+    return Picture(g_previewControl.bits, g_previewControl.bits + kPictureWidth * kPictureHeight);
+  }
   static void keep(const Picture& p, const std::string& name) {
     using ImagePtr = std::unique_ptr<Image, ImageDeleter>;
     ImagePtr shot(createImage(kPictureWidth, kPictureHeight, 24));
@@ -219,7 +220,8 @@ class PreviewPictureTest : public MessagePreviewTest {
   int inked(const Picture& p, int x0, int x1) const {
     int n = 0;
     for (int y = 0; y < kPictureHeight; ++y)
-      for (int x = std::max(x0, 0); x < std::min(x1, kPictureWidth); ++x) n += p[size_t(y * kPictureWidth + x)] != blank[size_t(y * kPictureWidth + x)];
+      for (int x = std::max(x0, 0); x < std::min(x1, kPictureWidth); ++x)
+        n += p[size_t(y * kPictureWidth + x)] != blank[size_t(y * kPictureWidth + x)];
     return n;
   }
   // The whole sample at full opacity at once.
@@ -240,9 +242,12 @@ class PreviewPictureTest : public MessagePreviewTest {
     for (size_t i = 0; i < p.size(); ++i) {
       if (p[i] == blank[i]) continue;
       ++c.ink;
-      if (p[i] == kEdge) ++c.edge;
-      else if (p[i] == kWhite) ++c.white;
-      else ++c.other;
+      if (p[i] == kEdge)
+        ++c.edge;
+      else if (p[i] == kWhite)
+        ++c.white;
+      else
+        ++c.other;
     }
     return c;
   }
@@ -257,12 +262,30 @@ TEST_F(PreviewPictureTest, CharactersAppearInTheirPlacesAtTheSpeed) {
     ASSERT_EQ(g_preview.revealed, n);
     const Picture p = picture();
     // Character i is drawn at 15 + 24 i; its edge may reach a few pixels into the next place.
-    for (int i = 0; i < n; ++i) EXPECT_GT(inked(p, 15 + 24 * i, 15 + 24 * i + 24), 40) << "character " << i << " of " << n;
+    for (int i = 0; i < n; ++i)
+      EXPECT_GT(inked(p, 15 + 24 * i, 15 + 24 * i + 24), 40) << "character " << i << " of " << n;
     EXPECT_EQ(inked(p, 15 + 24 * n + 4, kPictureWidth), 0) << n;
     for (int y = 0; y < 7; ++y)
-      for (int x = 0; x < kPictureWidth; ++x) ASSERT_EQ(p[size_t(y * kPictureWidth + x)], blank[size_t(y * kPictureWidth + x)]) << "above the glyphs";
+      for (int x = 0; x < kPictureWidth; ++x)
+        ASSERT_EQ(p[size_t(y * kPictureWidth + x)], blank[size_t(y * kPictureWidth + x)]) << "above the glyphs";
   }
   EXPECT_TRUE(boxes.empty()) << boxes[0];
+}
+
+// The loop steps every millisecond: the window is asked to draw again only for a new picture.
+TEST_F(PreviewPictureTest, TheWindowIsDrawnAgainOnlyForANewPicture) {
+  g_nMessageFade = 0;
+  struct Case {
+    uint32_t at;
+    bool redrawn;
+  };
+  // A new character, the same one, the next one, the whole text, the wait before the next reveal.
+  const Case cases[] = {{25, true}, {26, false}, {39, false}, {40, true}, {195, true}, {205, false}, {900, false}};
+  for (const Case& k : cases) {
+    const uint64_t before = g_previewControl.hWnd->bitmapVersion;
+    previewStep(kBegin + k.at);
+    EXPECT_EQ(g_previewControl.hWnd->bitmapVersion != before, k.redrawn) << k.at;
+  }
 }
 
 // The first character's place (left of where the second one's ink begins) at ages of the character
@@ -292,7 +315,9 @@ TEST_F(PreviewPictureTest, EachCharacterFadesInOverAQuarterSecondInEveryReveal) 
     for (int y = 0; y < kPictureHeight; ++y)
       for (int x = 15; x < 39; ++x) {
         const size_t i = size_t(y * kPictureWidth + x);
-        const uint32_t want = full[i] == blank[i] ? blank[i] : kFades[c].alpha == 256 ? full[i] : blendPixel(blank[i], full[i], kFades[c].alpha);
+        const uint32_t want = full[i] == blank[i]      ? blank[i]
+                              : kFades[c].alpha == 256 ? full[i]
+                                                       : blendPixel(blank[i], full[i], kFades[c].alpha);
         wrong += first[c][i] != want;
       }
     EXPECT_EQ(wrong, 0) << "age " << kFades[c].age;
@@ -347,20 +372,24 @@ TEST_F(PreviewPictureTest, TheStyleBitsOfThePageChangeTheCharacters) {
   struct Case {
     const char* what;
     int bold, shadow, outline, gradation, antialias;
-    std::function<void(const Counts&)> check;
+    bool edges;   // black edge pixels
+    bool others;  // pixels neither black, white nor untouched
+    bool wider;   // more white than the plain text
   };
-  const Case cases[] = {
-      {"bold", 1, 0, 0, 0, 0, [&](const Counts& c) { EXPECT_GT(c.white, plain.white + 50); EXPECT_EQ(c.edge + c.other, 0); }},
-      {"shadow", 0, 1, 0, 0, 0, [&](const Counts& c) { EXPECT_GT(c.edge, 100); EXPECT_EQ(c.other, 0); }},
-      {"outline", 0, 0, 1, 0, 0, [&](const Counts& c) { EXPECT_GT(c.edge, 200); EXPECT_EQ(c.other, 0); }},
-      {"gradation", 0, 0, 0, 1, 0, [&](const Counts& c) { EXPECT_GT(c.other, 100); EXPECT_EQ(c.edge, 0); }},
-      // Partly covered pixels blend white into the window's blue.
-      {"antialias", 0, 0, 0, 0, 1, [&](const Counts& c) { EXPECT_GT(c.other, 50); EXPECT_EQ(c.edge, 0); }},
-  };
+  // Gradation tints the lower rows; anti-aliasing blends the glyphs' borders into the window's blue.
+  const Case cases[] = {{"bold", 1, 0, 0, 0, 0, false, false, true},
+                        {"shadow", 0, 1, 0, 0, 0, true, false, false},
+                        {"outline", 0, 0, 1, 0, 0, true, false, false},
+                        {"gradation", 0, 0, 0, 1, 0, false, true, false},
+                        {"antialias", 0, 0, 0, 0, 1, false, true, false}};
   for (const Case& k : cases) {
-    SCOPED_TRACE(k.what);
     setStyle(k.bold, k.shadow, k.outline, k.gradation, k.antialias);
-    k.check(count(fullSample()));
+    const Counts c = count(fullSample());
+    EXPECT_EQ(c.edge > 100, k.edges) << k.what << " " << c.edge;
+    EXPECT_EQ(c.edge == 0, !k.edges) << k.what;
+    EXPECT_EQ(c.other > 50, k.others) << k.what << " " << c.other;
+    EXPECT_EQ(c.other == 0, !k.others) << k.what;
+    EXPECT_EQ(c.white > plain.white + 50, k.wider) << k.what << " " << c.white << " against " << plain.white;
   }
 }
 

@@ -13,6 +13,7 @@
 #include "core/error_report.h"
 #include "display/engine_hooks.h"
 #include "display/screen_modes.h"
+#include "platform/audio/audio.h"
 #include "savedata/save_state.h"
 #include "savedata/settings_store.h"
 #include "script_runtime/engine_wiring.h"
@@ -26,6 +27,8 @@
 #include "sprite/sprite_motion.h"
 #include "sprite/sprite_slots.h"
 #include "support/command_runner.h"
+#include "support/sound_files.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -392,6 +395,29 @@ TEST_F(SnapshotText, SoundsFromRequestsAndFromWhatTheChannelsPlay) {
   EXPECT_EQ(lineOf(text, "Sound5"), "Sound5=bgm/fading.ogg,0,30,0,0");
   EXPECT_EQ(lineOf(text, "Sound0"), "");
   EXPECT_EQ(lineOf(text, "Sound10"), "");
+}
+
+TEST_F(SnapshotText, APlayingChannelWritesWhereItIsAPausedOneZero) {
+  TempDir dir;
+  const std::string wave =
+      dir.write("loop.wav", makeWave(2, 22050, 220500, [](int i, int c) { return int16_t(i * 2 + c); }));
+  platform::selectAudioDriver("dummy", nullptr);
+  runCommand("sd_create");
+  for (int c : {1, 3}) {
+    runCommand("sd", std::to_string(c) + ", '" + wave + "', 0, 0, 90, 0, 0, 0");
+    g_aSoundChannel[c].seekSoundSample(20000);
+  }
+  g_aSoundChannel[3].pauseSound(1);
+  ASSERT_GE(g_aSoundChannel[3].nowSample(), 20000) << "the paused stream stands past its start";
+
+  const std::string text = snapshot();
+  const std::string playing = lineOf(text, "Sound1");
+  ASSERT_EQ(playing.substr(0, playing.rfind(',') + 1), "Sound1=" + wave + ",0,90,0,");
+  const long position = std::stol(playing.substr(playing.rfind(',') + 1));
+  EXPECT_GE(position, 20000);
+  EXPECT_LT(position, 220500);
+  EXPECT_EQ(lineOf(text, "Sound3"), "Sound3=" + wave + ",0,90,0,0");
+  shutdownSound();
 }
 
 TEST_F(SnapshotText, APendingStopIsNotSavedButStillHappens) {

@@ -12,6 +12,7 @@
 #include "commands/input_commands.h"
 #include "commands/lookahead_commands.h"
 #include "commands/play_mode_commands.h"
+#include "commands/save_snapshot_commands.h"
 #include "commands/message_commands.h"
 #include "commands/screen_commands.h"
 #include "commands/script_loading_commands.h"
@@ -178,8 +179,8 @@ const CommandEntry kCommands[] = {
     COMMAND(saveSetting, bodySaveSetting, 0),
     COMMAND(saveAlready, bodySaveAlready, 0),
     // Save-slot commands
-    PENDING(makeSave, 0),
-    PENDING(clearSave, 0),
+    COMMAND(makeSave, bodyMakeSave, 0),
+    COMMAND(clearSave, bodyClearSave, 0),
     PENDING(pushSave, 0),
     PENDING(saveSave, 0),
     PENDING(loadSave, 0),

@@ -26,9 +26,9 @@ std::vector<std::string> logSpriteValues(std::vector<std::string> pieces) {
   std::vector<std::string> values;
   for (size_t i = 0; i < pieces.size(); ++i) {
     std::string value = pieces[i];
-    while (!value.empty() && separators(value) < kLogItemSeparatorsMin && i + 1 < pieces.size())
+    while (!trimBlanks(value).empty() && separators(value) < kLogItemSeparatorsMin && i + 1 < pieces.size())
       value += "," + pieces[++i];
-    values.push_back(std::move(value));
+    values.emplace_back(trimBlanks(value));
   }
   return values;
 }

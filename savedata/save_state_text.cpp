@@ -46,13 +46,13 @@ SaveValues SaveText::values(const std::string& key) const {
 std::vector<std::string> SaveText::plainPieces(const std::string& key) const {
   auto it = raw_.find(key);
   if (it == raw_.end()) return {};
-  std::vector<std::string> pieces = splitByChar(it->second.c_str(), it->second.size(), ',');
-  for (std::string& p : pieces) p = std::string(trimBlanks(p));
-  return pieces;
+  return splitByChar(it->second.c_str(), it->second.size(), ',');
 }
 
 SaveValues SaveText::plainValues(const std::string& key, size_t count) const {
-  return SaveValues(joinLeadingPieces(plainPieces(key), count));
+  std::vector<std::string> values = joinLeadingPieces(plainPieces(key), count);
+  for (std::string& v : values) v = std::string(trimBlanks(v));
+  return SaveValues(std::move(values));
 }
 
 std::string SaveText::rawValue(const std::string& key) const {

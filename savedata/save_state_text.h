@@ -35,6 +35,7 @@ class SaveText {
   // The values split at every "," (quotes are plain text there) and trimmed; with a count, the
   // surplus at the front is joined back into the first value (see joinLeadingPieces).
   SaveValues plainValues(const std::string& key, size_t count = 0) const;
+  // The same pieces untrimmed, for joining back texts that held commas.
   std::vector<std::string> plainPieces(const std::string& key) const;
   // The line's value as written, trimmed ("" when the key is missing).
   std::string rawValue(const std::string& key) const;

@@ -10,6 +10,7 @@
 #include "commands/log_sprites.h"
 #include "core/convert.h"
 #include "core/crc.h"
+#include "commands/sound_commands.h"
 #include "savedata/save_state.h"
 #include "savedata/save_state_text.h"
 #include "script_runtime/main_loop.h"
@@ -20,7 +21,10 @@
 #include "sprite/quake.h"
 #include "sprite/sprite_motion.h"
 #include "sprite/text_object.h"
+#include "sound/sound_channel.h"
+#include "support/command_runner.h"
 #include "support/save_state_texts.h"
+#include "support/sound_files.h"
 
 namespace {
 
@@ -337,6 +341,55 @@ TEST_F(SaveReaderTest, ShortAndBrokenLinesReadMissingValuesAsZero) {
   EXPECT_EQ(g_nMessX, 1);
   EXPECT_EQ(g_nBacklogPos, 0);
   EXPECT_EQ(g_nScriptLine, 0);
+}
+
+class SaveReaderSoundTest : public SaveReaderTest {
+ protected:
+  void SetUp() override {
+    SaveReaderTest::SetUp();
+    runCommand("sd_create");
+    const SampleFn tone = [](int i, int c) { return int16_t((i * 37 + c) % 2000); };
+    put("bgm.wav", makeWave(2, 44100, 44100, tone));
+    put("old.wav", makeWave(2, 44100, 44100, tone));
+    put("voice.wav", makeWave(2, 44100, 44100, tone));
+  }
+  void TearDown() override {
+    clearPendingSounds();
+    shutdownSound();
+    g_nHardwareSound = 0;
+    SaveReaderTest::TearDown();
+  }
+};
+
+TEST_F(SaveReaderSoundTest, SavedSoundsFadeInAndVoicesPlayOn) {
+  for (int hardware : {0, 1}) {
+    SCOPED_TRACE(hardware);
+    g_nHardwareSound = hardware;
+    ASSERT_EQ(startSoundRequest(1, "old.wav", 0, 0, 100, 0, 0, 0), 0);
+    ASSERT_EQ(startSoundRequest(2, "old.wav", 0, 0, 100, 0, 0, 0), 0);
+    ASSERT_EQ(startSoundRequest(20, "voice.wav", 0, 0, 100, 0, 0, 0), 0);
+    ASSERT_EQ(startSoundRequest(3, "old.wav", 0, 5000, 100, 0, 0, 0), 0);  // a delayed start
+    read("Sound1=bgm.wav,0,80,-20,22050\nSound4=../voice.wav,1,100,0,0\nSound5=missing.wav,1,100,0,0\n");
+    SoundChannel& bgm = g_aSoundChannel[1];
+    EXPECT_EQ(bgm.getFileName(), "bgm.wav");
+    EXPECT_EQ(bgm.getStatus(), 0);
+    EXPECT_EQ(bgm.loopsLeft.load(), -1);  // saved loops 0: endless
+    EXPECT_EQ(bgm.volumeFadeMs.load(), 1000);
+    EXPECT_EQ(bgm.volumeTarget.load(), 80);
+    EXPECT_EQ(bgm.pan.load(), -20);
+    const int position = bgm.nowSample();
+    if (hardware)
+      EXPECT_GE(position, 22050);
+    else
+      EXPECT_LT(position, 22050);
+    EXPECT_NE(g_aSoundChannel[2].getStatus(), 0);
+    EXPECT_NE(g_aSoundChannel[4].getStatus(), 0);
+    EXPECT_EQ(g_aSoundChannel[4].getFileName(), "");
+    EXPECT_EQ(g_aSoundChannel[20].getStatus(), 0);
+    EXPECT_TRUE(g_mapPendingSound.empty());
+    g_aSoundChannel[20].stopSound(0);
+    g_aSoundChannel[1].stopSound(0);
+  }
 }
 
 TEST(SavePathCheck, AcceptsOnlyRelativePathsInsideTheGame) {

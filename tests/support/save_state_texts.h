@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 // One "Image" line's values (the 53 of the line in their order).
 struct SavedImage {
@@ -104,4 +106,32 @@ inline std::string goldenSaveText() {
   s += "String=g_name='Ann, Lee',\n";
   s += "File=0,12\n";
   return s;
+}
+
+// Texts for the fuzzing seeds: the scene and the hostile variants the reader must refuse or cut.
+inline std::vector<std::pair<std::string, std::string>> saveStateSeedTexts() {
+  std::vector<std::pair<std::string, std::string>> seeds{{"golden", goldenSaveText()}};
+  SavedImage folded;
+  folded.n = 4;
+  folded.name = "bg/it's,1.png";
+  folded.mask = "../m.png";
+  folded.face = "\x01";
+  folded.width = 8;
+  folded.height = 6;
+  std::string hostile = imageLine(folded) + motionLine("S", 4, 0, 100, 0, 1, 0, 0, 500, 0, "../evil.png");
+  hostile += "msgBuffer0=It's a page, with commas,Bob\n";
+  hostile += "msgImage0=" + logSpriteValue("bg/a,b.png", "", 7, 0) + logSpriteValue("/etc/x", "", 0, 0) + "\n";
+  hostile += "Integer=g_a=5,g_c=1+2,x=4,\nString=g_s='a,b',g_t=bad,\nSound1=../s.wav,0,100,0,0\n";
+  hostile += "File2=4HK,-9\nComment=a, b\n";
+  seeds.emplace_back("hostile", hostile);
+  std::string wide = "x";
+  for (int i = 0; i < 1200; ++i) wide += "\x82\xA0";
+  SavedImage text;
+  text.n = 8;
+  text.name = wide.substr(0, 301);
+  text.face = wide.substr(0, 41);
+  text.fontSize = 12;
+  seeds.emplace_back("long", imageLine(text) + "msgBuffer1=" + wide + "," + wide.substr(0, 301) + "\n");
+  seeds.emplace_back("short", "Image5=bg/a.png\nImageX5_0=\nScQ=\nScXYWH=1\nMassage=\nmsgImage2=|||,\nFile=\n");
+  return seeds;
 }

@@ -104,15 +104,17 @@ void eraseSavedNames(Map& map) {
     it = it->first.compare(0, 2, "g_") == 0 ? map.erase(it) : std::next(it);
 }
 
-// Every saved sprite goes; a sprite marked not to be saved stays as it is.
+// Every saved sprite goes; a sprite marked not to be saved stays as it is. A sprite whose only
+// buffer is the second (loaded, not yet shown) is judged by that one, so it is not left behind
+// in a zeroed slot.
 void resetSprites() {
   for (int n = 0; n < kSpriteCount; ++n) {
     SpriteSlot& slot = g_aSpriteSlot[n];
-    Sprite** first = spriteBuffer(n, 0);
-    if (*first && ((*first)->attributes & kSpriteNotSaved)) continue;
-    if (*first) {
-      const int group = (*first)->group;
-      destroySprite(first);
+    Sprite** judged = *spriteBuffer(n, 0) ? spriteBuffer(n, 0) : spriteBuffer(n, 1);
+    if (*judged && ((*judged)->attributes & kSpriteNotSaved)) continue;
+    if (*judged) {
+      const int group = (*judged)->group;
+      destroySprite(spriteBuffer(n, 0));
       destroySprite(spriteBuffer(n, 1));
       unlinkSpriteLayer(n, group);
       rememberSpriteText(&slot, "");

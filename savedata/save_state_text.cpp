@@ -1,12 +1,16 @@
 // Save-state text reading: the line index, the value accessors and the checks of saved texts.
 #include "savedata/save_state_text.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/convert.h"
 #include "core/sjis.h"
 
 namespace {
 
 const std::string kEmpty;
+constexpr float kSavedRealLimit = 1.0e7f;
 
 // Raw value text by key, the last line of a key winning; the lines are found as the key-value
 // reader finds them (a last line without its line feed does not count).
@@ -33,7 +37,13 @@ int32_t SaveValues::dec(size_t i) const { return stoi10(text(i)); }
 uint32_t SaveValues::udec(size_t i) const { return stol10(text(i)); }
 uint32_t SaveValues::hex(size_t i) const { return stoi16(text(i)); }
 uint64_t SaveValues::base32(size_t i) const { return stoll32(text(i)); }
-float SaveValues::real(size_t i) const { return stof10(text(i)); }
+float SaveValues::real(size_t i) const {
+  // The engine turns positions and scales into integers (times 100 for percent): a value a script
+  // could never have set, or no number at all, must not reach those conversions.
+  const float value = stof10(text(i));
+  if (!std::isfinite(value)) return 0.0f;
+  return std::clamp(value, -kSavedRealLimit, kSavedRealLimit);
+}
 
 SaveText::SaveText(const char* text, size_t length)
     : values_(parseKeyValueText(text, length)), raw_(indexRawLines(text, length)) {}

@@ -20,7 +20,7 @@ class SaveValues {
   uint32_t udec(size_t i) const;
   uint32_t hex(size_t i) const;
   uint64_t base32(size_t i) const;
-  float real(size_t i) const;
+  float real(size_t i) const;  // finite, within +-1e7
 
  private:
   std::vector<std::string> values_;

@@ -67,6 +67,7 @@ void fillSlot(SpriteSlot& slot, const SaveValues& v) {
 }
 
 int buildTextSprite(Sprite** front, SpriteSlot& slot) {
+  if (!isSavedFontSize(slot.fontSize)) return 0;
   g_strSpriteText.setFont(slot.fontFace, slot.fontSize, slot.fontStyle);
   g_strSpriteText.setTextColor(slot.textColor[0], slot.textColor[1], slot.textColor[2]);
   const int ok = createStringSprite(front, &slot, slot.name, int(std::strlen(slot.name)), slot.fontSize);

@@ -212,7 +212,7 @@ void readFonts(const SaveText& save) {
   copySlotText(style.face, sizeof style.face, v.text(5));
   style.style = int32_t(v.hex(6));
   for (size_t i = 0; i < 3; ++i) style.color[i] = v.hex(7 + i);
-  style.size = v.dec(10);
+  if (isSavedFontSize(v.dec(10))) style.size = v.dec(10);
 }
 
 void readWindow(const SaveText& save) {
@@ -221,7 +221,10 @@ void readWindow(const SaveText& save) {
   int* words[] = {&g_nMessX,        &g_nMessY,        &g_nMessSpare,   &g_nMessFontSize,   &g_nMessLineHeight,
                   &g_nMessCharGap,  &g_nMessLineGap,  &g_nMessWidth,   &g_nMessHeight,     &g_nLogFontSize,
                   &g_nLogLineHeight, &g_nLogCharGap,  &g_nLogLineGap,  &g_nLogWidth,       &g_nLogHeight};
+  const int messageSize = g_nMessFontSize, logSize = g_nLogFontSize;
   for (size_t i = 0; i < sizeof words / sizeof words[0]; ++i) *words[i] = v.dec(i);
+  if (!isSavedFontSize(g_nMessFontSize)) g_nMessFontSize = messageSize;
+  if (!isSavedFontSize(g_nLogFontSize)) g_nLogFontSize = logSize;
 }
 
 void applyFonts() {

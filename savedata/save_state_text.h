@@ -49,6 +49,11 @@ class SaveText {
 // so that exactly `count` remain (fewer pieces stay as they are).
 std::vector<std::string> joinLeadingPieces(std::vector<std::string> pieces, size_t count);
 
+// Font sizes a save may set (text sprites, the message and log text): larger ones are no text a
+// screen can show and overflow the sizes computed from them.
+constexpr int kMaxSavedFontSize = 4096;
+inline bool isSavedFontSize(int size) { return size >= 0 && size <= kMaxSavedFontSize; }
+
 // At most maxBytes of text, cut before a double-byte character that would not fit whole.
 std::string cutSaveText(const std::string& text, size_t maxBytes);
 

@@ -356,6 +356,19 @@ TEST_F(SaveReaderTest, NumbersNoScriptCouldSetAreHeldInRange) {
   EXPECT_FLOAT_EQ(built(5)->scaleH, -1.0e7f);
 }
 
+TEST_F(SaveReaderTest, FontSizesOutOfRangeAreRefused) {
+  SavedImage text = picture(7, "Hello");
+  text.face = "Sans";
+  text.fontSize = 526123014;
+  g_textSpriteStyle.size = 18;
+  g_nMessFontSize = 22;
+  read(imageLine(text) + "Font=,0,0,0,0,Sans,0,0,0,0,900000000\nWindow=0,0,0,-5,0,0,0,0,0,99999999,0,0,0,0,0\n");
+  EXPECT_EQ(built(7), nullptr);
+  EXPECT_EQ(slot(7).name[0], '\0');
+  EXPECT_EQ(g_textSpriteStyle.size, 18);
+  EXPECT_EQ(g_nMessFontSize, 22);
+}
+
 TEST_F(SaveReaderTest, ShortAndBrokenLinesReadMissingValuesAsZero) {
   read("Image5=bg/a.png\nImage6=\nImageX5_0=\nScQ=\nScXYWH=1\nMassage=\nFont=\nWindow=1\nmsgImage2=|||,\n"
        "Sound1=\nInteger=\nString=\nFile=\nImage7=bg/a.png");

@@ -138,7 +138,7 @@ TEST(PlayerRun, BundledDemoPlaysToItsEnd) {
 #endif
   TempDir game;
   installDemo(game);
-  askForAutoPlay(game, "");
+  const std::string shots = askForAutoPlay(game, "");
   // In auto mode the demo plays itself through in well under a minute and ends by itself.
   PlayResult r = play(game, 90000);
   ASSERT_EQ(r.process.exitCode, 0) << r.process.errors;
@@ -149,8 +149,8 @@ TEST(PlayerRun, BundledDemoPlaysToItsEnd) {
   EXPECT_NE(r.process.output.find("IrisOutUpDown 1, irisoutupdown 0"), std::string::npos) << r.process.output;
   // Every scene took its screenshot, in the order of the story, and the run reached its end.
   size_t at = 0;
-  for (const char* scene : {"[title]", "[guide]", "[lua]", "[sprites]", "[sound]", "[effects]", "[backlog]",
-                            "[movie]", "[squirrel]", "[ending]", "自動再生の終わり"}) {
+  for (const char* scene : {"[title]", "[guide]", "[lua]", "[sprites]", "自動セーブ", "[sound]", "[effects]",
+                            "[backlog]", "[movie]", "[squirrel]", "[ending]", "自動再生の終わり"}) {
     const size_t found = r.process.output.find(scene, at);
     EXPECT_NE(found, std::string::npos) << scene << " in " << r.process.output;
     if (found != std::string::npos) at = found;
@@ -167,6 +167,45 @@ TEST(PlayerRun, BundledDemoPlaysToItsEnd) {
   const Rect words{640 - 120, 300 - 50, 240, 100};
   EXPECT_EQ(pixelsUnlike(*r.frame, *night, words), 0);
   EXPECT_GT(pixelsUnlike(*r.frame, *night, Rect{0, 0, 0, 0}), 500) << "the word of the ending is missing";
+
+  // The screenshots of the scenes, taken with saveScreenShot, show the pictures the build painted
+  // wherever the scene put nothing over them.
+  struct Shot {
+    const char* name;
+    const char* picture;
+    Rect covered;  // where the scene draws over its background
+  };
+  const Rect window{180, 320, 920, 270};  // the message frame and the speaker's name plate
+  for (const Shot& shot : {Shot{"title", "bg/title.png", Rect{300, 90, 680, 560}},
+                           Shot{"effects", "bg/dusk.png", window}, Shot{"ending", "bg/night.png", words}}) {
+    SCOPED_TRACE(shot.name);
+    ImagePtr taken = loadPngFile(shots + "/" + shot.name + ".png");
+    ImagePtr painted = loadPngFile(std::string(ENGINE_DEMO_PICTURE_DIR) + "/" + shot.picture);
+    ASSERT_NE(taken, nullptr);
+    ASSERT_NE(painted, nullptr);
+    EXPECT_EQ(pixelsUnlike(*taken, *painted, shot.covered), 0);
+    EXPECT_GT(pixelsUnlike(*taken, *painted, Rect{0, 0, 0, 0}), 500) << "the scene's own drawing is missing";
+  }
+  for (const char* scene : {"guide", "lua", "sprites", "sound", "backlog", "movie", "squirrel"})
+    EXPECT_TRUE(fs::is_regular_file(shots + "/" + scene + ".png")) << scene;
+
+  // The run saved the game at the sound scene (slot 90); the next run, asked to load, takes the
+  // story up there: the scenes before it are not played again, the ones after it are.
+  fs::remove_all(shots);
+  askForAutoPlay(game, "load");
+  PlayResult second = play(game, 90000);
+  ASSERT_EQ(second.process.exitCode, 0) << second.process.errors;
+  EXPECT_EQ(second.process.errors.find("[Error]"), std::string::npos) << second.process.errors;
+  EXPECT_NE(second.process.output.find("ロード: autoplay"), std::string::npos) << second.process.output;
+  at = 0;
+  for (const char* scene : {"[title]", "ロード: autoplay", "[sound]", "[effects]", "[ending]", "自動再生の終わり"}) {
+    const size_t found = second.process.output.find(scene, at);
+    EXPECT_NE(found, std::string::npos) << scene << " in " << second.process.output;
+    if (found != std::string::npos) at = found;
+  }
+  for (const char* before : {"[guide]", "[lua]", "[sprites]"})
+    EXPECT_EQ(second.process.output.find(before), std::string::npos) << before << " in " << second.process.output;
+  EXPECT_TRUE(fs::is_regular_file(shots + "/sound.png"));
 }
 
 TEST(PlayerRun, GameWithArchivesDrawsItsScreen) {

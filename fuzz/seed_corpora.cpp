@@ -96,6 +96,9 @@ const char* const kScripts[] = {
 void writeScriptSeeds() {
   int n = 0;
   for (const char* text : kScripts) writeSeed("own_script", "script" + std::to_string(n++), text);
+  // Found by fuzzing: a recursion that fails at every level, each error listing every level, took
+  // minutes when error boxes cost the run nothing.
+  writeSeed("own_script", "found_failing_recursion", "*again\nnoSuchCommand 1\ngosub *again\n");
   std::vector<PackItem> scripts;
   for (int i = 0; i < 3; ++i) scripts.emplace_back("script/" + std::to_string(i) + ".txt", kScripts[i * 2 + 2]);
   writeSeed("script_container", "three", scriptContainerBytes(scripts));

@@ -8,12 +8,12 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "fuzz/ogg_checksums.h"
 #include "sprite/anim_sprite.h"
 #include "sprite/anim_stream.h"
 #include "sprite/sprite_object.h"
 #include "sprite/sprite_slots.h"
 #include "sprite/theora_binding.h"
+#include "support/ogg_pages.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ void playFrames(void* handle) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::loadMoviePlugin();
   std::string file(reinterpret_cast<const char*>(data), size);
-  fuzz::fixOggChecksums(file);
+  fixOggChecksums(file);
   fuzz::writeScratchFile(kName, file);
   AnimStream* s = animStreamFor(kSprite);
   s->reset();

@@ -12,6 +12,8 @@
 #include "commands/input_commands.h"
 #include "commands/lookahead_commands.h"
 #include "commands/play_mode_commands.h"
+#include "commands/save_commands.h"
+#include "commands/save_snapshot_commands.h"
 #include "commands/message_commands.h"
 #include "commands/screen_commands.h"
 #include "commands/script_loading_commands.h"
@@ -178,23 +180,23 @@ const CommandEntry kCommands[] = {
     COMMAND(saveSetting, bodySaveSetting, 0),
     COMMAND(saveAlready, bodySaveAlready, 0),
     // Save-slot commands
-    PENDING(makeSave, 0),
-    PENDING(clearSave, 0),
-    PENDING(pushSave, 0),
-    PENDING(saveSave, 0),
-    PENDING(loadSave, 0),
-    PENDING(popSave, 0),
-    PENDING(setSaveText, 0),
-    PENDING(getSaveText, 1),
-    PENDING(loadSaveText, 1),
-    PENDING(existSave, 1),
-    PENDING(deleteSave, 1),
-    PENDING(getSaveTime, 1),
-    PENDING(getSaveNew, 1),
-    PENDING(setSaveProtect, 0),
-    PENDING(getSaveProtect, 1),
-    PENDING(setScreenShot, 0),
-    PENDING(saveScreenShot, 0),
+    COMMAND(makeSave, bodyMakeSave, 0),
+    COMMAND(clearSave, bodyClearSave, 0),
+    COMMAND(pushSave, bodyPushSave, 0),
+    COMMAND(saveSave, bodySaveSave, 0),
+    COMMAND(loadSave, bodyLoadSave, 0),
+    COMMAND(popSave, bodyPopSave, 0),
+    COMMAND(setSaveText, bodySetSaveText, 0),
+    COMMAND(getSaveText, bodyGetSaveText, 1),
+    COMMAND(loadSaveText, bodyLoadSaveText, 1),
+    COMMAND(existSave, bodyExistSave, 1),
+    COMMAND(deleteSave, bodyDeleteSave, 1),
+    COMMAND(getSaveTime, bodyGetSaveTime, 1),
+    COMMAND(getSaveNew, bodyGetSaveNew, 1),
+    COMMAND(setSaveProtect, bodySetSaveProtect, 0),
+    COMMAND(getSaveProtect, bodyGetSaveProtect, 1),
+    COMMAND(setScreenShot, bodySetScreenShot, 0),
+    COMMAND(saveScreenShot, bodySaveScreenShot, 0),
     // System and input commands
     COMMAND(getCurrentDirectory, bodyGetCurrentDirectory, 1),
     // Settings commands

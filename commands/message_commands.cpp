@@ -45,17 +45,6 @@ void setCurrentAndDefault(ScriptContext c, T& current, T& stored) {
   if (fallback >= 0) stored = T(fallback);
 }
 
-void applyMessageFont() {
-  const int size = messageSize();
-  g_strMessText.setFont(g_szCurFontFile, size, g_nCurFontStyle);
-  g_strMessRuby.setFont(g_szCurFontFile, size >> 1, g_nCurFontStyle & kRubyStyleMask);
-}
-
-void applyMessageColours() {
-  for (CString* t : {&g_strMessText, &g_strMessRuby})
-    t->setTextColor(g_nCurFontColor1, g_nCurFontColor2, g_nCurFontColor3);
-}
-
 void resetBothPositions() {
   for (CString* t : {&g_strMessText, &g_strMessRuby}) t->setTextPosition(0, 0);
 }
@@ -77,6 +66,17 @@ void pageEnd() {
 }
 
 }  // namespace
+
+void applyMessageFont() {
+  const int size = messageSize();
+  g_strMessText.setFont(g_szCurFontFile, size, g_nCurFontStyle);
+  g_strMessRuby.setFont(g_szCurFontFile, size >> 1, g_nCurFontStyle & kRubyStyleMask);
+}
+
+void applyMessageColours() {
+  for (CString* t : {&g_strMessText, &g_strMessRuby})
+    t->setTextColor(g_nCurFontColor1, g_nCurFontColor2, g_nCurFontColor3);
+}
 
 void cmdGetTag(const char* args, int length) {
   setErrorCmd("getTag");

@@ -10,6 +10,10 @@
 // The face names getFontListNum filled (emptied with the interpreter state).
 extern std::vector<std::string> g_vecFontList;
 
+// The message text and ruby take the current font (the ruby at half size) and colours.
+void applyMessageFont();
+void applyMessageColours();
+
 // getTag exists in the own script only and reads its argument text itself.
 void cmdGetTag(const char* args, int length);
 

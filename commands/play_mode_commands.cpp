@@ -104,11 +104,11 @@ void bodyStopMode(ScriptContext) {
   setErrorCmd("stopMode");
   stopModesAtChoice();
   if (g_nRestoreMode == 0) return;
-  // The jump has reached its choice: the state it ran to becomes visible and play goes on from
-  // the next line.
+  // The jump has reached its choice: the state it ran to becomes visible, and "load_lb" is called
+  // from here before any script switch.
   commitSprite();
   restoreAfterLoad();
-  g_nEndOfLine = 1;
+  g_nEndOfLine = 2;
 }
 
 void bodyGetMode(ScriptContext c) {

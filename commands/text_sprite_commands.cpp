@@ -35,6 +35,11 @@ void bodySspSet(ScriptContext c) {
   style.size = argInt(c, 2);
   style.style = argInt(c, 3);
   for (int i = 0; i < 3; ++i) style.color[i] = uint32_t(argInt(c, 4 + i));
+  applyTextSpriteStyle();
+}
+
+void applyTextSpriteStyle() {
+  const TextSpriteStyle& style = g_textSpriteStyle;
   const int s = int(float(style.size) * g_fResolutionScale + 0.5f);
   g_strSpriteText.setFont(style.face, s, style.style);
   g_strSpriteText.setTextColor(style.color[0], style.color[1], style.color[2]);

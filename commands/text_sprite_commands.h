@@ -3,6 +3,9 @@
 #pragma once
 #include "script_runtime/script_binding.h"
 
+// The sprite text and ruby take the text-sprite style (the ruby at half size).
+void applyTextSpriteStyle();
+
 void bodySspSet(ScriptContext c);
 void bodySsp(ScriptContext c);
 void bodySspReset(ScriptContext c);

@@ -19,6 +19,7 @@
 #include "savedata/settings_store.h"
 #include "script_runtime/engine_wiring.h"
 #include "script_runtime/variables.h"
+#include "support/save_state_texts.h"
 #include "support/sound_files.h"
 
 namespace {
@@ -179,6 +180,10 @@ void writeSaveDataSeeds() {
   }
 }
 
+void writeSaveStateSeeds() {
+  for (const auto& [name, text] : saveStateSeedTexts()) writeSeed("save_state", name, text);
+}
+
 void writeLauncherSeeds() {
   const std::string table =
       "d3d9.dll,480,300\r\nimg,Launcher/back.png,0,0\r\nimg,Launcher/logo.bmp,10,10\r\n"
@@ -219,6 +224,7 @@ int main(int argc, char** argv) {
   writePictureSeeds();
   writeSoundSeeds();
   writeSaveDataSeeds();
+  writeSaveStateSeeds();
   writeLauncherSeeds();
   writeRegexSeeds();
   fs::remove_all(g_root / ".scratch");

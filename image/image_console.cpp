@@ -3,23 +3,15 @@
 #include "image/image_console.h"
 
 #include <cstdarg>
-#include <cstdio>
 #include <string>
 
+#include "core/format_text.h"
 #include "platform/os/console.h"
 
 void printImageConsole(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  va_list measure;
-  va_copy(measure, args);
-  const int n = std::vsnprintf(nullptr, 0, format, measure);
-  va_end(measure);
-  if (n > 0) {
-    std::string text(size_t(n) + 1, '\0');
-    std::vsnprintf(text.data(), text.size(), format, args);
-    text.resize(size_t(n));
-    platform::writeConsole(text);
-  }
+  const std::string text = formatTextV(format, args);
   va_end(args);
+  if (!text.empty()) platform::writeConsole(text);
 }

@@ -6,6 +6,8 @@
 
 // Largest file the reader takes by default (the settings and read-text flags files).
 inline constexpr uint32_t kDataFileLimit = 1u << 20;
+// Largest save slot file: a slot carries the whole rollback stack, so it outgrows the settings.
+inline constexpr uint32_t kSaveFileLimit = 64u << 20;
 // Largest unpacked size a compressed file may announce: the length word must not make the reader
 // take more memory than this.
 inline constexpr uint32_t kDataUnpackedLimit = 256u << 20;

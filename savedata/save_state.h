@@ -27,5 +27,6 @@ void readSaveState(const char* text, size_t length, int preferFile2);
 
 // Writes the settings file at g_szSettingPath (the main loop's exit-time write).
 void saveSetting();
-// Completes a restored state: the position restarts at the slot's line (see the save-state reader).
+// Ends a jump or a rollback replay: the sprites' pictures and the endless sounds come back and the
+// script goes to "load_lb" (savedata/after_load.cpp).
 void restoreAfterLoad();

@@ -1,5 +1,328 @@
 // The save-state reader: resets what a snapshot describes and rebuilds the engine from its lines.
+// Saves are shared between players, so nothing in them is run: variables are read as literals
+// and every path must stay inside the game.
 #include "savedata/save_state.h"
 
-// Takes nothing back until the full reader lands.
-void readSaveState(const char*, size_t, int) { g_strSaveSnapshot.clear(); }
+#include <cstring>
+#include <iterator>
+#include <string>
+
+#include "commands/backlog_state.h"
+#include "commands/button_commands.h"
+#include "commands/message_commands.h"
+#include "commands/sound_commands.h"
+#include "commands/text_sprite_commands.h"
+#include "core/convert.h"
+#include "core/crc.h"
+#include "core/sjis.h"
+#include "display/engine_hooks.h"
+#include "display/sprite_drawing.h"
+#include "savedata/save_backlog_restore.h"
+#include "savedata/save_sprite_restore.h"
+#include "savedata/save_state_text.h"
+#include "script_runtime/script_state.h"
+#include "script_runtime/variables.h"
+#include "sound/sound_channel.h"
+#include "sprite/anim_stream.h"
+#include "sprite/message_layout.h"
+#include "sprite/quake.h"
+#include "sprite/sprite_motion.h"
+#include "sprite/sprite_slots.h"
+#include "sprite/text_object.h"
+#include "sprite/text_sprite.h"
+
+namespace {
+
+constexpr int kSavedSoundChannels = 10;  // 0 (movies) to 9; system sounds and voices play on
+constexpr int kSoundFadeInMs = 1000;
+constexpr int32_t kSettingSpeed = 0x10000;      // "the setting's value" in the speed words
+constexpr uint32_t kSettingFont = 0x1000000;    // the same in the font words
+constexpr int kCallIfStates = 8;
+
+bool isVariableName(const std::string& name) {
+  if (name.size() < 3 || name.compare(0, 2, "g_") != 0) return false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (isSjisLead(name[i]) && i + 1 < name.size()) {
+      ++i;
+      continue;
+    }
+    if (!isCharClass(kClassName, name[i])) return false;
+  }
+  return true;
+}
+
+bool isDecimalLiteral(std::string_view text) {
+  if (!text.empty() && (text[0] == '-' || text[0] == '+')) text.remove_prefix(1);
+  if (text.empty()) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+// "name=value" split at its first '=', both trimmed; false without an accepted name.
+bool splitItem(const std::string& item, std::string& name, std::string& value) {
+  const size_t equals = item.find('=');
+  if (equals == std::string::npos) return false;
+  name = std::string(trimBlanks(std::string_view(item).substr(0, equals)));
+  value = std::string(trimBlanks(std::string_view(item).substr(equals + 1)));
+  return isVariableName(name);
+}
+
+// ---- Reset ----
+
+void resetMessageWords() {
+  g_strMessText.clearTextChars();
+  g_strMessRuby.clearTextChars();
+  g_nWindowVisible = 0;
+  g_nMessLine = 0;
+  g_aModeState[0] = g_aModeState[1] = g_aModeState[2] = 0;
+  g_aModeState[3] = 1;
+  g_nRestoreMode = 0;
+  g_nPageState = 0;
+  g_nTextOffset = 0;
+  g_nMessColumn = 0;
+  g_nMessWrapIndent = 0;
+  g_nPageCount = 0;
+  g_dwAutoAdvanceTime = 0;
+}
+
+void resetCallsAndLoops() {
+  g_vecForLoop.clear();
+  g_nForDepth = 0;
+  g_nEndOfLine = 0;
+  g_bSkip = 0;
+  g_aIfState.assign(kCallIfStates, 0);
+  g_vecCallStack.clear();
+  g_vecCallScript.clear();
+  g_nCallDepth = 0;
+  g_nCallForCount = 0;
+}
+
+template <typename Map>
+void eraseSavedNames(Map& map) {
+  for (auto it = map.begin(); it != map.end();)
+    it = it->first.compare(0, 2, "g_") == 0 ? map.erase(it) : std::next(it);
+}
+
+// Every saved sprite goes; a sprite marked not to be saved stays as it is. A sprite whose only
+// buffer is the second (loaded, not yet shown) is judged by that one, so it is not left behind
+// in a zeroed slot.
+void resetSprites() {
+  for (int n = 0; n < kSpriteCount; ++n) {
+    SpriteSlot& slot = g_aSpriteSlot[n];
+    Sprite** judged = *spriteBuffer(n, 0) ? spriteBuffer(n, 0) : spriteBuffer(n, 1);
+    if (*judged && ((*judged)->attributes & kSpriteNotSaved)) continue;
+    if (*judged) {
+      const int group = (*judged)->group;
+      destroySprite(spriteBuffer(n, 0));
+      destroySprite(spriteBuffer(n, 1));
+      unlinkSpriteLayer(n, group);
+      rememberSpriteText(&slot, "");
+    }
+    std::memset(static_cast<void*>(&slot), 0, sizeof slot);
+  }
+}
+
+void resetScreen() {
+  resetScreenQuake();
+  g_nScreenQuakeTarget = 0;
+  resetScreenView();
+}
+
+void resetEngine() {
+  g_strSaveSnapshot.clear();
+  resetMessageWords();
+  g_mapButton.clear();
+  resetCallsAndLoops();
+  clearPendingSounds();
+  for (int n = 0; n < kSpriteCount; ++n)
+    if (g_aSpriteSlot[n].motionMask != 0)
+      finishSpriteMotionAll(frontSprite(n), backSprite(n), &g_aSpriteSlot[n], n);
+  clearSpriteMotions();
+  g_setSpriteQuake.clear();
+  clearAnimStreams();
+  eraseSavedNames(g_mapIntVar);
+  eraseSavedNames(g_mapStringVar);
+  for (int c = 0; c < kSavedSoundChannels; ++c) g_aSoundChannel[c].stopSound(0);
+  resetSprites();
+  resetScreen();
+}
+
+// ---- Read steps ----
+
+void readScreenQuake(const SaveText& save) {
+  if (!save.has("ScQ")) return;
+  const SaveValues v = save.values("ScQ");
+  g_nScreenQuakeTarget = int(v.udec(0));
+  QuakeChannel* axes[2] = {&g_screenQuakeX, &g_screenQuakeY};
+  for (size_t a = 0; a < 2; ++a) {
+    QuakeChannel& q = *axes[a];
+    q.amplitude = v.dec(1 + a);
+    q.count = v.dec(3 + a);
+    q.easing = v.dec(5 + a);
+    q.start = v.udec(7 + a);  // elapsed until the times are restored
+    q.period = v.udec(9 + a);
+    q.offset = v.real(11 + a);
+  }
+  const int x = v.dec(13), y = v.dec(14);
+  g_pfnScreenQuakeX = x == 1 ? stepScreenQuakeX : x == 2 ? stepScreenQuakeX2 : nullptr;
+  g_pfnScreenQuakeY = y == 1 ? stepScreenQuakeY : y == 2 ? stepScreenQuakeY2 : nullptr;
+}
+
+void readScreenView(const SaveText& save) {
+  if (!save.has("ScXYWH")) return;
+  const SaveValues v = save.values("ScXYWH");
+  for (size_t i = 0; i < 4; ++i) {
+    ScreenTween& t = g_aScreenTween[i];
+    t.easing = v.dec(i);
+    t.start = v.udec(4 + i);
+    t.duration = v.udec(8 + i);
+    t.startValue = v.dec(12 + i);
+    t.change = v.dec(16 + i);
+    t.value[0] = t.value[1] = v.real(20 + i);
+  }
+}
+
+void readMessageWords(const SaveText& save) {
+  if (!save.has("Massage")) return;
+  const SaveValues v = save.values("Massage");
+  if (v.dec(0) != kSettingSpeed) g_nCurTextSpeed = v.dec(0);
+  if (v.dec(1) != kSettingSpeed) g_nCurAutoWait = v.dec(1);
+  g_nMessLineEnd = v.dec(2);
+  g_nMessBlankLineEnd = v.dec(3);
+  g_nMessBracketIndent = v.dec(4);
+  g_nMessIndent = v.dec(5);
+  // Indexes into the page ring: a value outside it would reach past the arrays.
+  const int position = v.dec(6), count = v.dec(7);
+  g_nBacklogPos = position >= 0 && position < kBacklogPages ? position : 0;
+  g_nLogCount = count >= 0 && count <= kBacklogPages ? count : 0;
+  g_nSaveStackDepth = v.dec(8);
+  g_nSaveFlag = 1;
+}
+
+void readFonts(const SaveText& save) {
+  if (!save.has("Font")) return;
+  const SaveValues v = save.values("Font");
+  if (!v.text(0).empty()) copySlotText(g_szCurFontFile, sizeof g_szCurFontFile, v.text(0));
+  if (v.hex(1) != kSettingFont) g_nCurFontStyle = int(v.hex(1));
+  uint32_t* colours[3] = {&g_nCurFontColor1, &g_nCurFontColor2, &g_nCurFontColor3};
+  for (size_t i = 0; i < 3; ++i)
+    if (v.hex(2 + i) != kSettingFont) *colours[i] = v.hex(2 + i);
+  TextSpriteStyle& style = g_textSpriteStyle;
+  copySlotText(style.face, sizeof style.face, v.text(5));
+  style.style = int32_t(v.hex(6));
+  for (size_t i = 0; i < 3; ++i) style.color[i] = v.hex(7 + i);
+  if (isSavedFontSize(v.dec(10))) style.size = v.dec(10);
+}
+
+void readWindow(const SaveText& save) {
+  if (!save.has("Window")) return;
+  const SaveValues v = save.values("Window");
+  int* words[] = {&g_nMessX,        &g_nMessY,        &g_nMessSpare,   &g_nMessFontSize,   &g_nMessLineHeight,
+                  &g_nMessCharGap,  &g_nMessLineGap,  &g_nMessWidth,   &g_nMessHeight,     &g_nLogFontSize,
+                  &g_nLogLineHeight, &g_nLogCharGap,  &g_nLogLineGap,  &g_nLogWidth,       &g_nLogHeight};
+  const int messageSize = g_nMessFontSize, logSize = g_nLogFontSize;
+  for (size_t i = 0; i < sizeof words / sizeof words[0]; ++i) *words[i] = v.dec(i);
+  if (!isSavedFontSize(g_nMessFontSize)) g_nMessFontSize = messageSize;
+  if (!isSavedFontSize(g_nLogFontSize)) g_nLogFontSize = logSize;
+}
+
+void applyFonts() {
+  for (CString* t : {&g_strMessText, &g_strMessRuby}) {
+    t->baseX = g_nMessX;
+    t->baseY = g_nMessY;
+  }
+  applyMessageFont();
+  applyMessageColours();
+  applyTextSpriteStyle();
+}
+
+// Items "name=number" and "name='text'" taken as literals, for "g_" names only.
+void readVariables(const SaveText& save) {
+  std::string name, value;
+  const SaveValues ints = save.values("Integer");
+  for (size_t i = 0; i < ints.size(); ++i)
+    if (splitItem(ints.text(i), name, value) && isDecimalLiteral(value)) g_mapIntVar[name] = atoi10(value.c_str());
+  const SaveValues strings = save.values("String");
+  for (size_t i = 0; i < strings.size(); ++i)
+    if (splitItem(strings.text(i), name, value) && value.size() >= 2 && value.front() == '\'' && value.back() == '\'')
+      g_mapStringVar[name] = value.substr(1, value.size() - 2);
+}
+
+void readPosition(const SaveText& save, int preferFile2) {
+  g_szScriptName[0] = '\0';
+  g_idSlot2Script = 0;
+  const char* first = preferFile2 == 1 ? "File2" : "File";
+  const char* other = preferFile2 == 1 ? "File" : "File2";
+  const char* key = save.has(first) ? first : save.has(other) ? other : nullptr;
+  if (!key) {
+    g_nScriptRequest = 1;
+    return;
+  }
+  const SaveValues v = save.values(key);
+  g_idSlot2Script = v.base32(0);
+  auto known = g_mapScriptName.find(g_idSlot2Script);
+  if (known != g_mapScriptName.end()) {
+    g_nScriptRequest = 4;
+    copySlotText(g_szScriptName, sizeof g_szScriptName, known->second);
+  } else {
+    g_nScriptRequest = 1;
+  }
+  // The main loop indexes the script's lines with it: a negative line would reach before them.
+  const int line = v.dec(1);
+  g_nScriptLine = line < 0 ? 0 : line;
+}
+
+void readSounds(const SaveText& save) {
+  for (int c = 1; c < kSavedSoundChannels; ++c) {
+    const std::string key = "Sound" + std::to_string(c);
+    if (!save.has(key)) continue;
+    // File names are written unquoted: a comma in one is joined back.
+    const SaveValues v = save.plainValues(key, 5);
+    if (!isSafeSavePath(v.text(0))) continue;
+    SoundChannel& channel = g_aSoundChannel[c];
+    if (!channel.openSound(v.text(0).c_str(), 0, 0)) continue;
+    channel.setVolume(int8_t(v.dec(2)), 0);
+    channel.setPan(int8_t(v.dec(3)), 0);
+    channel.playSound(int8_t(v.dec(1)), kSoundFadeInMs, g_nHardwareSound != 0 ? v.dec(4) : 0);
+  }
+}
+
+// The saved elapsed times become start times of the present clock.
+void restoreTimes(uint32_t now) {
+  for (QuakeChannel* q : {&g_screenQuakeX, &g_screenQuakeY})
+    if (q->start != 0) q->start = now - q->start;
+  for (int n : g_setSpriteQuake) {
+    if (n < 0 || n >= kSpriteCount) continue;
+    for (uint32_t& start : g_aSpriteSlot[n].quakeStart)
+      if (start != 0) start = now - start;
+  }
+}
+
+}  // namespace
+
+void readSaveState(const char* text, size_t length, int preferFile2) {
+  const SaveText save(text ? text : "", text ? length : 0);
+  resetEngine();
+  readScreenQuake(save);
+  readScreenView(save);
+  for (int n = 0; n < kSpriteCount; ++n)
+    if (save.has("Image" + std::to_string(n))) restoreSavedSprite(n, save);
+  restoreSavedBacklog(save);
+  readMessageWords(save);
+  readFonts(save);
+  readWindow(save);
+  applyFonts();
+  readVariables(save);
+  readPosition(save, preferFile2);
+  if (save.has("Comment")) g_strSaveComment = save.rawValue("Comment");
+  readSounds(save);
+  const uint32_t now = getTime();
+  restoreTimes(now);
+  startRestoredMotions(now);
+  g_nStatement = 0;
+  g_nEndOfLine = 1;
+  const uint32_t label = crc32_hash("load_lb");
+  if (g_mapLabel.count(label)) g_nPendingLabel = label;
+  g_bTextAlreadyRead = 1;
+}

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "savedata/settings_store.h"
 #include "settings_tool/setting_state.h"
@@ -21,6 +22,7 @@ constexpr uint32_t kWindowColor = 0xFF082080;
 struct PreviewImages {
   Image* window = nullptr;
   Image* glyphs[kPreviewChars] = {};
+  std::vector<uint32_t> shown;  // the picture the control was last asked to show
 };
 PreviewImages g_images;
 
@@ -103,6 +105,11 @@ void drawPicture(uint32_t now) {
     drawPreviewGlyph(glyph, i);
     drawImageOpacity(&bitmap, glyph, 15 + 24 * i, 7, glyphOpacity(i, now));
   }
+  // The loop steps every millisecond; the window is drawn again only when the picture changed.
+  if (g_images.shown.size() == size_t(bitmap.count) &&
+      std::equal(g_images.shown.begin(), g_images.shown.end(), bitmap.pixels))
+    return;
+  g_images.shown.assign(bitmap.pixels, bitmap.pixels + bitmap.count);
   invalidateImageControl(g_previewControl);
 }
 
@@ -160,6 +167,7 @@ void paintPreview() { paintImageControl(g_previewControl); }
 void closePreview() {
   freeImage(&g_images.window);
   for (Image*& glyph : g_images.glyphs) freeImage(&glyph);
+  g_images.shown.clear();
   g_previewControl = ImageControl();
   g_preview = PreviewState();
   closePreviewText();

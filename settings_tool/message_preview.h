@@ -6,6 +6,7 @@
 
 #include "image/image.h"
 #include "platform/ui/dialog_kit.h"
+#include "sprite/text_object.h"
 
 namespace setting {
 
@@ -21,6 +22,8 @@ struct PreviewState {
 };
 extern PreviewState g_preview;
 extern ImageControl g_previewControl;
+// The preview's text object: face "ＭＳ ゴシック", 24 pixels, no character slots, 32-bit drawers.
+extern CString g_strPreviewText;
 
 // The text object the preview draws with (face "ＭＳ ゴシック", 24 pixels); false when it cannot be made.
 bool openPreviewText();
@@ -36,9 +39,12 @@ void closePreview();
 
 // The text side of the preview (the text object drawing without a renderer).
 void closePreviewText();
+// White text with a light yellow gradient and a black edge, whatever the game's colours.
 void setPreviewColors();
-// Opens FontFile at 24 pixels with the style when the face or the style changed.
+// FontFile at 24 pixels with the style; the face is opened again only when its name changed.
 void selectPreviewFont(int style);
+// Character i of "サンプルメッセージ" as its own Shift-JIS text; "" outside 0..8.
+const char* previewSampleChar(int i);
 // Clears the glyph image and draws character i of the sample into it at (0, 0).
 void drawPreviewGlyph(Image* glyph, int i);
 

@@ -173,7 +173,7 @@ TEST(CommandEntries, LuaEntriesReturnTheirResultCountAndPadAfterAnError) {
 
   // A body that stops at its error leaves results unset: the caller still gets its count, as nil.
   // So does an event wait that meets the quit message.
-  for (auto [name, results] : {std::pair<const char*, int>{"getSaveTime", 1}, {"eventWaitDD", 4}, {"sp_ga", 1}}) {
+  for (auto [name, results] : {std::pair<const char*, int>{"loadSaveText", 1}, {"eventWaitDD", 4}, {"sp_ga", 1}}) {
     if (std::string(name) == "eventWaitDD") platform::postQuitMessage(0);
     r = callLua(name, {1});
     ASSERT_EQ(r.count, results) << name;
@@ -182,7 +182,7 @@ TEST(CommandEntries, LuaEntriesReturnTheirResultCountAndPadAfterAnError) {
   EXPECT_EQ(g_bEndScript, 1) << "the quit message ends the script";
   g_bEndScript = 0;
   ASSERT_EQ(boxes.texts.size(), 2u);
-  EXPECT_NE(boxes.texts[0].find("未実装"), std::string::npos);
+  EXPECT_NE(boxes.texts[0].find("save001.txt"), std::string::npos) << "no such slot: no comment to return";
   resetSettings();
 }
 

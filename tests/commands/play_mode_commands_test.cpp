@@ -135,7 +135,7 @@ TEST_F(PlayModes, JumpModeAndTheModeWords) {
   g_nEndOfLine = 0;
   runCommand("stopMode");
   EXPECT_EQ(g_nRestoreMode, 0);
-  EXPECT_EQ(g_nEndOfLine, 1);
+  EXPECT_EQ(g_nEndOfLine, 2) << "the load_lb call comes before the switch to the start script";
   g_nEndOfLine = 0;
   g_nScriptRequest = 0;
   g_nPendingLabel = 0;

@@ -64,13 +64,13 @@ TEST_F(LuaGame, EngineCommandsReturnTheirResultsToLua) {
                            {{"lua/a.lua",
                              "setEffectSkip(3)\n"
                              "print(getEffectSkip(), ' ', tostring(getGameName() == getGameName()), ' ')\n"
-                             "print(select('#', getLocalTime()), ' ', select('#', getSaveTime(0)), ' ')\n"
-                             "local a, b = getSaveTime(0)\n"
+                             "print(select('#', getLocalTime()), ' ', select('#', loadSaveText(-7)), ' ')\n"
+                             "local a, b = loadSaveText(-7)\n"
                              "print(tostring(a), tostring(b), ' ', #split('a,b,c', ','), ' ', match('abc', 'b')[1])\n"}});
   EXPECT_EQ(r.output, "3 true 6 1 nilnil 3 2");
-  // getSaveTime is not built yet: reported at each call, and its result still comes, as nil.
+  // There is no slot -7: each call reports it, and the comment still comes, as nil.
   ASSERT_EQ(r.boxes.size(), 2u);
-  EXPECT_TRUE(contains(r.boxes[0], "未実装"));
+  EXPECT_TRUE(contains(r.boxes[0], "save-07.txt"));
 }
 
 TEST_F(LuaGame, ErrorShowsOneBoxWithTracebackAndTheNextLoadStartsAFreshState) {

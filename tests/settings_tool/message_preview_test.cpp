@@ -1,15 +1,25 @@
-// The message preview: the reveal's timing at fake times, clicks, the picture of the message window
-// at each opacity, and drawing with an overall opacity.
+// The message preview: the reveal's timing at fake times, clicks, the pictures it draws at fake
+// times (characters in their places, fading in, their colours, styles and face, the window's own
+// frame), and drawing with an overall opacity.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 
 #include "image/image.h"
 #include "image/image_test_util.h"
+#include "image/png.h"
+#include "platform/os/clock.h"
+#include "platform/ui/ui_host.h"
 #include "savedata/settings_store.h"
 #include "setting_fixture.h"
 #include "settings_tool/message_preview.h"
+#include "settings_tool/setting_startup.h"
 #include "settings_tool/setting_state.h"
+#include "settings_tool/settings_pages.h"
+#include "sprite/text_object.h"
 
 namespace {
 
@@ -145,6 +155,305 @@ TEST_F(MessagePreviewTest, TheMessageWindowAtItsOpacity) {
     EXPECT_EQ(pixel(244, 34), k.inside);
     EXPECT_EQ(pixel(245, 35), 0xE0E0E0E0u);
   }
+}
+
+// ---- Pictures at fake times ----
+
+using Picture = std::vector<uint32_t>;
+constexpr int kPictureWidth = 250, kPictureHeight = 40;
+constexpr uint32_t kEdge = 0xFF000000u, kWhite = 0xFFFFFFFFu;
+
+// Channel d moved toward s by a / 256 of the way, rounded toward minus infinity.
+int towards(int d, int s, int a) {
+  const int step = (s - d) * a;
+  return d + (step >= 0 ? step / 256 : -((-step + 255) / 256));
+}
+uint32_t blendPixel(uint32_t d, uint32_t s, int a) {
+  uint32_t out = 0xFF000000u;
+  for (int shift = 0; shift < 24; shift += 8)
+    out |= uint32_t(towards(int(d >> shift & 0xFF), int(s >> shift & 0xFF), a)) << shift;
+  return out;
+}
+
+class PreviewPictureTest : public MessagePreviewTest {
+ protected:
+  static constexpr uint32_t kBegin = 1000;
+
+  void SetUp() override {
+    MessagePreviewTest::SetUp();
+    g_nWindowAlpha = 100;
+    g_nTextSpeed = 20;
+    g_nMessageFade = 1;
+    g_nMessageClick = 1;
+    setStyle(0, 0, 1, 0, 0);  // monochrome with an edge: every glyph pixel is opaque
+    ASSERT_EQ(g_previewControl.width, kPictureWidth);
+    ASSERT_EQ(g_previewControl.height, kPictureHeight);
+    g_preview = PreviewState();
+    previewStep(kBegin);  // the reveal begins with nothing shown yet
+    ASSERT_EQ(g_preview.start, kBegin);
+    blank = picture();
+  }
+  void TearDown() override {
+    // A person can look at what the failing test saw.
+    if (HasFailure()) keep(picture(), ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    MessagePreviewTest::TearDown();
+  }
+  static void setStyle(int bold, int shadow, int outline, int gradation, int antialias) {
+    g_nFontBold = bold;
+    g_nFontShadow = shadow;
+    g_nFontOutline = outline;
+    g_nFontGradation = gradation;
+    g_nFontAntialias = antialias;
+  }
+  Picture picture() const {
+    return Picture(g_previewControl.bits, g_previewControl.bits + kPictureWidth * kPictureHeight);
+  }
+  static void keep(const Picture& p, const std::string& name) {
+    using ImagePtr = std::unique_ptr<Image, ImageDeleter>;
+    ImagePtr shot(createImage(kPictureWidth, kPictureHeight, 24));
+    for (size_t i = 0; i < p.size(); ++i) shot->pixels[i] = p[i] | 0xFF000000u;
+    const auto out = std::filesystem::path(ENGINE_BIN_DIR).parent_path() / "test_output";
+    std::filesystem::create_directories(out);
+    savePngImage((out / ("preview_" + name + ".png")).c_str(), shot.get(), 24, 6, 0);
+  }
+  // Pixels of columns [x0, x1) that differ from the blank picture.
+  int inked(const Picture& p, int x0, int x1) const {
+    int n = 0;
+    for (int y = 0; y < kPictureHeight; ++y)
+      for (int x = std::max(x0, 0); x < std::min(x1, kPictureWidth); ++x)
+        n += p[size_t(y * kPictureWidth + x)] != blank[size_t(y * kPictureWidth + x)];
+    return n;
+  }
+  // The whole sample at full opacity at once.
+  Picture fullSample() {
+    g_nMessageFade = 0;
+    g_nTextSpeed = 0;
+    g_preview = PreviewState();
+    previewStep(kBegin);
+    previewStep(kBegin + 9);
+    EXPECT_EQ(g_preview.revealed, 9);
+    return picture();
+  }
+  struct Counts {
+    int ink = 0, edge = 0, white = 0, other = 0;
+  };
+  Counts count(const Picture& p) const {
+    Counts c;
+    for (size_t i = 0; i < p.size(); ++i) {
+      if (p[i] == blank[i]) continue;
+      ++c.ink;
+      if (p[i] == kEdge)
+        ++c.edge;
+      else if (p[i] == kWhite)
+        ++c.white;
+      else
+        ++c.other;
+    }
+    return c;
+  }
+
+  Picture blank;
+};
+
+TEST_F(PreviewPictureTest, CharactersAppearInTheirPlacesAtTheSpeed) {
+  g_nMessageFade = 0;  // each character at full opacity from its first picture
+  for (int n : {0, 1, 4, 9}) {
+    previewStep(kBegin + 20 * uint32_t(n) + 5);
+    ASSERT_EQ(g_preview.revealed, n);
+    const Picture p = picture();
+    // Character i is drawn at 15 + 24 i; its edge may reach a few pixels into the next place.
+    for (int i = 0; i < n; ++i)
+      EXPECT_GT(inked(p, 15 + 24 * i, 15 + 24 * i + 24), 40) << "character " << i << " of " << n;
+    EXPECT_EQ(inked(p, 15 + 24 * n + 4, kPictureWidth), 0) << n;
+    for (int y = 0; y < 7; ++y)
+      for (int x = 0; x < kPictureWidth; ++x)
+        ASSERT_EQ(p[size_t(y * kPictureWidth + x)], blank[size_t(y * kPictureWidth + x)]) << "above the glyphs";
+  }
+  EXPECT_TRUE(boxes.empty()) << boxes[0];
+}
+
+// The loop steps every millisecond: the window is asked to draw again only for a new picture.
+TEST_F(PreviewPictureTest, TheWindowIsDrawnAgainOnlyForANewPicture) {
+  g_nMessageFade = 0;
+  struct Case {
+    uint32_t at;
+    bool redrawn;
+  };
+  // A new character, the same one, the next one, the whole text, the wait before the next reveal.
+  const Case cases[] = {{25, true}, {26, false}, {39, false}, {40, true}, {195, true}, {205, false}, {900, false}};
+  for (const Case& k : cases) {
+    const uint64_t before = g_previewControl.hWnd->bitmapVersion;
+    previewStep(kBegin + k.at);
+    EXPECT_EQ(g_previewControl.hWnd->bitmapVersion != before, k.redrawn) << k.at;
+  }
+}
+
+// The first character's place (left of where the second one's ink begins) at ages of the character
+// in a reveal that began at `begin`; the last picture is the character fully faded in.
+struct FadeCase {
+  uint32_t age;
+  int alpha;  // 255 x (age x 255 / 256) / 256; 256 when fully in
+};
+const FadeCase kFades[] = {{0, 0}, {2, 0}, {64, 62}, {128, 126}, {255, 253}, {256, 256}, {400, 256}};
+
+std::vector<Picture> fadePictures(uint32_t begin) {
+  std::vector<Picture> out;
+  previewStep(begin + 20);  // the first character appears
+  for (const FadeCase& k : kFades) {
+    previewStep(begin + 20 + k.age);
+    out.emplace_back(g_previewControl.bits, g_previewControl.bits + kPictureWidth * kPictureHeight);
+  }
+  return out;
+}
+
+TEST_F(PreviewPictureTest, EachCharacterFadesInOverAQuarterSecondInEveryReveal) {
+  const std::vector<Picture> first = fadePictures(kBegin);
+  const Picture& full = first.back();
+  ASSERT_GT(inked(full, 15, 39), 40);
+  for (size_t c = 0; c < std::size(kFades); ++c) {
+    int wrong = 0;
+    for (int y = 0; y < kPictureHeight; ++y)
+      for (int x = 15; x < 39; ++x) {
+        const size_t i = size_t(y * kPictureWidth + x);
+        const uint32_t want = full[i] == blank[i]      ? blank[i]
+                              : kFades[c].alpha == 256 ? full[i]
+                                                       : blendPixel(blank[i], full[i], kFades[c].alpha);
+        wrong += first[c][i] != want;
+      }
+    EXPECT_EQ(wrong, 0) << "age " << kFades[c].age;
+  }
+  // The next reveal, after the wait, and one a click restarts: the same fade from the first character.
+  for (int run = 0; run < 500 && g_preview.start != 0; ++run) previewStep(kBegin + 420 + 10 * uint32_t(run));
+  ASSERT_EQ(g_preview.start, 0u);
+  const uint32_t next = g_preview.restartBase + 950 + 1;
+  previewStep(next);
+  ASSERT_EQ(g_preview.start, next);
+  EXPECT_EQ(fadePictures(next), first) << "the second reveal";
+  g_nMessageClick = 0;
+  g_nPreviewClicks = 1;
+  const uint32_t clicked = next + 600;
+  previewStep(clicked);
+  ASSERT_EQ(g_preview.start, clicked);
+  EXPECT_EQ(fadePictures(clicked), first) << "a reveal a click restarted";
+}
+
+TEST_F(PreviewPictureTest, TextInItsGradientWithABlackEdge) {
+  for (int gradation : {0, 1}) {
+    g_nFontGradation = gradation;
+    const Picture p = fullSample();
+    int text = 0, edge = 0, wrong = 0, graded = 0;
+    for (int y = 0; y < kPictureHeight; ++y)
+      for (int x = 0; x < kPictureWidth; ++x) {
+        const size_t i = size_t(y * kPictureWidth + x);
+        if (p[i] == blank[i]) continue;
+        if (p[i] == kEdge) {
+          ++edge;
+          continue;
+        }
+        // Rows of the glyph go from white at its top to 0xFFFF80 at the font size.
+        const int row = y - 7;
+        const uint32_t blue = gradation ? uint32_t(row < 24 ? 0xFF - row * (0xFF - 0x80) / 24 : 0x80) : 0xFF;
+        ++text;
+        graded += blue != 0xFF;
+        wrong += p[i] != (0xFFFFFF00u | blue);
+      }
+    EXPECT_EQ(wrong, 0) << gradation;
+    EXPECT_GT(text, 200) << gradation;
+    EXPECT_GT(edge, 200) << gradation;
+    EXPECT_EQ(graded > 0, gradation == 1);
+  }
+}
+
+TEST_F(PreviewPictureTest, TheStyleBitsOfThePageChangeTheCharacters) {
+  setStyle(0, 0, 0, 0, 0);
+  const Counts plain = count(fullSample());
+  ASSERT_GT(plain.ink, 200);
+  EXPECT_EQ(plain.white, plain.ink) << "plain monochrome white text";
+  struct Case {
+    const char* what;
+    int bold, shadow, outline, gradation, antialias;
+    bool edges;   // black edge pixels
+    bool others;  // pixels neither black, white nor untouched
+    bool wider;   // more white than the plain text
+  };
+  // Gradation tints the lower rows; anti-aliasing blends the glyphs' borders into the window's blue.
+  const Case cases[] = {{"bold", 1, 0, 0, 0, 0, false, false, true},
+                        {"shadow", 0, 1, 0, 0, 0, true, false, false},
+                        {"outline", 0, 0, 1, 0, 0, true, false, false},
+                        {"gradation", 0, 0, 0, 1, 0, false, true, false},
+                        {"antialias", 0, 0, 0, 0, 1, false, true, false}};
+  for (const Case& k : cases) {
+    setStyle(k.bold, k.shadow, k.outline, k.gradation, k.antialias);
+    const Counts c = count(fullSample());
+    EXPECT_EQ(c.edge > 100, k.edges) << k.what << " " << c.edge;
+    EXPECT_EQ(c.edge == 0, !k.edges) << k.what;
+    EXPECT_EQ(c.other > 50, k.others) << k.what << " " << c.other;
+    EXPECT_EQ(c.other == 0, !k.others) << k.what;
+    EXPECT_EQ(c.white > plain.white + 50, k.wider) << k.what << " " << c.white << " against " << plain.white;
+  }
+}
+
+TEST_F(PreviewPictureTest, AFaceChosenOnThePageDrawsFromTheNextStep) {
+  showPage(3);
+  auto choose = [&](const std::string& face) {
+    const std::vector<std::string>& items = g_fontCombo.hWnd->items;
+    const auto it = std::find(items.begin(), items.end(), face);
+    ASSERT_NE(it, items.end()) << face;
+    userSelectItem(g_fontCombo.hWnd, int(it - items.begin()));
+    ASSERT_EQ(std::string(g_szFontFile), face);
+  };
+  // The list holds Japanese faces only; a settings file may name another one, which draws other
+  // shapes (its missing-glyph marks).
+  std::strcpy(g_szFontFile, "DejaVu Sans Mono");
+  const Picture other = fullSample();
+  EXPECT_EQ(std::string(g_strPreviewText.faceName), "DejaVu Sans Mono");
+  EXPECT_GT(count(other).ink, 200);
+  choose("IPAゴシック");
+  const Picture gothic = fullSample();
+  EXPECT_EQ(std::string(g_strPreviewText.faceName), "IPAゴシック");
+  EXPECT_GT(count(gothic).ink, 200);
+  EXPECT_NE(other, gothic);
+}
+
+// The tool's own loop steps the preview at the clock's times while the Message page is shown, and
+// the window shows the picture at (10, 210).
+uint32_t g_fakeNow = 0;
+uint32_t fakeNow() { return g_fakeNow; }
+
+TEST_F(PreviewPictureTest, TheWindowShowsThePreviewAtTheClocksTimes) {
+  g_nMessageFade = 0;
+  g_preview = PreviewState();
+  platform::setClockSource(&fakeNow);
+  platform::setUiFrameCapture(true);
+  int code = 0;
+  g_fakeNow = 5000;
+  ASSERT_TRUE(runSettingPass(code));
+  EXPECT_EQ(g_preview.start, 0u) << "another page: the preview stands still";
+  showPage(3);
+  ASSERT_TRUE(runSettingPass(code));
+  ASSERT_EQ(g_preview.start, 5000u);
+  g_fakeNow = 5065;
+  ASSERT_TRUE(runSettingPass(code));
+  frames(1);
+  platform::setClockSource(nullptr);
+  EXPECT_EQ(g_preview.revealed, 3);
+  const Picture p = picture();
+  EXPECT_GT(inked(p, 15 + 48, 15 + 72), 40);
+  EXPECT_EQ(inked(p, 15 + 72 + 4, kPictureWidth), 0);
+
+  std::vector<uint8_t> rgba;
+  int w = 0, h = 0;
+  ASSERT_TRUE(platform::readUiFrame(kitDialogHost(g_hWnd), rgba, w, h));
+  ASSERT_GE(w, 260);
+  ASSERT_GE(h, 250);
+  int wrong = 0;
+  for (int y = 0; y < kPictureHeight; ++y)
+    for (int x = 0; x < kPictureWidth; ++x) {
+      const uint8_t* f = &rgba[(size_t(210 + y) * size_t(w) + size_t(10 + x)) * 4];
+      const uint32_t shown = uint32_t(f[0]) << 16 | uint32_t(f[1]) << 8 | f[2];
+      wrong += shown != (p[size_t(y * kPictureWidth + x)] & 0xFFFFFF);
+    }
+  EXPECT_EQ(wrong, 0);
 }
 
 TEST(DrawImageOpacity, BlendsClipsAndCopies) {

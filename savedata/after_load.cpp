@@ -1,0 +1,157 @@
+// The after-load restore: ends jump mode, rebuilds the sprites' pictures, starts the endless sounds
+// the replay recorded and sends the script to "load_lb".
+#include "savedata/after_load.h"
+
+#include <string>
+#include <vector>
+
+#include "commands/backlog_state.h"
+#include "core/crc.h"
+#include "display/engine_hooks.h"
+#include "display/sprite_drawing.h"
+#include "image/image.h"
+#include "savedata/save_state.h"
+#include "script_runtime/script_state.h"
+#include "sound/sound_channel.h"
+#include "sprite/anim_sprite.h"
+#include "sprite/anim_stream.h"
+#include "sprite/image_loading.h"
+#include "sprite/sprite_motion.h"
+#include "sprite/sprite_slots.h"
+#include "sprite/text_object.h"
+#include "sprite/text_sprite.h"
+
+namespace {
+
+constexpr int kRestoredSoundChannels = 10;  // the game's channels; voices and system sounds go on
+constexpr int kSoundFadeInMs = 1000;
+
+void deleteSprite(int n, SpriteSlot& slot) {
+  slot.changeFlags = kChangeDelete;
+  applySpriteChange(&n, &slot);
+}
+
+bool rebuildTextSprite(Sprite** front, SpriteSlot& slot) {
+  g_strSpriteText.setFont(slot.fontFace, slot.fontSize, slot.fontStyle);
+  g_strSpriteText.setTextColor(slot.textColor[0], slot.textColor[1], slot.textColor[2]);
+  const std::string text = spriteText(&slot);
+  return createStringSprite(front, &slot, text.c_str(), int(text.size()), slot.fontSize) != 0;
+}
+
+bool rebuildSwitchedSprite(Sprite** front, SpriteSlot& slot) {
+  Sprite* f = *front;
+  const int imageWidth = f->imageWidth, imageHeight = f->imageHeight;
+  int w = imageWidth, h = imageHeight, kind = 1;
+  Image* image = loadImage3(slot.name, slotLoadSettings(slot), &w, &h, &kind);
+  if (!image) return false;
+  const bool built = buildSpriteFromImage(front, &image, 0, kind, int(f->attributes)) != 0;
+  freeImage(&image);
+  if (!built) return false;
+  (*front)->imageWidth = imageWidth;
+  (*front)->imageHeight = imageHeight;
+  return true;
+}
+
+// An endless stream starts again from its first frame; one that plays once has played.
+bool restartAnimation(int n, Sprite** front, SpriteSlot& slot) {
+  AnimStream* s = findAnimStream(n);
+  if (!s) return false;
+  stopAnimStream(s);
+  if (s->repeatCount > 0) {
+    stopSpriteAnimStream(n);
+    return false;
+  }
+  const int repeatCount = s->repeatCount, type = s->type, frameRate = s->frameRate;
+  const std::string path = s->path.empty() ? std::string(slot.name) : s->path;
+  const ImageLoadSettings effects = s->effects;
+  s->reset();
+  s->sprite = n;
+  s->repeatCount = repeatCount;
+  s->type = type;
+  s->frameRate = frameRate;
+  s->path = path;
+  s->effects = effects;
+  int w = 0, h = 0, hiRes = 0;
+  if (!openAnimStream(n, path.c_str(), &w, &h, &hiRes) || !createSpriteTextured(front, w, h, 2)) {
+    stopSpriteAnimStream(n);
+    return false;
+  }
+  (*front)->scaleMode = hiRes;
+  if ((s->type & 4) && !openMovieSprite(s, *front, &slot)) {
+    stopSpriteAnimStream(n);
+    return false;
+  }
+  s->startTime = getTime();
+  startAnimThread(s);
+  return true;
+}
+
+bool rebuildSprite(int n, Sprite** front, SpriteSlot& slot) {
+  const uint8_t kind = sourceKind(slot);
+  if (slot.fontSize != 0) return rebuildTextSprite(front, slot);
+  if (kind & kSourceSwitched) return rebuildSwitchedSprite(front, slot);
+  if (kind & kSourceAnimation) return restartAnimation(n, front, slot);
+  if (kind & kSourceGroup) return true;
+  return loadSpriteImage(slot.name, front, &slot, (*front)->cellCode, int((*front)->attributes)) != 0;
+}
+
+void reloadSprite(int n, int skipMessageLayer) {
+  SpriteSlot& slot = g_aSpriteSlot[n];
+  // A swap was pending: the buffer the commands last wrote is the one to rebuild.
+  if (slot.changeFlags & (kChangeImage | kChangeSwitch)) slot.bufferIndex ^= 1;
+  Sprite** front = frontSprite(n);
+  Sprite** back = backSprite(n);
+  if (!*front || (skipMessageLayer && ((*front)->attributes & kSpriteKindMask))) return;
+  finishSpriteMotionMask(front, back, &slot, n);
+  releaseSpriteTexture(back);
+  if (slot.deleteAtEnd || (slot.changeFlags & kChangeDelete)) {
+    deleteSprite(n, slot);
+    return;
+  }
+  if (!*front || !rebuildSprite(n, front, slot)) {
+    deleteSprite(n, slot);
+    return;
+  }
+  allocSpriteBuffer(front, back, &slot, &n, (*front)->group);
+}
+
+// The endless sounds the replay recorded on their closed channels.
+void restartRecordedSounds() {
+  for (int c = 0; c < kRestoredSoundChannels; ++c) {
+    SoundChannel& ch = g_aSoundChannel[c];
+    // Opening closes the channel, which empties its name: take it first.
+    const std::string name = ch.getFileName();
+    if (name.empty() || ch.loopsLeft > -1) continue;
+    const int volume = ch.volumeFadeMs != 0 ? ch.volumeTarget.load() : ch.volume.load();
+    const int pan = ch.panFadeMs != 0 ? ch.panTarget.load() : ch.pan.load();
+    if (!ch.openSound(name.c_str(), 0, 0)) continue;
+    ch.setVolume(volume, 0);
+    ch.setPan(pan, 0);
+    ch.playSound(0, kSoundFadeInMs, 0);
+  }
+}
+
+}  // namespace
+
+void reloadAllSprites(int skipMessageLayer) {
+  // Deletes change the group maps: walk a copy of the membership.
+  std::vector<int> members;
+  for (const auto& group : g_mapSpriteChild)
+    for (const auto& member : group.second) members.push_back(member.first);
+  for (int n : members)
+    if (n >= 0 && n < kSpriteCount) reloadSprite(n, skipMessageLayer);
+}
+
+void restoreAfterLoad() {
+  g_aModeState[0] = g_aModeState[1] = 0;  // the auto word keeps its value
+  g_nRestoreMode = 0;
+  g_aModeState[3] = 0x41;
+  reloadAllSprites(1);
+  restartRecordedSounds();
+  g_nStatement = 0;
+  g_nEndOfLine = 1;
+  g_nScriptRequest = 1;
+  const uint32_t key = crc32_hash("load_lb");
+  if (g_mapLabel.count(key)) g_nPendingLabel = key;
+  g_nWindowVisible = 0;
+}

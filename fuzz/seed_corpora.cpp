@@ -239,6 +239,18 @@ void writeSaveDataSeeds() {
 
 void writeSaveStateSeeds() {
   for (const auto& [name, text] : saveStateSeedTexts()) writeSeed("save_state", name, text);
+  // Slot files: the first byte chooses the container's form, then a stack of two sections.
+  std::string stack;
+  for (const auto& [name, text] : saveStateSeedTexts()) {
+    const std::string section = text + "Comment=" + name + "\n";
+    stack = stack.empty() ? section : stack + "`\n" + section;
+    for (int compress : {1, 0}) {
+      const std::string file = viaFile("slot.dat", [&](const std::string& path) {
+        saveDataZlib(path.c_str(), compress, stack, kSaveFileLimit);
+      });
+      writeSeed("save_file", name + (compress ? "_dat" : "_txt"), std::string(1, char(compress)) + file);
+    }
+  }
 }
 
 void writeLauncherSeeds() {

@@ -6,6 +6,7 @@
 
 #include <ctime>
 
+#include "bench/bench_smoke.h"
 #include "commands/frame_commands.h"
 #include "platform/os/clock.h"
 
@@ -26,10 +27,10 @@ void idleSecond(benchmark::State& state, Body body) {
 }
 
 void BM_Draw2Idle(benchmark::State& state) { idleSecond(state, [] { bodyDraw2(nullptr); }); }
-BENCHMARK(BM_Draw2Idle)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Draw2Idle)->Iterations(benchIterations(3))->Unit(benchmark::kMillisecond);
 
 void BM_Sleep1msAlone(benchmark::State& state) { idleSecond(state, [] { platform::sleepMs(1); }); }
-BENCHMARK(BM_Sleep1msAlone)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sleep1msAlone)->Iterations(benchIterations(3))->Unit(benchmark::kMillisecond);
 
 void BM_Draw2MovementTest(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(pictureMayChange());

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_smoke.h"
 #include "commands/frame_commands.h"
 #include "display/input.h"
 #include "display/main_window.h"
@@ -131,6 +132,6 @@ void BM_EventWaitClickLatency(benchmark::State& state) {
   destroyMainWindow();
   platform::shutdownVideo();
 }
-BENCHMARK(BM_EventWaitClickLatency)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EventWaitClickLatency)->UseManualTime()->Iterations(benchIterations(200))->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/bench_smoke.h"
 #include "core/file_access.h"
 #include "image/image.h"
 #include "image/image_files.h"
@@ -15,7 +16,7 @@
 
 namespace {
 
-constexpr int kSprites = 200;
+const int kSprites = benchCount(200, 20);
 
 // Writes the pictures once into a scratch folder that the file access reads from.
 const std::string& spriteFolder() {

@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/bench_smoke.h"
 #include "core/cpu_dispatch.h"
 #include "core/crc.h"
 #include "core/error_report.h"
@@ -20,7 +21,7 @@
 
 namespace {
 
-constexpr int kPictures = 100;
+const int kPictures = benchCount(100, 12);
 constexpr int kSide = 512;
 
 // A scratch folder of the run's own, removed at the end.
@@ -64,12 +65,18 @@ const LookaheadMap& pictures() {
   return set;
 }
 
+// Every worker count from one to eight; the smoke run takes one and several.
+void workerCounts(benchmark::internal::Benchmark* b) {
+  if (benchSmokeRun()) b->Arg(1)->Arg(4);
+  else b->DenseRange(1, 8, 1);
+}
+
 }  // namespace
 
 static void BM_LookaheadPrefetch100Png(benchmark::State& state) {
   initImageTables();
   const LookaheadMap& set = pictures();
-  if (set.size() != kPictures) {
+  if (set.size() != static_cast<size_t>(kPictures)) {
     state.SkipWithError("pictures not written");
     return;
   }
@@ -92,7 +99,7 @@ static void BM_LookaheadPrefetch100Png(benchmark::State& state) {
 }
 BENCHMARK(BM_LookaheadPrefetch100Png)
     ->ArgName("workers")
-    ->DenseRange(1, 8, 1)
+    ->Apply(workerCounts)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MeasureProcessCPUTime();

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "bench/bench_smoke.h"
 #include "commands/command_registry.h"
 #include "script_runtime/lua/lua_binding.h"
 #include "script_runtime/lua/lua_state.h"
@@ -31,12 +32,12 @@ void BM_LuaCallsEngineCommand(benchmark::State& state) {
   runLoop(state, "", "getEffectSkip()");
   state.SetLabel("items = engine commands");
 }
-BENCHMARK(BM_LuaCallsEngineCommand)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LuaCallsEngineCommand)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(3));
 
 void BM_LuaCallsLuaFunction(benchmark::State& state) {
   runLoop(state, "function zero() return 0 end", "zero()");
   state.SetLabel("items = Lua calls");
 }
-BENCHMARK(BM_LuaCallsLuaFunction)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LuaCallsLuaFunction)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(3));
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bench/bench_renderer.h"
+#include "bench/bench_smoke.h"
 #include "bench/bench_text.h"
 #include "display/sprite_drawing.h"
 #include "sprite/message_layout.h"
@@ -40,4 +41,4 @@ static void BM_FrameWithMessagePage(benchmark::State& state) {
   g_nWindowVisible = 0;
   closeBenchRenderer(window);
 }
-BENCHMARK(BM_FrameWithMessagePage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_FrameWithMessagePage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(2.0));

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "bench/bench_smoke.h"
 #include "display/engine_hooks.h"
 #include "savedata/settings_store.h"
 #include "script_runtime/engine_wiring.h"
@@ -61,4 +62,4 @@ static void BM_MotionStepAndCommit1000Sprites(benchmark::State& state) {
       g_mapMotionX.size() + g_mapMotionY.size() + g_mapMotionA.size() + g_mapMotionRZ.size());
   clearSpriteAll();
 }
-BENCHMARK(BM_MotionStepAndCommit1000Sprites)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_MotionStepAndCommit1000Sprites)->Unit(benchmark::kMicrosecond)->MinTime(benchMinTime(1.0));

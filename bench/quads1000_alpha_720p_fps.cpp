@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench/bench_smoke.h"
 #include "platform/gfx/gfx_device.h"
 #include "platform/gfx/gfx_window.h"
 
@@ -91,4 +92,4 @@ static void BM_Quads1000Alpha720p(benchmark::State& state) {
   direct->release();
   closeGfxWindow(window);
 }
-BENCHMARK(BM_Quads1000Alpha720p)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_Quads1000Alpha720p)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(benchMinTime(2.0));

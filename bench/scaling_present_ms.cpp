@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_renderer.h"
+#include "bench/bench_smoke.h"
 #include "display/frame.h"
 #include "display/interpolation.h"
 
@@ -27,4 +28,4 @@ static void BM_ScalingPresent(benchmark::State& state) {
   }
   closeBenchRenderer(window);
 }
-BENCHMARK(BM_ScalingPresent)->DenseRange(0, 7)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_ScalingPresent)->DenseRange(0, 7)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(benchMinTime(1.0));

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/bench_smoke.h"
 #include "bench_squirrel.h"
 #include "core/archive_writer.h"
 #include "core/file_access.h"
@@ -49,7 +50,7 @@ void BM_OwnScriptLoop(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * kIterations * kStatementsPerIteration);
   state.SetLabel("items = statements");
 }
-BENCHMARK(BM_OwnScriptLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OwnScriptLoop)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(3));
 
 void BM_LuaLoop(benchmark::State& state) {
   lua_State* L = luaL_newstate();
@@ -64,7 +65,7 @@ void BM_LuaLoop(benchmark::State& state) {
   lua_close(L);
   state.SetItemsProcessed(int64_t(state.iterations()) * kIterations * kStatementsPerIteration);
 }
-BENCHMARK(BM_LuaLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LuaLoop)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(3));
 
 void BM_SquirrelLoop(benchmark::State& state) {
   HSQUIRRELVM v = sq_open(1024);
@@ -75,6 +76,6 @@ void BM_SquirrelLoop(benchmark::State& state) {
   sq_close(v);
   state.SetItemsProcessed(int64_t(state.iterations()) * kIterations * kStatementsPerIteration);
 }
-BENCHMARK(BM_SquirrelLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SquirrelLoop)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(3));
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "bench/bench_renderer.h"
+#include "bench/bench_smoke.h"
 #include "display/engine_hooks.h"
 #include "display/screen_modes.h"
 #include "display/sprite_drawing.h"
@@ -80,4 +81,4 @@ static void BM_Sprites1000Size64MotionsAt720p(benchmark::State& state) {
   clearSpriteAll();
   closeBenchRenderer(window);
 }
-BENCHMARK(BM_Sprites1000Size64MotionsAt720p)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_Sprites1000Size64MotionsAt720p)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(benchMinTime(2.0));

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "bench/bench_renderer.h"
+#include "bench/bench_smoke.h"
 #include "display/screen_modes.h"
 #include "display/sprite_drawing.h"
 #include "sprite/sprite_slots.h"
@@ -74,4 +75,4 @@ static void BM_Sprites1000Moving720p(benchmark::State& state) {
   clearSpriteLayers();
   closeBenchRenderer(window);
 }
-BENCHMARK(BM_Sprites1000Moving720p)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_Sprites1000Moving720p)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(benchMinTime(2.0));

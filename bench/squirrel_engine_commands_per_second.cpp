@@ -3,6 +3,7 @@
 // a Squirrel function, for the cost of the call itself.
 #include <string>
 
+#include "bench/bench_smoke.h"
 #include "bench_squirrel.h"
 #include "commands/command_registry.h"
 #include "script_runtime/squirrel/squirrel_binding.h"
@@ -27,12 +28,12 @@ void BM_SquirrelCallsEngineCommand(benchmark::State& state) {
   runLoop(state, "", "getEffectSkip()");
   state.SetLabel("items = engine commands");
 }
-BENCHMARK(BM_SquirrelCallsEngineCommand)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SquirrelCallsEngineCommand)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(3));
 
 void BM_SquirrelCallsSquirrelFunction(benchmark::State& state) {
   runLoop(state, "function zero() { return 0; }", "zero()");
   state.SetLabel("items = Squirrel calls");
 }
-BENCHMARK(BM_SquirrelCallsSquirrelFunction)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SquirrelCallsSquirrelFunction)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(3));
 
 }  // namespace

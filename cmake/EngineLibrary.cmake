@@ -36,6 +36,13 @@ function(engine_library name)
   endif()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  # Most of a file's compile time goes to parsing the standard library: each library parses the
+  # common headers once, into a precompiled header. ccache caches no file built with one (unless
+  # configured for it), so a build through a compiler launcher goes without.
+  if(NOT CMAKE_CXX_COMPILER_LAUNCHER)
+    target_precompile_headers(${name} PRIVATE <algorithm> <cstring> <functional> <map> <memory> <string>
+                              <string_view> <vector> <boost/unordered_map.hpp>)
+  endif()
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} Threads::Threads ${CMAKE_DL_LIBS})
   set_property(GLOBAL APPEND PROPERTY ENGINE_LIBRARIES ${name})
 endfunction()

@@ -9,10 +9,12 @@
 
 #include "core/error_report.h"
 #include "core/file_access.h"
+#include "platform/os/library.h"
 #include "platform/ui/message_box.h"
 #include "script_runtime/engine_wiring.h"
 #include "script_runtime/regex_binding.h"
 #include "sound/vorbis_plugin.h"
+#include "sprite/theora_binding.h"
 
 namespace fuzz {
 namespace {
@@ -65,6 +67,16 @@ void loadPlugins() {
   bindWuvorbisPlugin();
   loadBregexp("plugin/bregexp.dll");
   g_szBaseDir = folder();
+}
+
+void loadMoviePlugin() {
+  startFuzzing();
+  if (g_TheoraLib.loaded()) return;
+  const char* path = ENGINE_BIN_DIR "/plugin/TheoraLib.dll";
+  // A second, never released reference keeps the plug-in mapped after the binding unloads it at
+  // exit, so what its start-up allocated is still reachable for the leak check.
+  static platform::Library* pinned = new platform::Library;
+  if (!pinned->load(path) || !g_TheoraLib.loadTheoraLib(path)) std::abort();
 }
 
 std::pair<std::string_view, std::string_view> splitInput(std::string_view data, char separator) {

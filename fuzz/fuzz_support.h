@@ -18,6 +18,8 @@ std::string writeScratchFile(const std::string& name, std::string_view bytes);
 void clearScratchFolder();
 // Loads the sound decoder and the regular-expression plug-ins from the build's program folder.
 void loadPlugins();
+// Loads the movie plug-in from the build's program folder (aborts when it is missing).
+void loadMoviePlugin();
 
 // Cuts the input at the first `separator` byte: the part before it, and the rest after it (empty
 // when there is no separator).

@@ -2,6 +2,7 @@
 // container and run through the main loop with a bound on its statements. Commands that reach the
 // disk, the screen, the clock or other programs are left out: the language and its text commands
 // are what runs.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -13,6 +14,7 @@
 #include "core/game_title.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/script_reset.h"
+#include "platform/ui/message_box.h"
 #include "script_runtime/main_loop.h"
 
 namespace {
@@ -36,6 +38,17 @@ void keepSafeCommands(std::unordered_map<uint32_t, CommandHandler>& map) {
   std::erase_if(map, [](const auto& entry) { return !kept.count(entry.first); });
 }
 
+// A person answers every error box, and stops a game that shows one after another: each box
+// answered here costs the run this many statements. Without it a runaway recursion that fails at
+// every level writes error texts listing every level, and the run takes minutes.
+constexpr int64_t kStatementsPerBox = 1000;
+
+int answerBox(const platform::MessageBoxRequest&) {
+  int64_t& budget = g_scriptRunLimits.statementBudget;
+  budget = std::max<int64_t>(0, budget - kStatementsPerBox);
+  return int(platform::kBoxOk);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -55,6 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::resetScriptRun();
   g_scriptRunLimits.statementBudget = 20000;
   g_scriptRunLimits.filterCommands = keepSafeCommands;
+  platform::setMessageBoxProvider(answerBox);
   runScript();
   fuzz::resetScriptRun();
   fuzz::clearScratchFolder();

@@ -1,7 +1,6 @@
 // Fuzzing target: a save-state section as a shared save file brings it, read back into the engine
 // (no renderer: sprites stop where their pictures would be made). The first byte's low bit is the
 // preference for the "File2" position.
-#include <sanitizer/lsan_interface.h>
 
 #include <cstdint>
 
@@ -13,9 +12,8 @@
 #include "savedata/save_state.h"
 #include "sprite/sprite_slots.h"
 
-// Text sprites open fonts: fontconfig's one-time configuration load is kept out of the leak check.
+// Text sprites open fonts: fontconfig starts once, before the first input.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  __lsan::ScopedDisabler configurationLoad;
   platform::initFontconfig();
   return 0;
 }

@@ -1,5 +1,6 @@
 // Writes the seed corpus of every fuzzing target with the engine's own writers: the archive and
-// script-container writers, the picture encoders, the sound fixtures and the settings writers.
+// script-container writers, the picture encoders, the sound fixtures, the movie writers and the
+// settings writers.
 //   fuzz_seed_corpora OUTPUT   (one folder per target below OUTPUT)
 #include <cmath>
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include "script_runtime/variables.h"
 #include "support/save_state_texts.h"
 #include "support/sound_files.h"
+#include "tools/moviemaker/movie_writer.h"
 
 namespace {
 
@@ -95,6 +97,9 @@ const char* const kScripts[] = {
 void writeScriptSeeds() {
   int n = 0;
   for (const char* text : kScripts) writeSeed("own_script", "script" + std::to_string(n++), text);
+  // Found by fuzzing: a recursion that fails at every level, each error listing every level, took
+  // minutes when error boxes cost the run nothing.
+  writeSeed("own_script", "found_failing_recursion", "*again\nnoSuchCommand 1\ngosub *again\n");
   std::vector<PackItem> scripts;
   for (int i = 0; i < 3; ++i) scripts.emplace_back("script/" + std::to_string(i) + ".txt", kScripts[i * 2 + 2]);
   writeSeed("script_container", "three", scriptContainerBytes(scripts));
@@ -164,6 +169,58 @@ void writeSoundSeeds() {
   writeSeed("ogg", "loop_time", makeOggVorbis(1, 8000, 400, tone, {"COMMENT=setTime 0,5,40"}));
 }
 
+// Pictures with a gradient, so the frames' encodings are not trivially small.
+std::string movieFrame(int size, uint32_t rgb, bool png) {
+  Image* image = moviewriter::solidImage(size, size, rgb);
+  for (int i = 0; i < image->count; i += 3) image->pixels[i] ^= uint32_t(i * 5);
+  std::string bytes = png ? moviewriter::encodePng(image) : moviewriter::encodeJpeg(image, 70);
+  freeImage(&image);
+  return bytes;
+}
+
+// Motion-JPEG files: the own container with either chunk header, PNG frames, a frame of size 0
+// and an embedded sound, and an AVI.
+void writeAnimationSeeds() {
+  using moviewriter::Chunk;
+  using moviewriter::frameChunk;
+  const std::string red = movieFrame(8, 0xFF0000, false), blue = movieFrame(8, 0x0000FF, false);
+  const std::vector<Chunk> frames = {frameChunk(red), frameChunk(""), frameChunk(blue), {"EOF ", ""}};
+  const moviewriter::OwnInfo own{"MJPG", 300, 3, 8, 8};
+  std::vector<std::pair<std::string, std::string>> files = {
+      {"mjpg8", moviewriter::ownContainer(own, "", moviewriter::chunkBytes(frames))},
+      {"mjpg12", moviewriter::ownContainer(own, "", moviewriter::chunkBytes(frames, 12))},
+      {"mjpg_png_sound", moviewriter::ownContainer(own, moviewriter::toneWave(8000, 20, 440),
+                                                   moviewriter::chunkBytes({frameChunk(movieFrame(6, 0x00FF00, true)),
+                                                                            frameChunk(movieFrame(6, 0xFFFF00, true))}))},
+      {"avi", moviewriter::aviFile({2, 8, 8, 10, "MJPG"}, {red, blue})},
+  };
+  for (const auto& [name, bytes] : files) {
+    writeSeed("anim_container", name, bytes);
+    writeSeed("movie_first_frame", name, bytes);
+  }
+}
+
+// Theora movies: a picture the header's size, one the header cuts, one it pads, and one after an
+// embedded sound.
+void writeMovieSeeds() {
+  struct Movie {
+    const char* name;
+    int pictureSide, headerWidth, headerHeight;
+    bool sound;
+  } movies[] = {{"plain", 16, 16, 16, false}, {"cut", 32, 20, 12, false}, {"padded", 16, 40, 24, false},
+                {"sound", 16, 16, 16, true}};
+  for (const Movie& m : movies) {
+    const std::string stream = moviewriter::theoraStream(
+        m.pictureSide, m.pictureSide, 3, 10,
+        [&](int frame) { return moviewriter::solidImage(m.pictureSide, m.pictureSide, 0x203040u * uint32_t(frame + 1)); },
+        20);
+    const std::string sound = m.sound ? moviewriter::toneWave(8000, 20, 440) : std::string();
+    const std::string file = moviewriter::ownContainer({"THOR", 300, 3, m.headerWidth, m.headerHeight}, sound, stream);
+    writeSeed("thor", m.name, file);
+    if (m.sound) writeSeed("anim_container", "thor_sound", file);
+  }
+}
+
 void writeSaveDataSeeds() {
   resetSettings();
   writeSeed("settings", "defaults", composeSettingText());
@@ -182,6 +239,18 @@ void writeSaveDataSeeds() {
 
 void writeSaveStateSeeds() {
   for (const auto& [name, text] : saveStateSeedTexts()) writeSeed("save_state", name, text);
+  // Slot files: the first byte chooses the container's form, then a stack of two sections.
+  std::string stack;
+  for (const auto& [name, text] : saveStateSeedTexts()) {
+    const std::string section = text + "Comment=" + name + "\n";
+    stack = stack.empty() ? section : stack + "`\n" + section;
+    for (int compress : {1, 0}) {
+      const std::string file = viaFile("slot.dat", [&](const std::string& path) {
+        saveDataZlib(path.c_str(), compress, stack, kSaveFileLimit);
+      });
+      writeSeed("save_file", name + (compress ? "_dat" : "_txt"), std::string(1, char(compress)) + file);
+    }
+  }
 }
 
 void writeLauncherSeeds() {
@@ -223,6 +292,8 @@ int main(int argc, char** argv) {
   writeScriptSeeds();
   writePictureSeeds();
   writeSoundSeeds();
+  writeAnimationSeeds();
+  writeMovieSeeds();
   writeSaveDataSeeds();
   writeSaveStateSeeds();
   writeLauncherSeeds();

@@ -37,11 +37,10 @@ void startSound() {
   for (int i = 0; i < kSoundChannelCount; ++i) initChannel(&g_soundDevice, i);
 }
 
-int playSoundInput(const char* name, const uint8_t* data, size_t size) {
+void playSoundRange(const char* name, int offset, int length) {
   startSound();
-  writeScratchFile(name, std::string_view(reinterpret_cast<const char*>(data), size));
   SoundChannel& ch = g_aSoundChannel[0];
-  if (ch.openSound(name, 0, 0)) {
+  if (ch.openSound(name, offset, length)) {
     std::vector<uint8_t> half(size_t(ch.halfBytes));
     readHalves(ch, half);
     ch.totalSample();
@@ -54,6 +53,12 @@ int playSoundInput(const char* name, const uint8_t* data, size_t size) {
     ch.closeSound();
   }
   takeSoundReports();
+}
+
+int playSoundInput(const char* name, const uint8_t* data, size_t size) {
+  startSound();
+  writeScratchFile(name, std::string_view(reinterpret_cast<const char*>(data), size));
+  playSoundRange(name, 0, 0);
   clearScratchFolder();
   return 0;
 }

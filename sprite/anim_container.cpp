@@ -9,22 +9,20 @@ namespace {
 
 bool isJpegStart(const uint8_t* p) { return p[0] == 0xFF && p[1] == 0xD8; }
 
-AnimHeaderStatus parseAvi(const uint8_t* d, size_t n, uint64_t fileSize, int frameRate, AnimHeader* h) {
+AnimHeaderStatus readAvi(const uint8_t* d, size_t n, uint64_t fileSize, AnimHeader* h) {
   if (n < kAviHeaderBytes || fileSize < kAviHeaderBytes) return AnimHeaderStatus::BadSize;
   h->fourCc = readWord(d, n, 196);
-  if (h->fourCc != kMagicMjpg) return AnimHeaderStatus::UnsupportedAvi;
   h->dataLength = int32_t(readWord(d, n, 4) + 8u);
   h->frameCount = readWord(d, n, 48);
   h->width = int32_t(readWord(d, n, 64));
   h->height = int32_t(readWord(d, n, 68));
-  const int32_t headerRate = int32_t(readWord(d, n, 132));
-  h->frameRate = headerRate != 0 ? headerRate : frameRate;
+  h->frameRate = int32_t(readWord(d, n, 132));
   h->dataStart = kAviDataStart;
   h->soundLength = 0;
   return AnimHeaderStatus::Ok;
 }
 
-AnimHeaderStatus parseOwn(const uint8_t* d, size_t n, uint64_t fileSize, int frameRate, AnimHeader* h) {
+AnimHeaderStatus readOwn(const uint8_t* d, size_t n, uint64_t fileSize, AnimHeader* h) {
   if (n < size_t(kOwnHeaderBytes) || fileSize < uint64_t(kOwnHeaderBytes)) return AnimHeaderStatus::BadSize;
   h->dataLength = int32_t(readWord(d, n, 4));
   h->durationMs = readWord(d, n, 20);
@@ -33,7 +31,6 @@ AnimHeaderStatus parseOwn(const uint8_t* d, size_t n, uint64_t fileSize, int fra
   h->height = int32_t(readWord(d, n, 32));
   h->soundLength = int32_t(readWord(d, n, 40));
   h->dataStart = kOwnHeaderBytes;
-  h->frameRate = frameRate;
   // The sound lies between the header and the frames; it must end inside the file.
   if (h->soundLength < 0 || uint64_t(kOwnHeaderBytes) + uint64_t(h->soundLength) > fileSize)
     return AnimHeaderStatus::BadSize;
@@ -48,18 +45,27 @@ uint32_t readWord(const uint8_t* data, size_t size, size_t offset) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-AnimHeaderStatus parseAnimHeader(const uint8_t* data, size_t available, uint64_t fileSize, int frameRate,
-                                 AnimHeader* out) {
+AnimHeaderStatus readAnimContainer(const uint8_t* data, size_t available, uint64_t fileSize, AnimHeader* out) {
   *out = AnimHeader{};
   out->magic = readWord(data, available, 0);
-  AnimHeaderStatus status;
-  if (out->magic == kMagicRiff)
-    status = parseAvi(data, available, fileSize, frameRate, out);
-  else if (out->magic == kMagicMjpg || out->magic == kMagicThor)
-    status = parseOwn(data, available, fileSize, frameRate, out);
-  else
-    return AnimHeaderStatus::BadMagic;
+  if (out->magic == kMagicRiff) return readAvi(data, available, fileSize, out);
+  if (out->magic == kMagicMjpg || out->magic == kMagicThor) return readOwn(data, available, fileSize, out);
+  return AnimHeaderStatus::BadMagic;
+}
+
+uint64_t firstChunkOffset(const AnimHeader& header) {
+  return uint64_t(uint32_t(header.dataStart)) + uint64_t(uint32_t(header.soundLength));
+}
+
+size_t animHeaderBytes(uint32_t magic) { return magic == kMagicRiff ? kAviHeaderBytes : size_t(kOwnHeaderBytes); }
+
+AnimHeaderStatus parseAnimHeader(const uint8_t* data, size_t available, uint64_t fileSize, int frameRate,
+                                 AnimHeader* out) {
+  const AnimHeaderStatus status = readAnimContainer(data, available, fileSize, out);
   if (status != AnimHeaderStatus::Ok) return status;
+  if (out->magic == kMagicRiff && out->fourCc != kMagicMjpg) return AnimHeaderStatus::UnsupportedAvi;
+  // An AVI's own rate wins; the caller's applies where the header has none.
+  if (out->magic != kMagicRiff || out->frameRate == 0) out->frameRate = frameRate;
   if (out->width < 1 || out->height < 1) return AnimHeaderStatus::BadSize;
   if (out->frameRate != 0) {
     // A rate below 0 would turn the division around; such a header has no usable duration.

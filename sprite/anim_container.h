@@ -36,6 +36,16 @@ struct AnimHeader {
   int32_t soundLength = 0;  // own containers: header word 10
 };
 
+// The container alone, for readers that need only where the frames lie: the magic, the header's
+// words and the frame chunks' start. Another magic is BadMagic; a file shorter than its header,
+// or an embedded sound passing the file's end, is BadSize. Picture size, duration and the AVI's
+// compression are not judged.
+AnimHeaderStatus readAnimContainer(const uint8_t* data, size_t available, uint64_t fileSize, AnimHeader* out);
+// The first frame chunk: the data start plus the embedded sound.
+uint64_t firstChunkOffset(const AnimHeader& header);
+// The bytes the header of a file with this magic takes.
+size_t animHeaderBytes(uint32_t magic);
+
 // Parses the header of a file of fileSize bytes, of which the first `available` are given.
 // frameRate, when not 0, replaces the duration by frames * 1000 / rate (64-bit). A duration of 0,
 // a picture side below 1, a sound that passes the file's end and files too short for their

@@ -260,31 +260,3 @@ Image* decodeFrameData(const uint8_t* data, size_t size) {
   if (!data || size == 0 || size > size_t(INT_MAX)) return nullptr;
   return isPngData(data, size) ? loadPngImage(data, int(size)) : loadJpegImage(data, int(size));
 }
-
-Image* loadAnimFirstFrame(const char* path) {
-  uint8_t* data = nullptr;
-  uint32_t size = 0, capacity = 0;
-  if (!path || !loadFile(path, &data, &size, &capacity)) {
-    freeMemory(data);
-    return nullptr;
-  }
-  Image* image = nullptr;
-  AnimHeader h;
-  const AnimHeaderStatus status = parseAnimHeader(data, size, size, 0, &h);
-  if ((status == AnimHeaderStatus::Ok || status == AnimHeaderStatus::NoDuration) && h.magic != kMagicThor) {
-    const uint64_t first = uint64_t(h.dataStart) + uint64_t(h.soundLength);
-    const ChunkLayout layout = first < size ? detectChunkLayout(data + first, size - first) : kChunkLayoutNone;
-    uint64_t offset = first;
-    while (layout != kChunkLayoutNone && !image) {
-      ChunkInfo c;
-      const size_t available = offset < size ? std::min<uint64_t>(12, size - offset) : 0;
-      const ChunkKind kind =
-          readChunkHeader(data + std::min<uint64_t>(offset, size), available, offset, layout, size, UINT32_MAX, &c);
-      if (kind != ChunkKind::Frame) break;
-      if (c.size > 0) image = decodeFrameData(data + c.dataOffset, c.size);
-      offset = c.next;
-    }
-  }
-  freeMemory(data);
-  return image;
-}

@@ -109,8 +109,5 @@ void flushAnimReports();
 // displayed size.
 void deliverFrame(AnimStream* stream, const uint32_t* pixels, int width, int height, int stride, uint32_t frameNumber);
 
-// The first frame of an AVI or "MJPG" animation as an image (null after a report when the file,
-// its header or its first chunk cannot be read).
-Image* loadAnimFirstFrame(const char* path);
 // Decodes one frame's data (PNG or JPEG by its first bytes); null when it cannot.
 Image* decodeFrameData(const uint8_t* data, size_t size);

@@ -7,9 +7,10 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-"$here/build-fuzz"}
 shift || true
-ENGINE_EXTRA_PACKAGES="clang libclang-rt-14-dev" "$here/tools/setup.sh" "$build" \
+ENGINE_EXTRA_PACKAGES="clang libclang-rt-14-dev" ENGINE_BUILD_TARGET=fuzz_targets "$here/tools/setup.sh" "$build" \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DENGINE_FUZZ=ON -DENGINE_TESTS=OFF \
   -DENGINE_BENCH=OFF -DENGINE_FUZZ_SECONDS="${ENGINE_FUZZ_SECONDS:-5}" "$@"
 export SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=offscreen ENGINE_HEADLESS=1
 cd "$build"
-ctest --output-on-failure -j"${ENGINE_JOBS:-$(nproc)}" --timeout 120
+echo "[$(date +%T)] test $build"
+ctest --output-on-failure --no-tests=error -j"${ENGINE_JOBS:-$(nproc)}" --timeout 120

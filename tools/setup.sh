@@ -34,5 +34,8 @@ squirrel=$("$here/tools/fetch_squirrel.sh")
 
 build=${1:-"$here/build"}
 shift || true
+echo "[$(date +%T)] configure $build"
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DENGINE_SQUIRREL_DIR="$squirrel" "$@" >/dev/null
-cmake --build "$build" -j"${ENGINE_JOBS:-$(nproc)}"
+echo "[$(date +%T)] build $build"
+# ENGINE_BUILD_TARGET builds one target and what it needs instead of everything.
+cmake --build "$build" -j"${ENGINE_JOBS:-$(nproc)}" ${ENGINE_BUILD_TARGET:+--target "$ENGINE_BUILD_TARGET"}

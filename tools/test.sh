@@ -27,5 +27,6 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN
 # Races inside Mesa and SDL only; a race that touches our code is always reported.
 export TSAN_OPTIONS="suppressions=$here/tests/tsan.supp:second_deadlock_stack=1${TSAN_OPTIONS:+:$TSAN_OPTIONS}"
 cd "$build"
+echo "[$(date +%T)] test $build"
 # A build that registered no tests (an option left off in a cached build) fails instead of passing.
 ctest --output-on-failure --no-tests=error -j"${ENGINE_JOBS:-$(nproc)}" --timeout 300

@@ -390,6 +390,11 @@ bool AudioBuffer::isPlaying() const {
   return mixer_->voice(slot_)->playing;
 }
 
+bool AudioBuffer::hasLockedBytes() const {
+  std::lock_guard<std::mutex> g(mixer_->lock);
+  return mixer_->voice(slot_)->locked;
+}
+
 uint32_t AudioBuffer::size() const {
   std::lock_guard<std::mutex> g(mixer_->lock);
   return uint32_t(mixer_->voice(slot_)->ring.size());

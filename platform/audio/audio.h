@@ -88,6 +88,7 @@ class AudioBuffer {
   int32_t getCurrentPosition(uint32_t* play, uint32_t* write) const;
   int32_t setCurrentPosition(uint32_t offset);
   bool isPlaying() const;
+  bool hasLockedBytes() const;  // bytes handed out by lock and not yet unlocked
   uint32_t size() const;
 
  private:

@@ -8,7 +8,15 @@
 #include <cstring>
 #include <memory>
 
+// GCC says so with __SANITIZE_ADDRESS__, clang only through __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define ENGINE_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ENGINE_LEAK_CHECKED 1
+#endif
+#endif
+#if defined(ENGINE_LEAK_CHECKED)
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -20,7 +28,7 @@ namespace platform {
 // Its frames carry no frame pointers, so a leak report cannot tell them from an object we took
 // from it and never freed: only this one call is left out of the leak check, not the library.
 bool initFontconfig() {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ENGINE_LEAK_CHECKED)
   __lsan::ScopedDisabler configurationLoad;
 #endif
   return FcInit() == FcTrue;

@@ -3,6 +3,7 @@
 #include <oniguruma.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -183,7 +184,7 @@ Record* newRecord(const char* expr, RegexRecord** rec) {
 void expandReplacement(const Expression& e, const OnigRegion& m, const char* text, std::string& out) {
   const std::string& r = e.replacement;
   auto group = [&](int n) {
-    if (n < m.num_regs && m.beg[n] >= 0) out.append(text + m.beg[n], size_t(m.end[n] - m.beg[n]));
+    if (n >= 0 && n < m.num_regs && m.beg[n] >= 0) out.append(text + m.beg[n], size_t(m.end[n] - m.beg[n]));
   };
   for (size_t i = 0; i < r.size();) {
     char c = r[i];
@@ -216,7 +217,10 @@ void expandReplacement(const Expression& e, const OnigRegion& m, const char* tex
         size_t close = r.find('}', i + 2);
         if (close != std::string::npos && close > i + 2 &&
             std::all_of(r.begin() + long(i + 2), r.begin() + long(close), [](char x) { return x >= '0' && x <= '9'; })) {
-          group(std::atoi(r.substr(i + 2, close - i - 2).c_str()));
+          // A number past the int range names no group.
+          int n = -1;
+          if (std::from_chars(r.data() + i + 2, r.data() + close, n).ec != std::errc()) n = -1;
+          group(n);
           i = close + 1;
           continue;
         }

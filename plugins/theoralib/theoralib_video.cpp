@@ -32,6 +32,8 @@ struct Movie {
   th_dec_ctx* decoder = nullptr;
 
   int64_t nextFrame = 0;  // the frame the next data packet gives
+  // Whether a packet has made a picture: until one has, the decoder's output planes are unset.
+  bool havePicture = false;
   int32_t lastConverted = -1;
   bool reversed = false;  // rows first-to-last (top-down) instead of bottom-up
   int ppLevel = 0;
@@ -51,6 +53,7 @@ struct Movie {
     th_info_clear(&info);
     th_comment_clear(&comment);
     nextFrame = 0;
+    havePicture = false;
     lastConverted = -1;
   }
 
@@ -119,7 +122,7 @@ struct Movie {
 
   int32_t convertCurrent(uint32_t frame) {
     th_ycbcr_buffer planes;
-    if (th_decode_ycbcr_out(decoder, planes) != 0) return 0;
+    if (!havePicture || th_decode_ycbcr_out(decoder, planes) != 0) return 0;
     const int x = int(info.pic_x), y = int(info.pic_y);
     const int height = int(info.pic_height);
     // 4:2:2 has a chroma row per row: every other one serves a pair of rows as 4:2:0 would.
@@ -161,7 +164,7 @@ struct Movie {
       ogg_packet p;
       if (!nextPacket(&p)) return 0;
       // A damaged packet still takes its frame's place, so the numbering stays with the timing.
-      th_decode_packetin(decoder, &p, nullptr);
+      if (th_decode_packetin(decoder, &p, nullptr) == 0) havePicture = true;
       ++nextFrame;
     }
     return convertCurrent(frame);

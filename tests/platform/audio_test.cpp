@@ -107,12 +107,14 @@ TEST(AudioBufferTest, LockedBytesPlayAsSilenceUntilUnlocked) {
   ASSERT_EQ(b->unlock(p1, n1, p2, n2), platform::kDsOk);
   ASSERT_EQ(b->play(true), platform::kDsOk);
   // Frames 90 to 99 and, around the ring, 0 to 9.
+  EXPECT_FALSE(b->hasLockedBytes());
   ASSERT_EQ(b->lock(360, 80, &p1, &n1, &p2, &n2), platform::kDsOk);
   std::vector<int16_t> out(2 * 100);
   for (bool unlocked : {false, true}) {
     if (unlocked) {
       ASSERT_EQ(b->unlock(p1, n1, p2, n2), platform::kDsOk);
     }
+    EXPECT_EQ(b->hasLockedBytes(), !unlocked);
     dev->render(out.data(), 100);  // one whole pass of the ring
     for (int frame = 0; frame < 100; ++frame) {
       const int16_t want = !unlocked && (frame < 10 || frame >= 90) ? 0 : 1000;

@@ -1,11 +1,14 @@
 // The save-state reader on hand-written texts: sprites of every kind with running motions, the
 // backlog, the message words, variables and the position; missing lines; and the hostile texts a
-// shared save can hold (paths out of the game, expressions, over-long and comma-folded texts).
+// shared save can hold (paths out of the game, expressions, over-long and comma-folded texts); and a
+// rich scene read back and saved again, which gives the same text.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "commands/backlog_state.h"
 #include "commands/log_sprites.h"
@@ -29,6 +32,50 @@
 
 namespace {
 
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The sprites of the scene: a picture with running X and A motions, a group with a member drawn
+// into it, a text sprite and an animation; three backlog pages; message, font, window words.
+std::string sceneText() {
+  SavedImage picture = savedImage(5, "bg/a.png", 8, 6);
+  picture.y = 12;
+  picture.drawOrder = 2;
+  SavedImage group = savedImage(10, "", 32, 16);
+  group.face = "\x04";
+  group.x = 4;
+  SavedImage member = picture;
+  member.n = 11;
+  member.group = 10;
+  member.x = 2;
+  SavedImage text = savedImage(7, "Hello", 0, 0);
+  text.face = "Sans";
+  text.fontSize = 16;
+  text.textColor[0] = 0xFF0000;
+  text.x = 3;
+  SavedImage animation = savedImage(21, "mv/a.mjpg", 16, 16);
+  animation.face = "\x02";
+  std::string s;
+  s += motionLine("X", 5, 0, 300, 0, 1, 0, 100, 1000, 0);
+  s += motionLine("X", 5, 1, 0, 0, 1, 100, 40, 500, 0);
+  s += motionLine("A", 5, 0, 120, 0, 0, 255, 0, 800, 0);
+  s += imageLine(picture) + imageLine(group) + imageLine(member) + imageLine(text) + imageLine(animation);
+  s += "ImageF21=0,0,2,200,0,0\n";
+  for (int page : {1, 2, 3}) {
+    s += "msgBuffer" + std::to_string(page) + "=Page " + std::to_string(page) + ",Tag\n";
+    s += "msgImage" + std::to_string(page) + "=" + logSpriteValue("bg/a.png", "", page, 2) + "\n";
+  }
+  s += "Massage=40,65536,1,2,1,0,4,4,0\n";
+  s += "Font=,1000000,1000000,1000000,1000000,Sans,0,FFFFFF,0,0,20\n";
+  s += "Window=10,20,0,24,28,0,4,30,4,20,24,0,2,40,10\n";
+  s += "Integer=g_count=7,\nString=g_name='Ann',\nFile=0,12\n";
+  return s;
+}
+
 class SaveReaderTest : public AnimTest {
  protected:
   void SetUp() override {
@@ -48,13 +95,11 @@ class SaveReaderTest : public AnimTest {
   static void read(const std::string& text, int preferFile2 = 0) {
     readSaveState(text.data(), text.size(), preferFile2);
   }
-  static SavedImage picture(int n, const std::string& name = "bg/a.png") {
-    SavedImage s;
-    s.n = n;
-    s.name = name;
-    s.width = 8;
-    s.height = 6;
-    return s;
+  static SavedImage picture(int n, const std::string& name = "bg/a.png") { return savedImage(n, name, 8, 6); }
+  static std::string saveNow() {
+    g_strSaveSnapshot.clear();
+    makeSave();
+    return g_strSaveSnapshot;
   }
   // The sprite the next commit shows (the buffer the restore built).
   static Sprite* built(int n) { return *spriteBuffer(n, 0); }
@@ -423,6 +468,42 @@ TEST_F(SaveReaderSoundTest, SavedSoundsFadeInAndVoicesPlayOn) {
     EXPECT_TRUE(g_mapPendingSound.empty());
     g_aSoundChannel[20].stopSound(0);
     g_aSoundChannel[1].stopSound(0);
+  }
+}
+
+TEST_F(SaveReaderSoundTest, RichSceneWritesTheSameTextAfterReadingIt) {
+  put("mv/a.mjpg", mjpg({0xFF0000, 0x00FF00}, 200));
+  // Ten seconds: its first pass still plays when the state is saved again.
+  put("se/ding.wav", makeWave(1, 8000, 80000, [](int i, int) { return int16_t(i * 3); }));
+  at(0);
+  const std::string scene = sceneText();
+  readSaveState(scene.data(), scene.size(), 0);
+  // A sound still to start: written from its request, then from the channel it plays on.
+  ASSERT_EQ(startSoundRequest(3, "se/ding.wav", 0, 5000, 80, 10, 2, 0), 0);
+  const std::string first = saveNow();
+  ASSERT_NE(first.find("ImageX5_1="), std::string::npos);
+  ASSERT_NE(first.find("ImageF21="), std::string::npos);
+  ASSERT_NE(first.find("Image11="), std::string::npos);
+  ASSERT_NE(first.find("msgBuffer3=Page 3,Tag"), std::string::npos);
+  ASSERT_NE(first.find("Sound3=se/ding.wav,2,80,10,0"), std::string::npos);
+  readSaveState(first.data(), first.size(), 0);
+  const std::string second = saveNow();
+  std::vector<std::string> a = linesOf(first), b = linesOf(second);
+  ASSERT_EQ(a.size(), b.size()) << first << "\n----\n" << second;
+  for (size_t i = 0; i < a.size(); ++i) {
+    // A playing channel's line ends with its position, which the stream has moved on meanwhile.
+    if (a[i].rfind("Sound3=", 0) == 0) {
+      EXPECT_EQ(a[i].substr(0, a[i].rfind(',')), b[i].substr(0, b[i].rfind(',')));
+      continue;
+    }
+    // The position names the line after the running one, so a state read back and saved again
+    // before the script runs on names the line after that.
+    if (a[i].rfind("File=", 0) == 0) {
+      EXPECT_EQ(a[i], "File=0,13");
+      EXPECT_EQ(b[i], "File=0,14");
+      continue;
+    }
+    EXPECT_EQ(a[i], b[i]);
   }
 }
 

@@ -38,6 +38,10 @@ TEST(RegexPlugin, SubstitutionCountAndBackReferences) {
       {"aソb", "s/./_/kg", "___", 3},
       {"abc", "s/(/x/", "abc", 0},  // rejected expression: nothing changes
       {"abc", "m/b/", "abc", 0},    // not a substitution
+      // Group numbers past the groups, or past the int range (found by fuzzing: the number wrapped
+      // negative and was read before the match registers), give nothing.
+      {"ab", "s/(a)/[${1}${2}${99}]/", "[a]b", 1},
+      {"ab", "s/a/[${4294967295}${99999999999999999999}${2147483648}]/", "[]b", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expr);

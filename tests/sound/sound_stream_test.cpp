@@ -141,13 +141,27 @@ TEST_F(SoundStreamTest, ThreadThatEndsLateIsReportedAndStillWaitedFor) {
   std::vector<std::string> reports;
   std::thread stopper;
   {
-    // Holding the decoder keeps the thread inside its next refill (due within two halves, 170 ms)
-    // past the one-second limit of the stop.
+    // Holding the decoder keeps the thread inside its next refill, past the one-second limit of
+    // the stop. A refill locks its half of the buffer, asks for the decoder and unlocks the half
+    // at its end, so bytes that stay locked while the decoder is held mean the thread waits for
+    // it (a refill that ended just as the decoder was taken unlocks at once). The test waits for
+    // these events, not for fixed times, so that it holds on a loaded machine.
     std::lock_guard<std::mutex> hold(ch.decoderLock);
-    waitMs(300);
+    auto waitsForTheDecoder = [&] {
+      if (!ch.pBuffer8->hasLockedBytes()) return false;
+      waitMs(50);
+      return ch.pBuffer8->hasLockedBytes();
+    };
+    ASSERT_TRUE(waitFor(waitsForTheDecoder, 200));
+    auto begin = Clock::now();
     stopper = std::thread([&] { ch.stopSoundThread(); });
-    waitMs(1300);
-    reports = takeSoundReports();
+    EXPECT_TRUE(waitFor(
+        [&] {
+          for (std::string& line : takeSoundReports()) reports.push_back(std::move(line));
+          return !reports.empty();
+        },
+        30000));
+    EXPECT_GE(msSince(begin), 990);  // the stop waited its second first
     EXPECT_NE(ch.runFlag.load(), -1);
   }
   stopper.join();

@@ -14,6 +14,7 @@
 #include "platform/os/clock.h"
 #include "sound/sound_channel.h"
 #include "sprite/anim_sprite.h"
+#include "sprite/movie_first_frame.h"
 #include "tools/moviemaker/movie_writer.h"
 
 namespace {
@@ -411,14 +412,19 @@ TEST_F(AnimStreams, JumpModeMakesAStandInWithoutAThread) {
 }
 
 TEST_F(AnimStreams, FirstFrameForTheLog) {
-  put("a.mjpg", mjpg({kGreen, kBlue}, 300));
-  Image* image = loadAnimFirstFrame("a.mjpg");
+  put("a.mjpg", mjpg({kGreen, kBlue}, 300, true, moviewriter::toneWave(8000, 20, 440)));
+  Image* image = nullptr;
+  ASSERT_EQ(loadMovieFirstFrame("a.mjpg", &image), 1);
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(image->pixels[0], opaque(kGreen));
   freeImage(&image);
+  EXPECT_TRUE(reports().empty()) << reports().front();
   put("cut.mjpg", moviewriter::ownContainer({"MJPG", 100, 1, 16, 16}, "",
                                             "00dc" + std::string("\xFF\xFF\0\0", 4) + "\xFF\xD8 short"));
-  EXPECT_EQ(loadAnimFirstFrame("cut.mjpg"), nullptr);
+  EXPECT_EQ(loadMovieFirstFrame("cut.mjpg", &image), 0);
+  EXPECT_EQ(image, nullptr);
+  EXPECT_EQ(reports(), std::vector<std::string>{"CHUNK READ ERROR"});
+  reports().clear();
 }
 
 }  // namespace

@@ -92,6 +92,10 @@ TEST(MovieFirstFrame, ReadsTheFirstChunkOfEachContainerAndRefusesWhatItCannotRea
       {"another magic", {"OGGS", 0, "00dc", 8, false, 0}, 0, false, "HEADER FORMAT ERROR"},
       {"another chunk id", {"MJPG", 0, "01wb", 8, false, 0}, 0, false, "CHUNK READ ERROR"},
       {"a chunk size past the file's end", {"MJPG", 0, "00dc", 8, false, 1}, 0, false, "CHUNK READ ERROR"},
+      {"12-byte header, a size past the end", {"MJPG", 0, "00dc", 12, false, 1}, 0, false, "CHUNK READ ERROR"},
+      {"AVI, a size past the end", {"RIFF", 0, "00dc", 8, false, 1}, 0, false, "CHUNK READ ERROR"},
+      {"after a sound, a size past the end", {"MJPG", 300, "00dc", 8, false, 1}, 0, false, "CHUNK READ ERROR"},
+      {"THOR with a sound past the end", {"THOR", 0x7FFFFFF0u, "00dc", 8, false, 0}, 1, false, nullptr},
       {"a sound length past the file's end", {"MJPG", 0x7FFFFFF0u, "00dc", 8, false, 0}, 0, false, "CHUNK READ ERROR"},
   };
   for (const Case& c : cases) {
@@ -118,11 +122,33 @@ TEST(MovieFirstFrame, ReadsTheFirstChunkOfEachContainerAndRefusesWhatItCannotRea
       EXPECT_TRUE(reports().empty()) << c.name << ": " << reports().front();
     }
   }
-  // Fewer bytes than a magic word.
+  // Fewer bytes than a magic word, and a header cut short.
   const uint8_t two[2] = {'M', 'J'};
   Image* out = nullptr;
   EXPECT_EQ(decodeMovieFirstFrame(two, sizeof two, &out), 0);
   EXPECT_EQ(out, nullptr);
+  reports().clear();
+  const uint8_t cut[12] = {'M', 'J', 'P', 'G'};
+  EXPECT_EQ(decodeMovieFirstFrame(cut, sizeof cut, &out), 0);
+  EXPECT_EQ(reports(), std::vector<std::string>{"HEADER FORMAT ERROR"});
+  g_pfnReportObserver = nullptr;
+}
+
+// An empty first chunk, and sizes whose end passes 4 GiB: the sum must not wrap round to an offset
+// inside the file.
+TEST(MovieFirstFrame, EmptyAndWrappingChunkSizesAreRefused) {
+  g_pfnReportObserver = [](const std::string& text) { reports().push_back(text); };
+  for (int headerBytes : {8, 12}) {
+    for (uint32_t size : {0u, 0xFFFFFFFFu, 0xFFFFFFFFu - 44u - 7u, 0x80000000u}) {
+      reports().clear();
+      Bytes file = makeFile({"MJPG", 0, "00dc", headerBytes, false, 0});
+      putWord(file, 44 + size_t(headerBytes) - 4, size);
+      Image* out = nullptr;
+      EXPECT_EQ(decodeMovieFirstFrame(file.data(), file.size(), &out), 0) << headerBytes << " " << size;
+      EXPECT_EQ(out, nullptr);
+      EXPECT_EQ(reports(), std::vector<std::string>{"CHUNK READ ERROR"}) << headerBytes << " " << size;
+    }
+  }
   g_pfnReportObserver = nullptr;
 }
 

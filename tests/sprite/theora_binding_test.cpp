@@ -19,6 +19,7 @@
 #include "platform/os/path.h"
 #include "support/box_recorder.h"
 #include "support/memory_movie.h"
+#include "support/ogg_pages.h"
 #include "support/sound_files.h"
 #include "support/temp_dir.h"
 #include "tools/moviemaker/movie_writer.h"
@@ -286,6 +287,42 @@ TEST_F(TheoraBinding, PluginDecodesFramesByNumber) {
   EXPECT_EQ(t.theoralib_m_exists(handle), 0);
   EXPECT_EQ(t.theoralib_m_decodeframe(handle, 0), 0);
   t.theoralib_m_free(handle);
+}
+
+// A stream whose first frame packet is damaged: no frame has been decoded, so there is no picture
+// to hand over (the decoder's output is unset until its first frame; found by fuzzing, where it
+// pointed into a freed decoder's frames). Asked again, frame 0 still has none.
+TEST_F(TheoraBinding, PluginHandsOverNoPictureBeforeAFrameDecodes) {
+  bindBuilt();
+  std::string bytes = moviewriter::theoraStream(
+      16, 16, 3, 10, [](int) { return moviewriter::solidImage(16, 16, 0xFF0000); }, 48);
+  bool damaged = false;
+  for (const OggPageSpan& page : oggPages(bytes)) {
+    // The first page that begins with frame data: its packet is marked as a header, which the
+    // decoder refuses in the frames.
+    if (page.continued || page.body >= page.at + page.length || (uint8_t(bytes[page.body]) & 0x80) != 0) continue;
+    bytes[page.body] = char(uint8_t(bytes[page.body]) | 0x80);
+    damaged = true;
+    break;
+  }
+  ASSERT_TRUE(damaged);
+  fixOggChecksums(bytes);
+  MemoryMovie stream{bytes};
+  Image* target = createImage(32, 32, 32);
+  std::fill(target->pixels, target->pixels + target->count, 0x12345678u);
+  const uTheoraLib& t = g_TheoraLib;
+  void* handle = t.theoralib_m_create();
+  ASSERT_EQ(t.theoralib_m_load(
+                handle, &stream, MemoryMovie::read, MemoryMovie::size, target, getTheoraFrameRow,
+                [](void*, uint32_t) {}, convertTheoraFrame),
+            1);
+  t.theoralib_m_setvrevers(handle, 1);
+  EXPECT_EQ(t.theoralib_m_decodeframe(handle, 0), 0);
+  EXPECT_EQ(t.theoralib_m_decodeframe(handle, 0), 0);
+  EXPECT_EQ(t.theoralib_m_nowframe(handle), -1);
+  EXPECT_EQ(target->pixels[0], 0x12345678u);
+  t.theoralib_m_free(handle);
+  freeImage(&target);
 }
 
 TEST_F(TheoraBinding, PluginDecodesVorbisAudio) {

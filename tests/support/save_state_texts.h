@@ -27,6 +27,15 @@ struct SavedImage {
   int anchorX = 0, anchorY = 0, cellWord = 0, group = 0, maskValue[2] = {0, 0}, maskMode = 0, deleteAtEnd = 0;
 };
 
+inline SavedImage savedImage(int n, const std::string& name, int width, int height) {
+  SavedImage s;
+  s.n = n;
+  s.name = name;
+  s.width = width;
+  s.height = height;
+  return s;
+}
+
 inline std::string imageLine(const SavedImage& s) {
   char tail[1024];
   std::snprintf(tail, sizeof tail,
@@ -70,17 +79,10 @@ inline std::string logSpriteValue(const std::string& image, const std::string& m
 // A scene: a picture with a running X motion, a text sprite, two backlog pages, the page arrays,
 // message words, fonts, the window, variables and a position.
 inline std::string goldenSaveText() {
-  SavedImage picture;
-  picture.n = 5;
-  picture.name = "bg/a.png";
-  picture.width = 8;
-  picture.height = 6;
-  picture.x = 0;
+  SavedImage picture = savedImage(5, "bg/a.png", 8, 6);
   picture.y = 12;
   picture.alpha = 200;
-  SavedImage text;
-  text.n = 7;
-  text.name = "Hello";
+  SavedImage text = savedImage(7, "Hello", 0, 0);
   text.face = "Sans";
   text.fontSize = 16;
   text.textColor[0] = 0xFF0000;
@@ -111,13 +113,9 @@ inline std::string goldenSaveText() {
 // Texts for the fuzzing seeds: the scene and the hostile variants the reader must refuse or cut.
 inline std::vector<std::pair<std::string, std::string>> saveStateSeedTexts() {
   std::vector<std::pair<std::string, std::string>> seeds{{"golden", goldenSaveText()}};
-  SavedImage folded;
-  folded.n = 4;
-  folded.name = "bg/it's,1.png";
+  SavedImage folded = savedImage(4, "bg/it's,1.png", 8, 6);
   folded.mask = "../m.png";
   folded.face = "\x01";
-  folded.width = 8;
-  folded.height = 6;
   std::string hostile = imageLine(folded) + motionLine("S", 4, 0, 100, 0, 1, 0, 0, 500, 0, "../evil.png");
   hostile += "msgBuffer0=It's a page, with commas,Bob\n";
   hostile += "msgImage0=" + logSpriteValue("bg/a,b.png", "", 7, 0) + logSpriteValue("/etc/x", "", 0, 0) + "\n";
@@ -126,9 +124,7 @@ inline std::vector<std::pair<std::string, std::string>> saveStateSeedTexts() {
   seeds.emplace_back("hostile", hostile);
   std::string wide = "x";
   for (int i = 0; i < 1200; ++i) wide += "\x82\xA0";
-  SavedImage text;
-  text.n = 8;
-  text.name = wide.substr(0, 301);
+  SavedImage text = savedImage(8, wide.substr(0, 301), 0, 0);
   text.face = wide.substr(0, 41);
   text.fontSize = 12;
   seeds.emplace_back("long", imageLine(text) + "msgBuffer1=" + wide + "," + wide.substr(0, 301) + "\n");

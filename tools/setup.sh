@@ -4,7 +4,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 
-packages=(cmake g++ make pkgconf libsdl2-dev libepoxy-dev libgl-dev libegl-dev libgl1-mesa-dri
+packages=(cmake g++ make lld pkgconf libsdl2-dev libepoxy-dev libgl-dev libegl-dev libgl1-mesa-dri
   libegl-mesa0 xvfb xauth xfonts-base libimgui-dev libstb-dev liblua5.2-dev libonig-dev
   libvorbis-dev libogg-dev libtheora-dev libfreetype-dev libfontconfig-dev fonts-ipafont-gothic
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libboost-dev googletest libgtest-dev libgmock-dev

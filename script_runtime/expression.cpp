@@ -19,8 +19,13 @@ int g_bTokenIsNumber = 0, g_bTokenIsName = 0;
 
 namespace {
 
-std::string g_strExprSource;
-const CompiledExpression* g_pCompiledSource = nullptr;  // whose text stands for g_strExprSource
+// Never destroyed: script slots holding compiled expressions may be destroyed after this file's
+// globals at exit, and their destructors still hand their text over.
+std::string& exprSourceText() {
+  static std::string* text = new std::string;
+  return *text;
+}
+const CompiledExpression* g_pCompiledSource = nullptr;  // whose text stands for the source text
 
 int g_nExprDepth = 0;
 bool g_bExprRefused = false;  // the evaluation went too deep: its result is no value
@@ -106,15 +111,15 @@ uint32_t readLittleEndian(const std::string& s, int n) {
 
 const std::string& exprSource() {
   if (g_pCompiledSource) {
-    g_strExprSource = g_pCompiledSource->source;
+    exprSourceText() = g_pCompiledSource->source;
     g_pCompiledSource = nullptr;
   }
-  return g_strExprSource;
+  return exprSourceText();
 }
 
 void setExprSource(std::string_view text) {
   g_pCompiledSource = nullptr;
-  g_strExprSource.assign(text);
+  exprSourceText().assign(text);
 }
 
 void pointExprSourceAt(const CompiledExpression& e) { g_pCompiledSource = &e; }

@@ -71,11 +71,14 @@ void rollBackToPage(int n) {
     errorc(itos10(n) + " ページ前のセーブデータがありません", 1);
     return;
   }
+  // The restored state's page ring predates the page: its return point is read first.
+  const uint64_t script = g_aBacklogScript[page];
+  const int line = g_aBacklogScriptLine[page];
   restoreSection(sections[depth], 1);
   g_strSaveStack = stackThrough(stack, sections, depth);
   g_nSaveStackDepth = int32_t(depth);
-  g_idReplayScript = g_aBacklogScript[page];
-  g_nReplayLine = g_aBacklogScriptLine[page];
+  g_idReplayScript = script;
+  g_nReplayLine = line;
   // The replay runs to the page; the restore at its end queues "load_lb" again.
   g_nPendingLabel = 0;
   g_nRestoreMode = 2;

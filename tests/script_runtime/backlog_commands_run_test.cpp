@@ -274,4 +274,29 @@ TEST_F(BacklogCommands, TurnedZoomedAndViewMovedSpritesLandWhereTheRendererDrewT
   }
 }
 
+TEST_F(BacklogCommands, ThePagePictureTakesTheSizeSetAfterIt) {
+  writePicture("big.png", 16, 16, kRed);
+  struct Case {
+    const char* name;
+    const char* show;  // what runs after the page ended, before the frame is drawn
+  };
+  const Case cases[] = {
+      {"into an empty slot", "getImgLog 10, 1 : sp_wh 10, 50, 50"},
+      {"into an empty slot deleted first", "sp_d 10 : getImgLog 10, 1 : sp_wh 10, 50, 50"},
+      {"over a picture shown before", "getImgLog 10, 1 : draw\nsp_d 10 : getImgLog 10, 1 : sp_wh 10, 50, 50"},
+      {"over a picture just set", "getImgLog 10, 1 : sp_d 10 : getImgLog 10, 1 : sp_wh 10, 50, 50"},
+  };
+  for (const Case& c : cases) {
+    frames().clear();
+    ScriptRunResult r = run(std::string("formatMess\nsp 1, 'big.png', 0, 0 : draw\nclearMess\nsp_d 1\n") + c.show +
+                            " : draw\n");
+    EXPECT_EQ(r.result, 1) << c.name;
+    ASSERT_FALSE(frames().empty()) << c.name;
+    // The 16x16 square of the page, halved from the top-left corner: 8x8.
+    EXPECT_EQ(redBlob(frames().back()).count, 64) << c.name;
+    clearBacklog();
+    g_nLogCount = 0;
+  }
+}
+
 }  // namespace

@@ -147,10 +147,11 @@ TEST(PlayerRun, BundledDemoPlaysToItsEnd) {
   EXPECT_NE(r.process.output.find("ようこそ、第一章へ。"), std::string::npos) << r.process.output;
   // The effect scene found its rule pictures in arc0.dat and ran every transition it names.
   EXPECT_NE(r.process.output.find("IrisOutUpDown 1, irisoutupdown 0"), std::string::npos) << r.process.output;
-  // Every scene took its screenshot, in the order of the story, and the run reached its end.
+  // Every scene took its screenshot, in the order of the story, and the run reached its end. After
+  // its backlog screen the backlog scene went back to its last page and went on from there.
   size_t at = 0;
   for (const char* scene : {"[title]", "[guide]", "[lua]", "[sprites]", "自動セーブ", "[sound]", "[effects]",
-                            "[backlog]", "[movie]", "[squirrel]", "[ending]", "自動再生の終わり"}) {
+                            "[backlog]", "[backlog back]", "[movie]", "[squirrel]", "[ending]", "自動再生の終わり"}) {
     const size_t found = r.process.output.find(scene, at);
     EXPECT_NE(found, std::string::npos) << scene << " in " << r.process.output;
     if (found != std::string::npos) at = found;

@@ -25,14 +25,6 @@
 
 namespace {
 
-int argInt(ScriptContext c, int i) { return g_scriptBinding.getInt(c, i); }
-
-std::string argText(ScriptContext c, int i) {
-  int length = 0;
-  const char* s = g_scriptBinding.getStringLen(c, i, &length);
-  return s ? std::string(s, size_t(length > 0 ? length : 0)) : std::string();
-}
-
 // The page named by the first argument, n pages back.
 int pageArg(ScriptContext c) { return backlogPageBack(argInt(c, 1)); }
 

@@ -25,14 +25,6 @@
 
 namespace {
 
-int argInt(ScriptContext c, int i) { return g_scriptBinding.getInt(c, i); }
-
-std::string argText(ScriptContext c, int i) {
-  int length = 0;
-  const char* s = g_scriptBinding.getStringLen(c, i, &length);
-  return s ? std::string(s, size_t(length > 0 ? length : 0)) : std::string();
-}
-
 // The page named by the first argument, n pages back.
 int pageArg(ScriptContext c) { return backlogPageBack(argInt(c, 1)); }
 
@@ -62,17 +54,9 @@ void showLogPicture(int n, Image** picture, int page) {
 
 void setLogReturnPoint() {
   const int page = g_nBacklogPos;
-  uint64_t key = 0;
-  int line = g_nScriptLine + 1;
-  if (g_nPageState != 0) {
-    key = runningScriptId();
-    line = g_nPageStartLine - 1;
-  } else if (g_nCallDepth > 0 && !g_vecCallStack.empty() && !g_vecCallScript.empty()) {
-    key = g_vecCallScript[0];
-    line = g_vecCallStack[0].resumeLine - 1;
-  }
-  g_aBacklogScript[page] = key;
-  g_aBacklogScriptLine[page] = uint16_t(line);
+  const ResumePoint at = resumePoint();
+  g_aBacklogScript[page] = at.script;
+  g_aBacklogScriptLine[page] = uint16_t(at.line);
   g_aBacklogSaveDepth[page] = uint16_t(g_nSaveStackDepth);
   g_abBacklogSave[page] = uint8_t(g_nSaveFlag);
   g_idReplayScript = 0;

@@ -48,6 +48,7 @@ void formatBacklog() {
   g_nLogCount = 1;
   g_nSpeakerLen = 0;
   g_nPageStartLine = 0;
+  g_idPageScript = 0;
   g_nMessLine = 0;
   resetMessPage();
   g_strMessText.clearTextChars();

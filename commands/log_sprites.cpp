@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/convert.h"
 #include "sprite/image_cache.h"
 #include "sprite/quake.h"
 #include "sprite/sprite_motion.h"
@@ -21,7 +22,8 @@ int32_t endOr(const SpriteSlot& slot, int type, int32_t current) {
   return e ? e->endValue : current;
 }
 
-int16_t percent(float scale) { return int16_t(int(scale * 100.0f + 0.5f)); }
+// Saturating: a sprite scaled or placed beyond the int range logs the nearest int, never undefined.
+int16_t percent(float scale) { return int16_t(truncToInt(double(scale) * 100.0 + 0.5)); }
 
 bool loggable(int n) {
   const SpriteSlot& slot = g_aSpriteSlot[n];
@@ -52,12 +54,12 @@ void fillLogSprite(LogSprite& e, int n) {
   std::memset(&e, 0, sizeof e);
   copySlotText(e.imageName, sizeof e.imageName, kind == kSourceGroup ? "a" : slot.name);
   copySlotText(e.maskName, sizeof e.maskName, slot.maskName);
-  e.x = int16_t(endOr(slot, MOTION_X, int32_t(s.x)));
-  e.y = int16_t(endOr(slot, MOTION_Y, int32_t(s.y)));
+  e.x = int16_t(endOr(slot, MOTION_X, truncToInt(s.x)));
+  e.y = int16_t(endOr(slot, MOTION_Y, truncToInt(s.y)));
   e.scaleW = slot.motion[MOTION_W] ? int16_t(slot.motion[MOTION_W]->endValue) : percent(s.scaleW);
   e.scaleH = slot.motion[MOTION_H] ? int16_t(slot.motion[MOTION_H]->endValue) : percent(s.scaleH);
   // Z rotation is kept negated on the sprite; the log holds the script's degrees.
-  e.rotation = int16_t(-endOr(slot, MOTION_RZ, int32_t(s.rotZ)) % 360);
+  e.rotation = int16_t(-int64_t(endOr(slot, MOTION_RZ, truncToInt(s.rotZ))) % 360);
   e.clipX = int16_t(slot.clipX);
   e.clipY = int16_t(slot.clipY);
   e.clipW = int16_t(slot.clipW);

@@ -29,12 +29,6 @@ namespace {
 
 constexpr int kRubyStyleMask = ~kStyleAntialias;  // ruby is always drawn without anti-aliasing
 
-int argInt(ScriptContext c, int i) { return g_scriptBinding.getInt(c, i); }
-std::string argText(ScriptContext c, int i) {
-  const char* s = g_scriptBinding.getString(c, i);
-  return s ? s : "";
-}
-
 // The message font size at the rendering resolution; the ruby gets half of it.
 int messageSize() { return int(float(g_nMessFontSize) * g_fResolutionScale + 0.5f); }
 

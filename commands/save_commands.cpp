@@ -17,14 +17,6 @@
 
 namespace {
 
-int argInt(ScriptContext c, int i) { return g_scriptBinding.getInt(c, i); }
-
-std::string argText(ScriptContext c, int i) {
-  int length = 0;
-  const char* s = g_scriptBinding.getStringLen(c, i, &length);
-  return s ? std::string(s, size_t(length > 0 ? length : 0)) : std::string();
-}
-
 bool isProtectSlot(int slot) { return slot >= 0 && slot < kSaveSlotCount; }
 
 // "%04d/%02d/%02d %02d:%02d:%02d" of a time in seconds since 1970, in the machine's local time.

@@ -8,7 +8,6 @@
 
 bool isSpriteNumber(int n) { return n >= 0 && n < kSpriteCount; }
 
-void reportSprite(int n, const char* text) { reportError(std::to_string(n) + text, 1); }
 
 bool spriteArg(ScriptContext c, int i, int* spriteNumber) {
   const int n = g_scriptBinding.getInt(c, i);

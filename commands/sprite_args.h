@@ -8,8 +8,6 @@
 // and false returned.
 bool spriteArg(ScriptContext c, int i, int* spriteNumber);
 bool isSpriteNumber(int n);
-// The number followed by the text, through the error report.
-void reportSprite(int spriteNumber, const char* text);
 // The front buffer, or null after " 画像が読み込まれていません".
 Sprite** checkedFront(int spriteNumber);
 // The back buffer while a first image waits for its commit, else the front.

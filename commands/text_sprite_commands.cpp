@@ -16,8 +16,6 @@
 
 namespace {
 
-int argInt(ScriptContext c, int i) { return g_scriptBinding.getInt(c, i); }
-
 bool spriteNumber(ScriptContext c, int& n) {
   n = argInt(c, 1);
   if (n >= 0 && n < kSpriteCount) return true;

@@ -63,6 +63,14 @@ inline int32_t truncateToInt32(double value) {
   if (!(value > -2147483649.0 && value < 2147483648.0)) return INT32_MIN;
   return static_cast<int32_t>(value);
 }
+// Double to int with truncation, held within the int range; NaN gives INT_MIN.
+inline int truncToInt(double v) {
+  if (!(v > -2147483649.0)) return INT32_MIN;
+  if (v >= 2147483648.0) return INT32_MAX;
+  return static_cast<int>(v);
+}
+// Half up to int, for positive values (window sizes).
+inline int toIntRounded(double v) { return static_cast<int>(v + 0.5); }
 // a / b as the x86 floating-point unit gives it: a zero b gives infinity of the quotient's sign,
 // or NaN for 0 / 0 and NaN / 0 (written out: C++ leaves a division by zero undefined).
 double divideIeee(double a, double b);

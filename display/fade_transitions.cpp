@@ -32,13 +32,6 @@ const FadeMember kFadeMembers[kFadeMemberCount] = {
     {FadeKind::Scroll, -1, 0},    {FadeKind::Scroll, 1, 0},
 };
 
-bool setTarget(Surface* surface, const char* failure) {
-  Result r = g_pD3DDevice->setRenderTarget(0, surface);
-  if (!failed(r)) return true;
-  reportRendererError(failure + d3dErrorName(r));
-  return false;
-}
-
 template <size_t I>
 int fadeMember(int t, int d, int e) {
   const FadePass p = fadeMemberPass(static_cast<int>(I), {t, d, e, g_transitionSize});

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "core/convert.h"
 #include "display/display_settings.h"
 #include "display/main_window.h"
 #include "display/menu_hooks.h"
@@ -42,8 +43,6 @@ MenuItem submenu(int index, const char* text) {
 void checkPosition(Menu& menu, int position) {
   if (position >= 0 && position < int(menu.items.size())) menu.items[position].checked = true;
 }
-
-int toIntRounded(double v) { return static_cast<int>(v + 0.5); }
 
 bool inWindowMode() { return g_nFullScreen == 0; }
 

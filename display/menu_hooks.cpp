@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "core/convert.h"
 #include "display/display_settings.h"
 #include "display/main_window.h"
 #include "display/renderer_hooks.h"
@@ -13,8 +14,6 @@
 #include "platform/window/message_pump.h"
 
 namespace {
-
-int toIntRounded(double v) { return static_cast<int>(v + 0.5); }
 
 // An item of the window menu by position (8 "メニューバー表示", 9 "メニューバー固定"); null before the
 // window exists.

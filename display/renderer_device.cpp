@@ -69,6 +69,13 @@ void reportRendererError(const std::string& text) {
 
 void requestRendererEnd() { g_bEndScript = 1; }
 
+bool setTarget(gfx::Surface* surface, const char* failure) {
+  gfx::Result r = g_pD3DDevice->setRenderTarget(0, surface);
+  if (!gfx::failed(r)) return true;
+  reportRendererError(failure + d3dErrorName(r));
+  return false;
+}
+
 namespace {
 
 template <typename T>

@@ -59,6 +59,8 @@ extern int g_bStageShader;
 extern std::vector<std::string> g_vecRendererMessages;
 void showRendererBox(const std::string& text);
 void reportRendererError(const std::string& text);
+// Sets render target 0; a failure is reported as failure + the device's error name.
+bool setTarget(gfx::Surface* surface, const char* failure);
 void requestRendererEnd();
 
 int initDirect3D();

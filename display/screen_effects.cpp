@@ -23,13 +23,6 @@ namespace {
 
 constexpr uint32_t kWhite = 0x00FFFFFFu;
 
-bool setTarget(Surface* surface, const char* failure) {
-  Result r = g_pD3DDevice->setRenderTarget(0, surface);
-  if (!failed(r)) return true;
-  reportRendererError(failure + d3dErrorName(r));
-  return false;
-}
-
 // g_pRenderTexture through the colour quad as it stands, with the given sampling.
 void drawRenderTextureQuad(uint32_t filter) {
   Device* d = g_pD3DDevice;

@@ -22,13 +22,6 @@ using namespace gfx;
 
 namespace {
 
-bool setTarget(Surface* surface, const char* failure) {
-  Result r = g_pD3DDevice->setRenderTarget(0, surface);
-  if (!failed(r)) return true;
-  reportRendererError(failure + d3dErrorName(r));
-  return false;
-}
-
 // Copies the rule into the locked mask through the upload converter; 1, or 0 when reported.
 int writeRuleIntoMask(const Image* rule) {
   LockedRect lr{};

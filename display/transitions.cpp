@@ -264,13 +264,6 @@ class HeldCopies : public CopySink {
   int count_ = 0;
 };
 
-bool setTarget(gfx::Surface* surface, const char* failure) {
-  gfx::Result r = g_pD3DDevice->setRenderTarget(0, surface);
-  if (!gfx::failed(r)) return true;
-  reportRendererError(failure + d3dErrorName(r));
-  return false;
-}
-
 TransitionFrame frameOf(int t, int d, int e) { return {t, d, e, g_transitionSize}; }
 
 int drawCopyFrame(const CopyMember& m, const TransitionFrame& f) {

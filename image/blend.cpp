@@ -5,12 +5,10 @@
 #include <cstring>
 
 #include "image/image_console.h"
+#include "image/op_messages.h"
 
 namespace {
 
-const char kNoImage[] = "-BLD: 画像データが読み込まれてません\n";
-const char kBadPlace[] = "-BLD: 座標の指定が不正です\n";
-const char kNoMemory[] = "-BLD: メモリを確保出来ませんでした\n";
 
 // The overlap of src placed at (x, y) on dst, in destination coordinates (end exclusive).
 struct Overlap {
@@ -20,12 +18,12 @@ struct Overlap {
 // Checks both images and the placement; prints the kernel's line and gives false on failure.
 bool placeSource(const Image* dst, const Image* src, int x, int y, Overlap* out) {
   if (!dst || !src || !dst->pixels || !src->pixels) {
-    printImageConsole("%s", kNoImage);
+    printImageConsole("%s", kBlendNoImage);
     return false;
   }
   int64_t W = dst->width, H = dst->height, w = src->width, h = src->height;
   if (x <= -w || x >= W || y <= -h || y >= H) {
-    printImageConsole("%s", kBadPlace);
+    printImageConsole("%s", kBlendBadPlace);
     return false;
   }
   out->x0 = x > 0 ? x : 0;
@@ -179,7 +177,7 @@ CrossFadeKernel g_pfnCrossFadeImage = crossFadeImage;
 
 int crossFadeImage(Image* out, const uint32_t* a, const uint32_t* b, int weight) {
   if (!out || !out->pixels || !a || !b) {
-    printImageConsole("%s", kNoImage);
+    printImageConsole("%s", kBlendNoImage);
     return 0;
   }
   // A weight past 0..256 would index past the over and ratio tables.
@@ -214,7 +212,7 @@ int blendImage(Image** dst, Image* src, int mode, int x, int y, int opacity, int
   BlendKernel kernel = g_pfnBlendImage[mode];
   if (!grow) return kernel(dst ? *dst : nullptr, src, x, y, opacity);
   if (!dst || !*dst || !src) {
-    printImageConsole("%s", kNoImage);
+    printImageConsole("%s", kBlendNoImage);
     return 0;
   }
   Image* old = *dst;
@@ -224,7 +222,7 @@ int blendImage(Image** dst, Image* src, int mode, int x, int y, int opacity, int
   int64_t nh = (y + h > H ? y + h : H) - (y < 0 ? y : 0);
   Image* grown = nw <= INT32_MAX && nh <= INT32_MAX ? createImage(int(nw), int(nh), old->bpp) : nullptr;
   if (!grown) {
-    printImageConsole("%s", kNoMemory);
+    printImageConsole("%s", kBlendNoMemory);
     return 0;
   }
   std::memset(grown->pixels, 0, size_t(grown->count) * 4);
@@ -240,7 +238,7 @@ int blendImage(Image** dst, Image* src, int mode, int x, int y, int opacity, int
 
 int colImage(Image* image, int mode, uint32_t argb) {
   if (!image || !image->pixels) {
-    printImageConsole("%s", kNoImage);
+    printImageConsole("%s", kBlendNoImage);
     return 0;
   }
   uint32_t A = argb >> 24;

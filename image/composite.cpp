@@ -9,17 +9,17 @@
 
 namespace {
 
-const char kNoImage[] = "-CMP: 画像データが読み込まれてません\n";
-const char kBadPlace[] = "-CMP: 座標の指定が不正です\n";
+const char kCompositeNoImage[] = "-CMP: 画像データが読み込まれてません\n";
+const char kCompositeBadPlace[] = "-CMP: 座標の指定が不正です\n";
 
 // Checks and overlap shared by the kernels; prints and returns false on failure.
 bool placeForComposite(const Image* dst, const Image* src, int x, int y, ImageOverlap* o) {
   if (!dst || !src) {
-    printImageConsole("%s", kNoImage);
+    printImageConsole("%s", kCompositeNoImage);
     return false;
   }
   if (!findOverlap(dst, src, x, y, o)) {
-    printImageConsole("%s", kBadPlace);
+    printImageConsole("%s", kCompositeBadPlace);
     return false;
   }
   return true;
@@ -94,7 +94,7 @@ int compositeImage(Image** dst, Image* src, int mode, int x, int y, int grow) {
   CompositeKernel kernel = g_pfnCompositeImage[mode];
   if (!grow) return kernel(dst ? *dst : nullptr, src, x, y);
   if (!dst || !*dst || !src) {
-    printImageConsole("%s", kNoImage);
+    printImageConsole("%s", kCompositeNoImage);
     return 0;
   }
   Image* old = *dst;

@@ -7,13 +7,12 @@
 
 #include "image/image_console.h"
 #include "image/result_image.h"
+#include "image/op_messages.h"
 
 namespace {
 
 const char kCutNoImage[] = "-CUT: 画像データを読み込めませんでした\n";
 const char kCutNoMemory[] = "-CUT: メモリを確保出来ませんでした\n";
-const char kRotNoImage[] = "-ROT: 画像データを読み込めませんでした\n";
-const char kRotNoMemory[] = "-ROT: メモリを確保出来ませんでした\n";
 
 void printLine(const char* text) { printImageConsole("%s", text); }
 

@@ -9,12 +9,9 @@
 
 #include "image/image_console.h"
 #include "image/result_image.h"
+#include "image/op_messages.h"
 
 namespace {
-
-const char kNoMemory[] = "-RES: メモリを確保出来ませんでした\n";
-
-constexpr int64_t kOne = 0x40000;  // 1.0 in the 14.18 positions of the bilinear kernel
 
 template <typename T>
 std::unique_ptr<T[]> allocateTable(size_t n) {
@@ -27,7 +24,7 @@ inline uint64_t spreadLanes(uint32_t p, int shift) {
   return uint64_t((p >> shift) & 0xFF) | (uint64_t((p >> (shift + 16)) & 0xFF) << 32);
 }
 inline uint64_t mixLanes(uint64_t a, uint64_t b, uint64_t f) {
-  return ((a * uint64_t(kOne - f) + b * f) >> 18) & 0x000001FF000001FFull;
+  return ((a * uint64_t(kBilinearOne - f) + b * f) >> 18) & 0x000001FF000001FFull;
 }
 inline uint32_t packLanes(uint64_t v, int shift) {
   return uint32_t(v & 0xFF) << shift | uint32_t((v >> 32) & 0xFF) << (shift + 16);
@@ -42,20 +39,19 @@ struct BilinearTap {
 };
 
 void computeBilinearTaps(int64_t srcSize, int64_t dstSize, BilinearTap* taps) {
-  int64_t step = srcSize * kOne / dstSize;
-  int64_t start = dstSize < srcSize ? (srcSize - dstSize) * kOne / srcSize
-                                    : (srcSize - dstSize) * kOne / dstSize / 2;
+  int64_t step = srcSize * kBilinearOne / dstSize;
+  int64_t start = bilinearOffset(srcSize, dstSize);
   for (int64_t i = 0; i < dstSize; ++i) {
     int64_t p = start + i * step;
     if (p < 0) p = 0;
-    int64_t c = p >> 18, f = p & (kOne - 1);
+    int64_t c = p >> 18, f = p & (kBilinearOne - 1);
     if (srcSize == 1) {
       taps[i] = {0, 0, 0};
       continue;
     }
     if (c > srcSize - 2) {
       c = srcSize - 2;
-      f = kOne;
+      f = kBilinearOne;
     }
     taps[i] = {c, 1, f};
   }
@@ -263,6 +259,11 @@ bool reduceAxis(const Image* src, Image* dst, bool horizontal) {
 
 }  // namespace
 
+int64_t bilinearOffset(int64_t srcSize, int64_t dstSize) {
+  return dstSize < srcSize ? (srcSize - dstSize) * kBilinearOne / srcSize
+                           : (srcSize - dstSize) * kBilinearOne / dstSize / 2;
+}
+
 ResizeKernel g_pfnResizeImage[6] = {resizeNearestImage, resizeBilinearImage, resizeNearestImage,
                                     resizeNearestImage, resizeBilinearImage, reduceImage};
 ReduceRowKernel g_pfnReduceRow[11] = {nullptr,        reduceRowBy<1>, reduceRowBy<2>,
@@ -278,7 +279,7 @@ int resizeNearestImage(Image* dst, Image* src) {
   int64_t W = src->width, H = src->height, w = dst->width, h = dst->height;
   auto columns = allocateTable<int64_t>(size_t(w));
   if (!columns) {
-    printImageConsole("%s", kNoMemory);
+    printImageConsole("%s", kResizeNoMemory);
     return 0;
   }
   double ratioX = double(W) / double(w), ratioY = double(H) / double(h);
@@ -298,7 +299,7 @@ int resizeBilinearImage(Image* dst, Image* src) {
   auto columns = allocateTable<BilinearTap>(size_t(w));
   auto rows = allocateTable<BilinearTap>(size_t(h));
   if (!columns || !rows) {
-    printImageConsole("%s", kNoMemory);
+    printImageConsole("%s", kResizeNoMemory);
     return 0;
   }
   computeBilinearTaps(W, w, columns.get());
@@ -329,12 +330,12 @@ int resizeBilinearImage(Image* dst, Image* src) {
 int reduceImage(Image* dst, Image* src) {
   Image* middle = createImage(dst->width, src->height, src->bpp);
   if (!middle) {
-    printImageConsole("%s", kNoMemory);
+    printImageConsole("%s", kResizeNoMemory);
     return 0;
   }
   bool ok = reduceAxis(src, middle, true) && reduceAxis(middle, dst, false);
   freeImage(&middle);
-  if (!ok) printImageConsole("%s", kNoMemory);
+  if (!ok) printImageConsole("%s", kResizeNoMemory);
   return ok ? 1 : 0;
 }
 
@@ -380,7 +381,7 @@ int resizeImage(Image** dst, Image* src, double sx, double sy, int kind, int dow
   int w, h;
   // A size beyond int cannot be created; say so as for any other size that cannot.
   if (!truncateToInt(fw, &w) || !truncateToInt(fh, &h)) {
-    printImageConsole("%s", kNoMemory);
+    printImageConsole("%s", kResizeNoMemory);
     return 0;
   }
   if (w == 0) w = 1;
@@ -397,7 +398,7 @@ int resizeImage(Image** dst, Image* src, double sx, double sy, int kind, int dow
   }
   ResultImage result(dst, src, w, h, src->bpp);
   if (!result.get()) {
-    printImageConsole("%s", kNoMemory);
+    printImageConsole("%s", kResizeNoMemory);
     return 0;
   }
   if (same) {

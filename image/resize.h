@@ -6,6 +6,11 @@
 
 // A resize kernel fills dst (already of the target size) from src; 1, or 0 when its working
 // memory cannot be had ("-RES: メモリを確保出来ませんでした").
+// 1.0 in the 14.18 positions of the bilinear kernels (resizing and rotation).
+inline constexpr int64_t kBilinearOne = 0x40000;
+// Start position of the bilinear kernel along an axis of srcSize pixels drawn as dstSize.
+int64_t bilinearOffset(int64_t srcSize, int64_t dstSize);
+
 using ResizeKernel = int (*)(Image* dst, Image* src);
 // Area-reduction kernels for integer factors 1 to 10 (entry 0 unused). Row kernels shrink each of
 // `rows` rows by the factor into dstWidth pixels; column kernels shrink `dstRows` rows of `width`

@@ -8,14 +8,11 @@
 #include "image/copy_ops.h"
 #include "image/resize.h"
 #include "image/result_image.h"
+#include "image/op_messages.h"
 
 namespace {
 
-const char kNoImage[] = "-ROT: 画像データを読み込めませんでした\n";
-const char kNoMemory[] = "-ROT: メモリを確保出来ませんでした\n";
 const char kBadAngle[] = "-ROT: 角度の指定が不正です\n";
-
-constexpr int64_t kOne = 0x40000;  // 1.0 in 14.18 fixed point
 
 // The inverse mapping of one call: source position of destination (X, Y) is
 // (originX + X*C - Y*S, originY + X*S + Y*C) in 14.18.
@@ -29,12 +26,6 @@ bool toFixed(double v, int64_t* out) {
   if (!(std::fabs(v) < 1099511627776.0)) return false;
   *out = int64_t(v);
   return true;
-}
-
-// Start offset of the bilinear kernel along one axis (the bilinear resize's offsets).
-int64_t bilinearOffset(int64_t srcSize, int64_t dstSize) {
-  return dstSize < srcSize ? (srcSize - dstSize) * kOne / srcSize
-                           : (srcSize - dstSize) * kOne / dstSize / 2;
 }
 
 }  // namespace
@@ -58,7 +49,7 @@ bool rotationSteps(const Image* src, double degrees, double scale, double unit, 
   }
   int64_t S = 0, C = 0;
   if (!sized || w < 1 || h < 1 || !toFixed(sn * unit + 0.5, &S) || !toFixed(cs * unit + 0.5, &C)) {
-    printImageConsole("%s", kNoMemory);
+    printImageConsole("%s", kRotNoMemory);
     return false;
   }
   *out = RotationSteps{w, h, S, C};
@@ -70,18 +61,18 @@ namespace {
 template <bool Bilinear>
 int rotateWithKernel(Image** dst, Image* src, double degrees, double scale) {
   if (!dst || !src) {
-    printImageConsole("%s", kNoImage);
+    printImageConsole("%s", kRotNoImage);
     return 0;
   }
   RotationSteps steps;
-  if (!rotationSteps(src, degrees, scale, double(kOne), &steps)) return 0;
+  if (!rotationSteps(src, degrees, scale, double(kBilinearOne), &steps)) return 0;
   const int64_t W = src->width, H = src->height;
   const int w = steps.width, h = steps.height;
   const int64_t S = steps.S, C = steps.C;
   ResultImage result(dst, src, w, h, src->bpp);
   Image* out = result.get();
   if (!out) {
-    printImageConsole("%s", kNoMemory);
+    printImageConsole("%s", kRotNoMemory);
     return 0;
   }
   int64_t ox = Bilinear ? bilinearOffset(W, w) : 0;
@@ -91,8 +82,8 @@ int rotateWithKernel(Image** dst, Image* src, double degrees, double scale) {
   for (int64_t Y = 0; Y < h; ++Y) {
     int64_t dy = Y - cy;
     // Positions grow by C and S along a row; computed from the row start, in 64 bits.
-    int64_t sx = (W >> 1) * kOne + (-cx) * C - dy * S + ox;
-    int64_t sy = (H >> 1) * kOne + (-cx) * S + dy * C + oy;
+    int64_t sx = (W >> 1) * kBilinearOne + (-cx) * C - dy * S + ox;
+    int64_t sy = (H >> 1) * kBilinearOne + (-cx) * S + dy * C + oy;
     uint32_t* d = out->pixels + Y * int64_t(w);
     for (int64_t X = 0; X < w; ++X, sx += C, sy += S) {
       if (!Bilinear) {
@@ -103,12 +94,12 @@ int rotateWithKernel(Image** dst, Image* src, double degrees, double scale) {
         }
         continue;
       }
-      if (sx < -kOne || sy < -kOne || (sx >> 18) >= W || (sy >> 18) >= H) {
+      if (sx < -kBilinearOne || sy < -kBilinearOne || (sx >> 18) >= W || (sy >> 18) >= H) {
         d[X] = 0;
         continue;
       }
       int64_t px = sx >> 18, py = sy >> 18;  // -1 just left of or above the picture
-      uint32_t fx = uint32_t(sx & (kOne - 1)), fy = uint32_t(sy & (kOne - 1));
+      uint32_t fx = uint32_t(sx & (kBilinearOne - 1)), fy = uint32_t(sy & (kBilinearOne - 1));
       bool left = px >= 0, right = px + 1 < W, up = py >= 0, down = py + 1 < H;
       int64_t i00 = py * W + px;  // taps outside the picture count as 0
       uint32_t p00 = up && left ? pixels[i00] : 0;
@@ -117,9 +108,9 @@ int rotateWithKernel(Image** dst, Image* src, double degrees, double scale) {
       uint32_t p11 = down && right ? pixels[i00 + W + 1] : 0;
       uint32_t value = 0;
       for (int shift = 0; shift < 32; shift += 8) {
-        uint32_t top = (((p00 >> shift) & 0xFF) * (uint32_t(kOne) - fx) + ((p10 >> shift) & 0xFF) * fx) >> 18;
-        uint32_t bottom = (((p01 >> shift) & 0xFF) * (uint32_t(kOne) - fx) + ((p11 >> shift) & 0xFF) * fx) >> 18;
-        value |= ((top * (uint32_t(kOne) - fy) + bottom * fy) >> 18) << shift;
+        uint32_t top = (((p00 >> shift) & 0xFF) * (uint32_t(kBilinearOne) - fx) + ((p10 >> shift) & 0xFF) * fx) >> 18;
+        uint32_t bottom = (((p01 >> shift) & 0xFF) * (uint32_t(kBilinearOne) - fx) + ((p11 >> shift) & 0xFF) * fx) >> 18;
+        value |= ((top * (uint32_t(kBilinearOne) - fy) + bottom * fy) >> 18) << shift;
       }
       d[X] = value;
     }
@@ -142,7 +133,7 @@ int rotateBilinearImage(Image** dst, Image* src, double degrees, double scale) {
 
 int rotateImage(Image** dst, Image* src, double degrees, double scale, int filter) {
   if (!dst || !src) {
-    printImageConsole("%s", kNoImage);
+    printImageConsole("%s", kRotNoImage);
     return 0;
   }
   if (!std::isfinite(degrees) || !std::isfinite(scale)) {
@@ -178,7 +169,7 @@ int rotateImage(Image** dst, Image* src, double degrees, double scale, int filte
 
 int rotateImage2(Image** image, double degrees, double scale, int filter) {
   if (!image || !*image) {
-    printImageConsole("%s", kNoImage);
+    printImageConsole("%s", kRotNoImage);
     return 0;
   }
   Image* result = nullptr;

@@ -6,6 +6,7 @@
 #include "image/blend.h"
 #include "image/image_console.h"
 #include "image/simd_kernels.h"
+#include "image/op_messages.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -14,8 +15,6 @@
 
 namespace {
 
-const char kNoImage[] = "-BLD: 画像データが読み込まれてません\n";
-const char kBadPlace[] = "-BLD: 座標の指定が不正です\n";
 
 // Per-channel interpolation of one pixel, as the vector lanes compute it (for the odd pixel and
 // non-x86 builds). The 16-bit product wraps, but its low 8 bits after the shift are exact.
@@ -148,12 +147,12 @@ __attribute__((target("sse2"))) bool crossFadeFourAlike(uint32_t* o, const uint3
 
 int blendAlphaImageMMX(Image* dst, Image* src, int x, int y, int opacity) {
   if (!dst || !src || !dst->pixels || !src->pixels) {
-    printImageConsole("%s", kNoImage);
+    printImageConsole("%s", kBlendNoImage);
     return 0;
   }
   int64_t W = dst->width, H = dst->height, w = src->width, h = src->height;
   if (x <= -w || x >= W || y <= -h || y >= H) {
-    printImageConsole("%s", kBadPlace);
+    printImageConsole("%s", kBlendBadPlace);
     return 0;
   }
   if (opacity == 0) return 1;
@@ -193,7 +192,7 @@ int blendAlphaImageMMX(Image* dst, Image* src, int x, int y, int opacity) {
 
 int crossFadeImageMMX(Image* out, const uint32_t* a, const uint32_t* b, int weight) {
   if (!out || !out->pixels || !a || !b) {
-    printImageConsole("%s", kNoImage);
+    printImageConsole("%s", kBlendNoImage);
     return 0;
   }
   uint32_t wq = uint32_t(weight < 0 ? 0 : weight > 256 ? 256 : weight);

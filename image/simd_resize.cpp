@@ -8,6 +8,7 @@
 #include "image/image_console.h"
 #include "image/simd_kernels.h"
 #include "image/threaded_slices.h"
+#include "image/op_messages.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -16,7 +17,6 @@
 
 namespace {
 
-const char kNoMemory[] = "-RES: メモリを確保出来ませんでした\n";
 
 // One axis position: first tap, offset of the second tap, and the two weights as four 16-bit
 // lanes each; a weight of 0x10000 passes the value unchanged and is held as lane 0 plus a mask.
@@ -129,7 +129,7 @@ int resizeWithSlices(Image* dst, Image* src, int slices) {
   std::unique_ptr<Tap[]> columns(new (std::nothrow) Tap[size_t(w)]);
   std::unique_ptr<Tap[]> rows(new (std::nothrow) Tap[size_t(h)]);
   if (!columns || !rows) {
-    printImageConsole("%s", kNoMemory);
+    printImageConsole("%s", kResizeNoMemory);
     return 0;
   }
   computeTaps(W, w, columns.get());

@@ -9,6 +9,7 @@
 #include "image/rotate.h"
 #include "image/simd_kernels.h"
 #include "image/threaded_slices.h"
+#include "image/op_messages.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -17,10 +18,8 @@
 
 namespace {
 
-const char kNoImage[] = "-ROT: 画像データを読み込めませんでした\n";
-const char kNoMemory[] = "-ROT: メモリを確保出来ませんでした\n";
 
-constexpr int64_t kOne = 0x10000;
+constexpr int64_t kOne16 = 0x10000;
 
 // Shared inputs of one call: source position of destination (X, Y) is
 // (originX + X*C - Y*S, originY + X*S + Y*C) in 16.16.
@@ -30,7 +29,7 @@ struct RotateJob {
   int64_t S, C, originX, originY;
 };
 
-int64_t bilinearOffset(int64_t srcSize, int64_t dstSize) {
+int64_t bilinearOffset16(int64_t srcSize, int64_t dstSize) {
   return dstSize < srcSize ? ((srcSize - dstSize) << 16) / srcSize : ((srcSize - dstSize) << 16) / dstSize / 2;
 }
 
@@ -75,7 +74,7 @@ void rotateRows(const RotateJob& job, int firstRow, int endRow) {
     int64_t sx = job.originX - Y * job.S, sy = job.originY + Y * job.C;
     uint32_t* d = job.dst->pixels + Y * w;
     for (int64_t X = 0; X < w; ++X, sx += job.C, sy += job.S) {
-      if (sx < -kOne || sy < -kOne || (sx >> 16) >= W || (sy >> 16) >= H) {
+      if (sx < -kOne16 || sy < -kOne16 || (sx >> 16) >= W || (sy >> 16) >= H) {
         d[X] = 0;
         continue;
       }
@@ -94,7 +93,7 @@ void rotateRows(const RotateJob& job, int firstRow, int endRow) {
 
 int rotateWithSlices(Image** dst, Image* src, double degrees, double scale, int slices) {
   if (!dst || !src) {
-    printImageConsole("%s", kNoImage);
+    printImageConsole("%s", kRotNoImage);
     return 0;
   }
   // 65535, not 65536: the weights below are 0xFFFF - f and f.
@@ -106,12 +105,12 @@ int rotateWithSlices(Image** dst, Image* src, double degrees, double scale, int 
   ResultImage result(dst, src, w, h, src->bpp);
   Image* out = result.get();
   if (!out) {
-    printImageConsole("%s", kNoMemory);
+    printImageConsole("%s", kRotNoMemory);
     return 0;
   }
   int64_t cx = w >> 1, cy = h >> 1;
-  RotateJob job{out, src, S, C, (W >> 1) * kOne - cx * C + cy * S + bilinearOffset(W, w),
-                (H >> 1) * kOne - cx * S - cy * C + bilinearOffset(H, h)};
+  RotateJob job{out, src, S, C, (W >> 1) * kOne16 - cx * C + cy * S + bilinearOffset16(W, w),
+                (H >> 1) * kOne16 - cx * S - cy * C + bilinearOffset16(H, h)};
   if (slices <= 1) {
     rotateRows(job, 0, h);
   } else {

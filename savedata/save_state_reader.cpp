@@ -33,7 +33,7 @@
 
 namespace {
 
-constexpr int kSavedSoundChannels = 10;  // 0 (movies) to 9; system sounds and voices play on
+constexpr int kGameSoundChannels = 10;  // 0 (movies) to 9; system sounds and voices play on
 constexpr int kSoundFadeInMs = 1000;
 constexpr int32_t kSettingSpeed = 0x10000;      // "the setting's value" in the speed words
 constexpr uint32_t kSettingFont = 0x1000000;    // the same in the font words
@@ -143,7 +143,7 @@ void resetEngine() {
   clearAnimStreams();
   eraseSavedNames(g_mapIntVar);
   eraseSavedNames(g_mapStringVar);
-  for (int c = 0; c < kSavedSoundChannels; ++c) g_aSoundChannel[c].stopSound(0);
+  for (int c = 0; c < kGameSoundChannels; ++c) g_aSoundChannel[c].stopSound(0);
   resetSprites();
   resetScreen();
 }
@@ -274,7 +274,7 @@ void readPosition(const SaveText& save, int preferFile2) {
 }
 
 void readSounds(const SaveText& save) {
-  for (int c = 1; c < kSavedSoundChannels; ++c) {
+  for (int c = 1; c < kGameSoundChannels; ++c) {
     const std::string key = "Sound" + std::to_string(c);
     if (!save.has(key)) continue;
     // File names are written unquoted: a comma in one is joined back.

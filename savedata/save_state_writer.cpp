@@ -177,13 +177,8 @@ void appendVariableLines(std::string& text) {
 }
 
 void appendPositionLine(std::string& text) {
-  if (g_nPageState != 0) {
-    text += "File=" + lltos32(runningScriptId()) + "," + itos10(g_nPageStartLine - 1) + "\n";
-  } else if (g_nCallDepth > 0 && !g_vecCallStack.empty() && !g_vecCallScript.empty()) {
-    text += "File=" + lltos32(g_vecCallScript.front()) + "," + itos10(g_vecCallStack.front().resumeLine - 1) + "\n";
-  } else {
-    text += "File=0," + itos10(g_nScriptLine + 1) + "\n";
-  }
+  const ResumePoint at = resumePoint();
+  text += "File=" + lltos32(at.script) + "," + itos10(at.line) + "\n";
 }
 
 std::string buildSaveText(uint32_t now) {

@@ -11,6 +11,7 @@
 #include "script_runtime/script_state.h"
 #include "script_runtime/statement_cache.h"
 #include "script_runtime/variables.h"
+#include "sprite/message_layout.h"
 
 namespace {
 
@@ -127,6 +128,13 @@ uint64_t runningScriptId() {
     case 1: return g_idSecondScript;
     default: return g_idSlot2Script;
   }
+}
+
+ResumePoint resumePoint() {
+  if (g_nPageState != 0) return {g_idPageScript, g_nPageStartLine - 1};
+  if (g_nCallDepth > 0 && !g_vecCallStack.empty() && !g_vecCallScript.empty())
+    return {g_vecCallScript.front(), g_vecCallStack.front().resumeLine - 1};
+  return {0, g_nScriptLine + 1};
 }
 
 void callLabel(uint32_t key) {

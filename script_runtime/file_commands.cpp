@@ -19,12 +19,6 @@ namespace {
 const char* const kBadPath = "正常にパスが読み込めませんでした";
 const char* const kNoFolder = "フォルダを作成出来ませんでした";
 
-std::string textArg(ScriptContext c, int i) {
-  int n = 0;
-  const char* s = g_scriptBinding.getStringLen(c, i, &n);
-  return std::string(s, size_t(n < 0 ? 0 : n));
-}
-
 // Parses the path with the separator it mostly uses; reports (and delivers nil) when it is empty.
 bool parsePathArg(ScriptContext c) {
   std::string path = g_scriptBinding.getString(c, 1);
@@ -144,7 +138,7 @@ void bodyLoadFile(ScriptContext c) {
 void bodySaveFile(ScriptContext c) {
   setErrorCmd("saveFile");
   std::string path = g_scriptBinding.getString(c, 1);
-  std::string text = textArg(c, 2);
+  std::string text = argText(c, 2);
   if (!prepareTarget(c, path.c_str())) return;
   errno = 0;
   if (!writeBufferToFile(path.c_str(), text, "wb")) {

@@ -215,6 +215,7 @@ bool runTextLine(LoopState& s, std::string_view text) {
   // A line taken up again after a wait inside it (g_nTextOffset set) never starts a page.
   if (g_nPreparedTextLine != entered && g_nTextOffset == 0 && g_aBacklogText[page].empty()) {
     g_nPageStartLine = entered;
+    g_idPageScript = runningScriptId();
     g_nPreparedTextLine = entered;
     if (text.size() >= 2 && uint8_t(text[0]) == 0x81 && uint8_t(text[1]) == 0x79) {  // 【
       size_t i = 2;

@@ -46,12 +46,6 @@ bool requirePlugin() {
   return false;
 }
 
-std::string textArg(ScriptContext c, int i) {
-  int n = 0;
-  const char* s = g_scriptBinding.getStringLen(c, i, &n);
-  return std::string(s, size_t(n < 0 ? 0 : n));
-}
-
 }  // namespace
 
 int loadBregexp(const char* path) {
@@ -161,14 +155,14 @@ void bodyRegexpCreate(ScriptContext c) {
 void bodyRegexpCount(ScriptContext c) {
   setErrorCmd("regexp_count");
   if (!requirePlugin()) return;
-  std::string text = textArg(c, 1);
+  std::string text = argText(c, 1);
   g_scriptBinding.setInt(c, 3, regexCount(text, g_scriptBinding.getString(c, 2)));
 }
 
 void bodyRegexpReplace(ScriptContext c) {
   setErrorCmd("regexp_replace");
   if (!requirePlugin()) return;
-  std::string text = textArg(c, 1);
+  std::string text = argText(c, 1);
   regexSubst(text, g_scriptBinding.getString(c, 2));
   g_scriptBinding.setStringLen(c, 3, text.data(), int(text.size()));
 }
@@ -176,7 +170,7 @@ void bodyRegexpReplace(ScriptContext c) {
 void bodyRegexpTrans(ScriptContext c) {
   setErrorCmd("regexp_trans");
   if (!requirePlugin()) return;
-  std::string text = textArg(c, 1);
+  std::string text = argText(c, 1);
   regexTrans(text, g_scriptBinding.getString(c, 2));
   g_scriptBinding.setStringLen(c, 3, text.data(), int(text.size()));
 }

@@ -71,6 +71,14 @@ constexpr ScriptBinding kOwnScriptColumn = {
 }  // namespace
 
 ScriptBinding g_scriptBinding = kOwnScriptColumn;
+
+int argInt(ScriptContext c, int i) { return g_scriptBinding.getInt(c, i); }
+
+std::string argText(ScriptContext c, int i) {
+  int length = 0;
+  const char* s = g_scriptBinding.getStringLen(c, i, &length);
+  return s ? std::string(s, size_t(length > 0 ? length : 0)) : std::string();
+}
 int g_nNumberType = 0;
 void* g_pCurrentVM = nullptr;
 

@@ -3,6 +3,7 @@
 // while those run, and back to the own script afterwards.
 #pragma once
 #include <cstdint>
+#include <string>
 
 class ScriptPositionSource;
 
@@ -33,6 +34,9 @@ struct ScriptBinding {
 };
 
 extern ScriptBinding g_scriptBinding;
+// Argument i as an integer, and as a text with its whole length (a missing one reads as "").
+int argInt(ScriptContext c, int i);
+std::string argText(ScriptContext c, int i);
 extern int g_nNumberType;    // type code of numbers in the bound language
 extern void* g_pCurrentVM;   // none for the own script
 

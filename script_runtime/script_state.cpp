@@ -14,6 +14,7 @@ int g_bEndScript = 0;
 uint32_t g_nPendingLabel = 0;
 int g_nPreparedTextLine = -1;
 int g_nPageStartLine = 0;
+uint64_t g_idPageScript = 0;
 int g_nTextOffset = 0;
 uint32_t g_nPreMessLabel = 0, g_nSufMessLabel = 0;
 int g_bTextAlreadyRead = 0;

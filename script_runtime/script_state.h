@@ -21,6 +21,7 @@ extern int g_bEndScript;         // end flag
 extern uint32_t g_nPendingLabel; // label to gosub at the next slot switch (after a load)
 extern int g_nPreparedTextLine;  // text line whose bookkeeping is done; -1 none
 extern int g_nPageStartLine;     // script line where the page now shown began
+extern uint64_t g_idPageScript;  // the script that line is in (its suffix label may run in another)
 extern int g_nTextOffset;        // byte offset where the layout starts or resumes
 extern uint32_t g_nPreMessLabel, g_nSufMessLabel;
 extern int g_bTextAlreadyRead;

@@ -28,12 +28,6 @@ std::string lineFeed() {
   }
 }
 
-std::string textArg(ScriptContext c, int i) {
-  int n = 0;
-  const char* s = g_scriptBinding.getStringLen(c, i, &n);
-  return std::string(s, size_t(n < 0 ? 0 : n));
-}
-
 // A 1-based line of the buffer; reports and gives -1 when there is none.
 int lineIndex(int32_t line) {
   if (line < 1 || size_t(line) > g_vecTextLines.size()) {
@@ -127,7 +121,7 @@ void bodySetText(ScriptContext c) {
   setErrorCmd("setText");
   int at = lineIndex(g_scriptBinding.getInt(c, 2));
   if (at < 0) return;
-  std::string line = textArg(c, 1);
+  std::string line = argText(c, 1);
   if (g_scriptBinding.getInt(c, 3) != 0) line += lineFeed();
   g_vecTextLines[size_t(at)] = std::move(line);
 }
@@ -136,7 +130,7 @@ void bodyInsertText(ScriptContext c) {
   setErrorCmd("insertText");
   int at = lineIndex(g_scriptBinding.getInt(c, 2));
   if (at < 0) return;
-  std::string line = textArg(c, 1);
+  std::string line = argText(c, 1);
   if (g_scriptBinding.getInt(c, 3) != 0) line += lineFeed();
   g_vecTextLines.insert(g_vecTextLines.begin() + at, std::move(line));
 }
@@ -145,7 +139,7 @@ void bodyAddText(ScriptContext c) {
   setErrorCmd("addText");
   std::string line;
   if (g_scriptBinding.getInt(c, 2) != 0) line += lineFeed();
-  line += textArg(c, 1);
+  line += argText(c, 1);
   if (g_scriptBinding.getInt(c, 3) != 0) line += lineFeed();
   g_vecTextLines.push_back(std::move(line));
 }

@@ -92,12 +92,6 @@ void reportBadCharArg(ScriptContext c) {
   g_scriptBinding.pushNil(c);
 }
 
-std::string textArg(ScriptContext c, int i) {
-  int n = 0;
-  const char* s = g_scriptBinding.getStringLen(c, i, &n);
-  return std::string(s, size_t(n < 0 ? 0 : n));
-}
-
 std::string* stringVarOfWholeText(const char* args, int length) {
   std::string_view ref = trimBlanks(std::string_view(args, size_t(length)));
   return parseStringVarRef(ref.data(), int(ref.size()));
@@ -124,7 +118,7 @@ void bodyLen(ScriptContext c) {
 
 void bodyMid(ScriptContext c) {
   setErrorCmd("mid");
-  std::string text = textArg(c, 2);
+  std::string text = argText(c, 2);
   int32_t start = g_scriptBinding.getInt(c, 3);
   int32_t count = g_scriptBinding.getInt(c, 4);
   // A start before the text is taken as its first byte.
@@ -141,8 +135,8 @@ void bodyItos16(ScriptContext c) {
 
 void bodyCount(ScriptContext c) {
   setErrorCmd("count");
-  std::string text = textArg(c, 1);
-  std::string ch = textArg(c, 2);
+  std::string text = argText(c, 1);
+  std::string ch = argText(c, 2);
   int n;
   if (ch.size() == 1) n = countChar(text.data(), text.size(), ch[0]);
   else if (ch.size() == 2) n = countWideChar(text.data(), text.size(), wideCharValue(ch[0], ch[1]));
@@ -152,8 +146,8 @@ void bodyCount(ScriptContext c) {
 
 void bodyMatch(ScriptContext c) {
   setErrorCmd("match");
-  std::string text = textArg(c, 1);
-  std::string ch = textArg(c, 2);
+  std::string text = argText(c, 1);
+  std::string ch = argText(c, 2);
   int at = findOneChar(text.data(), int(text.size()), ch.data(), int(ch.size()));
   if (at == -2) return errorc(kBadCharArg, 1);
   g_scriptBinding.setInt(c, 3, at);
@@ -161,8 +155,8 @@ void bodyMatch(ScriptContext c) {
 
 void bodyMatchList(ScriptContext c) {
   setErrorCmd("match");
-  std::string text = textArg(c, 1);
-  std::string ch = textArg(c, 2);
+  std::string text = argText(c, 1);
+  std::string ch = argText(c, 2);
   int at = findOneChar(text.data(), int(text.size()), ch.data(), int(ch.size()));
   if (at == -2) return reportBadCharArg(c);
   if (at < 0) return g_scriptBinding.pushNil(c);
@@ -177,8 +171,8 @@ void bodyMatchList(ScriptContext c) {
 
 void bodySplitList(ScriptContext c) {
   setErrorCmd("split");
-  std::string text = textArg(c, 1);
-  std::string sep = textArg(c, 2);
+  std::string text = argText(c, 1);
+  std::string sep = argText(c, 2);
   if (sep.size() != 1 && sep.size() != 2) return reportBadCharArg(c);
   std::vector<std::string> pieces = splitAtOneChar(text, sep);
   g_scriptBinding.newList(c);

@@ -16,7 +16,6 @@ ImageControl g_previewControl;
 
 namespace {
 
-constexpr int kMessagePage = 3;
 constexpr uint32_t kWindowColor = 0xFF082080;
 
 struct PreviewImages {

@@ -21,6 +21,8 @@ struct PreviewState {
   uint32_t appearTime[kPreviewChars] = {};
 };
 extern PreviewState g_preview;
+// The settings page the preview sits on.
+constexpr int kMessagePage = 3;
 extern ImageControl g_previewControl;
 // The preview's text object: face "ＭＳ ゴシック", 24 pixels, no character slots, 32-bit drawers.
 extern CString g_strPreviewText;

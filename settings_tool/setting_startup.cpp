@@ -21,7 +21,6 @@
 namespace setting {
 namespace {
 
-constexpr int kMessagePage = 3;
 
 PushButton g_aButtons[4];
 

@@ -12,7 +12,6 @@
 namespace setting {
 namespace {
 
-constexpr int kMessagePage = 3;
 
 void refuseWhileGameRuns() {
   platform::MessageBoxRequest box;

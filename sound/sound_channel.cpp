@@ -2,6 +2,7 @@
 // sound-settings exports. The process-wide sound state is defined here.
 #include "sound/sound_channel.h"
 
+#include "core/convert.h"
 #include "sound/sound_services.h"
 #include "sound/sound_settings.h"
 
@@ -35,12 +36,6 @@ GroupSettings groupOf(int index) {
 
 // 32-bit two's-complement result of an integer expression computed wide.
 int wrap32(int64_t v) { return int(int32_t(uint32_t(uint64_t(v)))); }
-
-int truncToInt(double v) {
-  if (!(v > double(INT_MIN) - 1.0)) return INT_MIN;
-  if (!(v < double(INT_MAX) + 1.0)) return INT_MAX;
-  return int(v);
-}
 
 // One linear fade step: the value at elapsed ms of a fade from start to target over fadeMs.
 double fadeValue(int start, int target, uint32_t elapsed, int fadeMs) {

@@ -1,6 +1,7 @@
 // Channel streaming: file images and their probe (WAVE PCM, Ogg Vorbis, Ogg Opus), the memory reader
 // handed to the decoder, loop points from the Ogg comment, the two-half buffer refilled by one
 // thread per channel, pause, seek, stops and the voice prefetch cache.
+#include "core/convert.h"
 #include "core/crc.h"
 #include "sound/sound_channel.h"
 #include "sound/sound_services.h"
@@ -21,11 +22,6 @@ uint16_t readU16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 uint32_t readU32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 
 int clampToInt(int64_t v) { return int(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); }
-int truncToInt(double v) {
-  if (!(v > double(INT_MIN) - 1.0)) return INT_MIN;
-  if (!(v < double(INT_MAX) + 1.0)) return INT_MAX;
-  return int(v);
-}
 int low32(int64_t v) { return int(int32_t(uint32_t(uint64_t(v)))); }
 
 // Decides the format from the first bytes; a WAVE header whose fields cannot describe the image is

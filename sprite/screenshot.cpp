@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/convert.h"
 #include "display/engine_hooks.h"
 #include "display/screen_modes.h"
 #include "display/textures.h"
@@ -16,12 +17,6 @@
 #include "sprite/sprite_slots.h"
 
 namespace {
-
-int truncToInt(double v) {
-  if (!(v > -2147483649.0)) return INT32_MIN;
-  if (v >= 2147483648.0) return INT32_MAX;
-  return static_cast<int>(v);
-}
 
 // trunc(position) - anchor * size / 2, in whole numbers and held inside int.
 int placeEdge(float position, int anchor, int size) {

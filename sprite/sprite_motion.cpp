@@ -37,7 +37,6 @@ const MotionStep kSteps[12] = {stepMotionX,  stepMotionY,  stepMotionW, stepMoti
 
 uint32_t bitOf(int type) { return 1u << type; }
 bool isSpriteNumber(int n) { return n >= 0 && n < kSpriteCount; }
-void reportSprite(int n, const char* text) { reportError(std::to_string(n) + text, 1); }
 bool isScaleType(int type) { return type == MOTION_W || type == MOTION_H; }
 
 int typeOfMap(const MotionMap* map) {

@@ -37,11 +37,11 @@ void (*g_pfnFinishSwitchMotion)(int spriteNumber) = nullptr;
 
 TextSpriteStyle g_textSpriteStyle = {"ＭＳ ゴシック", 26, 14, {0xFFFFFFu, 0xFFFFFFu, 0u}};
 
+void reportSprite(int n, const char* text) { reportError(std::to_string(n) + text, 1); }
+
 namespace {
 
 bool isSpriteNumber(const int* n) { return n && *n >= 0 && *n < kSpriteCount; }
-
-void reportSprite(int n, const char* text) { reportError(std::to_string(n) + text, 1); }
 
 void reportBadNumber(const int* n) {
   if (n) reportSprite(*n, " スプライト番号が不正です");

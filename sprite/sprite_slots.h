@@ -77,6 +77,8 @@ inline uint8_t& sourceKind(SpriteSlot& slot) { return reinterpret_cast<uint8_t&>
 // Copies text into a fixed text field of capacity bytes, cut before a double-byte character that
 // would not fit whole.
 void copySlotText(char* field, size_t capacity, const std::string& text);
+// The sprite number followed by the text, through the error report.
+void reportSprite(int spriteNumber, const char* text);
 
 // The common first step of every new image: a sprite marked to vanish with its motion is deleted
 // now; otherwise a running animation stream gives way to the new image.

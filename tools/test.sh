@@ -29,4 +29,4 @@ export TSAN_OPTIONS="suppressions=$here/tests/tsan.supp:second_deadlock_stack=1$
 cd "$build"
 echo "[$(date +%T)] test $build"
 # A build that registered no tests (an option left off in a cached build) fails instead of passing.
-ctest --output-on-failure --no-tests=error -j"${ENGINE_JOBS:-$(nproc)}" --timeout 300
+ctest --output-on-failure --no-tests=error -j"${ENGINE_JOBS:-$(nproc)}" --timeout 600

@@ -191,23 +191,23 @@ TEST_F(InputCommands, Clocks) {
   g_nTotalTime = 0;
 }
 
-int g_frames = 0;
-int countFrame(int, unsigned, unsigned, int) { return ++g_frames; }
+int g_countedFrames = 0;
+int countFrame(int, unsigned, unsigned, int) { return ++g_countedFrames; }
 
 // draw2 presents only while something can change the picture; otherwise it sleeps a millisecond.
 TEST_F(InputCommands, Draw2DrawsOnlyWhileSomethingMoves) {
   DrawFrameFn saved = g_pfnDrawFrame;
   g_pfnDrawFrame = &countFrame;
-  g_frames = 0;
+  g_countedFrames = 0;
   const uint32_t start = timeMs();
   for (int i = 0; i < 5; ++i) runCommand("draw2");
-  EXPECT_EQ(g_frames, 0);
+  EXPECT_EQ(g_countedFrames, 0);
   EXPECT_GE(timeMs() - start, 5u) << "each idle call sleeps a millisecond";
 
   runCommand("fresh");
   runCommand("draw2");
   runCommand("draw2");
-  EXPECT_EQ(g_frames, 1) << "fresh asks for one frame";
+  EXPECT_EQ(g_countedFrames, 1) << "fresh asks for one frame";
 
   const struct {
     const char* what;
@@ -222,22 +222,22 @@ TEST_F(InputCommands, Draw2DrawsOnlyWhileSomethingMoves) {
       {"a motion", [] { g_aSpriteSlot[8].motionMask = 0x80; }, [] { g_aSpriteSlot[8].motionMask = 0; }},
   };
   for (const auto& r : reasons) {
-    g_frames = 0;
+    g_countedFrames = 0;
     r.set();
     runCommand("draw2");
     runCommand("draw2");
-    EXPECT_EQ(g_frames, 2) << r.what;
+    EXPECT_EQ(g_countedFrames, 2) << r.what;
     r.reset();
   }
   // Jump mode commits without presenting; draw3 never presents.
-  g_frames = 0;
+  g_countedFrames = 0;
   g_nRestoreMode = 1;
   runCommand("fresh");
   runCommand("draw2");
   g_nRestoreMode = 0;
   runCommand("draw3");
   runCommand("draw");
-  EXPECT_EQ(g_frames, 1);
+  EXPECT_EQ(g_countedFrames, 1);
   g_pfnDrawFrame = saved;
 }
 

@@ -21,14 +21,13 @@
 #include "scene_fixture.h"
 #include "sprite/easing.h"
 #include "sprite/sprite_slots.h"
+#include "support/test_colours.h"
 
 using namespace gfx;
 
 namespace {
 
 using namespace scene;
-
-constexpr uint32_t kRed = 0xFFFF0000u, kGreen = 0xFF00FF00u, kBlue = 0xFF0000FFu;
 
 // First time at which the easing's value passes change (an overshoot), or -1.
 int overshootTime(int change, int duration, int easing) {

@@ -22,13 +22,11 @@
 #include "savedata/settings_store.h"
 #include "sprite/quake.h"
 #include "sprite/sprite_slots.h"
+#include "support/test_colours.h"
 
 using namespace gfx;
 
 namespace {
-
-constexpr uint32_t kBlack = 0xFF000000u, kRed = 0xFFFF0000u, kGreen = 0xFF00FF00u, kBlue = 0xFF0000FFu,
-                   kYellow = 0xFFFFFF00u, kWhite = 0xFFFFFFFFu, kCyan = 0xFF00FFFFu, kMagenta = 0xFFFF00FFu;
 
 using namespace scene;
 

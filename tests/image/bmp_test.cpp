@@ -66,12 +66,12 @@ std::string makeBmp(int width, int height, int bits, const std::vector<std::stri
   return s;
 }
 
-Image* load(const std::string& bytes) { return loadBmpImage(bytes.data(), int(bytes.size())); }
+Image* loadBmpBytes(const std::string& bytes) { return loadBmpImage(bytes.data(), int(bytes.size())); }
 
 TEST(BmpReader, PaletteDepthsUnpackInOrder) {
   // 1 bit, 33 wide: 5 bytes of pixels per 8-byte row; the rest of the row is ignored.
   std::string row1("\x80\x00\x00\x00\x81\xFF\xFF\xFF", 8);
-  ImagePtr one(load(makeBmp(33, 1, 1, {row1}, {0x000000, 0xFFFFFF})));
+  ImagePtr one(loadBmpBytes(makeBmp(33, 1, 1, {row1}, {0x000000, 0xFFFFFF})));
   ASSERT_TRUE(one);
   EXPECT_EQ(one->bpp, 24);
   EXPECT_EQ(one->pixels[0], 0xFFFFFFFFu);
@@ -81,7 +81,7 @@ TEST(BmpReader, PaletteDepthsUnpackInOrder) {
   // 4 bits, 3 wide: high nibble, low nibble, then the high nibble of the second byte.
   std::vector<uint32_t> pal16(16);
   for (int i = 0; i < 16; ++i) pal16[i] = uint32_t(i * 0x100000 + i);
-  ImagePtr four(load(makeBmp(3, 1, 4, {std::string("\x12\x3F", 2)}, pal16)));
+  ImagePtr four(loadBmpBytes(makeBmp(3, 1, 4, {std::string("\x12\x3F", 2)}, pal16)));
   ASSERT_TRUE(four);
   EXPECT_EQ(four->pixels[0], 0xFF100001u);
   EXPECT_EQ(four->pixels[1], 0xFF200002u);
@@ -89,7 +89,7 @@ TEST(BmpReader, PaletteDepthsUnpackInOrder) {
   // 8 bits after a core header with 3-byte palette entries.
   std::vector<uint32_t> pal256(256);
   for (int i = 0; i < 256; ++i) pal256[i] = uint32_t(0x010203 * (i & 0x3F));
-  ImagePtr eight(load(makeBmp(2, 1, 8, {std::string("\x01\x02", 2)}, pal256, true)));
+  ImagePtr eight(loadBmpBytes(makeBmp(2, 1, 8, {std::string("\x01\x02", 2)}, pal256, true)));
   ASSERT_TRUE(eight);
   EXPECT_EQ(eight->pixels[0], 0xFF010203u);
   EXPECT_EQ(eight->pixels[1], 0xFF020406u);
@@ -97,14 +97,14 @@ TEST(BmpReader, PaletteDepthsUnpackInOrder) {
 
 TEST(BmpReader, RowOrderAndTrueColour) {
   std::string top("\x01\x02\x03\x04\x05\x06", 6), bottom("\x0A\x0B\x0C\x0D\x0E\x0F", 6);
-  ImagePtr up(load(makeBmp(2, 2, 24, {bottom, top})));
-  ImagePtr down(load(makeBmp(2, -2, 24, {top, bottom})));
+  ImagePtr up(loadBmpBytes(makeBmp(2, 2, 24, {bottom, top})));
+  ImagePtr down(loadBmpBytes(makeBmp(2, -2, 24, {top, bottom})));
   ASSERT_TRUE(up && down);
   EXPECT_EQ(up->pixels[0], 0xFF030201u);
   EXPECT_EQ(up->pixels[3], 0xFF0F0E0Du);
   EXPECT_EQ(0, std::memcmp(up->pixels, down->pixels, 16));
   EXPECT_EQ(up->bpp, 24);
-  ImagePtr alpha(load(makeBmp(1, 1, 32, {std::string("\x10\x20\x30\x40", 4)})));
+  ImagePtr alpha(loadBmpBytes(makeBmp(1, 1, 32, {std::string("\x10\x20\x30\x40", 4)})));
   ASSERT_TRUE(alpha);
   EXPECT_EQ(alpha->bpp, 32);
   EXPECT_EQ(alpha->pixels[0], 0x40302010u);
@@ -112,7 +112,7 @@ TEST(BmpReader, RowOrderAndTrueColour) {
 
 TEST(BmpReader, RefusesWhatItCannotRead) {
   std::string ok = makeBmp(4, 2, 24, {std::string(12, '\1'), std::string(12, '\2')});
-  ASSERT_TRUE(ImagePtr(load(ok)));
+  ASSERT_TRUE(ImagePtr(loadBmpBytes(ok)));
   struct Case {
     const char* what;
     std::string bytes;
@@ -126,7 +126,7 @@ TEST(BmpReader, RefusesWhatItCannotRead) {
       {"huge rows claimed", makeBmp(40000, 40000, 24, {})},
       {"two bytes", std::string("BM")},
   };
-  for (const Case& c : cases) EXPECT_EQ(load(c.bytes), nullptr) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(loadBmpBytes(c.bytes), nullptr) << c.what;
 }
 
 TEST(BmpWriter, LayoutAndRoundTrip) {
@@ -140,11 +140,11 @@ TEST(BmpWriter, LayoutAndRoundTrip) {
   EXPECT_EQ(uint8_t(b24[54]), uint8_t(img->pixels[4 * 3]));  // the first file row is the bottom row
   ASSERT_EQ(saveBmpImage(dir.file("a32.bmp").c_str(), img.get(), 0), 1);  // bpp 32
   std::string b32 = TempDir::read(dir.file("a32.bmp"));
-  ImagePtr back(load(b32));
+  ImagePtr back(loadBmpBytes(b32));
   ASSERT_TRUE(back);
   EXPECT_EQ(back->bpp, 32);
   EXPECT_EQ(0, std::memcmp(back->pixels, img->pixels, size_t(img->count) * 4));
-  ImagePtr back24(load(b24));
+  ImagePtr back24(loadBmpBytes(b24));
   ASSERT_TRUE(back24);
   for (int i = 0; i < img->count; ++i) ASSERT_EQ(back24->pixels[i], img->pixels[i] | 0xFF000000u) << i;
 

@@ -28,7 +28,7 @@ std::string encode(Image* image, int bits, int quality = 90, int options = 0) {
   return out;
 }
 
-Image* load(const std::string& bytes) { return loadJpegImage(bytes.data(), int(bytes.size())); }
+Image* loadJpegBytes(const std::string& bytes) { return loadJpegImage(bytes.data(), int(bytes.size())); }
 
 std::string segment(int marker, const std::string& payload) {
   size_t n = payload.size() + 2;
@@ -56,7 +56,7 @@ std::string zlibOf(const std::string& plane) {
   return out;
 }
 
-int maxChannelDifference(const Image* a, const Image* b) {
+int maxColourDifference(const Image* a, const Image* b) {
   int worst = 0;
   for (int i = 0; i < a->count; ++i)
     for (int sh = 0; sh < 24; sh += 8) {
@@ -72,10 +72,10 @@ TEST(Jpeg, ColourRoundTripWithinTolerance) {
     std::string file = encode(img.get(), 24, 95, options);
     ASSERT_FALSE(file.empty()) << options;
     EXPECT_EQ(file.find(std::string("\xFF\xE2", 2)), std::string::npos);  // no alpha header at 24 bits
-    ImagePtr back(load(file));
+    ImagePtr back(loadJpegBytes(file));
     ASSERT_TRUE(back) << options;
     EXPECT_EQ(back->bpp, 24);
-    EXPECT_LE(maxChannelDifference(img.get(), back.get()), 12) << options;
+    EXPECT_LE(maxColourDifference(img.get(), back.get()), 12) << options;
     for (int i = 0; i < back->count; ++i) ASSERT_EQ(back->pixels[i] >> 24, 0xFFu);
   }
 }
@@ -109,7 +109,7 @@ TEST(Jpeg, GreyWritesOneComponentAndReadsAsGrey) {
   size_t sof = file.find(std::string("\xFF\xC0", 2));
   ASSERT_NE(sof, std::string::npos);
   EXPECT_EQ(file[sof + 9], 1);
-  ImagePtr back(load(file));
+  ImagePtr back(loadJpegBytes(file));
   ASSERT_TRUE(back);
   EXPECT_EQ(back->bpp, 24);
   for (int i = 0; i < back->count; ++i) {
@@ -136,7 +136,7 @@ TEST(Jpeg, AlphaPlaneRoundTripsExactly) {
     EXPECT_EQ(uint8_t(file[app2 + 7]), c.kind) << c.what;
     uint32_t offset = uint8_t(file[app2 + 8]) | uint8_t(file[app2 + 9]) << 8 | uint8_t(file[app2 + 10]) << 16;
     EXPECT_EQ(file.substr(offset - 2, 2), "\xFF\xD9") << c.what;  // the stream follows the JPEG data
-    ImagePtr back(load(file));
+    ImagePtr back(loadJpegBytes(file));
     ASSERT_TRUE(back) << c.what;
     EXPECT_EQ(back->bpp, 32);
     EXPECT_EQ(planeOf(back.get()), planeOf(img.get())) << c.what;
@@ -149,7 +149,7 @@ TEST(Jpeg, AlphaPlaneRoundTripsExactly) {
   EXPECT_EQ(uint8_t(file[app2 + 7]), 0x11);
   // A one-pixel image still saves (the zlib work buffer is compressBound).
   ImagePtr tiny(makeFilledImage(1, 1, 32, 0x7F102030u));
-  ImagePtr back(load(encode(tiny.get(), 32)));
+  ImagePtr back(loadJpegBytes(encode(tiny.get(), 32)));
   ASSERT_TRUE(back);
   EXPECT_EQ(back->pixels[0] >> 24, 0x7Fu);
 }
@@ -179,7 +179,7 @@ TEST(Jpeg, EveryAlphaKindIsRead) {
       {"jpeg in segment", withSegments(base, segment(0xE2, header(1, uint32_t(jpg.size())) + jpg)), false},
   };
   for (const Case& c : cases) {
-    ImagePtr back(load(c.file));
+    ImagePtr back(loadJpegBytes(c.file));
     ASSERT_TRUE(back) << c.what;
     ASSERT_EQ(back->bpp, 32) << c.what;
     std::string got = planeOf(back.get());
@@ -194,7 +194,7 @@ TEST(Jpeg, EveryAlphaKindIsRead) {
   std::string appended = withHeader + png;
   std::string off = le32(uint32_t(withHeader.size()));
   appended.replace(2 + 4 + 4, 4, off);
-  ImagePtr back(load(appended));
+  ImagePtr back(loadJpegBytes(appended));
   ASSERT_TRUE(back);
   EXPECT_EQ(planeOf(back.get()), plane);
 }
@@ -206,7 +206,7 @@ TEST(Jpeg, LongRawPlaneSpansSegments) {
   std::string second = plane.substr(0xFFF5);
   ASSERT_EQ(second.size(), 34475u);
   std::string file = withSegments(encode(img.get(), 24, 50), segment(0xE2, first) + segment(0xE2, second));
-  ImagePtr back(load(file));
+  ImagePtr back(loadJpegBytes(file));
   ASSERT_TRUE(back);
   EXPECT_EQ(back->bpp, 32);
   EXPECT_EQ(planeOf(back.get()), plane);
@@ -231,7 +231,7 @@ TEST(Jpeg, AlphaProblemsLeaveTheImageOpaque) {
       {"short header", withSegments(base, segment(0xE2, "ALP"))},
   };
   for (const Case& c : cases) {
-    ImagePtr back(load(c.file));
+    ImagePtr back(loadJpegBytes(c.file));
     ASSERT_TRUE(back) << c.what;
     EXPECT_EQ(back->bpp, 24) << c.what;
     EXPECT_EQ(back->pixels[0] >> 24, 0xFFu) << c.what;
@@ -250,7 +250,7 @@ std::string withFrameSize(std::string jpeg, uint16_t width, uint16_t height) {
 
 // A header claiming far more pixels than the data could code is refused before the library or
 // the reader reserves the picture (a file of a few hundred bytes once took 1.5 GiB); flat pictures
-// as large as real ones, which code tightest, still load.
+// as large as real ones, which code tightest, still loadJpegBytes.
 TEST(Jpeg, PictureSizeIsBoundByTheData) {
   ImagePtr small(makePatternImage(16, 16, 24));
   ImagePtr flat(makeFilledImage(2048, 1536, 24, 0xFF808080u));
@@ -268,7 +268,7 @@ TEST(Jpeg, PictureSizeIsBoundByTheData) {
   };
   for (const Case& c : cases) {
     ASSERT_FALSE(c.bytes.empty()) << c.what;
-    ImagePtr back(load(c.bytes));
+    ImagePtr back(loadJpegBytes(c.bytes));
     EXPECT_EQ(back != nullptr, c.loads) << c.what << " (" << c.bytes.size() << " bytes)";
   }
   // The alpha-plane decoder takes the same bound.
@@ -294,7 +294,7 @@ TEST(Jpeg, LayerRecord) {
     EXPECT_STREQ(img->name, c.renamed);
     size_t at = file.find(std::string("\xFF\xE1\x01\x02pos\0", 8));
     ASSERT_NE(at, std::string::npos) << c.name;
-    ImagePtr back(load(file));
+    ImagePtr back(loadJpegBytes(file));
     ASSERT_TRUE(back);
     EXPECT_STREQ(back->name, c.recorded);
     EXPECT_EQ(back->left, -7);
@@ -305,7 +305,7 @@ TEST(Jpeg, LayerRecord) {
   EXPECT_EQ(encode(plain.get(), 24).find("pos"), std::string::npos);
   // A record whose name runs to the end of its segment without a NUL is read within the segment.
   std::string record = std::string("pos") + '\0' + le32(1) + le32(2) + le32(0) + "abcde";
-  ImagePtr back(load(withSegments(encode(plain.get(), 24), segment(0xE1, record))));
+  ImagePtr back(loadJpegBytes(withSegments(encode(plain.get(), 24), segment(0xE1, record))));
   ASSERT_TRUE(back);
   EXPECT_STREQ(back->name, "abcde");
   EXPECT_EQ(back->top, 2);
@@ -350,12 +350,12 @@ TEST(Jpeg, LibraryErrorsGiveNullInsteadOfEndingTheProgram) {
   } cases[] = {{"cmyk", writeCmykJpeg()}, {"cut inside the header", good.substr(0, 30)}, {"bad frame", badHeader}};
   for (const Case& c : cases) {
     testing::internal::CaptureStdout();
-    EXPECT_EQ(load(c.bytes), nullptr) << c.what;
+    EXPECT_EQ(loadJpegBytes(c.bytes), nullptr) << c.what;
     std::string printed = capturedConsole();
     EXPECT_EQ(printed.rfind("JPEG: ", 0), 0u) << c.what << ": " << printed;
   }
   // Data cut inside the image is completed by the source and still decodes.
-  ImagePtr cut(load(good.substr(0, good.size() - 40)));
+  ImagePtr cut(loadJpegBytes(good.substr(0, good.size() - 40)));
   EXPECT_TRUE(cut);
 }
 
@@ -386,7 +386,7 @@ TEST(Jpeg, MemorySourceEndsTheDataWithAnEndOfImageCode) {
   // A marker whose length runs far past the data: refused, not read beyond it.
   const std::string longMarker("\xFF\xD8\xFF\xEC\xFF\xF0" "abc", 9);
   testing::internal::CaptureStdout();
-  EXPECT_EQ(load(longMarker), nullptr);
+  EXPECT_EQ(loadJpegBytes(longMarker), nullptr);
   testing::internal::GetCapturedStdout();
 }
 
@@ -395,7 +395,7 @@ TEST(Jpeg, SaveWritesTheFileOrSaysWhy) {
   ImagePtr img(makePatternImage(8, 8, 32));
   ASSERT_EQ(saveJpegImage(dir.file("a.jpg").c_str(), img.get(), 32, 0, 0), 1);  // quality 0 acts as 1
   std::string file = TempDir::read(dir.file("a.jpg"));
-  ImagePtr back(load(file));
+  ImagePtr back(loadJpegBytes(file));
   ASSERT_TRUE(back);
   EXPECT_EQ(planeOf(back.get()), planeOf(img.get()));
   testing::internal::CaptureStdout();

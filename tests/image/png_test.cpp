@@ -53,12 +53,12 @@ std::string writePng(const PngSpec& spec) {
   return out;
 }
 
-Image* load(const std::string& bytes) { return loadPngImage(bytes.data(), int(bytes.size())); }
+Image* loadPngBytes(const std::string& bytes) { return loadPngImage(bytes.data(), int(bytes.size())); }
 
 TEST(PngReader, EveryColourTypeBecomesBgra) {
   std::vector<png_color> palette = {{255, 0, 0}, {0, 255, 0}, {10, 20, 30}};
   PngSpec pal{3, 1, PNG_COLOR_TYPE_PALETTE, 8, {std::string("\0\1\2", 3)}, palette};
-  ImagePtr p(load(writePng(pal)));
+  ImagePtr p(loadPngBytes(writePng(pal)));
   ASSERT_TRUE(p);
   EXPECT_EQ(p->bpp, 24);
   EXPECT_EQ(p->pixels[0], 0xFFFF0000u);
@@ -66,7 +66,7 @@ TEST(PngReader, EveryColourTypeBecomesBgra) {
   EXPECT_EQ(p->pixels[2], 0xFF0A141Eu);
 
   pal.transparency = {0, 128};
-  ImagePtr t(load(writePng(pal)));
+  ImagePtr t(loadPngBytes(writePng(pal)));
   ASSERT_TRUE(t);
   EXPECT_EQ(t->bpp, 32);
   EXPECT_EQ(t->pixels[0], 0x00FF0000u);
@@ -74,13 +74,13 @@ TEST(PngReader, EveryColourTypeBecomesBgra) {
   EXPECT_EQ(t->pixels[2], 0xFF0A141Eu);
 
   PngSpec rgba16{1, 1, PNG_COLOR_TYPE_RGBA, 16, {std::string("\x12\x34\x56\x78\x9A\xBC\xDE\xF0", 8)}};
-  ImagePtr r(load(writePng(rgba16)));
+  ImagePtr r(loadPngBytes(writePng(rgba16)));
   ASSERT_TRUE(r);
   EXPECT_EQ(r->bpp, 32);
   EXPECT_EQ(r->pixels[0], 0xDE12569Au);
 
   PngSpec grey1{9, 1, PNG_COLOR_TYPE_GRAY, 1, {std::string("\x80\x80", 2)}};
-  ImagePtr g(load(writePng(grey1)));
+  ImagePtr g(loadPngBytes(writePng(grey1)));
   ASSERT_TRUE(g);
   EXPECT_EQ(g->bpp, 24);
   EXPECT_EQ(g->pixels[0], 0xFFFFFFFFu);
@@ -88,13 +88,13 @@ TEST(PngReader, EveryColourTypeBecomesBgra) {
   EXPECT_EQ(g->pixels[8], 0xFFFFFFFFu);
 
   PngSpec greyAlpha{1, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {std::string("\x40\x90", 2)}};
-  ImagePtr ga(load(writePng(greyAlpha)));
+  ImagePtr ga(loadPngBytes(writePng(greyAlpha)));
   ASSERT_TRUE(ga);
   EXPECT_EQ(ga->bpp, 32);
   EXPECT_EQ(ga->pixels[0], 0x90404040u);
 
   PngSpec rgb{1, 1, PNG_COLOR_TYPE_RGB, 8, {std::string("\x01\x02\x03", 3)}};
-  ImagePtr c(load(writePng(rgb)));
+  ImagePtr c(loadPngBytes(writePng(rgb)));
   ASSERT_TRUE(c);
   EXPECT_EQ(c->pixels[0], 0xFF010203u);
 }
@@ -106,9 +106,9 @@ TEST(PngReader, InterlacedMatchesItsPlainTwin) {
     for (int x = 0; x < 13; ++x) row += {char(x * 19), char(y * 31), char(x * y)};
     spec.rows.push_back(row);
   }
-  ImagePtr plain(load(writePng(spec)));
+  ImagePtr plain(loadPngBytes(writePng(spec)));
   spec.interlaced = true;
-  ImagePtr laced(load(writePng(spec)));
+  ImagePtr laced(loadPngBytes(writePng(spec)));
   ASSERT_TRUE(plain && laced);
   EXPECT_EQ(0, std::memcmp(plain->pixels, laced->pixels, 13 * 7 * 4));
 }
@@ -120,7 +120,7 @@ TEST(PngReader, RefusesBadData) {
   ASSERT_EQ(encodePngImage(pattern.get(), 32, 6, 0, &buffer, &size), 1);
   std::string good(static_cast<char*>(buffer), size_t(size));
   std::free(buffer);
-  ASSERT_TRUE(ImagePtr(load(good)));
+  ASSERT_TRUE(ImagePtr(loadPngBytes(good)));
   std::string badCrc = good;
   badCrc[50] ^= 0x55;  // inside the image data
   std::string wide = good;
@@ -146,7 +146,7 @@ TEST(PngReader, RefusesBadData) {
       {"first chunk not IHDR", notIhdr}, {"large size from little data", bomb},
       {"chunk longer than the file", longChunk},
   };
-  for (const Case& c : cases) EXPECT_EQ(load(c.bytes), nullptr) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(loadPngBytes(c.bytes), nullptr) << c.what;
 }
 
 TEST(PngWriter, RoundTripsExactly) {
@@ -188,7 +188,7 @@ TEST(PngWriter, LayerTextChunks) {
   ASSERT_NE(name, std::string::npos);
   ASSERT_NE(mode, std::string::npos);
   EXPECT_TRUE(name < left && left < top && top < mode && mode < file.find("IDAT"));
-  ImagePtr back(load(file));
+  ImagePtr back(loadPngBytes(file));
   ASSERT_TRUE(back);
   EXPECT_STREQ(back->name, "face.png");
   EXPECT_EQ(back->left, -2);
@@ -214,7 +214,7 @@ TEST(PngWriter, GreyAndFiles) {
   ASSERT_EQ(savePngImage(dir.file("g.png").c_str(), green.get(), 8, 9, 0), 1);
   std::string file = TempDir::read(dir.file("g.png"));
   EXPECT_EQ(file[25], 0);  // colour type grey
-  ImagePtr back(load(file));
+  ImagePtr back(loadPngBytes(file));
   ASSERT_TRUE(back);
   EXPECT_EQ(back->pixels[5], 0xFF969696u);  // 150
   testing::internal::CaptureStdout();

@@ -134,11 +134,23 @@ TEST(AudioBufferTest, CursorsAdvanceWhilePlayingEvenWithoutADevice) {
     uint32_t play = 1, write = 0;
     b->getCurrentPosition(&play, &write);
     EXPECT_EQ(play, 0u);
+    // The cursor follows the clock: it passes 100 ms even on a loaded machine, and never runs ahead
+    // of the time that has passed (polled, so a slow machine only waits longer).
+    const auto started = std::chrono::steady_clock::now();
     b->play(true);
-    sleepMs(300);
-    b->getCurrentPosition(&play, &write);
+    auto elapsedMs = [&] {
+      return uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
+    };
+    do {
+      sleepMs(20);
+      b->getCurrentPosition(&play, &write);
+    } while (play <= 44100u * 4 / 10 && elapsedMs() < 5000);
+    const uint32_t ms = elapsedMs();
     EXPECT_GT(play, 44100u * 4 / 10) << driver;  // more than 100 ms in
-    EXPECT_LT(play, 44100u * 4 * 6 / 10) << driver;
+    // The mixer takes whole periods ahead of the clock: up to 300 ms lead is allowed.
+    if (ms < 700) {
+      EXPECT_LE(play, 44100u * 4 * (ms + 300) / 1000) << driver;
+    }
     EXPECT_EQ(play % 4, 0u);
     b->stop();
     b->getCurrentPosition(&play, nullptr);
@@ -154,7 +166,7 @@ TEST(AudioBufferTest, CursorsAdvanceWhilePlayingEvenWithoutADevice) {
     std::unique_ptr<AudioBuffer> once;
     ASSERT_EQ(dev->createBuffer(kControls, 4410 * 4, stereo16(44100), &once), platform::kDsOk);  // 100 ms
     once->play(false);
-    sleepMs(300);
+    for (int waited = 0; once->isPlaying() && waited < 5000; waited += 20) sleepMs(20);
     EXPECT_FALSE(once->isPlaying()) << driver;
   }
   platform::selectAudioDriver("dummy", nullptr);

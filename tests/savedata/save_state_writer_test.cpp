@@ -452,10 +452,13 @@ TEST_F(SnapshotText, ThePositionLineByPageAndGosubState) {
   g_strSaveSnapshot.clear();
   g_nPageState = 1;
   g_nScriptSlot = 2;
-  g_idSlot2Script = 0x21ull;
+  g_idSlot2Script = 0x44ull;
+  g_idPageScript = 0x21ull;
   g_nPageStartLine = 15;
-  EXPECT_EQ(lineOf(snapshot(), "File"), "File=11,14") << "text on the page: where the page began";
+  EXPECT_EQ(lineOf(snapshot(), "File"), "File=11,14")
+      << "text on the page: where the page began, in the page's script, though its wait runs in another";
   g_idSlot2Script = 0;
+  g_idPageScript = 0;
 }
 
 TEST_F(SnapshotText, OnlyGameVariablesAreSavedAndTextsStayAsTheyAre) {

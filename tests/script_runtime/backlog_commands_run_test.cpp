@@ -3,6 +3,7 @@
 // getImgLog rebuilds, compared with the frame the renderer drew of the same scene.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "script_runtime/script_binding.h"
 #include "script_runtime/script_state.h"
 #include "sprite/message_layout.h"
+#include "sprite/sprite_slots.h"
 #include "sprite_script_fixture.h"
 
 namespace {
@@ -22,6 +24,16 @@ void bodyTestPage(ScriptContext c) {
   g_nPageState = g_scriptBinding.getInt(c, 1);
   g_nPageCount = g_scriptBinding.getInt(c, 2);
   g_nMessLine = 3;
+}
+
+// testFar n: sprite n placed, turned and scaled beyond what an int holds (as a far overshoot can).
+void bodyTestFar(ScriptContext c) {
+  Sprite* s = *frontSprite(g_scriptBinding.getInt(c, 1));
+  if (!s) return;
+  s->x = 3e9f;
+  s->y = -3e9f;
+  s->rotZ = -3e9f;
+  s->scaleW = 1e9f;
 }
 
 int spriteOf(const LogSprite& e) { return int(e.spriteGroup >> 16); }
@@ -71,6 +83,18 @@ TEST_F(BacklogCommands, APageEndLogsTheFirstSixteenVisibleSpritesInDrawOrder) {
   EXPECT_EQ(g_aLogSprite[0][0].alpha, 255);
   EXPECT_EQ(g_aLogSprite[0][0].scaleW, 100);
   EXPECT_TRUE(loggedSprites(1).empty()) << "the new page has logged nothing yet";
+}
+
+TEST_F(BacklogCommands, ASpriteBeyondTheIntRangeIsLoggedAtItsEdge) {
+  g_mapCommand[crc32_hash("testFar")] = ownScriptEntry<bodyTestFar>;
+  ASSERT_EQ(run("formatMess\nsp 1, 'red.png', 0, 0 : draw : testFar 1\nclearMess\n").result, 1);
+  g_mapCommand.erase(crc32_hash("testFar"));
+  const LogSprite& e = g_aLogSprite[0][0];
+  ASSERT_EQ(spriteOf(e), 1);
+  EXPECT_EQ(e.x, int16_t(INT32_MAX));
+  EXPECT_EQ(e.y, int16_t(INT32_MIN));
+  EXPECT_EQ(e.rotation, int16_t(-int64_t(INT32_MIN) % 360));
+  EXPECT_EQ(e.scaleW, int16_t(INT32_MAX));
 }
 
 TEST_F(BacklogCommands, GroupMembersComeBeforeTheScreenAndTheGroupIsLoggedWithItsSize) {

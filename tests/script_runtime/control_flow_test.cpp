@@ -6,6 +6,7 @@
 #include "script_runner.h"
 #include "script_runtime/script_state.h"
 #include "script_runtime/variables.h"
+#include "support/text_checks.h"
 
 namespace {
 
@@ -16,8 +17,6 @@ struct FlowCase {
   std::map<int, std::string> strings;
   std::vector<std::string> reports;  // parts of the box texts expected, in order
 };
-
-bool contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
 
 void runCases(const std::vector<FlowCase>& cases) {
   for (const FlowCase& c : cases) {

@@ -22,6 +22,7 @@
 #include "script_runtime/variables.h"
 #include "script_runner.h"
 #include "support/box_recorder.h"
+#include "support/text_checks.h"
 
 namespace {
 
@@ -45,8 +46,6 @@ class LuaGame : public testing::Test {
   }
   TempDir dir_;
 };
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 }  // namespace
 

@@ -190,16 +190,17 @@ TEST(PlayerRun, BundledDemoPlaysToItsEnd) {
   for (const char* scene : {"guide", "lua", "sprites", "sound", "backlog", "movie", "squirrel"})
     EXPECT_TRUE(fs::is_regular_file(shots + "/" + scene + ".png")) << scene;
 
-  // The run saved the game at the sound scene (slot 90); the next run, asked to load, takes the
-  // story up there: the scenes before it are not played again, the ones after it are.
+  // The run saved the sound scene's first page into slot 90 through the menu's save, from inside
+  // the page's wait; the next run, asked to load, takes the story up at that page: the scenes
+  // before it are not played again, the ones after it are.
   fs::remove_all(shots);
   askForAutoPlay(game, "load");
   PlayResult second = play(game, 90000);
   ASSERT_EQ(second.process.exitCode, 0) << second.process.errors;
   EXPECT_EQ(second.process.errors.find("[Error]"), std::string::npos) << second.process.errors;
-  EXPECT_NE(second.process.output.find("ロード: autoplay"), std::string::npos) << second.process.output;
+  EXPECT_NE(second.process.output.find("ロード: シーン 5"), std::string::npos) << second.process.output;
   at = 0;
-  for (const char* scene : {"[title]", "ロード: autoplay", "[sound]", "[effects]", "[ending]", "自動再生の終わり"}) {
+  for (const char* scene : {"[title]", "ロード: シーン 5", "[sound]", "[effects]", "[ending]", "自動再生の終わり"}) {
     const size_t found = second.process.output.find(scene, at);
     EXPECT_NE(found, std::string::npos) << scene << " in " << second.process.output;
     if (found != std::string::npos) at = found;

@@ -24,6 +24,7 @@
 #include "script_runtime/script_state.h"
 #include "script_runtime/variables.h"
 #include "script_runner.h"
+#include "support/text_checks.h"
 
 namespace {
 
@@ -49,8 +50,6 @@ class SquirrelGame : public testing::Test {
   }
   TempDir dir_;
 };
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 }  // namespace
 

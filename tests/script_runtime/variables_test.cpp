@@ -5,6 +5,7 @@
 
 #include "script_runner.h"
 #include "script_runtime/variables.h"
+#include "support/text_checks.h"
 
 namespace {
 
@@ -14,8 +15,6 @@ struct VarCase {
   std::map<int, std::string> strings;  // numbered string variables expected
   std::vector<std::string> reports;    // parts of the box texts expected, in order
 };
-
-bool contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
 
 void runCases(const std::vector<VarCase>& cases) {
   for (const VarCase& c : cases) {

@@ -25,13 +25,13 @@ namespace {
 
 using namespace setting;
 
-constexpr char kGame[] = "loadSetting \"maker\", \"game\"\nscreen 1280, 720, 0, 0\n";
+constexpr char kPreviewGame[] = "loadSetting \"maker\", \"game\"\nscreen 1280, 720, 0, 0\n";
 
 class MessagePreviewTest : public SettingTest {
  protected:
   void SetUp() override {
     SettingTest::SetUp();
-    writeGame(kGame);
+    writeGame(kPreviewGame);
     ASSERT_TRUE(start());
     g_preview = PreviewState();
   }

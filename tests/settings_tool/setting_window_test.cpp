@@ -21,7 +21,7 @@ namespace {
 
 using namespace setting;
 
-constexpr char kGame[] = "setWindowText \"TestGame\"\nloadSetting \"maker\", \"game\"\nscreen 1280, 720, 1920, 1\n";
+constexpr char kWindowGame[] = "setWindowText \"TestGame\"\nloadSetting \"maker\", \"game\"\nscreen 1280, 720, 1920, 1\n";
 
 class SettingWindowTest : public SettingTest {
  protected:
@@ -71,7 +71,7 @@ class SettingWindowTest : public SettingTest {
 };
 
 TEST_F(SettingWindowTest, OpensCentredWithItsTabsDescriptionAndButtons) {
-  writeGame(kGame);
+  writeGame(kWindowGame);
   ASSERT_TRUE(start());
   EXPECT_TRUE(boxes.empty()) << boxes[0];
   EXPECT_EQ(platform::getClassName(g_hWnd), "Engine Setting");
@@ -117,7 +117,7 @@ TEST_F(SettingWindowTest, OpensCentredWithItsTabsDescriptionAndButtons) {
 }
 
 TEST_F(SettingWindowTest, TheWheelTurnsPagesBothWays) {
-  writeGame(kGame);
+  writeGame(kWindowGame);
   ASSERT_TRUE(start());
   ASSERT_EQ(g_nWheelStep, 40);  // three lines a notch
   struct Step {
@@ -159,7 +159,7 @@ TEST_F(SettingWindowTest, WheelStepFromTheLinesPerNotch) {
 }
 
 TEST_F(SettingWindowTest, TheDescriptionShowsTheHelpOfTheControlUnderTheMouse) {
-  writeGame(kGame);
+  writeGame(kWindowGame);
   ASSERT_TRUE(start());
   auto at = [](ControlWindow c) {
     float x = float(c->x) + 4, y = float(c->y) + 4;
@@ -202,7 +202,7 @@ TEST_F(SettingWindowTest, ButtonsWriteAndEndAsTheySay) {
     std::filesystem::remove_all(dir.path() / "save");
     resetInterpreter();
     resetToolState();
-    writeGame(kGame);
+    writeGame(kWindowGame);
     ASSERT_TRUE(start({"Release"}));
     showPage(2);
     userClickControl(control(ControlKind::CheckBox, "MMX"));
@@ -241,7 +241,7 @@ TEST_F(SettingWindowTest, TheRestartStartsOnlyAProgramOfTheFolder) {
                         Case{"a b; rm -rf x", "a b; rm -rf x"}}) {
     resetInterpreter();
     resetToolState();
-    writeGame(kGame);
+    writeGame(kWindowGame);
     if (k.program) dir.write(k.program, "");
     starts.clear();
     ASSERT_TRUE(start({k.argument})) << k.argument;
@@ -263,7 +263,7 @@ TEST_F(SettingWindowTest, TheRestartStartsOnlyAProgramOfTheFolder) {
 }
 
 TEST_F(SettingWindowTest, RefusesWhileTheGameRunsUnlessStartedByIt) {
-  writeGame(kGame);
+  writeGame(kWindowGame);
   ASSERT_TRUE(platform::initVideo());
   ASSERT_TRUE(platform::registerWindowClass("TestGame", [](platform::WindowHandle w, uint32_t m, uintptr_t wp,
                                                            intptr_t lp) { return platform::defWindowProc(w, m, wp, lp); }));
@@ -292,7 +292,7 @@ TEST_F(SettingWindowTest, RefusesWhileTheGameRunsUnlessStartedByIt) {
 
 // Clicks on the Message page that no control takes are the preview's.
 TEST_F(SettingWindowTest, ClicksBesideTheControlsGoToThePreview) {
-  writeGame(kGame);
+  writeGame(kWindowGame);
   ASSERT_TRUE(start());
   struct Case {
     int page;

@@ -16,7 +16,7 @@ namespace {
 using namespace setting;
 using Lines = std::vector<std::pair<std::string, std::string>>;
 
-constexpr char kGame[] = "setWindowText \"TestGame\"\nloadSetting \"maker\", \"game\"\nscreen 1280, 720, 1920, 1\n";
+constexpr char kPagesGame[] = "setWindowText \"TestGame\"\nloadSetting \"maker\", \"game\"\nscreen 1280, 720, 1920, 1\n";
 
 class SettingsPagesTest : public SettingTest {
  protected:
@@ -29,7 +29,7 @@ class SettingsPagesTest : public SettingTest {
     fileText = withSettings(storeSettingText(), values);
     writeSettings(fileText);
     resetToolState();
-    writeGame(kGame);
+    writeGame(kPagesGame);
     ASSERT_TRUE(start());
     ASSERT_TRUE(boxes.empty()) << boxes[0];
   }

@@ -44,7 +44,7 @@ namespace {
 constexpr int kWidth = 320, kHeight = 160;
 GfxWindow* s_window = nullptr;
 uint32_t s_now = 0;
-uint32_t fakeNow() { return s_now; }
+uint32_t frameNow() { return s_now; }
 
 std::unordered_map<uint32_t, CommandHandler>& commands() {
   static std::unordered_map<uint32_t, CommandHandler> map = [] {
@@ -110,7 +110,7 @@ class TextFrame : public ::testing::Test {
     g_nRestoreMode = 0;
     g_nEffectSkip = 0;
     savedClock_ = g_pfnGetTime;
-    g_pfnGetTime = fakeNow;
+    g_pfnGetTime = frameNow;
     s_now = 10000;
     clearSpriteAll();
     std::memset(static_cast<void*>(g_aSpriteSlot), 0, sizeof g_aSpriteSlot);

@@ -24,7 +24,7 @@
 namespace {
 
 uint32_t g_now = 0;
-uint32_t fakeNow() { return g_now; }
+uint32_t objectNow() { return g_now; }
 
 class TextObject : public ::testing::Test {
  protected:
@@ -34,7 +34,7 @@ class TextObject : public ::testing::Test {
     logDir_ = std::make_unique<TempDir>();  // reports are logged here
     g_szSaveDir = logDir_->path().string() + "/";
     savedClock_ = g_pfnGetTime;
-    g_pfnGetTime = fakeNow;
+    g_pfnGetTime = objectNow;
     g_now = 5000;
     g_fResolutionScale = 1.0f;
     g_nPointWait = 4;

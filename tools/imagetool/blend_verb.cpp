@@ -6,12 +6,6 @@
 #include "image/image.h"
 #include "verbs.h"
 
-namespace {
-struct ImageDeleter {
-  void operator()(Image* image) const { freeImage(&image); }
-};
-}  // namespace
-
 int runBlend(const VerbArgs& args) {
   if (args.positional.size() != 4) return 2;
   int mode, x, y, opacity, bits;
@@ -28,8 +22,8 @@ int runBlend(const VerbArgs& args) {
     std::fprintf(stderr, "imagetool: unknown output extension in %s\n", args.positional[3].c_str());
     return 2;
   }
-  std::unique_ptr<Image, ImageDeleter> base(readImageFile(args.positional[0]));
-  std::unique_ptr<Image, ImageDeleter> top(readImageFile(args.positional[1]));
+  ImagePtr base(readImageFile(args.positional[0]));
+  ImagePtr top(readImageFile(args.positional[1]));
   if (!base || !top) return 1;
   Image* result = base.release();
   int ok = blendImage(&result, top.get(), mode, x, y, opacity, args.has("grow") ? 1 : 0);

@@ -8,7 +8,7 @@
 
 namespace {
 
-bool parseColour(const std::string& text, uint32_t* out) {
+bool parseRgb(const std::string& text, uint32_t* out) {
   try {
     size_t used = 0;
     unsigned long v = std::stoul(text, &used, 0);
@@ -20,7 +20,7 @@ bool parseColour(const std::string& text, uint32_t* out) {
   }
 }
 
-uint32_t mix(uint32_t a, uint32_t b, int y, int height) {
+uint32_t rowColour(uint32_t a, uint32_t b, int y, int height) {
   const int span = height > 1 ? height - 1 : 1;
   uint32_t out = 0xFF000000u;
   for (int shift = 0; shift < 24; shift += 8) {
@@ -49,8 +49,8 @@ int runGradient(const VerbArgs& args) {
   } catch (...) {
     return 2;
   }
-  if (width < 1 || height < 1 || width > 8192 || height > 8192 || !parseColour(args.positional[3], &top) ||
-      !parseColour(args.positional[4], &bottom) || !args.number("stripes", 0, &stripes) || stripes < 0 ||
+  if (width < 1 || height < 1 || width > 8192 || height > 8192 || !parseRgb(args.positional[3], &top) ||
+      !parseRgb(args.positional[4], &bottom) || !args.number("stripes", 0, &stripes) || stripes < 0 ||
       !checkOutputOptions(args, out))
     return 2;
   Image* image = createImage(width, height, 24);
@@ -59,7 +59,7 @@ int runGradient(const VerbArgs& args) {
     return 1;
   }
   for (int y = 0; y < height; ++y) {
-    const uint32_t shade = mix(top, bottom, y, height);
+    const uint32_t shade = rowColour(top, bottom, y, height);
     for (int x = 0; x < width; ++x)
       image->pixels[size_t(y) * size_t(width) + size_t(x)] =
           stripes > 0 && (x + y) / 4 % stripes == 0 ? lighten(shade) : shade;

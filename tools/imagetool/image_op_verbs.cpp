@@ -18,10 +18,6 @@
 
 namespace {
 
-struct ImageDeleter {
-  void operator()(Image* image) const { freeImage(&image); }
-};
-using ImagePtr = std::unique_ptr<Image, ImageDeleter>;
 
 bool parseInt(const std::string& text, int* out) {
   try {

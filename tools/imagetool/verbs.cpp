@@ -87,6 +87,8 @@ bool VerbArgs::number(const std::string& name, int fallback, int* out) const {
   return true;
 }
 
+void ImageDeleter::operator()(Image* image) const { freeImage(&image); }
+
 Image* readImageFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {

@@ -1,5 +1,6 @@
 // The verbs of imagetool: one entry per verb, with its usage line and its handler.
 #pragma once
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,11 @@ extern const Verb kVerbs[];
 // Helpers shared by the verbs: console paths are UTF-8, the image library takes Shift-JIS.
 struct Image;
 Image* readImageFile(const std::string& path);
+// Owns an image read by a verb (freed with freeImage).
+struct ImageDeleter {
+  void operator()(Image* image) const;
+};
+using ImagePtr = std::unique_ptr<Image, ImageDeleter>;
 // Format number from the extension (.bmp 0, .png 1, .jpg/.jpeg 2, .tlg 3), -1 when unknown.
 int formatOfPath(const std::string& path);
 bool writeImageFile(const std::string& path, Image* image, int format, int a, int b, int c);

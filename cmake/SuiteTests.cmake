@@ -1,0 +1,27 @@
+# Registers one ctest test per GoogleTest suite of a test program, listed when ctest starts (so a
+# rebuilt program is listed afresh). One process per suite instead of one per case: starting a
+# program that opens a window and a software GL context costs more than most cases, many times so
+# under the sanitizers, and the cases of a suite share their fixture anyway.
+function(engine_add_suite_tests folder program workdir)
+  if(NOT EXISTS "${program}")
+    # Not built: a test that fails to start says so, instead of a green run that ran nothing.
+    add_test("${folder}/NOT_BUILT" "${program}")
+    return()
+  endif()
+  execute_process(COMMAND "${program}" --gtest_list_tests WORKING_DIRECTORY "${workdir}"
+                  OUTPUT_VARIABLE listing RESULT_VARIABLE result TIMEOUT 60)
+  if(NOT result EQUAL 0)
+    add_test("${folder}/LISTING" "${program}" --gtest_list_tests)
+    set_tests_properties("${folder}/LISTING" PROPERTIES WORKING_DIRECTORY "${workdir}" LABELS "${folder}")
+    return()
+  endif()
+  string(REPLACE "\n" ";" lines "${listing}")
+  foreach(line IN LISTS lines)
+    # Suite lines start in the first column and end in a dot (typed suites add "  # TypeParam").
+    if(line MATCHES "^([^ #]+)\\.( .*)?$")
+      set(suite "${CMAKE_MATCH_1}")
+      add_test("${folder}/${suite}" "${program}" "--gtest_filter=${suite}.*")
+      set_tests_properties("${folder}/${suite}" PROPERTIES WORKING_DIRECTORY "${workdir}" LABELS "${folder}")
+    endif()
+  endforeach()
+endfunction()

@@ -1,0 +1,99 @@
+// A game saved from a menu opened while a page waits (inside the page's suffix label, in another
+// script) loads back to that page, whether it is loaded from the same menu or by the next run.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "savedata/save_files.h"
+#include "savedata/save_state.h"
+#include "savedata/settings_store.h"
+#include "script_runner.h"
+#include "script_runtime/main_loop.h"
+#include "script_runtime/script_state.h"
+#include "sprite/message_layout.h"
+
+namespace {
+
+// The pages are in the story's script, their wait and the menu in another one, as in a game whose
+// menu scripts are kept apart from its story. Each shown page prints its speaker.
+const std::string kStory =
+    "*story\n"
+    "【A】\n"
+    "はじめの頁です。\n"
+    "\n"
+    "【B】\n"
+    "つぎの頁です。\n"
+    "\n"
+    "print 'end'\n"
+    "end\n";
+
+// *page_wait stands for a right click on the first page shown: the menu saves the page into slot 1
+// and, when asked to, loads it back at once.
+const std::string kMenu =
+    "*page_wait\n"
+    "getTag $20\n"
+    "print $20, ' '\n"
+    "if (%10 == 0) gosub *game_menu\n"
+    "clearMess2\n"
+    "return\n"
+    "*game_menu\n"
+    "cal %10 = 1\n"
+    "gosub *menu_save\n"
+    "if (%11) loadSave 1, 1\n"
+    "return\n"
+    "*menu_save\n"
+    "clearSave : makeSave\n"
+    "saveSave 1, 1\n"
+    "return\n"
+    "*load_lb\n"
+    "print 'load '\n"
+    "return\n";
+
+std::string startScript(const std::string& then) {
+  return "setMessCreate 40, 10\n"
+         "setMessLine 0, 2\n"
+         "sufMessGosub '*page_wait'\n" +
+         then;
+}
+
+class PageSave : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    resetSettings();
+    g_szSaveFolder = dir_.path().string() + "/save/";
+    // A position that lands inside a subroutine makes the game go round for ever: the budget ends it.
+    g_scriptRunLimits.statementBudget = 5000;
+  }
+  void TearDown() override {
+    g_scriptRunLimits = {};
+    g_nSufMessLabel = 0;
+    g_szSaveFolder.clear();
+    g_strSaveStack.clear();
+    g_strSaveSnapshot.clear();
+    resetSettings();
+  }
+  // Runs the game; %11 says whether the menu loads the save it made.
+  ScriptRunResult run(const std::string& start, int loadFromMenu) {
+    return runScripts(dir_, {{"script/0.txt", "cal %10 = 0 : cal %11 = " + std::to_string(loadFromMenu) + "\n" +
+                                                  startScript(start)},
+                             {"script/story.txt", kStory},
+                             {"script/menu.txt", kMenu}});
+  }
+  TempDir dir_;
+};
+
+TEST_F(PageSave, AMenuSaveInsideTheWaitResumesAtThePage) {
+  ScriptRunResult saved = run("goto *story\n", 1);
+  EXPECT_TRUE(saved.boxes.empty()) << saved.boxes[0];
+  EXPECT_EQ(saved.output, "A load A B end") << "the load shows the saved page again, then the story goes on";
+  EXPECT_GT(g_scriptRunLimits.statementBudget, 0) << "the game ended by itself";
+
+  // The next run loads the slot from its start, as a title screen does.
+  g_scriptRunLimits.statementBudget = 5000;
+  ScriptRunResult loaded = run("cal %10 = 1\nloadSave 1, 1\n", 0);
+  EXPECT_TRUE(loaded.boxes.empty()) << loaded.boxes[0];
+  EXPECT_EQ(loaded.output, "load A B end");
+  EXPECT_GT(g_scriptRunLimits.statementBudget, 0) << "the game ended by itself";
+}
+
+}  // namespace

@@ -84,7 +84,7 @@ bool writeArchive(std::FILE* out, const std::vector<PackItem>& items, std::strin
   std::string index;
   putU32(index, uint32_t(items.size()) ^ kArchiveCountMask);
   for (const auto& item : items) {
-    uint64_t size;
+    uint64_t size = 0;
     if (!itemSize(item, size, error)) return false;
     if (offset + size > UINT32_MAX) return fail(error, "the archive would pass 4 GiB: split it");
     uint64_t key = crc64Key(item.path);

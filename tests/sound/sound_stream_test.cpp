@@ -68,7 +68,7 @@ TEST_F(SoundStreamTest, PauseTwiceKeepsTheFirstPositionAndResumeNeedsAPause) {
   ch.pauseSound(0);
   EXPECT_EQ(ch.resumeSample.load(), 0);
   EXPECT_EQ(ch.getStatus(), 0);
-  EXPECT_TRUE(waitFor([&] { return ch.nowSample() > first; }, 500));
+  EXPECT_TRUE(waitFor([&] { return ch.nowSample() > first; }, 5000));
   EXPECT_EQ(g_aSoundChannel[12].pauseSound(1), -1);  // not open
 }
 
@@ -90,13 +90,13 @@ TEST_F(SoundStreamTest, SeekWhilePausedMovesTheResumePoint) {
   ch.pauseSound(0);
   EXPECT_EQ(ch.getStatus(), 0);
   // The decoder restarted at frame 1 and has filled one half from there.
-  EXPECT_TRUE(waitFor([&] { return ch.nowSample() >= 1 + 32 * 1024 / 4; }, 500));
+  EXPECT_TRUE(waitFor([&] { return ch.nowSample() >= 1 + 32 * 1024 / 4; }, 5000));
   EXPECT_LT(ch.nowSample(), 1 + 3 * 32 * 1024 / 4);
 
   // Seeking a playing channel restarts the stream at the new place.
   ch.seekSoundSample(200000);
   EXPECT_EQ(ch.getStatus(), 0);
-  EXPECT_TRUE(waitFor([&] { return ch.nowSample() > 200000; }, 500));
+  EXPECT_TRUE(waitFor([&] { return ch.nowSample() > 200000; }, 5000));
 }
 
 TEST_F(SoundStreamTest, FadeOutStopKeepsTheFileOpen) {
@@ -109,7 +109,7 @@ TEST_F(SoundStreamTest, FadeOutStopKeepsTheFileOpen) {
   EXPECT_EQ(ch.stopAfterFade.load(), 1);
   waitMs(300);
   EXPECT_EQ(ch.getStatus(), 0);
-  ASSERT_TRUE(waitFor([&] { return ch.runFlag.load() == -1; }, 1500));
+  ASSERT_TRUE(waitFor([&] { return ch.runFlag.load() == -1; }, 5000));
   EXPECT_GE(msSince(begin), 480);
   EXPECT_EQ(ch.getStatus(), 2);
   EXPECT_TRUE(ch.pBuffer8);

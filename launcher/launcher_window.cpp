@@ -31,18 +31,11 @@ platform::WindowHandle createLauncherWindow() {
   }
   // A launcher already running comes to the front and this start ends silently.
   if (platform::bringClassToFront(kLauncherClass)) return nullptr;
-  if (!platform::registerWindowClass(kLauncherClass, &launcherWindowProc)) {
-    showErrorBox("RegisterClass");
-    return nullptr;
-  }
+  const char* failed = nullptr;
   platform::WindowHandle window =
-      platform::createCentredWindow(kLauncherClass, kLauncherClass, kLauncherStyle, g_nLauncherWidth, g_nLauncherHeight);
+      openToolWindow(kLauncherClass, &launcherWindowProc, kLauncherStyle, g_nLauncherWidth, g_nLauncherHeight, &failed);
   if (!window) {
-    showErrorBox("CreateWindow");
-    return nullptr;
-  }
-  if (!openKitDialog(window)) {
-    platform::destroyWindow(window);
+    if (failed) showErrorBox(failed);
     return nullptr;
   }
   g_hLauncherWnd = window;

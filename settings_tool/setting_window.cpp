@@ -50,18 +50,11 @@ platform::WindowHandle createSettingWindow(const std::vector<std::string>& args)
     }
   }
   loadThemeLibrary(g_themeLoader);
-  if (!platform::registerWindowClass(kSettingClass, &settingWindowProc)) {
-    showErrorBox("RegisterClass");
-    return nullptr;
-  }
+  const char* failed = nullptr;
   platform::WindowHandle window =
-      platform::createCentredWindow(kSettingClass, kSettingClass, kSettingStyle, kClientWidth, kClientHeight);
+      openToolWindow(kSettingClass, &settingWindowProc, kSettingStyle, kClientWidth, kClientHeight, &failed);
   if (!window) {
-    showErrorBox("CreateWindow");
-    return nullptr;
-  }
-  if (!openKitDialog(window)) {
-    platform::destroyWindow(window);
+    if (failed) showErrorBox(failed);
     return nullptr;
   }
   g_hWnd = window;

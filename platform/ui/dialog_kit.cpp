@@ -282,6 +282,25 @@ void drawControl(ControlWindow c) {
 
 }  // namespace
 
+WindowHandle openToolWindow(const char* className, platform::WindowProc proc, uint32_t style, int width, int height,
+                            const char** failedStep) {
+  *failedStep = nullptr;
+  if (!platform::registerWindowClass(className, proc)) {
+    *failedStep = "RegisterClass";
+    return nullptr;
+  }
+  WindowHandle window = platform::createCentredWindow(className, className, style, width, height);
+  if (!window) {
+    *failedStep = "CreateWindow";
+    return nullptr;
+  }
+  if (!openKitDialog(window)) {
+    platform::destroyWindow(window);
+    return nullptr;
+  }
+  return window;
+}
+
 bool openKitDialog(WindowHandle dialog) {
   if (dialogs().count(dialog)) return true;
   platform::UiHost* host = platform::attachUi(dialog);

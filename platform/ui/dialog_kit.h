@@ -140,6 +140,11 @@ int loadThemeLibrary(ThemeLoader& loader);
 // A dialog window drawn by the kit: attaches ImGui to it (the window must be created with openGL).
 // False (reported) when the UI cannot be attached.
 bool openKitDialog(platform::WindowHandle dialog);
+// A tool's main window: its class registered, a centred window of it created and the kit opened
+// on it. Null on failure, with the step that failed in *failedStep ("RegisterClass" or
+// "CreateWindow"; null when the kit could not be opened, which reports itself).
+platform::WindowHandle openToolWindow(const char* className, platform::WindowProc proc, uint32_t style, int width,
+                                      int height, const char** failedStep);
 // Destroys the dialog's remaining controls and its UI (not the window).
 void closeKitDialog(platform::WindowHandle dialog);
 platform::UiHost* kitDialogHost(platform::WindowHandle dialog);

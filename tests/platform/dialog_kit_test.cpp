@@ -413,3 +413,24 @@ TEST_F(KitTest, LeftTextCheckBoxesComboAndTrackbarHelp) {
   clickAt(150, 106);
   EXPECT_EQ(help->text, "目盛");
 }
+
+namespace {
+
+TEST(ToolWindow, OpensWithTheKitAndNamesTheStepThatFailed) {
+  ASSERT_TRUE(initVideo());
+  const char* failed = "not set";
+  WindowHandle w = openToolWindow("ToolWindowTest", &kitTestProc, WS_CAPTION | WS_SYSMENU, 320, 200, &failed);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(failed, nullptr);
+  EXPECT_NE(kitDialogHost(w), nullptr);
+  // A class is registered once: a second tool window of it stops at that step, as does one without a procedure.
+  EXPECT_EQ(openToolWindow("ToolWindowTest", &kitTestProc, WS_CAPTION, 320, 200, &failed), nullptr);
+  EXPECT_STREQ(failed, "RegisterClass");
+  EXPECT_EQ(openToolWindow("ToolWindowTest2", nullptr, WS_CAPTION, 320, 200, &failed), nullptr);
+  EXPECT_STREQ(failed, "RegisterClass");
+  closeKitDialog(w);
+  destroyWindow(w);
+  unregisterWindowClass("ToolWindowTest");
+}
+
+}  // namespace

@@ -174,7 +174,7 @@ void checkReadFlag(LoopState& s, int line) {
   }
   int& flag = it->second;
   if (g_idReplayScript != 0) {
-    if (g_idReplayScript == g_idSlot2Script && g_nReplayLine <= g_nScriptLine) {
+    if (g_idReplayScript == runningScriptId() && g_nReplayLine <= g_nScriptLine) {
       restoreAfterLoad();
       g_idReplayScript = 0;
       g_bTextAlreadyRead = flag;
@@ -242,7 +242,7 @@ bool runTextLine(LoopState& s, std::string_view text) {
       }
     }
     checkReadFlag(s, entered);
-    g_aBacklogScript[page] = g_idSlot2Script;
+    g_aBacklogScript[page] = runningScriptId();
     g_aBacklogScriptLine[page] = uint16_t(g_nScriptLine);
     g_aBacklogSaveDepth[page] = uint16_t(g_nSaveStackDepth);
     g_abBacklogSave[page] = uint8_t(g_nSaveFlag);

@@ -62,15 +62,20 @@ TEST_F(BacklogRollback, AnEarlierPageComesBackWithItsStateAndTheStoryGoesOnFromI
                               "cal %g_v = 2\n" + kPageB + "\n\n"
                               "cal %g_v = 3\n" + kPageC + "\n\n" + c.last +
                               "print '[end ' + $(%g_v) + ']'\n";
-    ScriptRunResult r = runScripts({{"script/0.txt", kStart}, {"script/story.txt", story}});
-    EXPECT_EQ(r.result, 1);
-    EXPECT_TRUE(r.boxes.empty()) << r.boxes.front();
-    EXPECT_EQ(r.output, c.output);
-    EXPECT_EQ(g_aBacklogText[0], kPageA);
-    EXPECT_EQ(g_aBacklogText[1], kPageB);
-    EXPECT_EQ(g_aBacklogText[2], kPageC);
-    EXPECT_EQ(g_nBacklogPos, 3) << "each page is in the ring once";
-    TearDown();
+    // The pages in a script of their own, and in the start script itself.
+    for (bool inStart : {false, true}) {
+      SCOPED_TRACE(inStart ? "pages in the start script" : "pages in story.txt");
+      ScriptRunResult r = inStart ? runScripts({{"script/0.txt", kStart + story}})
+                                  : runScripts({{"script/0.txt", kStart}, {"script/story.txt", story}});
+      EXPECT_EQ(r.result, 1);
+      EXPECT_TRUE(r.boxes.empty()) << r.boxes.front();
+      EXPECT_EQ(r.output, c.output);
+      EXPECT_EQ(g_aBacklogText[0], kPageA);
+      EXPECT_EQ(g_aBacklogText[1], kPageB);
+      EXPECT_EQ(g_aBacklogText[2], kPageC);
+      EXPECT_EQ(g_nBacklogPos, 3) << "each page is in the ring once";
+      TearDown();
+    }
   }
 }
 

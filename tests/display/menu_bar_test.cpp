@@ -605,11 +605,16 @@ TEST_F(MenuStripTest, TheBarIsNeverLeftOverThePicture) {
     pointAt(640, platform::menuStripHeight(g_hWnd) + 300);
     drain();
     frame();
-    int w = 0, h = 0;
-    const std::vector<uint32_t> shown = shownFrame(w, h);
-    ASSERT_EQ(size_t(w) * h, shown.size());
     const int strip = platform::menuStripHeight(g_hWnd);
-    EXPECT_EQ(shown[size_t(strip + 10) * w + 640] | 0xFF000000u, kFill) << "the picture's top rows";
+    platform::Rect bar;
+    if (strip == 0) {
+      EXPECT_FALSE(platform::menuStripItemRect(0, 0, bar)) << "no bar drawn over the picture";
+    } else {
+      int w = 0, h = 0;
+      const std::vector<uint32_t> shown = shownFrame(w, h);
+      ASSERT_EQ(size_t(w) * h, shown.size());
+      EXPECT_EQ(shown[size_t(strip + 10) * w + 640] | 0xFF000000u, kFill) << "the picture's top rows";
+    }
     EXPECT_FALSE(platform::isWindowVisible(g_hWnd2));
     EXPECT_EQ(g_nMenuBarShown, 0);
     if (!g_nWindowMenu) sendMessage(g_hWnd, WM_SYSCOMMAND, 1, 0);

@@ -249,6 +249,19 @@ int nextBarMenu(int i, int step) {
   return -1;
 }
 
+// Left and Right along the bar: the next menu of the bar is lit, or opened when one was open.
+void stepAlongBar(int step, bool onBar) {
+  OverlayState& s = overlay();
+  const int next = nextBarMenu(s.path[0].highlight, step);
+  if (next < 0) return;
+  if (!onBar) {
+    openFromBar(next, true);
+    return;
+  }
+  s.path[0].highlight = next;
+  repaint();
+}
+
 void onKey(SDL_Keycode key) {
   OverlayState& s = overlay();
   const size_t deepest = s.path.size() - 1;
@@ -281,27 +294,13 @@ void onKey(SDL_Keycode key) {
       if (!onBar && item && item->enabled && item->submenu >= 0) {
         openSubmenu(deepest, level.highlight, true);
       } else if (barTakesPart()) {
-        const int next = nextBarMenu(s.path[0].highlight, 1);
-        if (next < 0) return;
-        if (onBar) {
-          s.path[0].highlight = next;
-          repaint();
-        } else {
-          openFromBar(next, true);
-        }
+        stepAlongBar(1, onBar);
       }
       return;
     }
     case SDLK_LEFT:
       if (barTakesPart() && deepest <= 1) {
-        const int next = nextBarMenu(s.path[0].highlight, -1);
-        if (next < 0) return;
-        if (onBar) {
-          s.path[0].highlight = next;
-          repaint();
-        } else {
-          openFromBar(next, true);
-        }
+        stepAlongBar(-1, onBar);
       } else if (deepest > 0) {
         s.path.pop_back();
         repaint();

@@ -283,7 +283,9 @@ TEST_F(StartupTest, ResolutionLabelsHaveRoomAndTheCarriedChoiceShowsItsMark) {
       SCOPED_TRACE(radios[i]->text);
       EXPECT_EQ(radios[i]->width, 6 * int(radios[i]->text.size()) + 18);
       EXPECT_LE(radios[i]->x + radios[i]->width + 10, group->width);
-      if (i % 5 != 4) EXPECT_GE(radios[i + 1]->x - (radios[i]->x + radios[i]->width), 8);
+      if (i % 5 != 4) {
+        EXPECT_GE(radios[i + 1]->x - (radios[i]->x + radios[i]->width), 8);
+      }
     }
   });
   addClick("４：３比率");

@@ -218,8 +218,11 @@ TEST_F(MenuBarTest, AUserResizeSnapsToTheAspectWithinTheLimits) {
     EXPECT_EQ(platform::getClientRect(g_hWnd), (platform::Rect{0, 0, k.wantW, k.wantH}));
     EXPECT_EQ(surfaceSize(), (platform::Point{k.wantW, k.wantH + 20}));
     const platform::Rect after = platform::getWindowRect(g_hWnd);
-    EXPECT_EQ(after.left, before.left);
-    EXPECT_EQ(after.top, before.top);
+    // The window keeps its place, unless the new size would run past the work area's edge.
+    platform::MonitorInfo info;
+    ASSERT_TRUE(platform::getMonitorInfo(g_hWnd, info));
+    EXPECT_EQ(after.left, std::min(before.left, info.work.right - after.width()));
+    EXPECT_EQ(after.top, std::min(before.top, info.work.bottom - after.height()));
     EXPECT_EQ(after.width(), k.wantW + g_nFrameExtraWidth);
     EXPECT_EQ(after.height(), k.wantH + g_nFrameExtraHeight);
   }

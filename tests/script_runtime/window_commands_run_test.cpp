@@ -20,6 +20,8 @@
 #include "script_runner.h"
 #include "script_runtime/program_entry.h"
 #include "script_runtime/script_state.h"
+#include "script_runtime/variables.h"
+#include "support/setting_lines.h"
 
 namespace {
 
@@ -146,6 +148,46 @@ TEST_F(WindowCommands, AFailedScreenModeEndsTheRun) {
     platform::overrideMonitorForTest(monitor());
   }
   g_nExitCode = 0;
+}
+
+// The screen settings' setters switch the open window, and their getters and the settings file
+// show the stored 0 or 1 (an integer argument: 0.5 counts as 0).
+TEST_F(WindowCommands, ScreenSettersStoreZeroOrOne) {
+  struct Case {
+    const char* statement;
+    const char* getter;
+    const char* key;
+    int shown;
+    bool fullScreen;
+    int screenHeight;
+  } cases[] = {
+      {"setFullScreen 2", "getFullScreen", "FullScreen", 1, true, 720},
+      {"setFullScreen 0.5", "getFullScreen", "FullScreen", 0, false, 720},
+      {"setScreenAspect 3", "getScreenAspect", "ScreenAspect", 1, false, 960},
+      {"setScreenAspect 0.5", "getScreenAspect", "ScreenAspect", 0, false, 720},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.statement);
+    resetSettings();
+    TempDir dir;
+    dir.write("save.dat", "");
+    ScriptRunResult r = runScripts(
+        dir, {{"script/0.txt", std::string("setWindowText \"題\"\nloadSetting \"maker\", \"game\"\n"
+                                           "screen 1280, 720, 1280, 2\n") +
+                                   k.statement + "\n" + k.getter + " %0\ngetScreenHeight %1\nsaveSetting\n"}});
+    EXPECT_TRUE(r.boxes.empty()) << r.boxes.front();
+    EXPECT_EQ(g_aIntVar[0], k.shown);
+    EXPECT_EQ(g_aIntVar[1], k.screenHeight);
+    EXPECT_EQ(platform::getWindowFullScreen(g_hWnd) != platform::FullScreen::Off, k.fullScreen);
+    EXPECT_EQ(settingInFile(dir.file("save/setting.dat"), k.key), std::to_string(k.shown));
+    destroyMainWindow();
+    platform::shutdownVideo();
+    ASSERT_TRUE(platform::initVideo());
+  }
+  resetSettings();
+  g_szSaveDir.clear();
+  g_szSaveFolder.clear();
+  g_szSettingPath.clear();
 }
 
 }  // namespace

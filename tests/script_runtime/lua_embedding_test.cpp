@@ -12,6 +12,7 @@
 #include "commands/command_entry.h"
 #include "commands/command_registry.h"
 #include "core/error_report.h"
+#include "core/archive_writer.h"
 #include "core/file_access.h"
 #include "savedata/settings_store.h"
 #include "script_runtime/func_bind.h"
@@ -288,6 +289,39 @@ TEST_F(LuaGame, GlobalsOfAFreshStateAndThePlugInExport) {
   ScriptRunResult r = play("loadLua 'lua/a.lua'\n", {{"lua/a.lua", "x = 1\n"}});
   ASSERT_NE(g_pLuaState, nullptr);
   EXPECT_EQ(*getVMLua(&seen), g_pLuaState);
+}
+
+// Every way Lua reads a game file (require, loadfile, dofile) finds it as loadLua does, in the
+// archives and then in the program folder, and reads its literals by the Shift-JIS rules: ソ
+// (0x83 0x5C) before n stays 3 bytes, and ゾ (0x83 0x5D) before ]] stays inside its long string.
+TEST_F(LuaGame, ModulesAndFilesFromTheGameReadShiftJisLiterals) {
+  const std::string module = "return { s = 'ソn', t = [[ゾ]] }\n";
+  dir_.write("folder_mod.lua", module);
+  std::FILE* f = std::fopen(dir_.file("arc0.dat").c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::string error;
+  ASSERT_TRUE(writeArchive(f, {PackItem("pkg/packed_mod.lua", module)}, &error)) << error;
+  std::fclose(f);
+  struct Case {
+    const char* code;
+    const char* printed;
+  } cases[] = {
+      {"local m = require('folder_mod') print(#m.s, #m.t)", "32"},
+      {"local m = require('pkg.packed_mod') print(#m.s, #m.t)", "32"},
+      {"local m = loadfile('pkg/packed_mod.lua')() print(#m.s, #m.t)", "32"},
+      {"local m = loadfile('folder_mod.lua')() print(#m.s, #m.t)", "32"},
+      {"local m = dofile('pkg/packed_mod.lua') print(#m.s, #m.t)", "32"},
+      // What is not there is told as Lua tells it, without a box.
+      {"local ok, why = pcall(require, 'missing_mod') print(tostring(ok), ' ', tostring(why:find(\"no file './missing_mod.lua'\", 1, true) ~= nil))",
+       "false true"},
+      {"print(select(2, loadfile('missing.lua')))", "cannot open missing.lua: No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    dropState();
+    ScriptRunResult r = play("loadLua 'lua/m.lua'\n", {{"lua/m.lua", std::string(c.code) + "\n"}});
+    EXPECT_TRUE(r.boxes.empty()) << c.code << ": " << r.boxes.front();
+    EXPECT_EQ(r.output, c.printed) << c.code;
+  }
 }
 
 namespace {

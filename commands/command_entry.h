@@ -1,7 +1,7 @@
 // The three entry points of a script command around its one body: the own-script entry (argument
 // text and length), the Lua entry (a Lua C function returning the command's result count) and the
-// Squirrel entry (a native closure returning one value); and the command table that registration
-// walks.
+// Squirrel entry (a native closure returning one value, one array of several, or null); and the
+// command table that registration walks.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -20,7 +20,7 @@ struct CommandEntry {
   CommandHandler ownEntry;
   LuaEntry luaEntry;            // null for the commands of the own script only
   SquirrelEntry squirrelEntry;  // null for the commands of the own script only
-  int luaResults;
+  int luaResults;               // also what the Squirrel entry returns (squirrel_entry.h)
   bool built;                   // false: the body reports "未実装" until its family lands
 };
 

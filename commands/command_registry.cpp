@@ -33,11 +33,11 @@
 namespace {
 
 #define COMMAND(name, body, results) \
-  CommandEntry { #name, ownScriptEntry<body>, luaEntry<body, results>, squirrelEntry<body>, results, true }
+  CommandEntry { #name, ownScriptEntry<body>, luaEntry<body, results>, squirrelEntry<body, results>, results, true }
 #define PENDING(name, results)                                                                     \
   CommandEntry {                                                                                   \
     #name, ownScriptEntry<pendingBody<#name>>, luaEntry<pendingBody<#name>, results>,            \
-        squirrelEntry<pendingBody<#name>>, results, false                                          \
+        squirrelEntry<pendingBody<#name>, results>, results, false                                 \
   }
 #define OWN_ONLY(name, handler) \
   CommandEntry { #name, handler, nullptr, nullptr, 0, true }

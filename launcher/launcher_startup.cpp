@@ -16,6 +16,7 @@
 #include "platform/os/path.h"
 #include "platform/os/process.h"
 #include "platform/ui/message_box.h"
+#include "platform/window/end_signals.h"
 #include "platform/window/message_pump.h"
 
 namespace launcher {
@@ -140,10 +141,11 @@ void endLauncher() {
 
 int runLauncher(const char* argv0) {
   if (!checkSjisTables()) return 1;
+  platform::watchEndSignals(nullptr);  // the launcher writes nothing at its end
   platform::setProgramPath(argv0);
   const int code = startLauncher() ? runLauncherLoop() : 0;
   endLauncher();
-  return code;
+  return platform::exitCodeAfterSignals(code);
 }
 
 }  // namespace launcher

@@ -27,9 +27,11 @@ intptr_t plainProc(platform::WindowHandle w, uint32_t m, uintptr_t wp, intptr_t 
   return platform::defWindowProc(w, m, wp, lp);
 }
 
-// A top-level window of the class in this process, held in the registry where other programs look.
-platform::WindowHandle holdClass(const char* className) {
+// A top-level window of the class in this process, held in the registry where the programs of the
+// game's folder look.
+platform::WindowHandle holdClass(const char* className, const TempDir& game) {
   platform::setRegistryScope(startedProgramScope());
+  platform::setRegistryGame(game.path().string());
   EXPECT_TRUE(platform::initVideo());
   platform::registerWindowClass(className, &plainProc);
   platform::WindowDesc d;
@@ -58,7 +60,7 @@ TEST(SettingProgram, EndsWhileTheGameOrAnotherCopyRuns) {
   for (const Case& k : {Case{"Engine Setting", nullptr}, Case{"ProcessTestGame", "ゲームの起動中は実行出来ません"}}) {
     TempDir game;
     packScripts(game, {{"script/0.txt", "setWindowText \"ProcessTestGame\"\nscreen 640, 480, 0, 0\n"}});
-    platform::WindowHandle held = holdClass(k.heldClass);
+    platform::WindowHandle held = holdClass(k.heldClass, game);
     platform::showWindow(held, SW_MINIMIZE);
     ProcessResult r = runSettingIn(game);
     EXPECT_EQ(r.exitCode, 0) << r.errors;
@@ -74,6 +76,7 @@ TEST(SettingProgram, EndsWhileTheGameOrAnotherCopyRuns) {
     platform::unregisterWindowClass(k.heldClass);
     platform::resetMessageQueue();
     platform::shutdownVideo();
+    platform::setRegistryGame("");
   }
 }
 

@@ -96,7 +96,10 @@ bool startLauncher() {
   if (!loadLauncherCsv(kLayoutPath, g_aLayoutRows, ',', 6)) return false;
   // Every later step reads the header.
   if (g_aLayoutRows.empty()) {
-    showErrorBox(std::string(kLayoutPath) + " が空です");
+    // Appended in place: GCC 12 warns (-Warray-bounds) on a temporary string + literal here.
+    std::string report = kLayoutPath;
+    report += " が空です";
+    showErrorBox(report);
     return false;
   }
   const LayoutRow& header = g_aLayoutRows[0];

@@ -12,10 +12,8 @@
 #include "image/image.h"
 #include "image/png.h"
 #include "platform/os/text_encoding.h"
-#include "platform/window/instance_registry.h"
-#include "platform/window/message_pump.h"
-#include "platform/window/window.h"
 #include "savedata/data_container.h"
+#include "support/held_window.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 
@@ -279,10 +277,6 @@ TEST(PlayerRun, DeletedAndMovedSpritesLeaveNothingBehind) {
   EXPECT_EQ(pixelsOtherThan(*r.frame, Rect{260 - 10, 120 - 10, 20, 20}, 0x20C040u, 0x000000u), 0);
 }
 
-intptr_t plainProc(platform::WindowHandle w, uint32_t m, uintptr_t wp, intptr_t lp) {
-  return platform::defWindowProc(w, m, wp, lp);
-}
-
 // A game of the same title running from another folder is another game: this one plays. A copy of
 // the same game is this game running already: it comes to the front and this one ends without a
 // word.
@@ -297,26 +291,13 @@ TEST(PlayerRun, OneCopyPerGameNotPerTitle) {
     source.write("script/0.txt", "setWindowText 'Same Title'\nscreen 320, 240, 320, 2\nprint 'played'\nend\n");
     ASSERT_EQ(runPack({"scripts", game.file("script.dat"), source.path().string(), "script"}), 0);
     installProgram(game);
-    platform::setRegistryScope(startedProgramScope());
-    platform::setRegistryGame((c.heldHere ? game : other).path().string());
-    ASSERT_TRUE(platform::initVideo());
-    ASSERT_TRUE(platform::registerWindowClass("Same Title", &plainProc));
-    platform::WindowDesc d;
-    d.className = "Same Title";
-    d.title = "Same Title";
-    d.width = 120;
-    d.height = 80;
-    platform::WindowHandle held = platform::createWindow(d);
+    platform::WindowHandle held = holdClassWindow("Same Title", (c.heldHere ? game : other).path().string());
     ASSERT_NE(held, nullptr);
     PlayResult r = play(game, 60000);
     EXPECT_EQ(r.process.exitCode, 0) << r.process.errors;
     EXPECT_EQ(r.process.output, c.output);
     EXPECT_EQ(r.process.errors.find("Error"), std::string::npos) << r.process.errors;
-    platform::destroyWindow(held);
-    platform::unregisterWindowClass("Same Title");
-    platform::shutdownVideo();
-    platform::setRegistryGame("");
-    platform::setRegistryScope("");
+    releaseHeldWindow(held, "Same Title");
   }
 }
 

@@ -150,6 +150,8 @@ bool initVideo() {
   return true;
 }
 
+bool videoStarted() { return state().videoStarted; }
+
 void shutdownVideo() {
   WindowState& s = state();
   while (!s.windows.empty()) destroyWindow(s.windows.back().get());

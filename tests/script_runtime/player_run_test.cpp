@@ -320,13 +320,17 @@ class UnsetVariable {
 // Started where no display exists (SDL would fall back to drawing offscreen, unseen), the engine
 // says so on standard error and ends with a failure instead of running invisibly.
 TEST(PlayerRun, WithoutADisplayItSaysSoAndEnds) {
-  TempDir source, game;
-  source.write("script/0.txt", "screen 320, 240, 320, 2\nprint 'played'\nend\n");
-  ASSERT_EQ(runPack({"scripts", game.file("script.dat"), source.path().string(), "script"}), 0);
-  installProgram(game);
   UnsetVariable driver("SDL_VIDEODRIVER"), x11("DISPLAY"), wayland("WAYLAND_DISPLAY");
-  PlayResult r = play(game, 60000);
-  EXPECT_EQ(r.process.exitCode, 1);
-  EXPECT_EQ(r.process.output, "");
-  EXPECT_NE(r.process.errors.find("ディスプレイを開けません"), std::string::npos) << r.process.errors;
+  // The window is opened by screen, or before it by the first setWindowText.
+  for (const char* start : {"", "setWindowText 'Game'\n"}) {
+    SCOPED_TRACE(start);
+    TempDir source, game;
+    source.write("script/0.txt", std::string(start) + "screen 320, 240, 320, 2\nprint 'played'\nend\n");
+    ASSERT_EQ(runPack({"scripts", game.file("script.dat"), source.path().string(), "script"}), 0);
+    installProgram(game);
+    PlayResult r = play(game, 60000);
+    EXPECT_EQ(r.process.exitCode, 1);
+    EXPECT_EQ(r.process.output, "");
+    EXPECT_NE(r.process.errors.find("ディスプレイを開けません"), std::string::npos) << r.process.errors;
+  }
 }

@@ -228,9 +228,9 @@ void applySettingText(const char* text, size_t length, bool ownFile) {
     auto it = map.find(s.key);
     if (it != map.end() && !it->second.empty()) {
       const std::string& item = it->second.front();
-      // A value outside what the settings tool offers (an edited file) takes the default, or a
-      // window size of 99999 would stop every start and be written back at the end of the run.
-      auto checked = [&s](int64_t value) { return s.accepts(value) ? value : s.defaultNumber; };
+      // An unsafe value (an edited file) takes the default, or a window size of 99999 would stop
+      // every start and be written back at the end of the run; any other value is the game's.
+      auto checked = [&s](int64_t value) { return s.safeValue(value); };
       switch (s.form) {
         case Form::Decimal: storeNumber(s, checked(stoi10(item))); break;
         case Form::Hex: storeNumber(s, stoi16(item)); break;

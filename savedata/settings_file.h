@@ -11,7 +11,7 @@ void saveSettingData();
 // Reads the game's own file (path null) or another game's file (then only the settings are taken,
 // never the save protection or the variables). 1 when read or missing, 0 after a reported failure;
 // the game's own file that fails is renamed to "setting.dat.bad" beside it, so the next write does
-// not replace it. Values outside what the settings tool offers take their defaults.
+// not replace it. Values that are unsafe to use (the ranges of kSettingsTable) take their defaults.
 int loadSettingData(const char* path);
 // Takes the settings (and, for the game's own file, the lists) from a file's text.
 void applySettingText(const char* text, size_t length, bool ownFile);

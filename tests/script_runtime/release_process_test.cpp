@@ -10,6 +10,7 @@
 
 #include "core/encoding.h"
 #include "platform/os/text_encoding.h"
+#include "savedata/data_container.h"
 #include "script_runner.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
@@ -77,6 +78,34 @@ TEST(ReleaseProgram, SavedSettingIsReadByTheNextRun) {
       "getEffectSkip %0\nloadSetting 'maker', 'game'\ngetEffectSkip %1\nprint %0, ' ', %1, ' ', %s_plays\n"}});
   EXPECT_EQ(second.exitCode, 0) << second.errors;
   EXPECT_EQ(second.output, "0 3 4");
+}
+
+// Speeds the game's own setters store outside the settings tool's sliders are kept for the next
+// run; a settings file with a hostile Resolution still lets the game start.
+TEST(ReleaseProgram, SettingsAGameSetsAreKeptAtTheNextStart) {
+  TempDir game;
+  game.write("save.dat", "");
+  ProcessResult first = playGame(game, {{"script/0.txt",
+      "loadSetting 'M', 'g'\nscreen 640, 480, 0, 2\nsetMessSpeed -1, 150\nsetAutoWait -1, 3000\nsaveSetting\n"
+      "print 'saved'\n"}});
+  ASSERT_EQ(first.exitCode, 0) << first.errors;
+  EXPECT_EQ(first.output, "saved");
+  const std::string reading = "loadSetting 'M', 'g'\nscreen 640, 480, 0, 2\ngetMessSpeed %0\ngetAutoWait %1\n"
+                              "print %0, ' ', %1\n";
+  std::filesystem::remove(game.path() / "Release");
+  ProcessResult second = playGame(game, {{"script/0.txt", reading}});
+  EXPECT_EQ(second.exitCode, 0) << second.errors;
+  EXPECT_EQ(second.output, "150 3000");
+
+  for (const char* resolution : {"99999", "-1", "2147483647"}) {
+    ASSERT_EQ(saveDataZlib(game.file("save/setting.dat").c_str(), 1,
+                           std::string("Resolution = ") + resolution + "\r\nResolutionWindow = 1\r\nTextSpeed = 150\r\n"),
+              0);
+    std::filesystem::remove(game.path() / "Release");
+    ProcessResult hostile = playGame(game, {{"script/0.txt", reading}});
+    EXPECT_EQ(hostile.exitCode, 0) << resolution << "\n" << hostile.errors;
+    EXPECT_EQ(hostile.output, "150 500") << resolution;
+  }
 }
 
 // The demo's sound scene in the engine program: the sounds the build made play through the Vorbis

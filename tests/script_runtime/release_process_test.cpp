@@ -108,6 +108,27 @@ TEST(ReleaseProgram, SettingsAGameSetsAreKeptAtTheNextStart) {
   }
 }
 
+// "g_" strings holding apostrophes, double quotes, commas, backslashes and a Shift-JIS character
+// whose second byte is a backslash come back whole from a slot in the next run, with the
+// variables saved after them.
+TEST(ReleaseProgram, SavedStringsWithQuotesComeBackInTheNextRun) {
+  TempDir game;
+  game.write("save.dat", "");
+  ProcessResult first = playGame(game, {{"script/0.txt",
+      "loadSetting 'M', 'g'\nstring g_s = \"it's, ok\"\nstring g_t = 'plain, with comma'\nstring g_u = 'x'\n"
+      "string g_q = 'say \"hi\", then'\nstring g_b = 'C:\\dir\\'\nstring g_j = '\x95\x5C'\nint g_n = 7\n"
+      "makeSave\nsaveSave 1, 1\nprint 'saved'\n"}});
+  ASSERT_EQ(first.exitCode, 0) << first.errors;
+  ASSERT_EQ(first.output, "saved");
+  std::filesystem::remove(game.path() / "Release");
+  ProcessResult second = playGame(game, {{"script/0.txt",
+      "loadSetting 'M', 'g'\nloadSave 1, 1\nprint 'unrestored'\nend\n"
+      "*load_lb\nprint $g_s, '|', $g_t, '|', $g_u, '|', $g_q, '|', $g_b, '|', $g_j, '|', %g_n\nend\n"}});
+  EXPECT_EQ(second.exitCode, 0) << second.errors;
+  EXPECT_EQ(second.errors.find("[Error]"), std::string::npos) << second.errors;
+  EXPECT_EQ(second.output, "it's, ok|plain, with comma|x|say \"hi\", then|C:\\dir\\|\x95\x5C|7");
+}
+
 // The demo's sound scene in the engine program: the sounds the build made play through the Vorbis
 // plug-in into the mix (recorded by SDL's disk driver), and the music's delayed fade-out leaves it
 // silent before the scene returns.

@@ -11,6 +11,7 @@
 #include "core/keyvalue.h"
 #include "core/paths.h"
 #include "savedata/data_container.h"
+#include "savedata/rollback_trim.h"
 #include "savedata/save_state.h"
 #include "savedata/settings_store.h"
 #include "script_runtime/script_state.h"
@@ -39,8 +40,6 @@ std::string stackThrough(std::string_view text, const std::vector<std::string_vi
   return withLineEnd(std::string(text.substr(0, size_t(last.data() - text.data()) + last.size())));
 }
 
-int wrapPage(int page) { return ((page % kBacklogPages) + kBacklogPages) % kBacklogPages; }
-
 // Frees the block loadDataZlib made for the caller.
 struct SlotData {
   uint8_t* bytes = nullptr;
@@ -62,7 +61,7 @@ void restoreSection(std::string_view section, int preferFile2) {
 
 // A page shown before a fresh push started a shorter stack names a section no longer there.
 void rollBackToPage(int n) {
-  const int page = wrapPage(g_nBacklogPos - n);
+  const int page = wrapBacklogPage(g_nBacklogPos - n);
   const std::string stack = g_strSaveStack;
   const std::vector<std::string_view> sections =
       stack.empty() ? std::vector<std::string_view>{} : splitStackSections(stack);
@@ -117,15 +116,19 @@ std::vector<std::string_view> splitStackSections(std::string_view text) {
 void saveSave(int slot, int compressed) {
   const std::string path = saveSlotPath(slot, compressed);
   if (path.empty()) return;
-  std::string text;
-  if (!g_strSaveStack.empty()) text = withLineEnd(g_strSaveStack) + std::string(kSaveSectionSeparator);
-  text += g_strSaveSnapshot;
-  text += commentLine();
+  const std::string comment = commentLine();
+  const std::string stack = g_strSaveStack.empty() ? "" : withLineEnd(g_strSaveStack) + std::string(kSaveSectionSeparator);
+  // A state the next load would refuse is not written (nor copied together): the old slot stays.
+  if (!fitsDataFileLimit(uint64_t(stack.size()) + g_strSaveSnapshot.size() + comment.size(), compressed,
+                         kSaveFileLimit)) {
+    showErrorBox(path + " の保存に失敗しました");
+    return;
+  }
   if (!createFolder(g_szSaveFolder.c_str())) {
     errorc(g_szSaveFolder + " フォルダを作成出来ませんでした", 1);
     return;
   }
-  saveDataZlib(path.c_str(), compressed, std::move(text), kSaveFileLimit);
+  saveDataZlib(path.c_str(), compressed, stack + g_strSaveSnapshot + comment, kSaveFileLimit);
 }
 
 void loadSave(int slot, int compressed) {
@@ -168,6 +171,7 @@ void pushSave(int keep, const char* label) {
     g_nSaveStackDepth += 1;
   }
   g_strSaveSnapshot.clear();
+  trimRollbackStack();
 }
 
 void popSave(int n) {
@@ -183,7 +187,7 @@ void popSave(int n) {
   const std::string stack = g_strSaveStack;
   splitSaveSections(stack.data(), stack.size(), 1);
   if (depth != 0) {
-    g_nBacklogPos = wrapPage(g_nBacklogPos - 1);
+    g_nBacklogPos = wrapBacklogPage(g_nBacklogPos - 1);
     g_nSaveStackDepth = depth - 1;
   }
 }

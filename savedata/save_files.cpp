@@ -10,6 +10,7 @@
 #include "core/file_access.h"
 #include "core/keyvalue.h"
 #include "core/paths.h"
+#include "platform/os/file_system.h"
 #include "savedata/data_container.h"
 #include "savedata/rollback_trim.h"
 #include "savedata/save_state.h"
@@ -38,6 +39,16 @@ std::string withLineEnd(std::string text) {
 std::string stackThrough(std::string_view text, const std::vector<std::string_view>& sections, size_t k) {
   const std::string_view last = sections[k];
   return withLineEnd(std::string(text.substr(0, size_t(last.data() - text.data()) + last.size())));
+}
+
+// "save" and a slot number, ".dat" or ".txt"; or the settings or read-text flags file.
+bool isSaveDataFileName(const std::string& name) {
+  if (name == "setting.dat" || name == "already.dat") return true;
+  if (name.size() < 8 || name.compare(0, 4, "save") != 0) return false;
+  const std::string number = name.substr(4, name.size() - 8), extension = name.substr(name.size() - 4);
+  if (extension != ".dat" && extension != ".txt") return false;
+  const size_t digits = number.size() > 1 && number[0] == '-' ? 1 : 0;
+  return number.size() > digits && number.find_first_not_of("0123456789", digits) == std::string::npos;
 }
 
 // Frees the block loadDataZlib made for the caller.
@@ -199,4 +210,14 @@ void splitSaveSections(const char* text, size_t length, int preferFile2) {
   restoreSection(sections[last], preferFile2 && last == 0 ? 1 : 0);
   // Every section but the last stays stacked; a single section stays as the stack.
   g_strSaveStack = stackThrough(all, sections, last == 0 ? 0 : last - 1);
+}
+
+void removeStaleSaveTemporaries() {
+  if (g_szSaveFolder.empty()) return;
+  for (const platform::FolderEntry& entry : platform::listFolder(g_szSaveFolder)) {
+    const std::string& name = entry.name;
+    if (entry.isFolder || name.size() <= 4 || name.compare(name.size() - 4, 4, ".tmp") != 0) continue;
+    const std::string target = name.substr(0, name.size() - 4);
+    if (isSaveDataFileName(target)) platform::removeStaleTemporary(g_szSaveFolder + target);
+  }
 }

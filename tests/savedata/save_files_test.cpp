@@ -3,6 +3,7 @@
 // and saves cut short by a killed process.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -410,6 +411,23 @@ TEST_F(SaveFiles, ALongPlayKeepsTheSlotBoundedAndEveryPageReachable) {
   endLongPlay();
 }
 
+// Temporaries that killed writes left beside the slots (and the settings and flags files) go when
+// the save folder is taken up; the slots stay, and other files are not touched.
+TEST_F(SaveFiles, StaleTemporariesOfTheSaveFolderAreRemoved) {
+  g_strSaveSnapshot = stateText(0);
+  saveSave(1, 1);
+  for (const char* name : {"save001.dat.tmp", "save012.txt.tmp", "setting.dat.tmp", "already.dat.tmp", "notes.txt.tmp",
+                           "saveX.dat.tmp"})
+    dir_.write(std::string("save/") + name, "half written");
+  removeStaleSaveTemporaries();
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(dir_.path() / "save")) left.push_back(e.path().filename());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"notes.txt.tmp", "save001.dat", "saveX.dat.tmp"}));
+  loadSave(1, 1);
+  EXPECT_TRUE(boxes_.texts.empty());
+}
+
 // The child saves two different states into one slot, one after the other, until it is killed.
 struct SaveLoop {
   std::string first, second;
@@ -442,6 +460,9 @@ TEST_F(SaveFiles, AProcessKilledWhileSavingLeavesTheOldOrTheNewSlotWhole) {
       ASSERT_TRUE(text == a + "Comment=c\n" || text == b + "Comment=c\n") << "round " << round << ": " << text.size();
     }
     EXPECT_GT(killedWhileRunning, 0);
+    removeStaleSaveTemporaries();
+    EXPECT_FALSE(std::filesystem::exists(saveSlotPath(1, compressed) + ".tmp"));
+    EXPECT_NE(slotText(1, compressed), "<fail>");
   }
 }
 

@@ -154,15 +154,15 @@ std::string composeSettingText() {
   return text;
 }
 
-void saveSettingData() {
+bool saveSettingData() {
   std::string text = composeSettingText();
   // The save folder is made whether or not it lies in the program folder: without it the write
   // would fail and the settings be lost.
   if (!createFolder(g_szSaveFolder.c_str())) {
     showErrorBox(g_szSettingPath + " の保存に失敗しました");
-    return;
+    return false;
   }
-  saveDataZlib(g_szSettingPath.c_str(), 1, std::move(text));
+  return saveDataZlib(g_szSettingPath.c_str(), 1, std::move(text)) == 0;
 }
 
 void applySettingText(const char* text, size_t length, bool ownFile) {

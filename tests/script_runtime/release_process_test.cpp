@@ -129,6 +129,19 @@ TEST(ReleaseProgram, SavedStringsWithQuotesComeBackInTheNextRun) {
   EXPECT_EQ(second.output, "it's, ok|plain, with comma|x|say \"hi\", then|C:\\dir\\|\x95\x5C|7");
 }
 
+// Settings that cannot be written at the end of the run (here a folder stands where the file goes,
+// as good as a read-only game folder to a run as root) are reported, and the run, which ends on no
+// quit message, exits 1.
+TEST(ReleaseProgram, SettingsThatCannotBeKeptFailTheRun) {
+  TempDir game;
+  game.write("save.dat", "");
+  std::filesystem::create_directories(game.path() / "save" / "setting.dat");
+  ProcessResult r = playGame(game, {{"script/0.txt", "loadSetting 'M', 'g'\nsetWindowAlpha 42\nprint 'ran'\n"}});
+  EXPECT_EQ(r.output, "ran");
+  EXPECT_NE(r.errors.find(game.file("save/setting.dat") + " の保存に失敗しました"), std::string::npos) << r.errors;
+  EXPECT_EQ(r.exitCode, 1);
+}
+
 // The demo's sound scene in the engine program: the sounds the build made play through the Vorbis
 // plug-in into the mix (recorded by SDL's disk driver), and the music's delayed fade-out leaves it
 // silent before the scene returns.

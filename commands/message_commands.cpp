@@ -11,6 +11,7 @@
 #include "core/error_report.h"
 #include "core/sjis.h"
 #include "display/engine_hooks.h"
+#include "display/input.h"
 #include "display/main_window.h"
 #include "display/screen_modes.h"
 #include "display/sprite_drawing.h"
@@ -167,8 +168,9 @@ void bodyGetMessLast(ScriptContext c) {
   setErrorCmd("getMessLast");
   int x = 0, y = 0;
   g_strMessText.getTextEnd(&x, &y);
-  g_scriptBinding.setInt(c, 1, x);
-  g_scriptBinding.setInt(c, 2, y);
+  g_scriptBinding.newList(c);
+  appendInt(c, 1, x);
+  appendInt(c, 2, y);
 }
 
 void bodySetAutoWait(ScriptContext c) {
@@ -310,8 +312,9 @@ void bodyGetAlreadyReadFlag(ScriptContext c) {
       ++blocks;
       read += flag ? 1 : 0;
     }
-  g_scriptBinding.setInt(c, 1, read);
-  g_scriptBinding.setInt(c, 2, blocks);
+  g_scriptBinding.newList(c);
+  appendInt(c, 1, read);
+  appendInt(c, 2, blocks);
 }
 
 void bodyGetAlreadyRead(ScriptContext c) {
@@ -328,7 +331,7 @@ void bodySetWindowVisible(ScriptContext c) {
   setErrorCmd("setWindowVisible");
   g_nWindowVisible = argInt(c, 1);
   if (g_nWindowVisible == 0) {
-    g_tiToolTip.registered = 0;  // the button help goes with the window
+    hideButtonToolTip();  // the button help goes with the window
     g_tiToolTip.text.clear();
   }
 }

@@ -24,7 +24,6 @@
 #include "platform/os/path.h"
 #include "platform/os/process.h"
 #include "platform/ui/dialog_kit.h"
-#include "platform/ui/message_box.h"
 #include "platform/window/message_pump.h"
 #include "script_runtime/script_state.h"
 
@@ -342,15 +341,6 @@ bool isPlainFolderName(const char* name) {
   return s.find("..") == std::string::npos;
 }
 
-int askBox(const std::string& text, platform::BoxButtons buttons) {
-  platform::MessageBoxRequest box;
-  box.title = "Confirm";
-  box.text = text;
-  box.icon = platform::BoxIcon::Question;
-  box.buttons = buttons;
-  return platform::showMessageBox(box);
-}
-
 }  // namespace
 
 bool getDocumentsSaveFolder(const char* maker, const char* game) {
@@ -366,20 +356,19 @@ bool getDocumentsSaveFolder(const char* maker, const char* game) {
 void chooseSaveFolder(const char* maker, const char* game) {
   const std::string flagFile = g_szBaseDir + "save.dat";
   for (;;) {
-    const int answer = askBox(
+    const int answer = showConfirmBoxEx(
         "ドキュメントにセーブデータを保存しても宜しいですか？\n\nドキュメントを選ぶと同じブランドのゲームのセーブデータが\n"
         "ドキュメントにあれば設定を一部引き継げるようになります。\n",
-        platform::BoxButtons::YesNoCancel);
-    if (answer == platform::kBoxYes) {
+        nullptr, nullptr);
+    if (answer == IDYES) {
       if (!getDocumentsSaveFolder(maker, game)) return;  // refused names keep the program folder
-      if (askBox("ドキュメントにセーブデータを作りますか？\n" + g_szSaveDir, platform::BoxButtons::YesNo) ==
-          platform::kBoxYes) {
+      if (showConfirmBox("ドキュメントにセーブデータを作りますか？\n" + g_szSaveDir) == IDYES) {
         if (!platform::writeFileAtomically(flagFile, "1")) showErrorBox(flagFile + " の保存に失敗しました");
         return;
       }
       g_szSaveDir.clear();
-    } else if (answer == platform::kBoxNo) {
-      if (askBox("ゲームフォルダにセーブデータを作りますか？", platform::BoxButtons::YesNo) == platform::kBoxYes) {
+    } else if (answer == IDNO) {
+      if (showConfirmBox("ゲームフォルダにセーブデータを作りますか？") == IDYES) {
         if (!platform::writeFileAtomically(flagFile, "")) showErrorBox(flagFile + " の保存に失敗しました");
         g_szSaveDir = g_szBaseDir;
         return;
@@ -429,12 +418,12 @@ void showInheritDialog(char name[256], const char* makerFolder) {
       g_nDialogResult &= ~2;
       if (g_bEndScript) break;
       if (!list || list->selection < 0) {
-        if (askBox("引き継ぎを行わなくて構いませんか？", platform::BoxButtons::YesNo) == platform::kBoxYes) break;
+        if (showConfirmBox("引き継ぎを行わなくて構いませんか？") == IDYES) break;
         continue;
       }
       // The whole name: a cut one would name another folder (names are at most 255 bytes, checked above).
       const std::string chosen = list->items[list->selection];
-      if (askBox("「" + chosen + "」の設定を引き継ぎますか？", platform::BoxButtons::YesNo) == platform::kBoxYes) {
+      if (showConfirmBox("「" + chosen + "」の設定を引き継ぎますか？") == IDYES) {
         std::memcpy(name, chosen.c_str(), chosen.size() + 1);
         break;
       }

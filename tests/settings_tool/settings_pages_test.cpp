@@ -42,14 +42,14 @@ class SettingsPagesTest : public SettingTest {
     userMoveTrackbar(bar->hWnd, position);
   }
   void apply() { click(ControlKind::PushButton, "適用"); }
-  // The installed face's entry of the font list: the default face is not installed, so nothing is
-  // selected at first.
-  void chooseFont(const std::string& face) {
+  // The default face, "ＭＳ ゴシック", is not installed: the list shows the installed face the game
+  // draws with instead, and the saved name stays as it is.
+  void expectFontShownAs(const std::string& face) {
     const std::vector<std::string>& items = g_fontCombo.hWnd->items;
     const auto it = std::find(items.begin(), items.end(), face);
     ASSERT_NE(it, items.end()) << items.size();
-    EXPECT_EQ(g_fontCombo.hWnd->selection, -1);
-    userSelectItem(g_fontCombo.hWnd, int(it - items.begin()));
+    EXPECT_EQ(g_fontCombo.hWnd->selection, int(it - items.begin()));
+    EXPECT_EQ(std::string(g_szFontFile), "ＭＳ ゴシック");
   }
 
   struct Change {
@@ -183,7 +183,7 @@ TEST_F(SettingsPagesTest, MessagePage) {
       {"gradation", [&] { check("グラデーション"); }, {{"FontStyle", "17"}}},
       {"antialias", [&] { check("アンチエイリアス"); }, {{"FontStyle", "1"}}},
       {"opacity", [&] { move(&g_nWindowAlpha, 55); }, {{"WindowAlpha", "55"}}},
-      {"font", [&] { chooseFont("IPAゴシック"); }, {{"FontFile", "IPAゴシック"}}},
+      {"font", [&] { expectFontShownAs("IPAゴシック"); }, {}},
   });
 }
 
@@ -215,6 +215,34 @@ TEST_F(SettingsPagesTest, SoundPage) {
       {"movie", [&] { check(" MOVIE"); }, {{"MovieMute", "0"}}},
       {"movie volume", [&] { move(settingWord(g_nMovieVolume), 5); }, {{"MovieVolume", "5"}}},
   });
+}
+
+// Stored values outside a trackbar's range (set by the game's own setters, or an edited file) are
+// shown whole with the thumb at the end of the range, and written back unchanged while the user
+// leaves them; a move stores a value of the range.
+TEST_F(SettingsPagesTest, StoredValuesOutsideATrackbarsRangeAreShownAndKept) {
+  startOverFile({{"CursorClear", "120000"}, {"TextSpeed", "150"}, {"AutoWait", "3000"}, {"StreamBufferSize", "256"}});
+  struct Case {
+    int* setting;
+    const char* label;
+  } cases[] = {
+      {&g_nCursorClearSeconds, "120s"},
+      {&g_nTextSpeed, "150ms"},
+      {&g_nAutoWait, "3000ms"},
+      {settingWord(g_nStreamBufferSize), "256KB"},
+  };
+  for (const Case& c : cases) {
+    auto* bar = dynamic_cast<setting::TrackbarClass*>(trackbarFor(c.setting));
+    ASSERT_NE(bar, nullptr) << c.label;
+    EXPECT_EQ(bar->valueLabel->text, c.label);
+    EXPECT_EQ(bar->hWnd->position, bar->hWnd->rangeMax) << c.label;
+  }
+  apply();
+  EXPECT_EQ(readSettings(), fileText);
+  showPage(3);
+  move(&g_nTextSpeed, 40);
+  apply();
+  EXPECT_EQ(readSettings(), withSettings(fileText, {{"TextSpeed", "40"}}));
 }
 
 // The resolution list of the game's shape on the screen, with the entries that fit and their marks.

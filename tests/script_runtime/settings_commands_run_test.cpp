@@ -12,18 +12,16 @@
 #include "display/startup_dialogs.h"
 #include "image/image.h"
 #include "image/image_files.h"
+#include "language_cases.h"
 #include "platform/ui/dialog_kit.h"
 #include "platform/ui/message_box.h"
 #include "platform/window/window.h"
 #include "savedata/settings_file.h"
 #include "savedata/settings_store.h"
-#include "script_languages.h"
 #include "script_runner.h"
-#include "script_runtime/lua/lua_state.h"
-#include "script_runtime/squirrel/squirrel_vm.h"
-#include "sound/sound_channel.h"
 #include "script_runtime/script_state.h"
 #include "script_runtime/variables.h"
+#include "sound/sound_channel.h"
 #include "support/setting_lines.h"
 
 namespace {
@@ -302,7 +300,7 @@ void writeCursorPicture(const std::string& path) {
 // read a number count 0.5 as not zero, the others read an integer and truncate it to 0. Lua and
 // Squirrel return the getters' results instead of naming variables for them.
 TEST(SettingsCommands, SettersStoreWhatTheGettersAndTheFileShow) {
-  using L = ScriptLanguage;
+  enum class L { Own, Lua, Squirrel };
   using F = ChannelField;
   struct Case {
     L language;
@@ -369,20 +367,27 @@ TEST(SettingsCommands, SettersStoreWhatTheGettersAndTheFileShow) {
       {L::Squirrel, "setConfirmDialog", "0, 17", "getConfirmDialog", "1", "ConfirmLoad", "0", {}},
   };
   for (const Case& k : cases) {
-    SCOPED_TRACE(std::string(languageName(k.language)) + ": " + k.setter + " " + k.args);
+    const char* in = k.language == L::Own ? "own script" : k.language == L::Lua ? "Lua" : "Squirrel";
+    SCOPED_TRACE(std::string(in) + ": " + k.setter + " " + k.args);
     TempDir dir;
     dir.write("save.dat", "");
     writeCursorPicture(dir.file("cursor/arrow.png"));
     startFreshProcess();
-    const bool text = std::string(k.getter) == "getWallPaper" || std::string(k.getter) == "getCursor";
-    const LanguageScript s = scriptInLanguage(
-        k.language, "loadSetting \"maker\", \"game\"\n",
-        callStatement(k.language, k.setter, k.args) + printResults(k.language, k.getter, k.inputs, text ? "s" : "i"),
-        "saveSetting\n");
-    s.writeFiles(dir);
-    ScriptRunResult r = runScripts(dir, {{"script/0.txt", s.script0}});
+    std::string run, shown = k.shown;
+    if (k.language == L::Own) {
+      const char* var = std::string(k.getter) == "getWallPaper" || std::string(k.getter) == "getCursor" ? "$0" : "%0";
+      run = std::string(k.setter) + " " + k.args + "\n" + k.getter + " " + k.inputs + (*k.inputs ? ", " : "") + var +
+            "\nprint " + var + "\n";
+    } else {
+      const Language language = k.language == L::Lua ? Language::Lua : Language::Squirrel;
+      dir.write(forLanguage(language, "r.{ext}"), resultLineHelper(language) + k.setter + "(" + k.args + ")\n" +
+                                                      "print(line(1, " + k.getter + "(" + k.inputs + ")));\n");
+      run = forLanguage(language, "{load} 'r.{ext}'\n");
+      shown = expectedResultLine(language, 1, k.shown);
+    }
+    ScriptRunResult r = runScripts(dir, {{"script/0.txt", "loadSetting \"maker\", \"game\"\n" + run + "saveSetting\n"}});
     EXPECT_TRUE(r.boxes.empty()) << r.boxes.front();
-    EXPECT_EQ(r.output, k.shown);
+    EXPECT_EQ(r.output, shown);
     if (k.key) {
       EXPECT_EQ(settingInFile(g_szSettingPath, k.key), k.shown);
     } else {
@@ -400,10 +405,7 @@ TEST(SettingsCommands, SettersStoreWhatTheGettersAndTheFileShow) {
             << "channel " << n;
     }
   }
-  endLuaState();
-  closeEndedLuaState();
-  endSquirrelVM();
-  closeEndedSquirrelVM();
+  dropMachines();
   startFreshProcess();
   applySoundSettings();
 }

@@ -2,7 +2,9 @@
 // commit shows the result.
 #include "commands/sprite_commands.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "commands/sprite_args.h"
 #include "core/error_report.h"
@@ -25,6 +27,24 @@ void loadWithClip(ScriptContext c, int n, int x, int y, int w, int h) {
   const int cellCode = g_scriptBinding.getInt(c, 4);
   setClip(slot, x, y, w, h);
   loadSprite(&n, &slot, path.c_str(), kind, cellCode);
+}
+
+// A group made again starts empty. Its old members go at once: outside every group the commit
+// would never reach them again, so a new image, a change or a delete of their numbers would never
+// take effect.
+void deleteGroupMembers(int group) {
+  auto g = g_mapSpriteChild.find(group);
+  if (g == g_mapSpriteChild.end()) return;
+  std::vector<int> members;
+  for (const auto& member : g->second)
+    if (member.first != group) members.push_back(member.first);
+  for (int m : members) {
+    // Groups nested in a circle: the group sprite itself must not go with a member.
+    const std::vector<int> doomed = collectSpriteDeletion(m);
+    if (std::find(doomed.begin(), doomed.end(), group) != doomed.end()) continue;
+    g_aSpriteSlot[m].changeFlags = kChangeDelete;
+    applySpriteChangeNow(&m, &g_aSpriteSlot[m]);
+  }
 }
 
 }  // namespace
@@ -107,9 +127,9 @@ void bodySpg(ScriptContext c) {
   Sprite** back = backSprite(n);
   if (*back) destroySprite(back);
   if (!createSpriteScaled(back, width, height, flags)) return;
-  // Members already entered stay: the group keeps drawing them into its new texture.
-  g_mapSpriteChild[n];
-  g_mapSpriteLayer[n];
+  deleteGroupMembers(n);
+  g_mapSpriteChild[n].clear();
+  g_mapSpriteLayer[n].clear();
   setSpriteImage(back, frontSprite(n), &slot, &n, flags);
   slot.name[0] = '\0';
   sourceKind(slot) = kSourceGroup;

@@ -402,8 +402,7 @@ void bodySpG(ScriptContext c) {
   if (!spriteArg(c, 1, &n) || !checkedFront(n)) return;
   int target = 0;
   if (!spriteArg(c, 2, &target)) return;
-  // Group 0 is the screen itself: no sprite 0 has to exist for it.
-  if (target != 0 && !checkedFront(target)) return;
+  if (!checkedFront(target)) return;
   const int group = (*frontSprite(n))->group;
   if (!memberOf(n, group)) return;
   unlinkSpriteLayer(n, group);

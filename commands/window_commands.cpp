@@ -40,15 +40,13 @@ void bodyScreen(ScriptContext c) {
   const int height = g_scriptBinding.getInt(c, 2);
   const int imageWidth = g_scriptBinding.getInt(c, 3);
   const int flags = g_scriptBinding.getInt(c, 4);
-  // A failure of any step but the last ends the run; the screen mode is applied regardless.
+  // A failure of any step, the screen mode's device reset included, ends the run.
   if (!initWindowExtras() || !setupScreen(width, height, imageWidth, flags) || !initDirect3D() ||
-      !createRenderTargets()) {
+      !createRenderTargets() || !applyScreenMode(1, 1, 0)) {
     // A stop the user chose in the start-up dialog is no failure.
     if (!g_bEndScript) g_nExitCode = 1;
     g_bEndScript = 1;
-    return;
   }
-  applyScreenMode(1, 1, 0);
 }
 
 void bodySleep(ScriptContext c) {

@@ -704,6 +704,10 @@ Result Device::testCooperativeLevel() {
 Result Device::reset(PresentParameters* params) {
   if (!params) return kErrInvalidCall;
   if (lost_ && !resetPossible_) return kErrDeviceLost;
+  if (AdapterHooks& h = adapterHooks(); failNextReset_ == kOk && h.failResetAttempts > 0) {
+    --h.failResetAttempts;
+    failNextReset_ = kErrDriverInternalError;
+  }
   if (failNextReset_ != kOk) {
     Result r = failNextReset_;
     failNextReset_ = kOk;

@@ -109,6 +109,7 @@ struct AdapterHooks {
   uint32_t pixelShaderMajor = 3;  // 0 = no pixel shaders
   uint32_t maxMultiSample = 4;    // 0 = none accepted
   int failCreateDeviceAttempts = 0;  // the first N createDevice calls fail
+  int failResetAttempts = 0;         // the next N Reset calls of any device fail, losing it
 };
 AdapterHooks& adapterHooks();
 

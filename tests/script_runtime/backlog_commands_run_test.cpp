@@ -341,4 +341,52 @@ TEST_F(BacklogCommands, ThePagePictureTakesTheSizeSetAfterIt) {
   }
 }
 
+// A log sprite is a text box of the log layout: (size + character gap) x (log width + 2) + 5 wide
+// and (line gap + size) x lines + 5 high, each made even, and 2 more with bold. logsp_reset draws
+// the shown text again in the style set since; in jump mode the box is a 1x1 blank and the redraw is left
+// out. Size 20 (IPA Gothic, plain white or red, no edge), log width 10 (12), gaps 2 and 4.
+TEST_F(BacklogCommands, LogSpritesAreTextBoxesOfTheLogLayout) {
+  const std::string white = "ssp_set 'IPAGothic', 20, 0, 0xFFFFFF, 0xFFFFFF, 0\n";
+  const std::string bold = "ssp_set 'IPAGothic', 20, 1, 0xFFFFFF, 0xFFFFFF, 0\n";
+  const std::string red = "ssp_set 'IPAGothic', 20, 0, 0xFF0000, 0xFF0000, 0\n";
+  const std::string box = "logsp 1, 'あいう', 0, 3\n";
+  struct Case {
+    const char* name;
+    std::string script;
+    const char* note;  // size and name
+    uint32_t textColour;  // 0: no text shown
+    std::vector<std::string> reports;
+  } cases[] = {
+      {"plain", white + box, "270,78,あいう", kWhite, {}},
+      {"bold", bold + box, "272,80,あいう", kWhite, {}},
+      {"redrawn in red", white + box + "draw\n" + red + "logsp_reset 1\n", "270,78,あいう", kRed, {}},
+      {"not redrawn", white + box + "draw\n" + red, "270,78,あいう", kWhite, {}},
+      {"in jump mode", white + "testJump 1\n" + box + "testJump 0\n", "1,1,あいう", 0, {}},
+      {"redraw in jump mode", white + box + "draw\n" + red + "testJump 1 : logsp_reset 1 : testJump 0\n", "270,78,あいう", kWhite,
+       {}},
+      {"redraw without a sprite", white + box + "logsp_reset 2\n", "270,78,あいう", kWhite,
+       {"2 画像が読み込まれていません"}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    notes().clear();
+    reports().clear();
+    frames().clear();
+    run("setMessCreate 10, 10\nsetMessLog 10, 5, 20, 24, 2, 4\n" + k.script +
+        "draw : sp_giwh 1, %0, %1 : sp_gn 1, $0 : testNote %0, %1, $0\nsp_cxy 1, 0, 0 : sp_xy 1, 0, 0 : draw\n");
+    EXPECT_EQ(reports(), k.reports);
+    EXPECT_EQ(notes(), (std::vector<std::string>{k.note}));
+    // The first character's pixels, top left.
+    int white = 0, red = 0;
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 24; ++x) {
+        white += frames().back().at(x, y) == kWhite;
+        red += frames().back().at(x, y) == kRed;
+      }
+    EXPECT_EQ(white > 0, k.textColour == kWhite) << white;
+    EXPECT_EQ(red > 0, k.textColour == kRed) << red;
+    clearSpriteAll();
+  }
+}
+
 }  // namespace

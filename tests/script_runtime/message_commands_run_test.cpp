@@ -119,6 +119,35 @@ TEST_F(MessageCommands, ColumnsAndClearedText) {
   }
 }
 
+// setMessIndent (bracket flag, indent flag): a line opening with 「 wraps one character in when the
+// first flag is set, whatever the second; any other line starts and wraps one character in when the
+// second is set. Lines of 4 characters of 26 px (width 3); getMessLast gives the last character's
+// right edge and its line.
+TEST_F(MessageCommands, IndentFlagsPlaceLineStartsAndWraps) {
+  struct Case {
+    const char* flags;
+    const char* text;
+    int x, y;
+  } cases[] = {
+      {"0, 0", "あいうえおか", 2 * 26, 28},
+      {"0, 1", "あいうえおか", 26 + 3 * 26, 28},
+      {"1, 1", "あいうえおか", 26 + 3 * 26, 28},
+      {"1, 0", "「あいうえお", 26 + 2 * 26, 28},
+      {"0, 0", "「あいうえお", 2 * 26, 28},
+      {"0, 1", "「あいうえお", 2 * 26, 28},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.flags) + " " + c.text);
+    ScriptRunResult r = runScript0(std::string("setMessWH 3, 10, 26, 28, 0, 0\nsetMessCreate 50, 10\nsetMessIndent ") +
+                                   c.flags + "\n" + c.text + "\ngetMessLast %0, %1\n");
+    EXPECT_TRUE(r.boxes.empty()) << r.boxes.front();
+    EXPECT_EQ(g_aIntVar[0], c.x);
+    EXPECT_EQ(g_aIntVar[1], c.y);
+  }
+  g_nMessBracketIndent = g_nMessIndent = 0;
+  g_nMessWidth = 23;
+}
+
 TEST_F(MessageCommands, RevealPolledFromTheSuffixLabel) {
   // setMessDraw is 1 while characters are still to come; endMessDraw shows them all, and a speed
   // of 0 shows them at once.

@@ -10,6 +10,9 @@
 #include "core/game_title.h"
 #include "display/screen_modes.h"
 #include "display/startup_dialogs.h"
+#include "image/image.h"
+#include "image/image_files.h"
+#include "language_cases.h"
 #include "platform/ui/dialog_kit.h"
 #include "platform/ui/message_box.h"
 #include "platform/window/window.h"
@@ -18,6 +21,8 @@
 #include "script_runner.h"
 #include "script_runtime/script_state.h"
 #include "script_runtime/variables.h"
+#include "sound/sound_channel.h"
+#include "support/setting_lines.h"
 
 namespace {
 
@@ -255,4 +260,152 @@ TEST(SettingsCommands, TakeOverDialogQuitWritesNothingAndChoosingCopies) {
   platform::shutdownVideo();
   unsetenv("XDG_DOCUMENTS_DIR");
   startFreshProcess();
+}
+
+namespace {
+
+// What a setter does to the 30 sound channels: the field it writes, in which channels, and the
+// value every other channel keeps.
+enum class ChannelField { None, GroupVolume, GroupMute, GroupFactor };
+struct ChannelEffect {
+  ChannelField field = ChannelField::None;
+  int first = 0, last = -1;
+  int inside = 0, outside = 0;
+};
+
+int channelValue(const SoundChannel& ch, ChannelField field) {
+  switch (field) {
+    case ChannelField::GroupVolume: return ch.groupVolume.load();
+    case ChannelField::GroupMute: return ch.groupMute.load();
+    default: return ch.groupFactor.load();
+  }
+}
+
+
+// A 4x4 picture that setCursor can load as the pointer.
+void writeCursorPicture(const std::string& path) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  Image* img = createImage(4, 4, 32);
+  ASSERT_NE(img, nullptr);
+  for (int i = 0; i < 16; ++i) img->pixels[i] = 0xFF102030u;
+  ASSERT_EQ(saveImage(path.c_str(), img, IMAGE_FILE_PNG, 32, 1, 0), 1);
+  freeImage(&img);
+}
+
+}  // namespace
+
+// Every setter of a stored setting, run in a game with its own settings file: what the getter
+// gives, what the file then holds under the setting's key, and which sound channels the volume
+// and mute setters reach. The 0/1 setters store 1 for any argument that is not zero; those that
+// read a number count 0.5 as not zero, the others read an integer and truncate it to 0. Lua and
+// Squirrel return the getters' results instead of naming variables for them.
+TEST(SettingsCommands, SettersStoreWhatTheGettersAndTheFileShow) {
+  enum class L { Own, Lua, Squirrel };
+  using F = ChannelField;
+  struct Case {
+    L language;
+    const char* setter;
+    const char* args;
+    const char* getter;
+    const char* inputs;  // the getter's own arguments
+    const char* key;     // null: an entry for scripts only, which leaves the file's entries alone
+    const char* shown;   // the getter's result, and the file's value
+    ChannelEffect channels;
+  } cases[] = {
+      {L::Own, "setEffectSkip", "-3", "getEffectSkip", "", "EffectSkip", "-3", {}},
+      {L::Own, "setEffectCancel", "0", "getEffectCancel", "", "EffectCancel", "0", {}},
+      {L::Own, "setEffectCancel", "9", "getEffectCancel", "", "EffectCancel", "1", {}},
+      {L::Own, "setPointWait", "260", "getPointWait", "", "PointWait", "4", {}},
+      {L::Own, "setWindowAlpha", "300", "getWindowAlpha", "", "WindowAlpha", "300", {}},
+      {L::Own, "setMessageClick", "0.5", "getMessageClick", "", "MessageClick", "0", {}},
+      {L::Own, "setMessageFade", "0", "getMessageFade", "", "MessageFade", "0", {}},
+      {L::Own, "setAlreadyReadSkip", "2", "getAlreadyReadSkip", "", "AlreadyReadSkip", "1", {}},
+      {L::Own, "setAlreadyReadAutoSkip", "3", "getAlreadyReadAutoSkip", "", "AlreadyReadAutoSkip", "1", {}},
+      {L::Own, "setAlreadyReadMoment", "5", "getAlreadyReadMoment", "", "AlreadyReadMoment", "1", {}},
+      {L::Own, "setAlreadyReadMoment", "0.5", "getAlreadyReadMoment", "", "AlreadyReadMoment", "0", {}},
+      {L::Own, "setSelectAutoMode", "4", "getSelectAutoMode", "", "SelectAutoMode", "1", {}},
+      {L::Own, "setSelectSkipMode", "-1", "getSelectSkipMode", "", "SelectSkipMode", "1", {}},
+      {L::Own, "setSelectSkipMode", "0.5", "getSelectSkipMode", "", "SelectSkipMode", "0", {}},
+      {L::Own, "setVoiceCancel", "0.5", "getVoiceCancel", "", "VoiceCancel", "1", {}},
+      {L::Own, "setVoiceWait", "0", "getVoiceWait", "", "VoiceWait", "0", {}},
+      {L::Own, "setVoiceWait", "0.25", "getVoiceWait", "", "VoiceWait", "1", {}},
+      {L::Own, "setBgmVolDown", "0", "getBgmVolDown", "", "BgmVolDown", "0", {}},
+      {L::Own, "setBgmVolDown", "0.5", "getBgmVolDown", "", "BgmVolDown", "1", {}},
+      {L::Own, "setSeVolDown", "0", "getSeVolDown", "", "SeVolDown", "0", {}},
+      {L::Own, "setSeVolDown", "0.5", "getSeVolDown", "", "SeVolDown", "1", {}},
+      // The master words change every channel's factor: mute x master x group volume / 100.
+      {L::Own, "setMasterVolume", "50", "getMasterVolume", "", "MasterVolume", "50", {F::GroupFactor, 0, 29, 40, 0}},
+      {L::Own, "setMasterMute", "0", "getMasterMute", "", "MasterMute", "0", {F::GroupFactor, 0, 29, 0, 0}},
+      {L::Own, "setMasterMute", "0.5", "getMasterMute", "", "MasterMute", "0", {}},
+      {L::Own, "setBgmVolume", "37", "getBgmVolume", "", "BgmVolume", "37", {F::GroupVolume, 1, 2, 37, 80}},
+      {L::Own, "setBgmMute", "0", "getBgmMute", "", "BgmMute", "0", {F::GroupMute, 1, 2, 0, 1}},
+      {L::Own, "setSeVolume", "37", "getSeVolume", "", "SeVolume", "37", {F::GroupVolume, 3, 9, 37, 80}},
+      {L::Own, "setSeMute", "0", "getSeMute", "", "SeMute", "0", {F::GroupMute, 3, 9, 0, 1}},
+      {L::Own, "setSysSeVolume", "37", "getSysSeVolume", "", "SysSeVolume", "37", {F::GroupVolume, 10, 14, 37, 80}},
+      {L::Own, "setSysSeMute", "0", "getSysSeMute", "", "SysSeMute", "0", {F::GroupMute, 10, 14, 0, 1}},
+      {L::Own, "setSysVoVolume", "37", "getSysVoVolume", "", "SysVoVolume", "37", {F::GroupVolume, 15, 19, 37, 80}},
+      {L::Own, "setSysVoMute", "0", "getSysVoMute", "", "SysVoMute", "0", {F::GroupMute, 15, 19, 0, 1}},
+      {L::Own, "setSysVoMute", "2", "getSysVoMute", "", "SysVoMute", "1", {F::GroupMute, 15, 19, 1, 1}},
+      {L::Own, "setVoVolume", "37", "getVoVolume", "", "VoVolume", "37", {F::GroupVolume, 20, 29, 37, 80}},
+      {L::Own, "setVoMute", "0", "getVoMute", "", "VoMute", "0", {F::GroupMute, 20, 29, 0, 1}},
+      {L::Own, "setWallPaper", "\"bg/wall.png\"", "getWallPaper", "", "WallPaper", "bg/wall.png", {}},
+      {L::Own, "setCursor", "\"cursor/arrow.png\"", "getCursor", "", "CursorFile", "cursor/arrow.png", {}},
+      {L::Own, "setConfirmDialog", "0, 17", "getConfirmDialog", "1", "ConfirmLoad", "0", {}},
+      {L::Own, "setConfirmDialog", "0.5, 4", "getConfirmDialog", "4", "ConfirmMove", "1", {}},
+      {L::Own, "setConfirmDialog", "0, 12", "getConfirmDialog", "12", nullptr, "0", {}},
+      {L::Lua, "setPointWait", "260", "getPointWait", "", "PointWait", "4", {}},
+      {L::Lua, "setMessageClick", "0.5", "getMessageClick", "", "MessageClick", "0", {}},
+      {L::Lua, "setVoiceCancel", "0.5", "getVoiceCancel", "", "VoiceCancel", "1", {}},
+      {L::Lua, "setSysVoVolume", "37", "getSysVoVolume", "", "SysVoVolume", "37", {F::GroupVolume, 15, 19, 37, 80}},
+      {L::Lua, "setWallPaper", "\"bg/wall.png\"", "getWallPaper", "", "WallPaper", "bg/wall.png", {}},
+      {L::Lua, "setConfirmDialog", "0, 17", "getConfirmDialog", "1", "ConfirmLoad", "0", {}},
+      {L::Squirrel, "setPointWait", "260", "getPointWait", "", "PointWait", "4", {}},
+      {L::Squirrel, "setMessageClick", "0.5", "getMessageClick", "", "MessageClick", "0", {}},
+      {L::Squirrel, "setVoiceCancel", "0.5", "getVoiceCancel", "", "VoiceCancel", "1", {}},
+      {L::Squirrel, "setSysVoMute", "0", "getSysVoMute", "", "SysVoMute", "0", {F::GroupMute, 15, 19, 0, 1}},
+      {L::Squirrel, "setWallPaper", "\"bg/wall.png\"", "getWallPaper", "", "WallPaper", "bg/wall.png", {}},
+      {L::Squirrel, "setConfirmDialog", "0, 17", "getConfirmDialog", "1", "ConfirmLoad", "0", {}},
+  };
+  for (const Case& k : cases) {
+    const char* in = k.language == L::Own ? "own script" : k.language == L::Lua ? "Lua" : "Squirrel";
+    SCOPED_TRACE(std::string(in) + ": " + k.setter + " " + k.args);
+    TempDir dir;
+    dir.write("save.dat", "");
+    writeCursorPicture(dir.file("cursor/arrow.png"));
+    startFreshProcess();
+    std::string run, shown = k.shown;
+    if (k.language == L::Own) {
+      const char* var = std::string(k.getter) == "getWallPaper" || std::string(k.getter) == "getCursor" ? "$0" : "%0";
+      run = std::string(k.setter) + " " + k.args + "\n" + k.getter + " " + k.inputs + (*k.inputs ? ", " : "") + var +
+            "\nprint " + var + "\n";
+    } else {
+      const Language language = k.language == L::Lua ? Language::Lua : Language::Squirrel;
+      dir.write(forLanguage(language, "r.{ext}"), resultLineHelper(language) + k.setter + "(" + k.args + ")\n" +
+                                                      "print(line(1, " + k.getter + "(" + k.inputs + ")));\n");
+      run = forLanguage(language, "{load} 'r.{ext}'\n");
+      shown = expectedResultLine(language, 1, k.shown);
+    }
+    ScriptRunResult r = runScripts(dir, {{"script/0.txt", "loadSetting \"maker\", \"game\"\n" + run + "saveSetting\n"}});
+    EXPECT_TRUE(r.boxes.empty()) << r.boxes.front();
+    EXPECT_EQ(r.output, shown);
+    if (k.key) {
+      EXPECT_EQ(settingInFile(g_szSettingPath, k.key), k.shown);
+    } else {
+      std::string confirms;
+      for (const char* key : {"ConfirmSave", "ConfirmLoad", "ConfirmQSave", "ConfirmQLoad", "ConfirmMove",
+                              "ConfirmDelete", "ConfirmBack", "ConfirmNext", "ConfirmFormat", "ConfirmReplay",
+                              "ConfirmTitle", "ConfirmExit"})
+        confirms += settingInFile(g_szSettingPath, key);
+      EXPECT_EQ(confirms, "111101111111") << "the entries above 11 are no setting";
+    }
+    const ChannelEffect& e = k.channels;
+    if (e.field != ChannelField::None) {
+      for (int n = 0; n < kSoundChannelCount; ++n)
+        EXPECT_EQ(channelValue(g_aSoundChannel[n], e.field), n >= e.first && n <= e.last ? e.inside : e.outside)
+            << "channel " << n;
+    }
+  }
+  dropMachines();
+  startFreshProcess();
+  applySoundSettings();
 }

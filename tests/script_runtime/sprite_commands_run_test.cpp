@@ -191,8 +191,9 @@ TEST_F(SpriteCommands, ASwitchWaitsForItsDelayAndCrossFades) {
 }
 
 TEST_F(SpriteCommands, GroupsDrawTheirMembersIntoTheGroupSprite) {
+  writePicture("black.png", 8, 8, kBlack);
   ScriptRunResult r = run(
-      "spg 100, 32, 32, 0 : sp 1, 'red.png', 0, 0 : draw\n"
+      "sp 0, 'black.png', 0, 0 : spg 100, 32, 32, 0 : sp 1, 'red.png', 0, 0 : draw\n"
       "sp_g 1, 100 : sp_xy 1, 4, 4 : draw\n"
       "sp_g 1, 0 : draw\n");
   EXPECT_TRUE(reports().empty()) << reports().front();
@@ -200,8 +201,48 @@ TEST_F(SpriteCommands, GroupsDrawTheirMembersIntoTheGroupSprite) {
   // Inside the group's 32x32 texture at (4, 4); the group is centred on the screen.
   EXPECT_EQ(frames()[1].at(19, 11), kRed);
   EXPECT_EQ(frames()[1].at(kCentreX, kCentreY), kBlack);
-  // Back on the screen (group 0 needs no sprite 0).
+  // Back on the screen.
   EXPECT_EQ(frames()[2].at(3, 3), kRed);
+}
+
+// A group made again starts empty: its old member goes, and the number is free for a new sprite on
+// the screen.
+TEST_F(SpriteCommands, AGroupMadeAgainStartsEmpty) {
+  writePicture("black.png", 8, 8, kBlack);
+  ScriptRunResult r = run(
+      "sp 0, 'black.png', 0, 0 : spg 100, 32, 32, 0 : sp 1, 'red.png', 0, 0 : draw\n"
+      "sp_g 1, 100 : sp_xy 1, 4, 4 : draw\n"
+      "spg 100, 32, 32, 0 : sp_exist 1, %0 : testNote %0 : draw\n"
+      "sp 1, 'blue.png', 0, 0 : sp_xy 1, 4, 4 : draw\n"
+      "sp_g 1, 100 : draw\n");
+  EXPECT_TRUE(reports().empty()) << reports().front();
+  EXPECT_EQ(notes(), (std::vector<std::string>{"0"}));
+  ASSERT_EQ(frames().size(), 5u);
+  EXPECT_EQ(frames()[1].at(19, 11), kRed);
+  EXPECT_EQ(frames()[2].at(19, 11), kBlack) << "the old member is not drawn into the new group";
+  EXPECT_EQ(frames()[3].at(3, 3), kBlue) << "the number shows a new sprite on the screen";
+  EXPECT_EQ(frames()[4].at(19, 11), kBlue) << "and joins the new group";
+}
+
+// Moving a sprite needs its own image and its group's sprite, the screen's (sprite 0) too.
+TEST_F(SpriteCommands, AGroupMoveNeedsBothSprites) {
+  writePicture("black.png", 8, 8, kBlack);
+  struct Case {
+    std::string script;
+    std::vector<std::string> reports;
+  } cases[] = {
+      {"sp 1, 'red.png', 0, 0 : draw : sp_g 1, 0", {"0 画像が読み込まれていません"}},
+      {"sp 0, 'black.png', 0, 0 : sp 1, 'red.png', 0, 0 : draw : sp_g 1, 0", {}},
+      {"sp 1, 'red.png', 0, 0 : draw : sp_g 1, 100", {"100 画像が読み込まれていません"}},
+      {"spg 100, 16, 16, 0 : draw : sp_g 2, 100", {"2 画像が読み込まれていません"}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.script);
+    reports().clear();
+    run(k.script + "\n");
+    EXPECT_EQ(reports(), k.reports);
+    clearSpriteAll();
+  }
 }
 
 int g_bandCalls = 0;
@@ -248,7 +289,7 @@ TEST_F(SpriteCommands, NegativeOrdersComeInFrontOfTheMessageText) {
 
 TEST_F(SpriteCommands, AnOrderOrGroupChangeNeedsTheSpriteInItsGroup) {
   ScriptRunResult r = run(
-      "spg 200, 32, 32, 0 : spg 100, 16, 16, 0 : sp 1, 'red.png', 0, 0 : draw\n"
+      "sp 0, 'red.png', 0, 0 : spg 200, 32, 32, 0 : spg 100, 16, 16, 0 : sp 1, 'red.png', 0, 0 : draw\n"
       "sp_g 1, 100 : sp_g 100, 200 : draw\n"  // group 100 inside another group is dropped
       "sp_o 1, 5\n"
       "sp_g 1, 0\n");

@@ -3,9 +3,11 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
+#include "commands/button_commands.h"
 #include "core/crc.h"
 #include "core/error_report.h"
 #include "core/file_access.h"
@@ -52,6 +54,26 @@ void bodyTestNote(ScriptContext c) {
       line += std::to_string(g_scriptBinding.getInt(c, i));
   }
   SpriteScriptTest::notes().push_back(line);
+}
+
+// The front buffer's properties of sprite n: "x,y,w,h,rx,ry,rz,a,cell,colour,mask0,mask1" (w and h
+// in percent, the colour in hex), or "none".
+void bodyTestFront(ScriptContext c) {
+  const int n = g_scriptBinding.getInt(c, 1);
+  const Sprite* s = n >= 0 && n < kSpriteCount ? *frontSprite(n) : nullptr;
+  char line[256] = "none";
+  if (s)
+    std::snprintf(line, sizeof line, "%g,%g,%g,%g,%g,%g,%g,%d,%d,%X,%d,%d", s->x, s->y, s->scaleW * 100.0f,
+                  s->scaleH * 100.0f, s->rotX, s->rotY, s->rotZ, s->alpha, s->cellIndex, s->color, s->maskValue[0],
+                  s->maskValue[1]);
+  SpriteScriptTest::notes().push_back(line);
+}
+// The rectangle of button b: "left,top,right,bottom".
+void bodyTestButton(ScriptContext c) {
+  const ButtonRecord* b = buttonRecord(g_scriptBinding.getInt(c, 1));
+  SpriteScriptTest::notes().push_back(b ? std::to_string(b->left) + "," + std::to_string(b->top) + "," +
+                                              std::to_string(b->right) + "," + std::to_string(b->bottom)
+                                        : "none");
 }
 
 // The frame as the program draws it, read back before it is presented. The scene does not clear
@@ -147,6 +169,8 @@ void SpriteScriptTest::SetUp() {
   g_mapCommand[crc32_hash("testClock")] = ownScriptEntry<bodyTestClock>;
   g_mapCommand[crc32_hash("testJump")] = ownScriptEntry<bodyTestJump>;
   g_mapCommand[crc32_hash("testNote")] = ownScriptEntry<bodyTestNote>;
+  g_mapCommand[crc32_hash("testFront")] = ownScriptEntry<bodyTestFront>;
+  g_mapCommand[crc32_hash("testButton")] = ownScriptEntry<bodyTestButton>;
 }
 
 void SpriteScriptTest::TearDown() {
@@ -161,6 +185,8 @@ void SpriteScriptTest::TearDown() {
   g_mapCommand.erase(crc32_hash("testClock"));
   g_mapCommand.erase(crc32_hash("testJump"));
   g_mapCommand.erase(crc32_hash("testNote"));
+  g_mapCommand.erase(crc32_hash("testFront"));
+  g_mapCommand.erase(crc32_hash("testButton"));
   std::memset(static_cast<void*>(g_aSpriteSlot), 0, sizeof g_aSpriteSlot);
   g_szBaseDir.clear();
   g_szSaveDir.clear();

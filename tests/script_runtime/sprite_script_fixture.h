@@ -27,7 +27,9 @@ class SpriteScriptTest : public ::testing::Test {
 
   // Runs the text as script/0.txt. Test commands: testClock ms (the clock every sprite update and
   // command reads, from a fixed base), testJump mode (the replay word of jump mode), testNote
-  // values... (one line of notes(), the values joined by commas).
+  // values... (one line of notes(), the values joined by commas), testFront n (a line of sprite
+  // n's front-buffer properties: x, y, w, h, rx, ry, rz, a, cell, colour in hex, the two mask
+  // values) and testButton b (a line of button b's rectangle: left, top, right, bottom).
   ScriptRunResult run(const std::string& script);
 
   struct Frame {

@@ -5,17 +5,23 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "core/error_report.h"
 #include "display/main_window.h"
+#include "display/screen_modes.h"
 #include "display/startup_dialogs.h"
+#include "platform/gfx/gfx_device.h"
 #include "platform/ui/dialog_kit.h"
 #include "platform/ui/ui_host.h"
 #include "platform/window/instance_registry.h"
 #include "platform/window/window.h"
 #include "savedata/settings_store.h"
 #include "script_runner.h"
+#include "script_runtime/program_entry.h"
 #include "script_runtime/script_state.h"
+#include "script_runtime/variables.h"
+#include "support/setting_lines.h"
 
 namespace {
 
@@ -37,18 +43,21 @@ void pressStart(WindowHandle dialog) {
 
 class WindowCommands : public ::testing::Test {
  protected:
+  static platform::MonitorInfo monitor() {
+    platform::MonitorInfo m;
+    m.monitor = platform::Rect{0, 0, 1920, 1080};
+    m.work = m.monitor;
+    m.primary = true;
+    m.refreshRate = 60;
+    return m;
+  }
   void SetUp() override {
     resetSettings();
     g_szSaveDir.clear();
     g_szSettingPath.clear();
     platform::setRegistryScope("wintest." + std::to_string(getpid()));
     ASSERT_TRUE(platform::initVideo());
-    platform::MonitorInfo m;
-    m.monitor = platform::Rect{0, 0, 1920, 1080};
-    m.work = m.monitor;
-    m.primary = true;
-    m.refreshRate = 60;
-    platform::overrideMonitorForTest(m);
+    platform::overrideMonitorForTest(monitor());
     g_pass = 0;
     g_pfnDialogIdle = &pressStart;
     platform::setUiInputHook([](platform::UiHost*) {
@@ -101,6 +110,84 @@ TEST_F(WindowCommands, ExitInTheStartupDialogEndsTheScript) {
   ScriptRunResult r = runScripts(dir, {{"script/0.txt", "setWindowText \"題\"\nscreen 1280, 720, 1280, 0\n"}});
   EXPECT_EQ(g_bEndScript, 1);
   EXPECT_TRUE(r.boxes.empty());
+}
+
+// The screen mode is the last step of `screen`, and its failure ends the run like the others: a
+// display left in another mode (800x600) makes the mode's device reset, which fails in the first
+// row. The run stops after `screen`, as a failed start (exit code 1).
+TEST_F(WindowCommands, AFailedScreenModeEndsTheRun) {
+  struct Case {
+    int failedResets;
+    bool goesOn;
+    int exitCode;
+    std::vector<std::string> boxes;
+  } cases[] = {
+      {1, false, 1, {"Screen Change D3DERR_DRIVERINTERNALERROR"}},
+      {0, true, 0, {}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.failedResets);
+    resetSettings();
+    g_nFullScreen = 1;
+    g_nFullMode = FULLMODE_NORMAL;
+    g_nInterpolation = 1;  // a back buffer of the display's size
+    ASSERT_TRUE(platform::changeDisplayMode(nullptr, 800, 600, false));
+    gfx::adapterHooks().failResetAttempts = k.failedResets;
+    g_nExitCode = 0;
+    TempDir dir;
+    ScriptRunResult r =
+        runScripts(dir, {{"script/0.txt", "setWindowText \"題\"\nscreen 1280, 720, 1280, 2\nprint 'on'\n"}});
+    gfx::adapterHooks() = gfx::AdapterHooks{};
+    EXPECT_EQ(r.output.find("on") != std::string::npos, k.goesOn) << r.output;
+    EXPECT_EQ(g_bEndScript, k.goesOn ? 0 : 1);
+    EXPECT_EQ(g_nExitCode, k.exitCode);
+    EXPECT_EQ(r.boxes, k.boxes);
+    destroyMainWindow();
+    platform::shutdownVideo();
+    ASSERT_TRUE(platform::initVideo());
+    platform::overrideMonitorForTest(monitor());
+  }
+  g_nExitCode = 0;
+}
+
+// The screen settings' setters switch the open window, and their getters and the settings file
+// show the stored 0 or 1 (an integer argument: 0.5 counts as 0).
+TEST_F(WindowCommands, ScreenSettersStoreZeroOrOne) {
+  struct Case {
+    const char* statement;
+    const char* getter;
+    const char* key;
+    int shown;
+    bool fullScreen;
+    int screenHeight;
+  } cases[] = {
+      {"setFullScreen 2", "getFullScreen", "FullScreen", 1, true, 720},
+      {"setFullScreen 0.5", "getFullScreen", "FullScreen", 0, false, 720},
+      {"setScreenAspect 3", "getScreenAspect", "ScreenAspect", 1, false, 960},
+      {"setScreenAspect 0.5", "getScreenAspect", "ScreenAspect", 0, false, 720},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.statement);
+    resetSettings();
+    TempDir dir;
+    dir.write("save.dat", "");
+    ScriptRunResult r = runScripts(
+        dir, {{"script/0.txt", std::string("setWindowText \"題\"\nloadSetting \"maker\", \"game\"\n"
+                                           "screen 1280, 720, 1280, 2\n") +
+                                   k.statement + "\n" + k.getter + " %0\ngetScreenHeight %1\nsaveSetting\n"}});
+    EXPECT_TRUE(r.boxes.empty()) << r.boxes.front();
+    EXPECT_EQ(g_aIntVar[0], k.shown);
+    EXPECT_EQ(g_aIntVar[1], k.screenHeight);
+    EXPECT_EQ(platform::getWindowFullScreen(g_hWnd) != platform::FullScreen::Off, k.fullScreen);
+    EXPECT_EQ(settingInFile(dir.file("save/setting.dat"), k.key), std::to_string(k.shown));
+    destroyMainWindow();
+    platform::shutdownVideo();
+    ASSERT_TRUE(platform::initVideo());
+  }
+  resetSettings();
+  g_szSaveDir.clear();
+  g_szSaveFolder.clear();
+  g_szSettingPath.clear();
 }
 
 }  // namespace

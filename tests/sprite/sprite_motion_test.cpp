@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -331,6 +332,58 @@ TEST_F(MotionTest, ACrossFadeWeighsTheTwoImagesAndEndsWithTheNewOneInFront) {
   EXPECT_EQ(front(16)->pixels[0], 0xFF00FF00u);
   EXPECT_EQ(slot(16).changeFlags & kChangeSwitch, 0u);
   EXPECT_FALSE(runs(MOTION_S, 16));
+}
+
+// Texel (0, 0) of a sprite's first texture.
+uint32_t firstTexel(const Sprite* s) {
+  gfx::Texture* t = s ? s->tileTexture[0] : nullptr;
+  gfx::LockedRect lr{};
+  if (!t || gfx::failed(t->lockRect(0, &lr, nullptr, 0))) return 0;
+  const uint32_t texel = *static_cast<const uint32_t*>(lr.bits);
+  t->unlockRect(0);
+  return texel;
+}
+
+// The image library's cross-fade of two opaque pixels: from p towards q by k = 255 x weight / 256,
+// red and blue in one word, green alone.
+uint32_t crossFadeOpaque(uint32_t p, uint32_t q, int weight) {
+  const uint32_t k = (255u * uint32_t(weight)) >> 8;
+  const uint32_t rb = (((((q & 0xFF00FFu) - (p & 0xFF00FFu)) * k) >> 8) + (p & 0xFF00FFu)) & 0xFF00FFu;
+  const int pg = int(p >> 8 & 0xFF), qg = int(q >> 8 & 0xFF);
+  const int g = pg + int(std::floor((qg - pg) * int(k) / 256.0));
+  return 0xFF000000u | rb | uint32_t(g) << 8;
+}
+
+// Without pixel shaders the renderer cannot blend the two buffers: the S step mixes the old picture
+// towards the new one itself, at the same odd weight, into the front's texture, and the end shows
+// the new picture's texels in front.
+TEST_F(MotionTest, WithoutPixelShadersTheStepMixesTheCrossFadeIntoTheFrontTexture) {
+  struct ShaderVersion {
+    int saved = g_nPixelShaderVersion;
+    ~ShaderVersion() { g_nPixelShaderVersion = saved; }
+  } restore;
+  g_nPixelShaderVersion = 0;
+  const uint32_t oldColour = 0xFF0000FFu, newColour = 0xFF00FF00u;
+  writePicture("solid.png", 8, 8, oldColour);
+  writePicture("b.png", 8, 8, newColour);
+  const int n = 16;
+  ASSERT_EQ(sp(n, "solid.png"), 1);
+  commitSprite();
+  ASSERT_EQ(switchSpriteImage(&n, "b.png", 0, 8, 8, 200, 0), 1);
+  commitSprite();
+  EXPECT_EQ(firstTexel(front(n)), oldColour);
+  for (uint32_t t : {50u, 100u, 150u}) {
+    SCOPED_TRACE(t);
+    frameAt(t);
+    const int weight = int(t * 256 / 202) | 1;
+    EXPECT_EQ(slot(n).switchState, weight);
+    EXPECT_EQ(firstTexel(front(n)), crossFadeOpaque(oldColour, newColour, weight));
+    EXPECT_EQ(front(n)->pixels[0], oldColour) << "the old picture stays the source of every step";
+  }
+  frameAt(250);
+  EXPECT_EQ(slot(n).switchState, 0);
+  EXPECT_EQ(firstTexel(front(n)), newColour);
+  EXPECT_FALSE(runs(MOTION_S, n));
 }
 
 TEST_F(MotionTest, FinishingAllEndsAPendingCrossFadeWithTheNewImageInFront) {

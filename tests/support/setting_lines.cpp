@@ -1,0 +1,19 @@
+// One key of a settings file the engine wrote.
+#include "support/setting_lines.h"
+
+#include <cstdint>
+
+#include "core/file_access.h"
+#include "savedata/data_container.h"
+
+std::string settingInFile(const std::string& path, const std::string& key) {
+  uint8_t* block = nullptr;
+  uint32_t n = 0;
+  if (loadDataZlib(path.c_str(), 1, &block, &n) != 0) return "<no file>";
+  const std::string file = "\n" + std::string(reinterpret_cast<char*>(block), n);
+  freeMemory(block);
+  const size_t at = file.find("\n" + key + " = ");
+  if (at == std::string::npos) return "<none>";
+  const size_t from = at + key.size() + 4;
+  return file.substr(from, file.find_first_of("\r\n", from) - from);
+}

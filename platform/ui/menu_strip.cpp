@@ -244,6 +244,7 @@ void drawBar(float width, float height) {
       } else if (!item.separator) {
         if (ImGui::MenuItem(label.c_str(), nullptr, item.checked, item.enabled)) post(WM_COMMAND, item.id);
         noteDrawn(0, i);
+        if (!item.toolTip.empty() && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", sjisToUtf8(item.toolTip).c_str());
       }
     }
     ImGui::EndMenuBar();

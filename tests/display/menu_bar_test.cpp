@@ -74,6 +74,26 @@ TEST_F(MenuBarTest, SizeMenuLeavesOutTheMonitorSizeAndChecksTheCurrentOne) {
   EXPECT_TRUE(g_hMenu[0].items[1].rightJustify);
 }
 
+// The item at the bar's right end looks like a window's close box; its tool tip says what it does.
+TEST_F(MenuBarTest, TheLockItemSaysItFixesOrFreesTheBar) {
+  const int kept = g_nMenuLock1;
+  struct Case {
+    int lock;
+    const char* text;
+    const char* says;
+  } cases[] = {{1, "×", "メニューバーの固定を外します"}, {0, "＋", "メニューバーをウィンドウに固定します"}};
+  for (const Case& c : cases) {
+    g_nMenuLock1 = c.lock;
+    buildMenuBar(0);
+    const MenuItem& item = g_hMenu[0].items.back();
+    EXPECT_EQ(item.id, 99);
+    EXPECT_EQ(item.text, c.text);
+    EXPECT_EQ(item.toolTip.find(c.says), 0u) << c.lock;
+  }
+  g_nMenuLock1 = kept;
+  buildMenuBar(0);
+}
+
 TEST_F(MenuBarTest, MenuCommandsChangeSettingsOnce) {
   EXPECT_TRUE(onMenuCommand(42));
   EXPECT_EQ(g_nFullMode, 2);

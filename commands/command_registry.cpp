@@ -1,7 +1,5 @@
 // The engine's command table: every script command in registration order, block by block, with
-// its entry points. A family whose bodies are not built yet appears as PENDING: its commands are
-// registered under their names and report "未実装" until the family lands (grep PENDING to see
-// what is left).
+// its entry points.
 #include "commands/command_registry.h"
 
 #include "commands/backlog_commands.h"
@@ -33,18 +31,11 @@
 namespace {
 
 #define COMMAND(name, body, results) \
-  CommandEntry { #name, ownScriptEntry<body>, luaEntry<body, results>, squirrelEntry<body>, results, true }
-#define PENDING(name, results)                                                                     \
-  CommandEntry {                                                                                   \
-    #name, ownScriptEntry<pendingBody<#name>>, luaEntry<pendingBody<#name>, results>,            \
-        squirrelEntry<pendingBody<#name>>, results, false                                          \
-  }
+  CommandEntry { #name, ownScriptEntry<body>, luaEntry<body, results>, squirrelEntry<body, results>, results }
 #define OWN_ONLY(name, handler) \
-  CommandEntry { #name, handler, nullptr, nullptr, 0, true }
+  CommandEntry { #name, handler, nullptr, nullptr, 0 }
 #define OWN_ONLY_BODY(name, body) \
-  CommandEntry { #name, ownScriptEntry<body>, nullptr, nullptr, 0, true }
-#define OWN_ONLY_PENDING(name) \
-  CommandEntry { #name, ownScriptEntry<pendingBody<#name>>, nullptr, nullptr, 0, false }
+  CommandEntry { #name, ownScriptEntry<body>, nullptr, nullptr, 0 }
 
 const CommandEntry kCommands[] = {
     // Message commands
@@ -367,9 +358,8 @@ const CommandEntry kCommands[] = {
 };
 
 #undef COMMAND
-#undef PENDING
 #undef OWN_ONLY
-#undef OWN_ONLY_PENDING
+#undef OWN_ONLY_BODY
 
 }  // namespace
 

@@ -28,10 +28,11 @@ void eventWait(ScriptContext c, const char* name, int extended, bool withText) {
   std::string text;
   pollEventInput(&button, &code, &kind, extended, withText ? &text : nullptr);
   if (button == INT_MIN) return;
-  g_scriptBinding.setInt(c, 1, button);
-  g_scriptBinding.setInt(c, 2, code);
-  g_scriptBinding.setInt(c, 3, kind);
-  if (withText) g_scriptBinding.setStringLen(c, 4, text.data(), static_cast<int>(text.size()));
+  g_scriptBinding.newList(c);
+  appendInt(c, 1, button);
+  appendInt(c, 2, code);
+  appendInt(c, 3, kind);
+  if (withText) appendStringLen(c, 4, text.data(), static_cast<int>(text.size()));
 }
 
 // The clocks are 32-bit words; scripts see them as the same bits in an int.
@@ -53,8 +54,9 @@ void bodyGetCursorPos(ScriptContext c) {
   setErrorCmd("getCursorPos");
   int x = 0, y = 0;
   getCursorPos(&x, &y);
-  g_scriptBinding.setInt(c, 1, x);
-  g_scriptBinding.setInt(c, 2, y);
+  g_scriptBinding.newList(c);
+  appendInt(c, 1, x);
+  appendInt(c, 2, y);
 }
 
 // With CursorMove off the player keeps the pointer: nothing happens, not even the name is noted.

@@ -106,8 +106,9 @@ int16_t viewValue(int axis) {
 }  // namespace
 
 int backlogPageBack(int pagesBack) {
-  const int p = (g_nBacklogPos - pagesBack) % kBacklogPages;
-  return p < 0 ? p + kBacklogPages : p;
+  // In 64 bits: a count near INT_MIN would overflow the difference.
+  const int64_t p = (int64_t(g_nBacklogPos) - pagesBack) % kBacklogPages;
+  return int(p < 0 ? p + kBacklogPages : p);
 }
 
 void logPageSprites(int page) {

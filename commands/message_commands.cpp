@@ -167,8 +167,9 @@ void bodyGetMessLast(ScriptContext c) {
   setErrorCmd("getMessLast");
   int x = 0, y = 0;
   g_strMessText.getTextEnd(&x, &y);
-  g_scriptBinding.setInt(c, 1, x);
-  g_scriptBinding.setInt(c, 2, y);
+  g_scriptBinding.newList(c);
+  appendInt(c, 1, x);
+  appendInt(c, 2, y);
 }
 
 void bodySetAutoWait(ScriptContext c) {
@@ -310,8 +311,9 @@ void bodyGetAlreadyReadFlag(ScriptContext c) {
       ++blocks;
       read += flag ? 1 : 0;
     }
-  g_scriptBinding.setInt(c, 1, read);
-  g_scriptBinding.setInt(c, 2, blocks);
+  g_scriptBinding.newList(c);
+  appendInt(c, 1, read);
+  appendInt(c, 2, blocks);
 }
 
 void bodyGetAlreadyRead(ScriptContext c) {

@@ -63,10 +63,8 @@ int32_t wrap32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)
 
 void returnPair(ScriptContext c, int first, int32_t a, int32_t b) {
   g_scriptBinding.newList(c);
-  g_scriptBinding.setInt(c, first, a);
-  g_scriptBinding.appendList(c, first);
-  g_scriptBinding.setInt(c, first + 1, b);
-  g_scriptBinding.appendList(c, first + 1);
+  appendInt(c, first, a);
+  appendInt(c, first + 1, b);
 }
 
 // The getters' common start: the command name, the number and the working buffer.

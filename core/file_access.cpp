@@ -284,6 +284,13 @@ int loadFileString(const char* path, std::string& out) {
   return 1;
 }
 
+int gameFileExists(const char* path) {
+  if (g_bArchive && g_mapArchive.count(crc64Buffer(path, static_cast<uint32_t>(std::strlen(path))))) return 1;
+  std::string full;
+  makeFullPath(full, path, g_szBaseDir.c_str());
+  return getPathKind(full.c_str()) == 0 ? 1 : 0;
+}
+
 void clearFileIndexes() {
   g_archiveGeneration.fetch_add(1, std::memory_order_acq_rel);
   if (!g_mapArchive.empty()) g_mapArchive.clear();

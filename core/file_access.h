@@ -55,6 +55,9 @@ FilePtr openFile(const char* path, uint32_t* size, uint64_t* key);
 // after an error report.
 int loadFile(const char* path, uint8_t** buffer, uint32_t* size, uint32_t* capacity);
 int loadFileString(const char* path, std::string& out);
+// 1 when openFile would find the path (an archive entry keyed by its bytes as written, else a file
+// in the program folder), 0 otherwise; reports nothing.
+int gameFileExists(const char* path);
 void clearFileIndexes();
 void getFileMemory(uint8_t*** buffer, uint32_t** capacity);
 void freeMemory(void* buffer);

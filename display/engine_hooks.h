@@ -39,6 +39,9 @@ inline uint32_t getTime() { return g_pfnGetTime(); }
 
 // Sets the dirty flag of every child sprite in both buffers, so child positions are recomputed.
 void markChildSpritesDirty();
+// The same for every sprite: a sprite's matrices are made for the screen's size and aspect, and a
+// new screen shape needs them made again (the picture would be stretched otherwise).
+void markAllSpritesDirty();
 // The image cache's loader: a new Image owned by the caller, or null (reported).
 #include "sprite/image_cache.h"
 // Reads a game file whole through the archives or from disk (loadFile); false after its report.

@@ -344,6 +344,11 @@ int createWallPaperBrush() {
   return 1;
 }
 
+void hideMenuPopupUnlessAllowed() {
+  if (menuPopupAllowed()) return;
+  if (g_nMenuBarShown != 0 || isWindowVisible(g_hWnd2)) hideMenuPopup();
+}
+
 void destroyMainWindow() {
   waitCursorMove();  // the move thread sets the pointer of this window
   if (findDialogWindow()) findDialogClose();  // it is owned by this window

@@ -51,5 +51,8 @@ platform::WindowHandle initWindowExtras();
 intptr_t mainWndProc(platform::WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 int createWallPaperBrush();
 void destroyMainWindow();
+// Hides the menu-bar popup when the settings no longer let it appear (the bar was fixed in the
+// window or switched off while it showed): it must not stay over the picture.
+void hideMenuPopupUnlessAllowed();
 // The image-cache budget for the available physical memory (bytes), given the current budget.
 int chooseCacheBudget(uint64_t availableBytes, int currentBudget);

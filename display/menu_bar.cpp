@@ -221,6 +221,7 @@ void toggleMenuLock() {
     std::vector<MenuItem>& system = platform::getSystemMenu(g_hWnd).items;
     if (system.size() > 9) system[9].checked = g_nMenuLock1 != 0;
   }
+  hideMenuPopupUnlessAllowed();
   if (!g_nWindowMenu) return;
   const int menuHeight = platform::getSystemMetric(SM_CYMENU);
   const bool maximised = g_hWnd && platform::isZoomed(g_hWnd);

@@ -3,6 +3,7 @@
 // sizing rule are in menu_bar.cpp.
 #include "display/menu_hooks.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "core/convert.h"
@@ -44,6 +45,7 @@ void toggleWindowMenu() {
   platform::MenuItem* lock = systemMenuItem(9);
   if (show) show->checked = g_nWindowMenu != 0;
   if (lock) lock->enabled = g_nWindowMenu != 0;
+  hideMenuPopupUnlessAllowed();
   if (!g_nWindowMenu) {
     if (!g_bMenuInWindow) return;
     g_bMenuInWindow = 0;
@@ -58,15 +60,10 @@ void toggleWindowMenu() {
   if (!g_nFullScreen) applyScreenMode(1, 0, 0);
 }
 
-void onWindowPosChanging(intptr_t lParam) {
-  if (!lParam || g_nFullScreen) return;
-  platform::WindowPos& pos = *reinterpret_cast<platform::WindowPos*>(lParam);
-  const bool minimised = g_hWnd && platform::isIconic(g_hWnd);
-  if (!(pos.flags & SWP_NOMOVE) && !minimised) {
-    g_nClientLeft = pos.x;
-    g_nClientTop = pos.y;
-  }
-  if (pos.flags & SWP_NOSIZE) return;
+namespace {
+
+// The size about to be made keeps the screen's aspect (and a maximised window its place).
+void keepAspect(platform::WindowPos& pos) {
   int cw = pos.cx - g_nFrameExtraWidth, ch = pos.cy - g_nFrameExtraHeight;
   // An empty client area has no aspect to keep (its ratio would divide by zero).
   if (cw <= 0 || ch <= 0 || (cw == g_nWindowWidth && ch == g_nWindowHeight)) return;
@@ -86,6 +83,34 @@ void onWindowPosChanging(intptr_t lParam) {
     else if (q < r) pos.x = g_nClientLeft = g_nDisplayLeft - frameW;
   }
   setClientSize(cw, ch);
+}
+
+// A window that changes its size, by the program or by the desktop, stays on the work area of its
+// monitor: moved back onto it where it would run off (its top-left corner first when it is larger).
+void keepOnWorkArea(platform::WindowPos& pos) {
+  platform::MonitorInfo info;
+  if (!platform::getMonitorInfo(g_hWnd, info)) return;
+  const platform::Rect& area = info.work;
+  if (pos.x + pos.cx > area.right) pos.x = area.right - pos.cx;
+  if (pos.y + pos.cy > area.bottom) pos.y = area.bottom - pos.cy;
+  pos.x = std::max(pos.x, area.left);
+  pos.y = std::max(pos.y, area.top);
+}
+
+}  // namespace
+
+void onWindowPosChanging(intptr_t lParam) {
+  if (!lParam || g_nFullScreen) return;
+  platform::WindowPos& pos = *reinterpret_cast<platform::WindowPos*>(lParam);
+  const bool minimised = g_hWnd && platform::isIconic(g_hWnd);
+  const bool maximised = g_hWnd && platform::isZoomed(g_hWnd);
+  const bool moves = !(pos.flags & SWP_NOMOVE), sizes = !(pos.flags & SWP_NOSIZE);
+  if (sizes) keepAspect(pos);
+  if (moves && sizes && !minimised && !maximised) keepOnWorkArea(pos);
+  if (moves && !minimised) {
+    g_nClientLeft = pos.x;
+    g_nClientTop = pos.y;
+  }
 }
 
 void onGetMinMaxInfo(intptr_t lParam) {

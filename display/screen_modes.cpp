@@ -272,6 +272,7 @@ int applyScreenMode(int resetFlag, int centre, int force) {
   }
 
   setWindowFullScreen(g_hWnd, FullScreen::Off);
+  hideMenuPopupUnlessAllowed();  // a popup shown over the full screen, with the bar fixed in the window
   if (g_nFullMode == FULLMODE_FULL1) {
     g_nFullScreen = 1;
     restoreDisplayMode(g_hWnd);
@@ -336,7 +337,8 @@ void applyScreenAspect(int aspect) {
   setScreenSize(B, baseHeight, 0);
   applyScreenMode(g_nInterpolation == 0 ? 1 : 0, 0, 0);
   if (!g_nFullScreen && g_bMenuInWindow) buildMenuBar(0);
-  markChildSpritesDirty();
+  // Every sprite, not only the children: a matrix made for 16:9 would stretch a 4:3 screen.
+  markAllSpritesDirty();
 }
 
 void fitDesktopSize() {

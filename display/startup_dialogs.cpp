@@ -24,7 +24,6 @@
 #include "platform/os/path.h"
 #include "platform/os/process.h"
 #include "platform/ui/dialog_kit.h"
-#include "platform/ui/message_box.h"
 #include "platform/window/message_pump.h"
 #include "script_runtime/script_state.h"
 
@@ -129,6 +128,10 @@ bool runDialogPass(WindowHandle window) {
 
 // ---- 起動設定 ----
 
+// The widest resolution radio ("1920x1080:DBD") and the room kept between a label and the next circle.
+constexpr int kLongestResolutionRadio = 6 * 13 + 18;
+constexpr int kRadioGap = 10;
+
 struct StartupDialog {
   int width = 0, height = 0, imageWidth = 0, labelImageWidth = 0;
   RadioButton resolution[10];
@@ -198,7 +201,11 @@ void showStartupDialog(int width, int height, int imageWidth, int labelImageWidt
   for (int i = 0; i < 10; ++i) listed |= g_aWindowSize[i].width == g_nResolution;
   if (!listed) g_nResolution = width;
 
-  WindowHandle dialog = openDialogWindow("起動設定", 530, 200);
+  // The resolution labels get the room they need: ":DBD" makes one of 13 characters, whose radio
+  // (6 pixels a character and 18) would meet the next one's circle at the 100-pixel pitch.
+  const int pitch = std::max(100, kLongestResolutionRadio + kRadioGap);
+  const int extra = std::max(0, 10 + 4 * pitch + kLongestResolutionRadio + 10 - 510);
+  WindowHandle dialog = openDialogWindow("起動設定", 530 + extra, 200);
   if (!dialog) return;
   g_nDialogResult &= ~3;  // bits a previous dialog left must not close or rebuild this one
 
@@ -206,7 +213,7 @@ void showStartupDialog(int width, int height, int imageWidth, int labelImageWidt
   RadioButton screenRadio[4];
   CheckBox fitCheck, nextCheck;
   PushButton detail, start, quit;
-  createGroupBox(modeGroup, dialog, nullptr, "スクリーンモード", 10, 10, 510, 40);
+  createGroupBox(modeGroup, dialog, nullptr, "スクリーンモード", 10, 10, 510 + extra, 40);
   createRadioButton(screenRadio[0], dialog, modeGroup.hWnd, "ウィンドウ", 10, 20, WS_GROUP);
   bindRadioButton(screenRadio[0], &g_nFullScreen, 0, nullptr);
   createRadioButton(screenRadio[1], dialog, modeGroup.hWnd, "フルスクリーン", 110, 20);
@@ -217,10 +224,10 @@ void showStartupDialog(int width, int height, int imageWidth, int labelImageWidt
     createRadioButton(screenRadio[3], dialog, modeGroup.hWnd, "４：３比率", 410, 20);
     bindRadioButton(screenRadio[3], &g_nScreenAspect, 1, &onAspectRadio);
   }
-  createGroupBox(resolutionGroup, dialog, nullptr, "スクリーン解像度", 10, 60, 510, 110);
+  createGroupBox(resolutionGroup, dialog, nullptr, "スクリーン解像度", 10, 60, 510 + extra, 110);
   for (int i = 0; i < 10; ++i) {
     createRadioButton(d.resolution[i], dialog, resolutionGroup.hWnd, resolutionLabel(d, i).c_str(),
-                      10 + 100 * (i % 5), 20 + 20 * (i / 5), i == 0 ? WS_GROUP : 0);
+                      10 + pitch * (i % 5), 20 + 20 * (i / 5), i == 0 ? WS_GROUP : 0);
     bindRadioButton(d.resolution[i], &g_nResolution, g_aWindowSize[i].width, nullptr);
     enableControl(d.resolution[i].hWnd, entryFits(i));
   }
@@ -230,11 +237,11 @@ void showStartupDialog(int width, int height, int imageWidth, int labelImageWidt
                     "高解像度ではＰＣに通常より高いスペックが求められますので、予めご注意下さい。\n"
                     "DBD(Dot By Dot)はディスプレイの１ドットに画像の１ピクセルを表示する事です。",
                     10, 80, 490, 24);
-  createPushButton(detail, dialog, nullptr, "詳細設定", 240, 175, 80, 20);
+  createPushButton(detail, dialog, nullptr, "詳細設定", 240 + extra, 175, 80, 20);
   setPushButtonHandler(detail, &onSetupDetailButton, 0);
-  createPushButton(start, dialog, nullptr, "起動", 350, 175, 80, 20);
+  createPushButton(start, dialog, nullptr, "起動", 350 + extra, 175, 80, 20);
   setPushButtonHandler(start, &onDialogOkButton, 0);
-  createPushButton(quit, dialog, nullptr, "終了", 440, 175, 80, 20);
+  createPushButton(quit, dialog, nullptr, "終了", 440 + extra, 175, 80, 20);
   setPushButtonHandler(quit, &onDialogExitButton, 0);
   createCheckBox(nextCheck, dialog, nullptr, "次回起動時に起動設定画面を表示する", 10, 180);
   bindCheckBox(nextCheck, &g_nStartingSetUp, 1, 0, nullptr);
@@ -334,15 +341,6 @@ bool isPlainFolderName(const char* name) {
   return s.find("..") == std::string::npos;
 }
 
-int askBox(const std::string& text, platform::BoxButtons buttons) {
-  platform::MessageBoxRequest box;
-  box.title = "Confirm";
-  box.text = text;
-  box.icon = platform::BoxIcon::Question;
-  box.buttons = buttons;
-  return platform::showMessageBox(box);
-}
-
 }  // namespace
 
 bool getDocumentsSaveFolder(const char* maker, const char* game) {
@@ -358,20 +356,19 @@ bool getDocumentsSaveFolder(const char* maker, const char* game) {
 void chooseSaveFolder(const char* maker, const char* game) {
   const std::string flagFile = g_szBaseDir + "save.dat";
   for (;;) {
-    const int answer = askBox(
+    const int answer = showConfirmBoxEx(
         "ドキュメントにセーブデータを保存しても宜しいですか？\n\nドキュメントを選ぶと同じブランドのゲームのセーブデータが\n"
         "ドキュメントにあれば設定を一部引き継げるようになります。\n",
-        platform::BoxButtons::YesNoCancel);
-    if (answer == platform::kBoxYes) {
+        nullptr, nullptr);
+    if (answer == IDYES) {
       if (!getDocumentsSaveFolder(maker, game)) return;  // refused names keep the program folder
-      if (askBox("ドキュメントにセーブデータを作りますか？\n" + g_szSaveDir, platform::BoxButtons::YesNo) ==
-          platform::kBoxYes) {
+      if (showConfirmBox("ドキュメントにセーブデータを作りますか？\n" + g_szSaveDir) == IDYES) {
         if (!platform::writeFileAtomically(flagFile, "1")) showErrorBox(flagFile + " の保存に失敗しました");
         return;
       }
       g_szSaveDir.clear();
-    } else if (answer == platform::kBoxNo) {
-      if (askBox("ゲームフォルダにセーブデータを作りますか？", platform::BoxButtons::YesNo) == platform::kBoxYes) {
+    } else if (answer == IDNO) {
+      if (showConfirmBox("ゲームフォルダにセーブデータを作りますか？") == IDYES) {
         if (!platform::writeFileAtomically(flagFile, "")) showErrorBox(flagFile + " の保存に失敗しました");
         g_szSaveDir = g_szBaseDir;
         return;
@@ -421,12 +418,12 @@ void showInheritDialog(char name[256], const char* makerFolder) {
       g_nDialogResult &= ~2;
       if (g_bEndScript) break;
       if (!list || list->selection < 0) {
-        if (askBox("引き継ぎを行わなくて構いませんか？", platform::BoxButtons::YesNo) == platform::kBoxYes) break;
+        if (showConfirmBox("引き継ぎを行わなくて構いませんか？") == IDYES) break;
         continue;
       }
       // The whole name: a cut one would name another folder (names are at most 255 bytes, checked above).
       const std::string chosen = list->items[list->selection];
-      if (askBox("「" + chosen + "」の設定を引き継ぎますか？", platform::BoxButtons::YesNo) == platform::kBoxYes) {
+      if (showConfirmBox("「" + chosen + "」の設定を引き継ぎますか？") == IDYES) {
         std::memcpy(name, chosen.c_str(), chosen.size() + 1);
         break;
       }

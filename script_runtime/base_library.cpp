@@ -14,11 +14,6 @@
 
 namespace {
 
-struct BaseCommand {
-  const char* name;
-  CommandHandler handler;
-};
-
 const BaseCommand kBaseCommands[] = {
     {"console", ownScriptEntry<bodyConsole>},
     {"print", ownScriptEntry<bodyPrint>},
@@ -93,4 +88,9 @@ static_assert(sizeof(kBaseCommands) / sizeof(kBaseCommands[0]) == 66);
 
 void registerBaseCommands(std::unordered_map<uint32_t, CommandHandler>& map) {
   for (const BaseCommand& c : kBaseCommands) map[crc32_hash(c.name)] = c.handler;
+}
+
+const BaseCommand* baseCommandTable(size_t* count) {
+  *count = sizeof kBaseCommands / sizeof kBaseCommands[0];
+  return kBaseCommands;
 }

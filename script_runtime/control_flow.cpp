@@ -76,13 +76,28 @@ void popLoop() {
   }
 }
 
-bool loopFinished(const ForLoop& loop) {
-  int32_t v = *loop.variable;
-  return loop.stepNotNegative ? v > loop.end : v < loop.end;
+// A loop whose variable could not be resolved still pairs with its `next`: it steps a scratch value.
+int32_t g_nScratchLoopVar = 0;
+
+// The loop's variable now; null (reported) when the script erased it since the `for`.
+int32_t* loopVariable(const ForLoop& loop) {
+  if (loop.variableIndex >= 0) return &g_aIntVar[loop.variableIndex];
+  if (loop.variableName.empty()) return &g_nScratchLoopVar;
+  auto it = g_mapIntVar.find(loop.variableName);
+  if (it != g_mapIntVar.end()) return &it->second;
+  errorc(("for の変数 " + loop.variableName + " が存在しません").c_str(), 1);
+  return nullptr;
 }
 
-// The innermost loop steps its variable; wraps like the 32-bit original.
-void stepLoop(ForLoop& loop) { *loop.variable = int32_t(uint32_t(*loop.variable) + uint32_t(loop.step)); }
+// Steps the innermost loop's variable (wrapping like the 32-bit original) and tells whether the
+// loop is over; a loop whose variable is gone is over too.
+bool stepLoop(const ForLoop& loop) {
+  int32_t* var = loopVariable(loop);
+  if (!var) return true;
+  const int32_t v = int32_t(uint32_t(*var) + uint32_t(loop.step));
+  *var = v;
+  return loop.stepNotNegative ? v > loop.end : v < loop.end;
+}
 
 void leaveLoop(ForLoop& loop) {
   if (loop.exitLine >= 0) {
@@ -93,9 +108,6 @@ void leaveLoop(ForLoop& loop) {
     g_bSkip = 1;
   }
 }
-
-// A loop whose variable could not be resolved still pairs with its `next`: it steps a scratch value.
-int32_t g_nScratchLoopVar = 0;
 
 }  // namespace
 
@@ -259,20 +271,26 @@ void cmdFor(const char* args, int length) {
   setErrorCmd("for");
   std::vector<std::string> pieces = splitArgs(args, length, ',');
   std::vector<ScriptValue> values = evalArgList(pieces);
-  int32_t* var = pieces.empty() ? nullptr : parseIntVarRef(pieces[0].c_str(), int(pieces[0].size()));
-  bool valid = var && pieces.size() >= 3;
-  if (!valid) errorc("for の引数が不正です", 1);
+  int index = -1;
+  std::string name;
+  bool valid = !pieces.empty() && parseIntVarIdentity(pieces[0].c_str(), int(pieces[0].size()), &index, &name) &&
+               pieces.size() >= 3;
+  if (!valid) {
+    errorc("for の引数が不正です", 1);
+    index = -1;
+    name.clear();
+  }
   int32_t start = valid ? truncateToInt32(values[1].number) : 1;
   int32_t end = valid ? truncateToInt32(values[2].number) : 0;
   int32_t step = valid && pieces.size() == 4 ? truncateToInt32(values[3].number) : 1;
   Position after = positionAfterStatement();
-  ForLoop loop{after.line, after.statement, -1, -1, valid ? var : &g_nScratchLoopVar, end, step, step >= 0};
+  ForLoop loop{after.line, after.statement, -1, -1, index, std::move(name), end, step, step >= 0};
   g_nCallForCount += 1;
   g_nForDepth += 1;
   // An invalid loop runs as an empty range, so its `next` still pairs.
   if ((step > 0 && start > end) || (step < 0 && start < end)) g_bSkip = 1;
   storeAt(g_vecForLoop, g_nForDepth - 1, loop);
-  *loop.variable = start;
+  if (int32_t* var = loopVariable(loop)) *var = start;
 }
 
 void cmdNext(const char*, int) {
@@ -287,8 +305,7 @@ void cmdNext(const char*, int) {
     g_bSkip = 0;
     return;
   }
-  stepLoop(loop);
-  if (loopFinished(loop)) {
+  if (stepLoop(loop)) {
     popLoop();
     return;
   }
@@ -310,8 +327,7 @@ void cmdContinue(const char*, int) {
   setErrorCmd("continue");
   if (!hasOpenLoop("continue")) return;
   ForLoop& loop = g_vecForLoop[size_t(g_nForDepth - 1)];
-  stepLoop(loop);
-  if (loopFinished(loop)) leaveLoop(loop);
+  if (stepLoop(loop)) leaveLoop(loop);
   else jumpTo(loop.loopLine, loop.loopStatement);
 }
 

@@ -65,6 +65,17 @@ class BindingScope {
 
 // Shorthands for bodies.
 inline int argCount(ScriptContext c, int resultPlaces = 0) { return g_scriptBinding.argCount[resultPlaces](c); }
+// A command with several results calls newList once, then one of these per result in order: the
+// own script stores each at its position k, Lua returns them as separate values and Squirrel gets
+// them as one array (squirrel/squirrel_entry.h).
+inline void appendInt(ScriptContext c, int k, int32_t v) {
+  g_scriptBinding.setInt(c, k, v);
+  g_scriptBinding.appendList(c, k);
+}
+inline void appendStringLen(ScriptContext c, int k, const char* s, int n) {
+  g_scriptBinding.setStringLen(c, k, s, n);
+  g_scriptBinding.appendList(c, k);
+}
 
 // The own-script entry of a command: evaluates the arguments and runs the body with them.
 using CommandBody = void (*)(ScriptContext);

@@ -58,10 +58,13 @@ struct CallFrame {
   int resumeStatement = 0;
   int callerForCount = 0;
 };
+// A loop names its variable rather than pointing at it: `variableErase` may free a named variable
+// while the loop runs, so `next` and `continue` look it up again.
 struct ForLoop {
   int loopLine = 0, loopStatement = 0;
   int exitLine = -1, exitStatement = -1;
-  int32_t* variable = nullptr;
+  int variableIndex = -1;     // a numbered variable %0-%255; -1 for a named one
+  std::string variableName;   // the named variable; empty with variableIndex -1: a scratch value
   int32_t end = 0;
   int32_t step = 1;
   int stepNotNegative = 1;

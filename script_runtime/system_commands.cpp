@@ -62,10 +62,7 @@ void bodyGetLocalTime(ScriptContext c) {
   localtime_r(&now, &t);
   const int values[6] = {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec};
   g_scriptBinding.newList(c);
-  for (int k = 1; k <= 6; ++k) {
-    g_scriptBinding.setInt(c, k, values[k - 1]);
-    g_scriptBinding.appendList(c, k);
-  }
+  for (int k = 1; k <= 6; ++k) appendInt(c, k, values[k - 1]);
 }
 
 int weekdayOf(int year, int month, int day) {

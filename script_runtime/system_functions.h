@@ -13,7 +13,7 @@
 // result is the command's one result.
 void bodySetRenderTarget2(ScriptContext c);
 
-// X(name, body, Lua result count)
+// X(name, body, result count: what Lua receives, and the shape of the Squirrel result)
 #define ENGINE_SYSTEM_FUNCTIONS(X)                         \
   X(console, bodyConsole, 0)                               \
   X(print, bodyPrint, 0)                                   \

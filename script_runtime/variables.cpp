@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <cstring>
+#include <functional>
 
 #include "core/convert.h"
 #include "core/error_report.h"
@@ -30,9 +31,10 @@ int numberedIndex(int64_t v) {
 }
 
 // The four reference forms, shared by both kinds: %v / $v select a numbered variable by value,
-// a string's value names a named variable, digits give a number, a name names a variable.
+// a string's value names a named variable, digits give a number, a name names a variable. The name
+// of a named variable found goes to *nameOut when given.
 template <typename T>
-T* resolveReference(T* numbered, std::unordered_map<std::string, T>& named) {
+T* resolveReference(T* numbered, std::unordered_map<std::string, T>& named, std::string* nameOut = nullptr) {
   ExpressionLevel level;  // %%%...: each prefix is one more level
   if (!level.ok()) return nullptr;
   if (tokenIs('%')) {
@@ -47,7 +49,9 @@ T* resolveReference(T* numbered, std::unordered_map<std::string, T>& named) {
     std::string* s = refStringVar();
     if (!s) return nullptr;
     auto it = named.find(*s);
-    return it == named.end() ? nullptr : &it->second;
+    if (it == named.end()) return nullptr;
+    if (nameOut) *nameOut = it->first;
+    return &it->second;
   }
   if (g_bTokenIsNumber) {
     int i = numberedIndex(atoi10(g_szToken.c_str()));
@@ -55,7 +59,9 @@ T* resolveReference(T* numbered, std::unordered_map<std::string, T>& named) {
   }
   if (g_bTokenIsName) {
     auto it = named.find(g_szToken);
-    return it == named.end() ? nullptr : &it->second;
+    if (it == named.end()) return nullptr;
+    if (nameOut) *nameOut = it->first;
+    return &it->second;
   }
   return nullptr;
 }
@@ -346,6 +352,18 @@ int32_t* parseIntVarRef(const char* text, int length, int) {
 }
 std::string* parseStringVarRef(const char* text, int length, int) {
   return parseWholeReference<std::string>(text, length, "$", refStringVar);
+}
+
+bool parseIntVarIdentity(const char* text, int length, int* index, std::string* name) {
+  name->clear();
+  int32_t* p = parseWholeReference<int32_t>(
+      text, length, "%", [name] { return resolveReference<int32_t>(g_aIntVar, g_mapIntVar, name); });
+  if (!p) return false;
+  const std::less<const int32_t*> before;  // a total order, also against a named variable's node
+  const bool numbered = !before(p, g_aIntVar) && before(p, g_aIntVar + kNumberedVarCount);
+  *index = numbered ? int(p - g_aIntVar) : -1;
+  if (numbered) name->clear();
+  return true;
 }
 
 void cmdInt(const char* args, int length) {

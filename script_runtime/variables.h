@@ -19,6 +19,9 @@ std::string* refStringVar();
 // The whole text must be '%' (or '$') and one reference.
 int32_t* parseIntVarRef(const char* text, int length, int flag = 0);
 std::string* parseStringVarRef(const char* text, int length, int flag = 0);
+// What an integer reference names, to be looked up again later: the index of a numbered variable,
+// or -1 and the name of a named one. False when the text names no variable.
+bool parseIntVarIdentity(const char* text, int length, int* index, std::string* name);
 
 // Commands.
 void cmdInt(const char* args, int length);

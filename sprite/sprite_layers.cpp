@@ -80,8 +80,13 @@ void clearSpriteLayers() {
   g_mapSpriteLayer.clear();
 }
 
-// A child's world matrix depends on the screen size through its group sprite's; the screen's own
-// members are placed from the screen every frame.
+void markAllSpritesDirty() {
+  for (int n = 0; n < kSpriteCount; ++n)
+    for (int b = 0; b < 2; ++b)
+      if (Sprite* s = *spriteBuffer(n, b)) s->dirty = 1;
+}
+
+// A child's world matrix depends on the screen size through its group sprite's.
 void markChildSpritesDirty() {
   for (const auto& group : g_mapSpriteChild) {
     if (group.first == 0) continue;

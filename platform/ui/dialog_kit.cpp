@@ -213,6 +213,14 @@ void drawControl(ControlWindow c) {
     }
     case ControlKind::RadioButton:
       if (ImGui::RadioButton(label.c_str(), c->checked)) userClickControl(c);
+      // A disabled choice that is still the chosen one shows its mark whole: the user must see
+      // what is chosen (and so that another one can be picked).
+      if (!c->enabled && c->checked) {
+        const ImVec2 a = ImGui::GetItemRectMin();
+        const float box = ImGui::GetFrameHeight();
+        ImGui::GetWindowDrawList()->AddCircleFilled(ImVec2(a.x + box / 2, a.y + box / 2), box / 4.5f,
+                                                    ImGui::GetColorU32(ImGuiCol_CheckMark, 1.0f / ImGui::GetStyle().Alpha));
+      }
       break;
     case ControlKind::ComboBox: {
       ImGui::SetNextItemWidth(float(c->width));

@@ -32,6 +32,9 @@ struct Menu {
 // over its owner, never as a desktop window). The menus stay the caller's and are read at every
 // frame, so a rebuilt menu shows at the next frame. Choosing an item posts WM_COMMAND with its id
 // in the low word to the window, the path a menu command takes on Windows. One window at a time.
+// Open menus follow the pointer (the row under it lights, a submenu opens on hover) and the keys:
+// Up and Down move, Right and Enter open a submenu, Left and Escape close one, Enter chooses, and
+// the letter an item marks as "(R)" chooses it; Alt alone gives the keyboard to a bar in the strip.
 void attachMenuStrip(WindowHandle window, const Menu* menus, int count, WindowHandle floating = nullptr);
 // Removes the bar, the window menu, the tool tip and their UI (before the window is destroyed).
 void detachMenuStrip();
@@ -39,6 +42,9 @@ void detachMenuStrip();
 UiHost* menuStripHost();
 // True while one of the bar's drop-down menus or the window menu is open.
 bool menuStripOpen();
+// The highlighted position of menu `menu` (-1 for the window menu) while it is open (the bar's
+// while it has the keyboard or a drop-down of it is open); -1 otherwise.
+int menuStripHighlight(int menu);
 // Where the last frame drew item `position` of menu `menu` (window-surface coordinates, the strip
 // at the top); false when it was not drawn. Tests point the mouse with it.
 bool menuStripItemRect(int menu, int position, Rect& out);

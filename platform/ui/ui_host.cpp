@@ -10,7 +10,9 @@
 #include <backends/imgui_impl_sdl.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <memory>
 
@@ -26,6 +28,12 @@ struct UiPictureTexture {
   int width = 0, height = 0;
 };
 
+// The mouse as one frame sees it: where it is and which buttons are held.
+struct UiMouse {
+  ImVec2 pos{-FLT_MAX, -FLT_MAX};
+  bool down[3] = {};
+};
+
 struct UiHost {
   WindowHandle window = nullptr;
   GLContextHandle gl = nullptr;
@@ -37,6 +45,11 @@ struct UiHost {
   UiEventClaim claim;
   std::map<const void*, UiPictureTexture> pictures;
   std::vector<GLuint> doomedTextures;  // deleted when the host's context is next current
+  // The mouse from the window's own events, not from the desktop's pointer state (which lags, or
+  // is missing while another window has the focus). Every press and release waits for a frame of
+  // its own, so a click made between two frames is still a press and then a release.
+  UiMouse mouse;
+  std::deque<UiMouse> pendingMouse;
 };
 
 namespace {
@@ -72,11 +85,48 @@ uint32_t eventWindowId(const SDL_Event& e) {
   }
 }
 
+int mouseButtonIndex(uint8_t button) {
+  switch (button) {
+    case SDL_BUTTON_LEFT: return 0;
+    case SDL_BUTTON_RIGHT: return 1;
+    case SDL_BUTTON_MIDDLE: return 2;
+    default: return -1;
+  }
+}
+
+void noteMouse(UiHost* host, const SDL_Event& e) {
+  UiMouse& m = host->mouse;
+  switch (e.type) {
+    case SDL_MOUSEMOTION:
+      m.pos = ImVec2(float(e.motion.x), float(e.motion.y));
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      m.pos = ImVec2(float(e.button.x), float(e.button.y));
+      const int i = mouseButtonIndex(e.button.button);
+      if (i < 0) break;
+      m.down[i] = e.type == SDL_MOUSEBUTTONDOWN;
+      // A host that draws nothing for a while (an overlay with nothing shown) keeps the last ones.
+      if (host->pendingMouse.size() >= 32) host->pendingMouse.pop_front();
+      host->pendingMouse.push_back(m);
+      break;
+    }
+    case SDL_WINDOWEVENT:
+      // Off the window the pointer hovers nothing, unless a drag holds it.
+      if (e.window.event == SDL_WINDOWEVENT_LEAVE && !(m.down[0] || m.down[1] || m.down[2]))
+        m.pos = ImVec2(-FLT_MAX, -FLT_MAX);
+      break;
+    default:
+      break;
+  }
+}
+
 // Every SDL event passes here before the message pump; ImGui sees those of its own window, and the
 // event still goes on to the window's procedure.
 bool routeEvent(const SDL_Event& e) {
   UiHost* host = hostOfSdlWindow(eventWindowId(e));
   if (!host) return false;
+  noteMouse(host, e);
   ImGuiContext* previous = ImGui::GetCurrentContext();
   ImGui::SetCurrentContext(host->imgui);
   ImGui_ImplSDL2_ProcessEvent(&e);
@@ -195,7 +245,7 @@ void detachUi(UiHost* host) {
 
 WindowHandle uiWindow(const UiHost* host) { return host ? host->window : nullptr; }
 std::string uiFontFamily(const UiHost* host) { return host ? host->fontFamily : std::string(); }
-bool uiNeedsRedraw(const UiHost* host) { return host && host->owedFrames > 0; }
+bool uiNeedsRedraw(const UiHost* host) { return host && (host->owedFrames > 0 || !host->pendingMouse.empty()); }
 void requestUiRedraw(UiHost* host) {
   if (host) host->owedFrames = std::max(host->owedFrames, 2);
 }
@@ -216,6 +266,15 @@ ImGuiContext* buildUiFrame(UiHost* host, const std::function<void()>& draw) {
   ImGui::SetCurrentContext(host->imgui);
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplSDL2_NewFrame();
+  UiMouse mouse = host->mouse;
+  if (!host->pendingMouse.empty()) {
+    mouse = host->pendingMouse.front();
+    host->pendingMouse.pop_front();
+    host->owedFrames = std::max(host->owedFrames, 2);  // the state after it is owed a frame too
+  }
+  ImGuiIO& io = ImGui::GetIO();
+  io.MousePos = mouse.pos;
+  for (int i = 0; i < 3; ++i) io.MouseDown[i] = mouse.down[i];
   if (hostList().inputHook) hostList().inputHook(host);
   ImGui::NewFrame();
   if (draw) draw();

@@ -261,6 +261,7 @@ void translateWindowEvent(const SDL_WindowEvent& e) {
       pushMessage(w, WM_CLOSE, 0, 0);
       break;
     case SDL_WINDOWEVENT_EXPOSED:
+      noteDrawnFrame(w);  // a desktop tells its frame late, or draws another after a style change
       pushMessage(w, WM_PAINT, 0, 0);
       break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
@@ -289,10 +290,25 @@ void translateWindowEvent(const SDL_WindowEvent& e) {
   }
 }
 
+// A release the UI kept for itself still lets the key go: a key held before a menu opened must not
+// stay held for the program.
+void releaseClaimedInput(const SDL_Event& e) {
+  PumpState& s = pump();
+  if (e.type == SDL_KEYUP) {
+    if (const int vk = virtualKeyOf(e.key.keysym)) s.keys[vk] = false;
+    if (const int sided = sidedKeyOf(e.key.keysym.sym)) s.keys[sided] = false;
+  } else if (e.type == SDL_MOUSEBUTTONUP) {
+    if (e.button.button == SDL_BUTTON_LEFT) s.keys[VK_LBUTTON] = false;
+    if (e.button.button == SDL_BUTTON_RIGHT) s.keys[VK_RBUTTON] = false;
+    if (e.button.button == SDL_BUTTON_MIDDLE) s.keys[VK_MBUTTON] = false;
+  }
+}
+
 void translateEvent(SDL_Event& e) {
   PumpState& s = pump();
   if (s.rawHook && s.rawHook(e)) {
     if (e.type == SDL_DROPFILE || e.type == SDL_DROPTEXT) SDL_free(e.drop.file);
+    releaseClaimedInput(e);
     return;
   }
   switch (e.type) {

@@ -40,10 +40,25 @@ WindowState& state() {
 
 bool isTopLevel(WindowHandle w) { return w->owner == nullptr; }
 
+// Where the client area lies in the outer rectangle. The outer rectangle is reckoned with the
+// classic frame (getFrameExtents); the desktop may draw another one, or none. The client is then
+// shifted so that the box the desktop really shows (its frame, the strip and the client) has the
+// centre of the outer rectangle: a window centred by its outer rectangle looks centred.
+Point clientOffset(WindowHandle w) {
+  const Rect f = getFrameExtents(w->style, w->menuHeight);
+  const bool framed = (w->style & WS_POPUP) == 0 && (w->style & WS_CAPTION) != 0;
+  if (!w->drawnFrameKnown || !framed) return Point{f.left, f.top};
+  const int strip = std::max(0, w->menuHeight);
+  const Rect& d = w->drawnFrame;
+  const int top = d.top + strip;  // the strip is the frame's part of the menu, drawn in the surface
+  return Point{d.left + ((f.left + f.right - d.left - d.right) >> 1), top + ((f.top + f.bottom - top - d.bottom) >> 1)};
+}
+
 Rect clientRectOnScreen(WindowHandle w) {
   const Rect f = getFrameExtents(w->style, w->menuHeight);
-  return Rect{w->outer.left + f.left, w->outer.top + f.top, w->outer.right - f.right,
-              w->outer.bottom - f.bottom};
+  const Point o = clientOffset(w);
+  const int width = w->outer.width() - f.left - f.right, height = w->outer.height() - f.top - f.bottom;
+  return Rect{w->outer.left + o.x, w->outer.top + o.y, w->outer.left + o.x + width, w->outer.top + o.y + height};
 }
 
 // Gives the desktop the limits of a user's resize from the window's WM_GETMINMAXINFO answer,
@@ -416,11 +431,13 @@ void showWindow(WindowHandle window, int command) {
     case SW_SHOWNOACTIVATE:
       window->visible = true;
       SDL_ShowWindow(sdl);
+      noteDrawnFrame(window);
       return;
     case SW_SHOW:
     default:
       window->visible = true;
       SDL_ShowWindow(sdl);
+      noteDrawnFrame(window);
       if (!window->minimized) noteWindowActivated(window, true);
       return;
   }
@@ -489,6 +506,9 @@ bool changeDisplayMode(WindowHandle window, int width, int height, bool testOnly
   want.h = height;
   SDL_DisplayMode got{};
   if (!SDL_GetClosestDisplayMode(display, &want, &got)) return false;
+  // Only the size asked for is a change of the display; a larger mode would leave the window in its
+  // corner all the same.
+  if (got.w != width || got.h != height) return false;
   if (testOnly) return true;
   if (!isWindow(window) || !window->sdl) return false;
   return SDL_SetWindowDisplayMode(window->sdl, &got) == 0;
@@ -635,8 +655,8 @@ void noteWindowMoved(WindowHandle window, int surfaceX, int surfaceY) {
   int nowX = surfaceX, nowY = surfaceY;
   if (window->sdl) SDL_GetWindowPosition(window->sdl, &nowX, &nowY);
   if (nowX != surfaceX || nowY != surfaceY) return;  // a later move is on its way
-  const Rect f = getFrameExtents(window->style, window->menuHeight);
-  const int left = surfaceX - f.left, top = surfaceY + std::max(0, window->menuHeight) - f.top;
+  const Point o = clientOffset(window);
+  const int left = surfaceX - o.x, top = surfaceY + std::max(0, window->menuHeight) - o.y;
   if (left == window->outer.left && top == window->outer.top) return;  // where the program put it
   // The user moved it: the procedure hears of it as of any move.
   const int w = window->outer.width(), h = window->outer.height();
@@ -645,6 +665,17 @@ void noteWindowMoved(WindowHandle window, int surfaceX, int surfaceY) {
   if (!isWindow(window)) return;
   window->outer = Rect{pos.x, pos.y, pos.x + w, pos.y + h};
   if (pos.x != left || pos.y != top) placeSdlWindow(window);
+}
+
+void noteDrawnFrame(WindowHandle window) {
+  if (!isWindow(window) || !window->sdl || window->drawnOverOwner || !window->visible) return;
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (SDL_GetWindowBordersSize(window->sdl, &top, &left, &bottom, &right) != 0) return;  // not told here
+  const Rect drawn{left, top, right, bottom};
+  if (window->drawnFrameKnown && window->drawnFrame == drawn) return;
+  window->drawnFrameKnown = true;
+  window->drawnFrame = drawn;
+  placeSdlWindow(window);
 }
 
 void noteWindowResized(WindowHandle window, int surfaceWidth, int surfaceHeight) {

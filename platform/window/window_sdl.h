@@ -26,6 +26,10 @@ struct NativeWindow {
   FullScreen fullScreen = FullScreen::Off;
   bool drawnOverOwner = false;
   Point userSize{-1, -1};  // the last surface size a user's resize gave (see noteWindowResized)
+  // The frame the desktop really draws around the surface (none without a window manager), once
+  // known; the window is placed so that this frame's box is centred where the outer rectangle is.
+  bool drawnFrameKnown = false;
+  Rect drawnFrame;
 };
 
 SDL_Window* getSdlWindow(WindowHandle window);
@@ -59,6 +63,9 @@ void noteWindowShowState(WindowHandle window, bool minimized, bool maximized);
 // SDL's position and size of the window's surface (menu strip and client area).
 void noteWindowMoved(WindowHandle window, int surfaceX, int surfaceY);
 void noteWindowResized(WindowHandle window, int surfaceWidth, int surfaceHeight);
+// Asks the desktop again for the frame it draws around the window (after a show, or when it may have
+// changed) and places the window anew when it differs.
+void noteDrawnFrame(WindowHandle window);
 void forgetWindowMessages(WindowHandle window);
 void applyPendingCursorMove();
 void setTrackedCursor(int screenX, int screenY);

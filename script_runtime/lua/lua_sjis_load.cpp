@@ -1,15 +1,16 @@
-// Chunks that scripts compile inside the state (load, loadstring, loadfile, dofile) read their
-// string literals by the same Shift-JIS rules as the engine's files: their text goes through the
-// literal pass before Lua's own load gets it. Precompiled chunks pass unchanged.
+// Chunks that scripts compile inside the state (load, loadstring, loadfile, dofile and require's
+// file searcher) read their string literals by the same Shift-JIS rules as the engine's files:
+// their text goes through the literal pass before Lua's own load gets it. Files are game files,
+// found in the archives and then in the program folder as loadLua finds them. Precompiled chunks
+// pass unchanged.
 #include "script_runtime/lua/lua_sjis_load.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "platform/os/file_system.h"
+#include "core/file_access.h"
 #include "script_runtime/lua/lua_source.h"
 
 namespace {
@@ -83,18 +84,21 @@ int sjisLoad(lua_State* L) {
   return forwardTo(L, 1);
 }
 
-// The text of a script file as Lua's loadfile takes it: a byte-order mark and a first line
-// starting with '#' are left out (the line's end is kept, so lines keep their numbers).
-bool readChunkFile(const std::string& path, std::string& text) {
-  std::FILE* f = platform::openStream(path, "rb");
-  if (!f) return false;
-  char buffer[4096];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
-  const bool ok = !std::ferror(f);
-  std::fclose(f);
+// The text of a game file as Lua's loadfile takes it: a byte-order mark and a first line starting
+// with '#' are left out (the line's end is kept, so lines keep their numbers). A missing file gives
+// Lua's message; one that is there but cannot be read has been reported by the reader.
+bool readChunkFile(const std::string& path, std::string& text, std::string& why) {
+  if (!gameFileExists(path.c_str())) {
+    why = "cannot open " + path + ": " + std::strerror(ENOENT);
+    return false;
+  }
+  if (!loadFileString(path.c_str(), text)) {
+    why = "cannot read " + path;
+    return false;
+  }
   if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
   if (!text.empty() && text[0] == '#') text.erase(0, std::min(text.find('\n'), text.size()));
-  return ok;
+  return true;
 }
 
 // loadfile([filename [, mode [, env]]]); upvalue 1 is the replaced load, upvalue 2 Lua's own
@@ -102,8 +106,8 @@ bool readChunkFile(const std::string& path, std::string& text) {
 int sjisLoadfile(lua_State* L) {
   if (lua_isnoneornil(L, 1)) return forwardTo(L, 2);
   const std::string path = luaL_checkstring(L, 1);
-  std::string text;
-  if (!readChunkFile(path, text)) return failure(L, "cannot open " + path + ": " + std::strerror(errno));
+  std::string text, why;
+  if (!readChunkFile(path, text, why)) return failure(L, why);
   const bool withEnv = !lua_isnone(L, 3);
   lua_settop(L, 3);
   lua_pushlstring(L, text.data(), text.size());
@@ -127,6 +131,64 @@ int sjisDofile(lua_State* L) {
   return lua_gettop(L) - 1;
 }
 
+// The game path of a file name made from a package.path template: "./" means the program folder,
+// which game paths are relative to already.
+std::string gamePathOf(std::string name) {
+  while (name.compare(0, 2, "./") == 0) name.erase(0, 2);
+  return name;
+}
+
+// package.searchers[2] in place of Lua's file searcher: the module name, its dots turned into '/',
+// fills each template of package.path; the first game file found is compiled by the replaced
+// loadfile. Upvalue 1 is the package table, upvalue 2 that loadfile.
+int searchGameModule(lua_State* L) {
+  const char* name = luaL_checkstring(L, 1);
+  lua_getfield(L, lua_upvalueindex(1), "path");
+  const char* templates = lua_tostring(L, -1);
+  if (!templates) return luaL_error(L, "'package.path' must be a string");
+  const std::string file = luaL_gsub(L, name, ".", "/");
+  std::string tried;
+  for (const char* t = templates; *t;) {
+    const char* end = std::strchr(t, ';');
+    const std::string pattern(t, end ? size_t(end - t) : std::strlen(t));
+    t = end ? end + 1 : t + pattern.size();
+    if (pattern.empty()) continue;
+    std::string candidate;
+    for (char c : pattern) candidate += c == '?' ? file : std::string(1, c);
+    const std::string path = gamePathOf(candidate);
+    if (!gameFileExists(path.c_str())) {
+      tried += "\n\tno file '" + candidate + "'";
+      continue;
+    }
+    lua_pushvalue(L, lua_upvalueindex(2));
+    lua_pushlstring(L, path.data(), path.size());
+    lua_call(L, 1, 2);
+    if (lua_isnil(L, -2))
+      return luaL_error(L, "error loading module '%s' from file '%s':\n\t%s", name, path.c_str(), lua_tostring(L, -1));
+    lua_pop(L, 1);
+    lua_pushlstring(L, path.data(), path.size());
+    return 2;
+  }
+  lua_pushlstring(L, tried.data(), tried.size());
+  return 1;
+}
+
+// Puts the searcher in place of Lua's file searcher; the replaced loadfile is on top and is popped.
+void installModuleSearcher(lua_State* L) {
+  lua_getglobal(L, "package");
+  if (lua_istable(L, -1)) {
+    lua_getfield(L, -1, "searchers");
+    if (lua_istable(L, -1)) {
+      lua_pushvalue(L, -2);
+      lua_pushvalue(L, -4);
+      lua_pushcclosure(L, searchGameModule, 2);
+      lua_rawseti(L, -2, 2);
+    }
+    lua_pop(L, 1);
+  }
+  lua_pop(L, 2);
+}
+
 }  // namespace
 
 void installSjisLoaders(lua_State* L) {
@@ -144,6 +206,8 @@ void installSjisLoaders(lua_State* L) {
   lua_pushcclosure(L, sjisLoadfile, 2);  // the replaced load and Lua's loadfile
   lua_pushvalue(L, -1);
   lua_setglobal(L, "loadfile");
+  lua_pushvalue(L, -1);
   lua_pushcclosure(L, sjisDofile, 1);
   lua_setglobal(L, "dofile");
+  installModuleSearcher(L);
 }

@@ -1,13 +1,24 @@
-// The Squirrel entry of a command around its one body: a native closure that always returns one
-// value, the top of the stack (the pushed result, the array of several, or the last argument when
-// the body pushed nothing).
+// The Squirrel entry of a command around its one body: a native closure that returns what the
+// command's result count says, never a value the body did not push.
+//
+// What a Squirrel script receives from a command of `Results` results:
+//   0          null.
+//   1          the one value (a list result, such as split's, is that array), or null when the body
+//              pushed nothing (it stopped at an error).
+//   2 or more  one array of exactly `Results` values in the command's result order, padded with
+//              null when the body stopped after some; null when it pushed nothing at all (an error,
+//              or an event wait that met the quit message).
 #pragma once
 #include <squirrel.h>
 
 #include "script_runtime/script_binding.h"
 
-template <CommandBody Body>
+// Turns what the body left above `base` into the call's return value; 1 when there is one.
+SQInteger finishSquirrelCall(HSQUIRRELVM v, SQInteger base, int results);
+
+template <CommandBody Body, int Results>
 SQInteger squirrelEntry(HSQUIRRELVM v) {
+  const SQInteger base = sq_gettop(v);
   Body(v);
-  return 1;
+  return finishSquirrelCall(v, base, Results);
 }

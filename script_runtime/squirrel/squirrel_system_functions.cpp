@@ -8,7 +8,7 @@
 
 namespace {
 
-#define SQUIRREL_SYSTEM_FUNCTION(name, body, results) SquirrelSystemFunction{#name, squirrelEntry<body>},
+#define SQUIRREL_SYSTEM_FUNCTION(name, body, results) SquirrelSystemFunction{#name, squirrelEntry<body, results>},
 const SquirrelSystemFunction kSystemFunctions[] = {ENGINE_SYSTEM_FUNCTIONS(SQUIRREL_SYSTEM_FUNCTION)};
 #undef SQUIRREL_SYSTEM_FUNCTION
 static_assert(sizeof kSystemFunctions / sizeof kSystemFunctions[0] == 34);

@@ -1,5 +1,5 @@
 // The command table: every name registered by its exact bytes in order, the own-script-only
-// commands, and the Lua entries' result counts through the Lua binding.
+// commands, and what the Lua and Squirrel entries return through their bindings.
 #include <gtest/gtest.h>
 #include <lauxlib.h>
 #include <lua.h>
@@ -16,6 +16,7 @@
 #include "commands/command_entry.h"
 #include "commands/command_registry.h"
 #include "script_runtime/lua/lua_binding.h"
+#include "script_runtime/squirrel/squirrel_binding.h"
 #include "core/crc.h"
 #include "core/error_report.h"
 #include "core/file_access.h"
@@ -81,6 +82,41 @@ void stopsAfterOne(ScriptContext c) {
   g_scriptBinding.newList(c);
   g_scriptBinding.setInt(c, 2, 7);
   g_scriptBinding.appendList(c, 2);
+}
+void oneResult(ScriptContext c) { g_scriptBinding.setInt(c, 2, 5); }
+void pushesNothing(ScriptContext) {}
+
+// Calls a Squirrel entry with `this` and integer arguments; the returned value described as
+// "null", a number, or "[a,b]" with null for a missing element.
+std::string callSquirrel(SQFUNCTION entry, std::vector<int> args) {
+  HSQUIRRELVM v = sq_open(64);
+  bindSquirrel(v);
+  sq_newclosure(v, entry, 0);
+  sq_pushroottable(v);
+  for (int a : args) sq_pushinteger(v, a);
+  std::string out = "call failed";
+  if (SQ_SUCCEEDED(sq_call(v, SQInteger(args.size()) + 1, SQTrue, SQFalse))) {
+    auto describe = [v](SQInteger index) -> std::string {
+      SQInteger n = 0;
+      if (sq_gettype(v, index) == OT_NULL) return "null";
+      return SQ_SUCCEEDED(sq_getinteger(v, index, &n)) ? std::to_string(n) : "?";
+    };
+    if (sq_gettype(v, -1) == OT_ARRAY) {
+      out = "[";
+      for (SQInteger i = 0; i < sq_getsize(v, -1); ++i) {
+        sq_pushinteger(v, i);
+        sq_get(v, -2);
+        out += (i ? "," : "") + describe(-1);
+        sq_pop(v, 1);
+      }
+      out += "]";
+    } else {
+      out = describe(-1);
+    }
+  }
+  bindOwnScript();
+  sq_close(v);
+  return out;
 }
 
 struct BoxLog {
@@ -256,4 +292,32 @@ TEST(CommandEntries, LuaListResultsStandAboveTheirTable) {
     bindOwnScript();
     lua_close(s);
   }
+}
+
+// What a Squirrel script receives: null without results or when the body pushed nothing, the one
+// value, or one array of exactly the result count (padded when the body stopped after some) - never
+// an argument handed back.
+TEST(CommandEntries, SquirrelEntriesReturnNullOneValueOrOneArrayOfTheirCount) {
+  struct Case {
+    const char* name;
+    SQFUNCTION entry;
+    const char* returned;
+  } cases[] = {
+      {"both values", squirrelEntry<twoResults, 2>, "[7,8]"},
+      {"stopped after one", squirrelEntry<stopsAfterOne, 2>, "[7,null]"},
+      {"several, none pushed", squirrelEntry<pushesNothing, 2>, "null"},
+      {"one value", squirrelEntry<oneResult, 1>, "5"},
+      {"one, none pushed", squirrelEntry<pushesNothing, 1>, "null"},
+      {"no results", squirrelEntry<oneResult, 0>, "null"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(callSquirrel(c.entry, {41, 42}), c.returned) << c.name;
+
+  BoxLog boxes;
+  resetSettings();
+  EXPECT_EQ(callSquirrel(entry("sp_ga").squirrelEntry, {5}), "null") << "an empty slot";
+  platform::postQuitMessage(0);
+  EXPECT_EQ(callSquirrel(entry("eventWaitDD").squirrelEntry, {}), "null") << "the quit message";
+  EXPECT_EQ(g_bEndScript, 1);
+  g_bEndScript = 0;
+  EXPECT_EQ(boxes.texts.size(), 1u);
 }

@@ -19,6 +19,7 @@
 #include "image/png.h"
 #include "platform/ui/menu_strip.h"
 #include "platform/ui/ui_host.h"
+#include "platform/window/virtual_keys.h"
 #include "script_runtime/variables.h"
 #include "support/command_runner.h"
 #include "support/monitor.h"
@@ -237,8 +238,11 @@ TEST_F(MenuBarTest, AUserResizeSnapsToTheAspectWithinTheLimits) {
     EXPECT_EQ(platform::getClientRect(g_hWnd), (platform::Rect{0, 0, k.wantW, k.wantH}));
     EXPECT_EQ(surfaceSize(), (platform::Point{k.wantW, k.wantH + 20}));
     const platform::Rect after = platform::getWindowRect(g_hWnd);
-    EXPECT_EQ(after.left, before.left);
-    EXPECT_EQ(after.top, before.top);
+    // The window keeps its place, unless the new size would run past the work area's edge.
+    platform::MonitorInfo info;
+    ASSERT_TRUE(platform::getMonitorInfo(g_hWnd, info));
+    EXPECT_EQ(after.left, std::min(before.left, info.work.right - after.width()));
+    EXPECT_EQ(after.top, std::min(before.top, info.work.bottom - after.height()));
     EXPECT_EQ(after.width(), k.wantW + g_nFrameExtraWidth);
     EXPECT_EQ(after.height(), k.wantH + g_nFrameExtraHeight);
   }
@@ -347,16 +351,9 @@ class MenuStripTest : public MenuBarTest {
     ASSERT_EQ(createRenderTargets(), 1);
     setClientSize(g_nWindowWidth, g_nWindowHeight);
     ASSERT_NE(g_pfnDrawFrame, nullptr);
-    s_mouse = ImVec2(-100, -100);
-    s_down = false;
-    platform::setUiInputHook([](platform::UiHost*) {
-      ImGui::GetIO().MousePos = s_mouse;
-      ImGui::GetIO().MouseDown[0] = s_down;
-    });
     platform::setUiFrameCapture(true);
   }
   void TearDown() override {
-    platform::setUiInputHook(nullptr);
     platform::setUiFrameCapture(false);
     shutdownRenderer();
     MenuBarTest::TearDown();
@@ -365,19 +362,47 @@ class MenuStripTest : public MenuBarTest {
     g_pfnEffectDraw[0] = nullptr;
   }
   void frame() { ASSERT_EQ(g_pfnDrawFrame(0, 0, 0, 0), 1); }
-  // Moves the mouse to the middle of an item the last frame drew and lets the menu settle.
+  // The pointer's events at a point of the window's surface (the strip at its top), taken by the
+  // window's pump as the running program takes them, then a frame.
+  void pointAt(int x, int y) {
+    s_x = x;
+    s_y = y;
+    pushMotion(x, y - platform::menuStripHeight(g_hWnd));
+    drain();
+    frame();
+  }
+  void clickAt(int x, int y) {
+    pointAt(x, y);
+    pushButton(SDL_BUTTON_LEFT, true, x, y - platform::menuStripHeight(g_hWnd));
+    pushButton(SDL_BUTTON_LEFT, false, x, y - platform::menuStripHeight(g_hWnd));
+    drain();
+    frame();
+  }
+  // Moves the pointer to the middle of an item the last frame drew.
   void hover(int menu, int position) {
     platform::Rect r;
     ASSERT_TRUE(platform::menuStripItemRect(menu, position, r)) << menu << "." << position;
-    s_mouse = ImVec2((r.left + r.right) / 2.0f, (r.top + r.bottom) / 2.0f);
-    for (int i = 0; i < 3; ++i) frame();
+    pointAt((r.left + r.right) / 2, (r.top + r.bottom) / 2);
   }
   void click(int menu, int position) {
-    hover(menu, position);
-    s_down = true;
+    platform::Rect r;
+    ASSERT_TRUE(platform::menuStripItemRect(menu, position, r)) << menu << "." << position;
+    clickAt((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  }
+  void key(SDL_Keycode k, uint16_t mod = 0) {
+    pushKey(k, true, mod);
+    pushKey(k, false, mod);
+    drain();
     frame();
-    s_down = false;
-    frame();
+  }
+  // The colour the last frame shows at the middle of a drawn item.
+  uint32_t itemColour(int menu, int position) {
+    platform::Rect r;
+    if (!platform::menuStripItemRect(menu, position, r)) return 0;
+    int w = 0, h = 0;
+    const std::vector<uint32_t> shown = shownFrame(w, h);
+    const int x = r.left + 4, y = (r.top + r.bottom) / 2;
+    return shown.empty() ? 0 : shown[size_t(y) * w + x] | 0xFF000000u;
   }
   // The picture as the window shows it (what the device presented, with the bar drawn over it).
   std::vector<uint32_t> shownFrame(int& w, int& h) {
@@ -410,8 +435,7 @@ class MenuStripTest : public MenuBarTest {
   }
 
   TempDir dir;
-  static inline ImVec2 s_mouse;
-  static inline bool s_down = false;
+  int s_x = 0, s_y = 0;
 };
 
 TEST_F(MenuStripTest, ThePictureStartsBelowTheStripAndFillsTheWindowWithoutIt) {
@@ -477,19 +501,160 @@ TEST_F(MenuStripTest, ChoosingAnItemRunsItsCommandAndAPictureIsWrittenForAPerson
   EXPECT_TRUE(g_hMenu[5].items[2].checked);
 }
 
+// Open menus follow the pointer: the row under it lights, a row with a submenu opens it, another
+// row of the parent closes it again, and off the menus nothing is lit.
+TEST_F(MenuStripTest, TheRowUnderThePointerLightsAndOpensItsSubmenu) {
+  frame();
+  click(0, 0);  // "画面"
+  ASSERT_TRUE(platform::menuStripOpen());
+  platform::Rect r;
+  const uint32_t unlit = itemColour(1, 3);
+  hover(1, 3);  // "フルスクリーンモード"
+  EXPECT_EQ(platform::menuStripHighlight(1), 3);
+  EXPECT_EQ(itemColour(1, 3), 0xFF0078D7u) << "the row is lit";
+  EXPECT_NE(unlit, 0xFF0078D7u);
+  ASSERT_TRUE(platform::menuStripItemRect(5, 4, r)) << "its submenu opened on hover";
+  hover(5, 4);  // "Zoom"
+  EXPECT_EQ(platform::menuStripHighlight(5), 4);
+  EXPECT_EQ(platform::menuStripHighlight(1), 3) << "the way there stays lit";
+  hover(1, 1);  // back on the parent: "ウィンドウサイズ"
+  EXPECT_FALSE(platform::menuStripItemRect(5, 4, r));
+  EXPECT_TRUE(platform::menuStripItemRect(3, 0, r));
+  hover(3, 3);
+  pointAt(1000, 600);  // off the menus
+  EXPECT_EQ(platform::menuStripHighlight(3), -1);
+  EXPECT_TRUE(platform::menuStripOpen());
+  EXPECT_TRUE(mouseMessages().empty()) << "moves over open menus are not the game's";
+}
+
+// With a menu open the keys walk it: Down and Up move the light, Right opens a submenu on its first
+// row, Left closes it, Enter chooses; Escape closes one menu at a time. None of them is the game's.
+TEST_F(MenuStripTest, ArrowKeysAndEnterPickAScreenItem) {
+  frame();
+  click(0, 0);
+  struct Step {
+    SDL_Keycode key;
+    int menu, highlight;
+  };
+  const Step steps[] = {{SDLK_DOWN, 1, 0},  {SDLK_DOWN, 1, 1},  {SDLK_DOWN, 1, 2}, {SDLK_DOWN, 1, 3},
+                        {SDLK_UP, 1, 2},    {SDLK_DOWN, 1, 3},  {SDLK_RIGHT, 5, 0}, {SDLK_LEFT, 5, -1},
+                        {SDLK_RIGHT, 5, 0}, {SDLK_DOWN, 5, 1},  {SDLK_DOWN, 5, 2},  {SDLK_UP, 5, 1},
+                        {SDLK_DOWN, 5, 2}};
+  for (const Step& k : steps) {
+    key(k.key);
+    EXPECT_EQ(platform::menuStripHighlight(k.menu), k.highlight) << SDL_GetKeyName(k.key);
+  }
+  ASSERT_EQ(g_nFullMode, 3);
+  key(SDLK_RETURN);
+  drain();
+  EXPECT_EQ(g_nFullMode, 2) << "Enter chose \"Original\"";
+  EXPECT_FALSE(platform::menuStripOpen());
+  EXPECT_EQ(platform::getAsyncKeyState(VK_RETURN), 0);
+
+  click(0, 0);
+  key(SDLK_DOWN);
+  key(SDLK_RIGHT);  // "スクリーンモード"
+  EXPECT_EQ(platform::menuStripHighlight(2), 0);
+  key(SDLK_ESCAPE);
+  EXPECT_EQ(platform::menuStripHighlight(2), -1);
+  EXPECT_TRUE(platform::menuStripOpen());
+  key(SDLK_ESCAPE);
+  EXPECT_FALSE(platform::menuStripOpen());
+  EXPECT_EQ(platform::menuStripHighlight(0), 0) << "the bar keeps the keyboard";
+  key(SDLK_ESCAPE);
+  EXPECT_EQ(platform::menuStripHighlight(0), -1);
+  // Keys on an open menu never reach the game.
+  click(0, 0);
+  pushKey(SDLK_DOWN, true);
+  pushKey(SDLK_DOWN, false);
+  MSG m;
+  int keys = 0;
+  while (platform::peekMessage(m, true)) keys += m.message == WM_KEYDOWN || m.message == WM_KEYUP;
+  EXPECT_EQ(keys, 0);
+  EXPECT_EQ(platform::menuStripHighlight(1), 0);
+}
+
+// Alt pressed alone gives the bar in the strip the keyboard (Down opens its menu); the window menu
+// answers the letters its items mark, and its arrows and Enter.
+TEST_F(MenuStripTest, AltAndTheWindowMenusLettersWork) {
+  frame();
+  drain();
+  pushKey(SDLK_LALT, true, KMOD_LALT);
+  pushKey(SDLK_LALT, false, 0);
+  drain();
+  frame();
+  EXPECT_EQ(platform::menuStripHighlight(0), 0);
+  key(SDLK_DOWN);
+  EXPECT_TRUE(platform::menuStripOpen());
+  EXPECT_EQ(platform::menuStripHighlight(1), 0);
+  key(SDLK_ESCAPE);
+  key(SDLK_ESCAPE);
+  EXPECT_EQ(platform::menuStripHighlight(0), -1);
+
+  key(SDLK_SPACE, KMOD_LALT);
+  EXPECT_EQ(platform::menuStripHighlight(-1), 0) << "opened by the keyboard on its first item";
+  key(SDLK_UP);
+  key(SDLK_UP);  // "メニューバー表示", past the end
+  EXPECT_EQ(platform::menuStripHighlight(-1), 8);
+  key(SDLK_RETURN);
+  drain();
+  EXPECT_EQ(g_nWindowMenu, 0);
+  sendMessage(g_hWnd, WM_SYSCOMMAND, 1, 0);
+  drain();
+  key(SDLK_SPACE, KMOD_LALT);
+  key(SDLK_n);  // "最小化(N)"
+  drain();
+  EXPECT_TRUE(platform::isIconic(g_hWnd));
+  EXPECT_FALSE(platform::menuStripOpen());
+  platform::showWindow(g_hWnd, SW_RESTORE);
+  drain();
+}
+
+// Whatever the order of メニューバー表示 and メニューバー固定 (and the pointer at the top edge, and the
+// floating bar's "＋"), the bar ends in its strip or hidden: never left drawn over the picture.
+TEST_F(MenuStripTest, TheBarIsNeverLeftOverThePicture) {
+  g_nSystemActive = 3;
+  const char* sequences[] = {"LTPS", "LTS", "LTL", "STSS", "LTPSS", "LSTL"};
+  for (const char* sequence : sequences) {
+    SCOPED_TRACE(sequence);
+    for (const char* c = sequence; *c; ++c) {
+      if (*c == 'L') sendMessage(g_hWnd, WM_SYSCOMMAND, 2, 0);  // メニューバー固定
+      if (*c == 'S') sendMessage(g_hWnd, WM_SYSCOMMAND, 1, 0);  // メニューバー表示
+      if (*c == 'T') pointAt(640, platform::menuStripHeight(g_hWnd) + 5);
+      if (*c == 'P') click(0, 1);  // the floating bar's "＋"
+      drain();
+      frame();
+    }
+    pointAt(640, platform::menuStripHeight(g_hWnd) + 300);
+    drain();
+    frame();
+    const int strip = platform::menuStripHeight(g_hWnd);
+    platform::Rect bar;
+    if (strip == 0) {
+      EXPECT_FALSE(platform::menuStripItemRect(0, 0, bar)) << "no bar drawn over the picture";
+    } else {
+      int w = 0, h = 0;
+      const std::vector<uint32_t> shown = shownFrame(w, h);
+      ASSERT_EQ(size_t(w) * h, shown.size());
+      EXPECT_EQ(shown[size_t(strip + 10) * w + 640] | 0xFF000000u, kFill) << "the picture's top rows";
+    }
+    EXPECT_FALSE(platform::isWindowVisible(g_hWnd2));
+    EXPECT_EQ(g_nMenuBarShown, 0);
+    if (!g_nWindowMenu) sendMessage(g_hWnd, WM_SYSCOMMAND, 1, 0);
+    if (!g_nMenuLock1) sendMessage(g_hWnd, WM_SYSCOMMAND, 2, 0);
+    drain();
+  }
+}
+
 TEST_F(MenuStripTest, AClickOnAnOpenMenuIsNotTheGames) {
   frame();
   click(0, 0);
   ASSERT_TRUE(platform::menuStripOpen());
   drain();
+  // A click away from the menu closes it, and is the menu's.
   pushButton(SDL_BUTTON_LEFT, true, 600, 400);
   pushButton(SDL_BUTTON_LEFT, false, 600, 400);
   EXPECT_TRUE(mouseMessages().empty());
-  // A click away from the menu closes it.
-  s_mouse = ImVec2(600, 420);
-  s_down = true;
-  frame();
-  s_down = false;
   frame();
   ASSERT_FALSE(platform::menuStripOpen());
   drain();
@@ -594,6 +759,26 @@ TEST_F(MenuStripTest, TheWindowMenuTogglesTheMenuBarAndShowsItsChecks) {
 }
 
 // Hovering a button shows its help text below the cursor until the cursor leaves it.
+// × at the bar's right end frees the bar (＋ fixes it). A player could take it for the window's
+// close box, so it says what it does while the pointer is over it; 画面 has no tip.
+TEST_F(MenuStripTest, TheLockItemTellsWhatItDoesWhileThePointerIsOverIt) {
+  frame();
+  const int strip = platform::menuStripHeight(g_hWnd);
+  auto tipPixels = [&] {
+    int w = 0, h = 0;
+    const std::vector<uint32_t> shown = shownFrame(w, h);
+    int count = 0;
+    for (int y = strip; y < std::min(h, strip + 40); ++y)
+      for (int x = 0; x < w; ++x) count += (shown[size_t(y) * w + x] & 0xFFFFFFu) == 0xFFFFE1u;  // the tip's pale yellow
+    return count;
+  };
+  ASSERT_EQ(g_hMenu[0].items.back().id, 99);
+  hover(0, int(g_hMenu[0].items.size()) - 1);
+  EXPECT_GT(tipPixels(), 200) << "no tip under ×";
+  hover(0, 0);
+  EXPECT_EQ(tipPixels(), 0) << "a tip under 画面";
+}
+
 TEST_F(MenuStripTest, AButtonsToolTipShowsWhileTheCursorIsOverIt) {
   g_pfnGetSpriteHitView = [](int sprite, SpriteHitView& out) {
     out = SpriteHitView{};

@@ -2,6 +2,9 @@
 // scroll, the largest window, the frame ratio from the refresh rate, refused screen sizes.
 #include <cstring>
 
+#include "display/menu_bar.h"
+#include "platform/window/window_sdl.h"
+
 #include "display_fixture.h"
 
 namespace {
@@ -167,6 +170,62 @@ TEST_F(DisplayTest, FullScreenSwitchAndAspectSwitch) {
   applyScreenAspect(0);
   EXPECT_EQ(g_nBaseHeight, 720);
   EXPECT_EQ(g_nWindowHeight, 720);
+}
+
+// A window whose size changes stays on the work area of its monitor (a panel takes its bottom 40
+// rows here): a larger size from the menu, a window-manager resize and the 4:3 aspect each move it
+// back where it would run off; a plain move by the user is left alone.
+TEST_F(DisplayTest, AResizedWindowStaysOnTheWorkArea) {
+  platform::MonitorInfo m;
+  m.monitor = platform::Rect{0, 0, 1600, 1000};
+  m.work = platform::Rect{0, 0, 1600, 960};
+  m.refreshRate = 60;
+  m.primary = true;
+  platform::overrideMonitorForTest(m);
+  openScreen();
+  g_nWindowPos = 1;  // keep the position: nothing centres the window again
+  auto placeAt = [&](int x, int y) {
+    g_nClientLeft = x;
+    g_nClientTop = y;
+    applyScreenMode(1, 0, 0);
+    drain();
+  };
+  auto onWorkArea = [&] {
+    const platform::Rect r = platform::getWindowRect(g_hWnd);
+    EXPECT_GE(r.left, 0);
+    EXPECT_GE(r.top, 0);
+    EXPECT_LE(r.right, 1600);
+    EXPECT_LE(r.bottom, 960);
+    EXPECT_EQ(g_nClientLeft, r.left);
+    EXPECT_EQ(g_nClientTop, r.top);
+  };
+  placeAt(700, 500);
+  setWindowSizeIndex(5);  // 1280 x 720 from 700, 500
+  onWorkArea();
+  placeAt(900, 100);
+  SDL_SetWindowSize(platform::getSdlWindow(g_hWnd), 1209, 700);  // the desktop's resize
+  drain();
+  onWorkArea();
+  placeAt(100, 300);
+  g_bAspectSwitch = 1;
+  applyScreenAspect(1);
+  drain();
+  onWorkArea();
+  EXPECT_NEAR(double(g_nWindowWidth) / g_nWindowHeight, 4.0 / 3.0, 0.01);
+  applyScreenAspect(0);
+  drain();
+  // The user may still move it partly off.
+  SDL_Window* sdl = platform::getSdlWindow(g_hWnd);
+  SDL_SetWindowPosition(sdl, 1500, 900);
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.windowID = windowId();
+  e.window.event = SDL_WINDOWEVENT_MOVED;
+  e.window.data1 = 1500;
+  e.window.data2 = 900;
+  SDL_PushEvent(&e);
+  drain();
+  EXPECT_GT(platform::getWindowRect(g_hWnd).right, 1600);
 }
 
 TEST_F(DisplayTest, DesktopFitKeepsTheFirstEntrysAspect) {

@@ -139,7 +139,7 @@ TEST_F(StartupTest, FirstRunPreselectsTheLargestFittingSizeAndStarts) {
     std::vector<uint8_t> rgba;
     int w = 0, h = 0;
     ASSERT_TRUE(platform::readUiFrame(kitDialogHost(dialog), rgba, w, h));
-    EXPECT_EQ(w, 530);
+    EXPECT_EQ(w, 560) << "530, and the room the longest resolution labels need";
     EXPECT_EQ(h, 200);
     Image* image = createImage(w, h, 32);
     ASSERT_NE(image, nullptr);
@@ -259,6 +259,62 @@ TEST_F(StartupTest, FourToThreeRelabelsAndCarriesTheResolution) {
     EXPECT_EQ(labels[0], " 400x 300");
     EXPECT_EQ(labels[9], "1600x1200");
   }
+}
+
+// Each resolution label has the room it needs: a radio (6 pixels a character and 18) ends well
+// before the next one's circle and inside its group. After ４：３比率 on a desktop too small for the
+// carried-over 1440 x 1080, that radio is disabled and still shows it is the one chosen.
+TEST_F(StartupTest, ResolutionLabelsHaveRoomAndTheCarriedChoiceShowsItsMark) {
+  setMonitor(1600, 1000);
+  std::filesystem::create_directories(base + "save");  // not a first run
+  std::ofstream(g_szSettingPath.c_str()) << "x";
+  g_nResolution = 1920;
+  g_nScreenAspect = 0;
+  platform::setUiFrameCapture(true);
+  std::vector<uint32_t> marks;  // the colour at the circle's centre: the chosen radio, then another
+  addStep([](WindowHandle dialog) {
+    ControlWindow group = findControl(dialog, "スクリーン解像度");
+    ASSERT_NE(group, nullptr);
+    std::vector<ControlWindow> radios;
+    for (ControlWindow c : listKitControls(dialog))
+      if (c->kind == ControlKind::RadioButton && c->parent == group) radios.push_back(c);
+    ASSERT_EQ(radios.size(), 10u);
+    for (size_t i = 0; i < radios.size(); ++i) {
+      SCOPED_TRACE(radios[i]->text);
+      EXPECT_EQ(radios[i]->width, 6 * int(radios[i]->text.size()) + 18);
+      EXPECT_LE(radios[i]->x + radios[i]->width + 10, group->width);
+      if (i % 5 != 4) {
+        EXPECT_GE(radios[i + 1]->x - (radios[i]->x + radios[i]->width), 8);
+      }
+    }
+  });
+  addClick("４：３比率");
+  addStep([](WindowHandle) {});
+  addStep([&](WindowHandle dialog) {
+    ControlWindow chosen = nullptr, other = nullptr;
+    for (ControlWindow c : listKitControls(dialog)) {
+      if (c->kind != ControlKind::RadioButton || !c->parent || c->parent->text != "スクリーン解像度") continue;
+      if (c->checked) chosen = c;
+      else if (!c->enabled) other = c;
+    }
+    ASSERT_NE(chosen, nullptr);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(chosen->text, "1440x1080");
+    EXPECT_FALSE(chosen->enabled) << "1440 x 1080 does not fit a 1600 x 1000 desktop";
+    std::vector<uint8_t> rgba;
+    int w = 0, h = 0;
+    ASSERT_TRUE(platform::readUiFrame(kitDialogHost(dialog), rgba, w, h));
+    for (ControlWindow c : {chosen, other}) {
+      const int x = c->x + c->parent->x + 7, y = c->y + c->parent->y + 7;  // the circle's centre
+      const uint8_t* p = &rgba[(size_t(y) * w + x) * 4];
+      marks.push_back(uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]);
+    }
+  });
+  addClick("起動");
+  ASSERT_EQ(setupScreen(1280, 720, 1920, 1), 1);
+  ASSERT_EQ(marks.size(), 2u);
+  auto brightness = [](uint32_t c) { return int(c >> 16) + int((c >> 8) & 0xFF) + int(c & 0xFF); };
+  EXPECT_LT(brightness(marks[0]) + 150, brightness(marks[1])) << std::hex << marks[0] << " " << marks[1];
 }
 
 TEST_F(StartupTest, DetailButtonStartsTheSettingsToolAndEnds) {

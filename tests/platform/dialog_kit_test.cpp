@@ -3,13 +3,16 @@
 #include <imgui.h>
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/ui/dialog_kit.h"
 #include "platform/ui/ui_host.h"
 #include "platform/window/message_pump.h"
 #include "platform/window/window.h"
+#include "platform/window/window_sdl.h"
 
 namespace {
 
@@ -415,6 +418,70 @@ TEST_F(KitTest, LeftTextCheckBoxesComboAndTrackbarHelp) {
 }
 
 namespace {
+
+// The controls follow the window's own mouse events, as many as came between two frames: a press
+// and a release taken in one batch are still a click (two of them two clicks), and a trackbar's
+// thumb follows a drag while the button is held.
+TEST_F(KitTest, TheWindowsMouseEventsWorkTheControlsWithNoneLost) {
+  setUiInputHook(nullptr);
+  static int clicks = 0;
+  clicks = 0;
+  PushButton button;
+  createPushButton(button, dialog, nullptr, "OK", 100, 100, 80, 20);
+  setPushButtonHandler(button, [](int) { ++clicks; }, 0);
+  RecordingTrackbar bar;
+  int value = 0;
+  bar.value = &value;
+  createTrackbar(bar, dialog, nullptr, 10, 200, 200, 0, 100);
+  const uint32_t id = SDL_GetWindowID(getSdlWindow(dialog));
+  auto push = [&](uint32_t type, int x, int y) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+      e.motion.windowID = id;
+      e.motion.x = x;
+      e.motion.y = y;
+    } else {
+      e.button.windowID = id;
+      e.button.button = SDL_BUTTON_LEFT;
+      e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+      e.button.x = x;
+      e.button.y = y;
+    }
+    SDL_PushEvent(&e);
+  };
+  // The loop of a tool: all waiting messages, then the frames the dialog still needs.
+  auto settle = [&] {
+    for (int i = 0; i < 50 && (i < 3 || uiNeedsRedraw(kitDialogHost(dialog))); ++i) pumpKitDialogs();
+  };
+  settle();
+  struct Step {
+    std::vector<std::tuple<uint32_t, int, int>> events;  // pushed together, before one pass
+    int clicks;
+    int minValue, maxValue;
+  };
+  const Step steps[] = {
+      {{{SDL_MOUSEMOTION, 140, 110}, {SDL_MOUSEBUTTONDOWN, 140, 110}, {SDL_MOUSEBUTTONUP, 140, 110}}, 1, 0, 0},
+      {{{SDL_MOUSEBUTTONDOWN, 140, 110},
+        {SDL_MOUSEBUTTONUP, 140, 110},
+        {SDL_MOUSEBUTTONDOWN, 141, 111},
+        {SDL_MOUSEBUTTONUP, 141, 111}},
+       3, 0, 0},
+      // Press on the thumb at the left end and drag half-way: the value follows before the release.
+      {{{SDL_MOUSEMOTION, 14, 207}, {SDL_MOUSEBUTTONDOWN, 14, 207}, {SDL_MOUSEMOTION, 60, 207}, {SDL_MOUSEMOTION, 110, 207}},
+       3, 40, 60},
+      {{{SDL_MOUSEMOTION, 160, 207}}, 3, 65, 85},
+      {{{SDL_MOUSEBUTTONUP, 160, 207}, {SDL_MOUSEMOTION, 20, 207}}, 3, 65, 85},
+  };
+  for (size_t k = 0; k < std::size(steps); ++k) {
+    SCOPED_TRACE(k);
+    for (const auto& [type, x, y] : steps[k].events) push(type, x, y);
+    settle();
+    EXPECT_EQ(clicks, steps[k].clicks);
+    EXPECT_GE(value, steps[k].minValue);
+    EXPECT_LE(value, steps[k].maxValue);
+  }
+}
 
 TEST(ToolWindow, OpensWithTheKitAndNamesTheStepThatFailed) {
   ASSERT_TRUE(initVideo());

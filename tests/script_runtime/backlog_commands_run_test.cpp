@@ -170,6 +170,24 @@ TEST_F(BacklogCommands, TheRingKeeps200PagesAndReadsAnyCountBackModulo200) {
   EXPECT_EQ(g_nBacklogPos, (2 + 205) % 200);
 }
 
+TEST(BacklogPages, AnyCountBackFindsItsPageEvenAtTheIntLimits) {
+  const struct {
+    int pos, back, page;
+  } cases[] = {
+      {2, 0, 2}, {2, 402, 0}, {2, -1, 3}, {0, 1, 199},
+      {2, INT_MIN, 50},    // 2 + 2^31: past INT_MAX in 32 bits
+      {199, INT_MIN, 47},  // 199 + 2^31
+      {0, INT_MAX, 153},   // -(2^31 - 1)
+      {199, -INT_MAX, 46}, // 199 + 2^31 - 1
+  };
+  const int saved = g_nBacklogPos;
+  for (const auto& c : cases) {
+    g_nBacklogPos = c.pos;
+    EXPECT_EQ(backlogPageBack(c.back), c.page) << c.pos << " - " << c.back;
+  }
+  g_nBacklogPos = saved;
+}
+
 TEST_F(BacklogCommands, SetLogWritesThePageWholeAndItsReturnPoint) {
   const std::string longText(1500, 'x');
   std::string tag;

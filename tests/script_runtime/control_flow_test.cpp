@@ -90,6 +90,29 @@ TEST(ControlFlow, Loops) {
   });
 }
 
+// A loop keeps its variable's name, not its storage: erasing a named variable inside the body must
+// end the loop with a report (the sanitizer build catches any use of the freed variable).
+TEST(ControlFlow, LoopOverAnErasedVariable) {
+  runCases({
+      {"erased before next", one("int k\nfor %k, 1, 3\nvariableErase %k\ncal %1 += 1\nnext\ncal %2 = 1\n"),
+       {{1, 1}, {2, 1}}, {}, {"for の変数 k が存在しません\r\nscript/0.txt[5] next"}},
+      {"erased before continue in a later pass",
+       one("int k\nfor %k, 1, 5\nif (%k == 2) variableErase %k\nif (%1 == 1) continue\ncal %1 += 1\nnext\ncal %2 = 1\n"),
+       {{1, 1}, {2, 1}}, {}, {"for の変数 k が存在しません\r\nscript/0.txt[4] continue"}},
+      {"erased before continue in the first pass skips to after next",
+       one("int k\nfor %k, 1, 5\nvariableErase %k\ncontinue\nfor %3, 1, 2\ncal %4 += 1\nnext\nnext\ncal %2 = 1\n"),
+       {{2, 1}, {4, 0}}, {}, {"for の変数 k が存在しません\r\nscript/0.txt[4] continue"}},
+      {"declared again in the body: the loop goes on with the new variable",
+       one("int k\nfor %k, 1, 3\nif (%k == 1) variableErase %k\nif (%1 == 0) int k = 2\ncal %1 += 1\nnext\n"
+           "cal %2 = %k\n"),
+       {{1, 2}, {2, 4}}, {}, {}},
+      {"through a string naming it", one("int k\nstring v = 'k'\nfor %$v, 1, 3\ncal %1 += %k\nnext\n"),
+       {{1, 6}}, {}, {}},
+      {"numbered through another variable", one("cal %9 = 4\nfor %%9, 1, 3\ncal %9 = 5\nnext\n"),
+       {{4, 4}, {5, 0}, {9, 5}}, {}, {}},
+  });
+}
+
 TEST(ControlFlow, DefsubAndParameters) {
   runCases({
       {"defsub call with parameters",

@@ -1,7 +1,7 @@
-// Squirrel inside the engine: loadSqu from the own script, from Squirrel and from Lua, the VM's end
-// after errors and `end`, words bound with funcSqu, the script variables, the Squirrel binding's
-// conversions, the registered root table, the print buffer, the error report's Squirrel position
-// and the registration exports a plug-in uses.
+// Squirrel inside the engine, what only Squirrel has (embedding_test.cpp runs what Lua and Squirrel
+// share): files across the two languages, bound words and their floats, a failed call keeping the
+// VM, the native level of the error position, the Shift-JIS literals, the print buffer, the
+// Squirrel binding's conversions and the registration exports a plug-in uses.
 #include <gtest/gtest.h>
 
 #include <squirrel.h>
@@ -53,82 +53,6 @@ class SquirrelGame : public testing::Test {
 
 }  // namespace
 
-TEST_F(SquirrelGame, SecondFileSeesTheFirstsGlobalsAndCommandsAreRegisteredOnce) {
-  ScriptRunResult r = play("loadSqu 'sq/a.nut'\nloadSqu 'sq/b.nut'\nprint ' own'\n",
-                           {{"sq/a.nut", "x <- 41;\nfunction twice(v) { return v * 2; }\ngetGameName <- null;\n"},
-                            {"sq/b.nut", "print((twice(x) + 1) + \" \" + (getGameName == null));"}});
-  EXPECT_TRUE(r.boxes.empty()) << r.boxes.front();
-  EXPECT_EQ(r.output, "83 true own");
-  EXPECT_EQ(g_scriptBinding.vmKind, 1) << "the own script's binding is back";
-  EXPECT_EQ(g_pCurrentVM, nullptr);
-}
-
-TEST_F(SquirrelGame, CommandsReturnOneValueAndSeveralResultsAsOneArray) {
-  ScriptRunResult r = play(
-      "loadSqu 'sq/a.nut'\n",
-      {{"sq/a.nut",
-        "print(setEffectSkip(3) + \" \" + getEffectSkip() + \" \" + typeof getGameName() + \" \");\n"
-        "local t = getLocalTime();\n"
-        "print(typeof t + t.len() + typeof t[0] + \" \" + (t[1] >= 1 && t[1] <= 12) + \" \");\n"
-        "local parts = split(\"a,b,c\", \",\");\n"
-        "print(parts.len() + parts[2] + \" \" + match(\"abc\", \"b\")[0] + \" \" + (match(\"abc\", \"z\") == null) + \" \");\n"
-        "print((setEffectSkip() == getroottable()) + \" \" + typeof getWeek(2024, 1, 1));\n"}});
-  EXPECT_TRUE(r.boxes.empty()) << r.boxes.front();
-  // A command without results returns its last argument, or the root table when it has none.
-  EXPECT_EQ(r.output, "3 3 string array6integer true 3c 1 true true integer");
-}
-
-TEST_F(SquirrelGame, SyntaxErrorShowsOneBoxRunsNothingAndTheNextLoadStartsAFreshVM) {
-  ScriptRunResult r = play("loadSqu 'sq/a.nut'\nloadSqu 'sq/bad.nut'\nloadSqu 'sq/b.nut'\nprint ' on'\n",
-                           {{"sq/a.nut", "kept <- \"old\";\n"},
-                            {"sq/bad.nut", "print(\"ran\");\nlocal x = = 1;\n"},
-                            {"sq/b.nut", "print((\"kept\" in getroottable()) + \"\" + getEffectSkip());"}});
-  ASSERT_EQ(r.boxes.size(), 1u);
-  const std::string& box = r.boxes[0];
-  EXPECT_EQ(box.rfind("sq/bad.nut を読み込めませんでした\n", 0), 0u) << box;
-  EXPECT_TRUE(contains(box, "sq/bad.nut line = (2)")) << "the compiler's own report: " << box;
-  EXPECT_TRUE(contains(box, "script/0.txt[2] loadSqu")) << box;
-  EXPECT_EQ(r.output.find("ran"), std::string::npos) << "no part of the file runs";
-  EXPECT_TRUE(contains(r.output, "false0 on")) << "a fresh VM with the commands registered again: " << r.output;
-  EXPECT_EQ(g_scriptBinding.vmKind, 1);
-  EXPECT_NE(g_pSquirrelVM, nullptr);
-}
-
-TEST_F(SquirrelGame, RunTimeErrorEndsTheVMAndRestoresTheBinding) {
-  ScriptRunResult r = play("loadSqu 'sq/bad.nut'\nprint ' on'\n",
-                           {{"sq/bad.nut", "function f() {\n  return null + 1;\n}\nprint(\"before \");\nf();\n"}});
-  ASSERT_EQ(r.boxes.size(), 1u);
-  const std::string& box = r.boxes[0];
-  EXPECT_TRUE(contains(box, "sq/bad.nut を実行出来ませんでした\n")) << box;
-  EXPECT_TRUE(contains(box, "AN ERROR HAS OCCURRED [arith op + on between 'null' and 'integer']")) << box;
-  EXPECT_EQ(r.output.rfind("before ", 0), 0u);
-  EXPECT_TRUE(contains(r.output, " on"));
-  EXPECT_EQ(g_pSquirrelVM, nullptr) << "the closed VM's handle is cleared";
-  EXPECT_EQ(g_scriptBinding.vmKind, 1);
-}
-
-TEST_F(SquirrelGame, NestedFailureClosesTheVMOnlyAfterTheOuterFileReturns) {
-  ScriptRunResult r = play("loadSqu 'sq/outer.nut'\nloadSqu 'sq/check.nut'\n",
-                           {{"sq/outer.nut", "x <- 1;\nloadSqu(\"sq/bad.nut\");\nx = x + 1;\nprint(\"outer \" + x + \" \");\n"},
-                            {"sq/bad.nut", "local y = nothing + 1;\n"},
-                            {"sq/check.nut", "print(\"\" + (\"x\" in getroottable()));\n"}});
-  ASSERT_EQ(r.boxes.size(), 1u);
-  // Reported from Squirrel: the running command and the outer file's position.
-  EXPECT_EQ(r.boxes[0].rfind("loadSqu sq/bad.nut を実行出来ませんでした\n", 0), 0u) << r.boxes[0];
-  EXPECT_TRUE(contains(r.boxes[0], "\n\tsq/outer.nut:2: main")) << r.boxes[0];
-  EXPECT_TRUE(contains(r.output, "outer 2 false")) << r.output;
-}
-
-TEST_F(SquirrelGame, NestedLoadKeepsTheSquirrelBindingAndEveryRunLeavesTheStackAsItWas) {
-  ScriptRunResult r = play("loadSqu 'sq/outer.nut'\nprint ' ', %0\n",
-                           {{"sq/outer.nut", "loadSqu(\"sq/inner.nut\");\nprint(inner() + \" \" + getEffectSkip());\n"},
-                            {"sq/inner.nut", "function inner() { return \"in\"; }\nsetEffectSkip(1);\n"}});
-  EXPECT_TRUE(r.boxes.empty()) << r.boxes.front();
-  EXPECT_EQ(r.output, "in 1 0");
-  ASSERT_NE(g_pSquirrelVM, nullptr);
-  EXPECT_EQ(sq_gettop(g_pSquirrelVM), 0) << "the compiled closures are popped";
-}
-
 TEST_F(SquirrelGame, CrossLanguageFilesRunUnderTheirOwnBindingAndHandItBack) {
   ScriptRunResult r = play("loadLua 'lua/a.lua'\nprint ' ', %0\n",
                            {{"lua/a.lua", "loadSqu('sq/b.nut')\nprint(' lua ', getEffectSkip(), ' ', getScriptInteger(0))\n"},
@@ -139,36 +63,16 @@ TEST_F(SquirrelGame, CrossLanguageFilesRunUnderTheirOwnBindingAndHandItBack) {
   EXPECT_EQ(g_scriptBinding.vmKind, 1);
 }
 
-TEST_F(SquirrelGame, EndInsideSquirrelEndsTheRunAndTheVM) {
-  ScriptRunResult r = play("loadSqu 'sq/a.nut'\nprint 'not reached'\n",
-                           {{"sq/a.nut", "::end();\nprint(\"rest of the file\");\n"}});
-  EXPECT_TRUE(r.boxes.empty());
-  EXPECT_EQ(r.output, "rest of the file");
-  EXPECT_EQ(g_pSquirrelVM, nullptr);
-}
-
-TEST_F(SquirrelGame, BoundWordsPassArgumentsAsFloatsAndStoreResults) {
-  ScriptRunResult r = play(
-      "loadSqu 'sq/f.nut'\n"
-      "funcSqu add, 1\nfuncSqu args, 0\nfuncSqu greet, 2\nfuncSqu same, 1\n"
-      "add 3, 4, %5\n"
-      "cal %6 = 9\nargs 3, 'x', %6\n"
-      "greet 'ア', $1\n"
-      "same 16777217, %8\n"
-      "print %5, ' ', $1\n",
-      {{"sq/f.nut",
-        "function add(...) { setScriptInteger(7, vargv.len()); return vargv[0] + vargv[1]; }\n"
-        "function args(...) { local s = \"\"; foreach (v in vargv) s += typeof v + \",\"; setScriptString(2, s); }\n"
-        "function greet(n) { return \"hi \" + n; }\n"
-        "function same(n) { return n.tointeger(); }\n"}});
+// Bound words receive their numbers as Squirrel floats (what both languages share: embedding_test.cpp).
+TEST_F(SquirrelGame, BoundWordsReceiveNumbersAsFloats) {
+  ScriptRunResult r = play("loadSqu 'sq/f.nut'\nfuncSqu args, 0\nfuncSqu same, 1\ncal %6 = 9\nargs 3, 'x', %6\n"
+                           "same 16777217, %8\n",
+                           {{"sq/f.nut",
+                             "function args(...) { local s = \"\"; foreach (v in vargv) s += typeof v + \",\"; setScriptString(2, s); }\n"
+                             "function same(n) { return n.tointeger(); }\n"}});
   EXPECT_TRUE(r.boxes.empty()) << r.boxes.front();
-  EXPECT_EQ(g_aIntVar[5], 7);
-  EXPECT_EQ(g_aIntVar[7], 2) << "kind 1 passes the two values, not the result place";
-  EXPECT_EQ(g_aStringVar[2], "float,string,float,") << "kind 0 passes every argument, numbers as floats";
-  EXPECT_EQ(g_aStringVar[1], "hi ア");
+  EXPECT_EQ(g_aStringVar[2], "float,string,float,");
   EXPECT_EQ(g_aIntVar[8], 16777216) << "a 32-bit float has no 16777217";
-  EXPECT_EQ(g_scriptBinding.vmKind, 1);
-  EXPECT_EQ(sq_gettop(g_pSquirrelVM), 0);
 }
 
 // Every way out of a bound call leaves the VM's stack as it found it, and a failed call keeps the VM.
@@ -178,11 +82,8 @@ TEST_F(SquirrelGame, BoundWordFaultsAreReportedWithThePrintedTextAndKeepTheVM) {
     const char* report;
   } cases[] = {
       {"funcSqu missing, 0\nmissing 1\n", "sq_get\n"},
-      {"funcSqu f, 0\nf 1, , 2\n", "引数の型が不正です"},
       {"funcSqu boom, 1\nboom 2, %1\n", "sq_call\n\nAN ERROR HAS OCCURRED [the index 'nothing' does not exist]"},
       {"funcSqu s, 2\ns $3\n", "戻り値が文字列ではありません"},
-      {"funcSqu f, 1\nf 1, $0\n", "数値変数が不正です"},
-      {"funcSqu f, 2\nf 1, %0\n", "文字列変数が不正です"},
   };
   ScriptRunResult first = play("loadSqu 'sq/f.nut'\n", {{"sq/f.nut",
                                                         "function f(...) { return 1; }\n"
@@ -220,30 +121,13 @@ TEST_F(SquirrelGame, BoundWordsNeverReachAnEndedVM) {
   EXPECT_EQ(g_aIntVar[2], 0);
 }
 
-TEST_F(SquirrelGame, ScriptVariablesFromSquirrel) {
-  ScriptRunResult r = play(
-      "int named = 4\nloadSqu 'sq/v.nut'\nprint ' ', %3, ' ', %late, ' ', $late, ' ', %other\n",
-      {{"sq/v.nut",
-        "function s(v) { return v == null ? \"null\" : v.tostring(); }\n"
-        "print(s(setScriptInteger(3, 42)) + \" \" + s(getScriptInteger(\"named\")) + \" \" + s(getScriptInteger(\"late\")) + \" \");\n"
-        "print(s(setScriptInteger(\"late\", 1)) + \" \");\n"
-        "newScriptInteger(\"late=7, other\");\nnewScriptString(\"late\");\n"
-        "print(s(getScriptInteger(\"late\")) + \" \" + s(setScriptInteger(\"late\", 8)) + \" \" + s(setScriptString(\"late\", \"xy\")) + \" \");\n"
-        "print(s(getScriptInteger(256)) + \" \" + s(getScriptString(300)) + \" \");\n"
-        "print(s(setScriptInteger(3.0, 9)) + \" \" + s(getScriptInteger(3)));\n"}});
-  EXPECT_TRUE(r.boxes.empty()) << r.boxes.front();
-  // A float key names no variable: nothing is set and the call returns its last argument.
-  EXPECT_EQ(r.output, "42 4 null null 7 8 xy null null 9 42 42 8 xy 0");
-}
-
-// The levels below the reporting command, sources relative to the program folder; a native level
-// (the array's map calling back into the script) shows its line -1 unsigned.
+// A native level between the reporting command and the script (the array's map calling back into
+// it) shows its line -1 unsigned.
 TEST_F(SquirrelGame, CommandErrorFromSquirrelCarriesTheCallLevelsRelativeToTheProgramFolder) {
   struct Case {
     const char* script;
     const char* report;
   } cases[] = {
-      {"function f() {\n  error(\"bad\");\n}\nf();\n", "error bad\n\tsq/e.nut:2: f\n\tsq/e.nut:4: main"},
       {"function each(v) {\n  error(\"bad\");\n  return v;\n}\n[1].map(each);\n",
        "error bad\n\tsq/e.nut:2: each\n\tNATIVE:4294967295: map\n\tsq/e.nut:5: main"},
   };
@@ -291,7 +175,9 @@ TEST_F(SquirrelGame, LiteralsKeepDoubleByteCharactersWhole) {
   EXPECT_TRUE(contains(r.boxes[0], "unfinished string")) << r.boxes[0];
 }
 
-TEST_F(SquirrelGame, RootTableOfAFreshVMAndThePlugInExport) {
+// The standard libraries of a fresh VM (the engine's function lists: embedding_test.cpp) and the
+// export through which plug-ins reach the VM.
+TEST_F(SquirrelGame, LibrariesOfAFreshVMAndThePlugInExport) {
   HSQUIRRELVM seen = reinterpret_cast<HSQUIRRELVM>(1);
   EXPECT_EQ(getVMSquirrel(&seen), &seen);
   EXPECT_EQ(seen, nullptr);
@@ -299,29 +185,14 @@ TEST_F(SquirrelGame, RootTableOfAFreshVMAndThePlugInExport) {
 
   HSQUIRRELVM v = createSquirrelVM();
   ASSERT_NE(v, nullptr);
-  registerSquirrelCommands(v);
   EXPECT_EQ(sq_gettop(v), 0);
-  auto rootType = [v](const char* name) {
+  // The standard libraries: io, blob, math, system and string.
+  for (const char* name : {"file", "dofile", "blob", "sqrt", "getenv", "format", "regexp"}) {
     sq_pushroottable(v);
     sq_pushstring(v, name, -1);
-    SQObjectType type = OT_NULL;
-    if (SQ_SUCCEEDED(sq_rawget(v, -2))) type = sq_gettype(v, -1);
+    EXPECT_TRUE(SQ_SUCCEEDED(sq_rawget(v, -2))) << name;
     sq_settop(v, 0);
-    return type;
-  };
-  size_t count = 0;
-  const CommandEntry* table = commandTable(&count);
-  for (size_t i = 0; i < count; ++i)
-    EXPECT_EQ(rootType(table[i].name), table[i].squirrelEntry ? OT_NATIVECLOSURE : OT_NULL) << table[i].name;
-  const SquirrelSystemFunction* system = squirrelSystemFunctions(&count);
-  ASSERT_EQ(count, 34u);
-  EXPECT_STREQ(system[0].name, "console");
-  EXPECT_STREQ(system[22].name, "match");
-  EXPECT_STREQ(system[33].name, "SetRenderTarget2");
-  for (size_t i = 0; i < count; ++i) EXPECT_EQ(rootType(system[i].name), OT_NATIVECLOSURE) << system[i].name;
-  // The standard libraries: io, blob, math, system and string.
-  for (const char* name : {"file", "dofile", "blob", "sqrt", "getenv", "format", "regexp"})
-    EXPECT_NE(rootType(name), OT_NULL) << name;
+  }
   sq_close(v);
 
   ScriptRunResult r = play("loadSqu 'sq/a.nut'\n", {{"sq/a.nut", "x <- 1;\n"}});
@@ -376,7 +247,7 @@ TEST(SquirrelBinding, ArgumentsConvertAndSeveralResultsGatherInOneArray) {
   EXPECT_EQ(g_nNumberType, int(OT_INTEGER));
   EXPECT_EQ(g_scriptBinding.stringType, int(OT_STRING));
   EXPECT_EQ(g_pCurrentVM, v);
-  sq_newclosure(v, squirrelEntry<probeBody>, 0);
+  sq_newclosure(v, squirrelEntry<probeBody, 13>, 0);
   sq_pushroottable(v);
   sq_pushfloat(v, 2.9f);
   sq_pushfloat(v, -2.9f);

@@ -195,6 +195,21 @@ TEST_F(SlotTest, AScreenSizeChangeMarksEveryGroupMemberInBothBuffers) {
   for (int n : {40, 42}) EXPECT_EQ(front(n)->dirty + back(n)->dirty, 0) << n;
 }
 
+// A new screen shape (the aspect switch) needs every sprite's matrices made again, in both buffers:
+// matrices made for 16:9 would stretch the picture of a 4:3 screen.
+TEST_F(SlotTest, AnAspectChangeMarksEverySpriteInBothBuffers) {
+  writePicture("a.png", 4, 4, 0xFF445566u);
+  for (int n : {0, 7, 500, 999}) ASSERT_EQ(sp(n, "a.png"), 1);
+  commitSprite();
+  for (int n : {0, 7, 500, 999}) front(n)->dirty = back(n)->dirty = 0;
+  markAllSpritesDirty();
+  for (int n : {0, 7, 500, 999}) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(front(n)->dirty, 1);
+    EXPECT_EQ(back(n)->dirty, 1);
+  }
+}
+
 TEST_F(SlotTest, EffectsSetBeforeALoadApplyToEveryLaterImage) {
   writePicture("a.png", 4, 4, 0xFF102030u);
   slot(4).negative = 1;

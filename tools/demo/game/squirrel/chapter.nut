@@ -5,6 +5,8 @@ print("Squirrel から " + getGameName() + " を動かしています。 ");
 // Several results come back as one array.
 local now = getLocalTime();
 print(format("今日は %d年%d月%d日。 ", now[0], now[1], now[2]));
+local cursor = getCursorPos();
+print(format("カーソルは %d, %d にあります。 ", cursor[0], cursor[1]));
 
 // A character walks in from the right while a chime sounds (once the sound scene has made the sound
 // device), then fades away.

@@ -56,6 +56,27 @@ std::vector<char*> pointers(const std::vector<std::string>& texts) {
   return out;
 }
 
+// Where a failing test leaves its pictures: player-shots/ of the working folder, named by the test
+// and a tag.
+std::string shotPath(const std::string& tag) {
+  const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+  std::filesystem::create_directories("player-shots");
+  return std::string("player-shots/") + (info ? std::string(info->test_suite_name()) + "." + info->name() : "run") +
+         "-" + tag + ".png";
+}
+
+// A PNG file's bytes as a picture; empty when they are not one.
+Shot shotOfPng(const std::string& png) {
+  Shot shot;
+  Image* image = png.empty() ? nullptr : loadPngImage(png.data(), int(png.size()));
+  if (!image) return shot;
+  shot.width = image->width;
+  shot.height = image->height;
+  shot.pixels.assign(image->pixels, image->pixels + size_t(image->width) * image->height);
+  freeImage(&image);
+  return shot;
+}
+
 // Ends a child we started: asked first, killed when it does not go.
 void stopChild(pid_t pid) {
   if (pid <= 0) return;
@@ -313,20 +334,12 @@ bool XSession::geometry(unsigned long window, int& x, int& y, int& width, int& h
 }
 
 Shot XSession::screen() const {
-  Shot shot;
   const ProcessResult r = runProcess(findOnPath("import"), {"-window", "root", "-depth", "8", "png:-"}, kPatience, &env_);
-  if (r.exitCode != 0 || r.output.empty()) return shot;
-  Image* image = loadPngImage(r.output.data(), int(r.output.size()));
-  if (!image) return shot;
-  shot.width = image->width;
-  shot.height = image->height;
-  shot.pixels.assign(image->pixels, image->pixels + size_t(image->width) * image->height);
-  freeImage(&image);
-  return shot;
+  return r.exitCode == 0 ? shotOfPng(r.output) : Shot{};
 }
 
 GameScreen::GameScreen(const XSession& x, unsigned long window, int gameWidth, int gameHeight)
-    : x_(x), window_(window), gameWidth_(gameWidth), gameHeight_(gameHeight) {
+    : x_(x), gameWidth_(gameWidth), gameHeight_(gameHeight) {
   int wx = 0, wy = 0, w = 0, h = 0;
   if (!window || !x_.geometry(window, wx, wy, w, h) || w <= 0) return;
   // The picture fills the window's width; a menu strip above it takes the rest of the height.
@@ -383,24 +396,8 @@ bool GameScreen::waitForPicture(const std::function<bool(const Shot&)>& test, Sh
   }
 }
 
-std::string shotPath(const std::string& tag) {
-  const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-  std::filesystem::create_directories("player-shots");
-  return std::string("player-shots/") + (info ? std::string(info->test_suite_name()) + "." + info->name() : "run") +
-         "-" + tag + ".png";
-}
 
-Shot loadPicture(const std::string& path) {
-  Shot shot;
-  const std::string png = TempDir::read(path);
-  Image* image = png.empty() ? nullptr : loadPngImage(png.data(), int(png.size()));
-  if (!image) return shot;
-  shot.width = image->width;
-  shot.height = image->height;
-  shot.pixels.assign(image->pixels, image->pixels + size_t(image->width) * image->height);
-  freeImage(&image);
-  return shot;
-}
+Shot loadPicture(const std::string& path) { return shotOfPng(TempDir::read(path)); }
 
 DemoGame::DemoGame() {
   if (!display_.ok()) {

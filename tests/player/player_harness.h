@@ -93,7 +93,7 @@ Shot loadPicture(const std::string& path);
 class XSession {
  public:
   explicit XSession(const VirtualDisplay& display) : env_(display.environment()) {}
-  // Runs xdotool with the arguments; its standard output, or nothing when it failed.
+  // Runs xdotool with the arguments: whether it succeeded, its standard output into out.
   bool xdotool(const std::vector<std::string>& args, std::string* out = nullptr) const;
   // The visible windows whose name matches the extended regular expression (UTF-8).
   std::vector<unsigned long> windows(const std::string& nameRegex) const;
@@ -123,19 +123,16 @@ class GameScreen {
   Shot shot() const;
   // Reads the picture until the test holds; the last picture read is left in last.
   bool waitForPicture(const std::function<bool(const Shot&)>& test, Shot& last, int timeoutMs = kPatience) const;
+
+ private:
   // Screen coordinates of a game point.
   void toScreen(int x, int y, int& sx, int& sy) const;
 
- private:
   const XSession& x_;
-  unsigned long window_;
   int gameWidth_, gameHeight_;
   int left_ = 0, top_ = 0;
   double scale_ = 0;
 };
-
-// Where a failing test leaves its pictures (the test's name and a tag).
-std::string shotPath(const std::string& tag);
 
 // The bundled demo as a player starts it: a display of its own, a fresh game folder with the
 // programs, the game started and its window found. Its scripts print "<name>" when a screen starts

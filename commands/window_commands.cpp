@@ -13,6 +13,7 @@
 #include "display/screen_modes.h"
 #include "display/startup_dialogs.h"
 #include "platform/os/clock.h"
+#include "platform/window/window.h"
 #include "script_runtime/program_entry.h"
 #include "script_runtime/script_state.h"
 
@@ -25,7 +26,12 @@ void bodySetWindowText(ScriptContext c) {
     return;
   }
   std::snprintf(g_szClassName, sizeof g_szClassName, "%s", text);
-  if (!createMainWindow()) g_bEndScript = 1;
+  if (!createMainWindow()) {
+    // Another copy of the game ends this one without a word; no display to open a window on is a
+    // failed start.
+    if (!platform::videoStarted()) g_nExitCode = 1;
+    g_bEndScript = 1;
+  }
 }
 
 void bodyScreen(ScriptContext c) {

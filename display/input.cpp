@@ -280,11 +280,32 @@ int getPushKey(int virtualKey) {
   return static_cast<int16_t>(getAsyncKeyState(virtualKey)) >> 8;
 }
 
+bool isPlayerInput(const MSG& m) {
+  switch (m.message) {
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+    case WM_MOUSEWHEEL:
+      return true;
+    default:
+      return false;
+  }
+}
+
 int pumpMessage(MSG* msg) {
   MSG local;
   MSG* m = msg ? msg : &local;
   updateFindDialog();
-  if (!peekMessage(*m, true)) return 1;
+  // A wait between two event reads must not eat the player's input: the event wait reports it.
+  if (!takeMessageExcept(*m, isPlayerInput)) return 1;
   if (m->message == WM_QUIT) return 0;
   translateMessage(*m);
   dispatchMessage(*m);

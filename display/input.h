@@ -42,8 +42,11 @@ void getDisplayPos(int* x, int* y);
 void setCursorPos(int x, int y, int speed, int fromGame);
 // -128 while the key is held, else 0.
 int getPushKey(int virtualKey);
-// Handles at most one pending message; 0 when it was WM_QUIT.
+// Handles at most one pending message, passing over keys, mouse buttons and the wheel (they stay
+// queued for the event wait); 0 when it was WM_QUIT.
 int pumpMessage(MSG* msg);
+// Keys, mouse buttons and the wheel: the messages the event wait turns into events.
+bool isPlayerInput(const MSG& m);
 // The button the arrow key's direction (1 up, 2 down, 4 left, 8 right) selects; -1 none.
 int selectButtonByDirection(int direction);
 // setCursor command and CursorFile setting: .cur/.ani, or any picture; "" restores the arrow.

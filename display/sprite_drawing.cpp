@@ -333,6 +333,9 @@ void drawScene(int newScene, Surface** target) {
     }
     if (target && *target) d->setRenderTarget(0, *target);
   }
+  // The screen starts from black, not from the last frame: a deleted or moved sprite leaves nothing
+  // behind. MotionBlur blends over the old frame after this, into a target it never hands here.
+  d->clear(0, nullptr, CLEAR_TARGET, 0xFF000000u, 1.0f, 0);
   const std::map<int, int>& screen = g_mapSpriteLayer[0];
   const DrawTreeIterator middle = splitAtZero(screen);
   drawSpriteTree(newScene, screen.crbegin(), middle, g_fHalfScreenWidth, g_fHalfScreenHeight, g_fScreenAspectRatio);

@@ -21,7 +21,8 @@ extern void (*g_pfnDrawMessageText)(float offsetX, float offsetY);
 using DrawTreeIterator = std::map<int, int>::const_reverse_iterator;
 
 // Draws the whole scene into the device's current render target, which the caller has set to
-// *target; newScene 1 draws what the next commit will show, 0 the current state.
+// *target, after clearing it to opaque black; newScene 1 draws what the next commit will show, 0
+// the current state.
 void drawScene(int newScene, gfx::Surface** target);
 // Draws the sprites of [first, last) around (centreX, centreY) with the target's aspect.
 void drawSpriteTree(int newScene, DrawTreeIterator first, DrawTreeIterator last, float centreX, float centreY,

@@ -145,19 +145,28 @@ int writeTexture3(Texture** texture, const void* pixels, int level, const int* i
 
 namespace {
 
+// Appended in place: GCC 12 takes a temporary string + literal for a write past the string
+// (-Warray-bounds) once it is inlined here.
+std::string lockReport(const char* name, const char* step, Result r) {
+  std::string text(name);
+  text += step;
+  text += d3dErrorName(r);
+  return text;
+}
+
 template <typename Draw>
 void drawTextInto(Texture* texture, const char* name, const int* height, Draw draw) {
   LockedRect lr{};
   Result r = lockLevel(texture, 0, &lr);
   if (failed(r)) {
-    reportRendererError(std::string(name) + " LockRect " + d3dErrorName(r));
+    reportRendererError(lockReport(name, " LockRect ", r));
     return;
   }
   // The text object gets the bytes of the rows the level really has.
   int rows = std::min(std::max(*height, 0), static_cast<int>(texture->height()));
   draw(lr.bits, lr.pitch, lr.pitch * rows);
   r = texture->unlockRect(0);
-  if (failed(r)) reportRendererError(std::string(name) + " UnlockRect " + d3dErrorName(r));
+  if (failed(r)) reportRendererError(lockReport(name, " UnlockRect ", r));
 }
 
 }  // namespace

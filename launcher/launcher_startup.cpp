@@ -16,6 +16,7 @@
 #include "platform/os/path.h"
 #include "platform/os/process.h"
 #include "platform/ui/message_box.h"
+#include "platform/window/end_signals.h"
 #include "platform/window/message_pump.h"
 
 namespace launcher {
@@ -95,7 +96,10 @@ bool startLauncher() {
   if (!loadLauncherCsv(kLayoutPath, g_aLayoutRows, ',', 6)) return false;
   // Every later step reads the header.
   if (g_aLayoutRows.empty()) {
-    showErrorBox(std::string(kLayoutPath) + " が空です");
+    // Appended in place: GCC 12 warns (-Warray-bounds) on a temporary string + literal here.
+    std::string report = kLayoutPath;
+    report += " が空です";
+    showErrorBox(report);
     return false;
   }
   const LayoutRow& header = g_aLayoutRows[0];
@@ -140,10 +144,11 @@ void endLauncher() {
 
 int runLauncher(const char* argv0) {
   if (!checkSjisTables()) return 1;
+  platform::watchEndSignals(nullptr);  // the launcher writes nothing at its end
   platform::setProgramPath(argv0);
   const int code = startLauncher() ? runLauncherLoop() : 0;
   endLauncher();
-  return code;
+  return platform::exitCodeAfterSignals(code);
 }
 
 }  // namespace launcher

@@ -22,6 +22,15 @@ void paintLauncherImages() {
   }
 }
 
+// Windows shows its own box when nothing opens a document; here nothing would show at all.
+void reportFailedOpen(const std::string& target, int result) {
+  if (result > 32) return;
+  if (result == platform::kNoOpener)
+    showErrorBox(target + " を開くプログラムがありません (xdg-open が見つかりません)");
+  else
+    showErrorBox(target + " を開けませんでした");
+}
+
 }  // namespace
 
 platform::WindowHandle createLauncherWindow() {
@@ -75,7 +84,7 @@ void onLaunchButton(int row) {
   if (!target.empty()) {
     // The program folder is the current folder, so the target is looked for there.
     if (platform::shellTargetExists(target))
-      platform::shellExecute(target, (mode & 2) ? "Launcher.exe" : "");
+      reportFailedOpen(target, platform::shellExecute(target, (mode & 2) ? "Launcher.exe" : ""));
     else
       showErrorBox(target + " が存在しません");
   }

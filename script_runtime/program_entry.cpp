@@ -7,14 +7,33 @@
 #include "display/frame_dump.h"
 #include "display/main_window.h"
 #include "platform/os/path.h"
+#include "platform/window/end_signals.h"
 #include "platform/window/win_ids.h"
 #include "script_runtime/engine_wiring.h"
+#include "savedata/save_state.h"
 #include "script_runtime/main_loop.h"
 
 int g_nExitCode = 0;
 
+namespace {
+
+// What a run's end writes, for a run a signal ends inside a message box.
+void writeRunEnd() {
+  if (!g_szSettingPath.empty()) saveSetting();
+  writeFrameDump();
+}
+
+int exitCode(bool started) {
+  if (!started) return 1;
+  if (g_nExitCode != 0) return g_nExitCode;
+  return g_pMsg && g_pMsg->message == WM_QUIT ? static_cast<int>(g_pMsg->wParam) : 0;
+}
+
+}  // namespace
+
 int runEngineProgram(const char* argv0) {
   if (!checkSjisTables()) return 1;
+  platform::watchEndSignals(&writeRunEnd);
   platform::setProgramPath(argv0);
   g_szBaseDir = platform::programFolder();
   platform::setCurrentFolder(g_szBaseDir);
@@ -24,7 +43,5 @@ int runEngineProgram(const char* argv0) {
   writeEngineWiringReport();
   writeFrameDump();
   destroyMainWindow();
-  if (!started) return 1;
-  if (g_nExitCode != 0) return g_nExitCode;
-  return g_pMsg && g_pMsg->message == WM_QUIT ? static_cast<int>(g_pMsg->wParam) : 0;
+  return platform::exitCodeAfterSignals(exitCode(started));
 }

@@ -5,12 +5,18 @@
 #include "settings_tool/page_rows.h"
 #include "settings_tool/setting_state.h"
 #include "settings_tool/settings_pages.h"
+#include "sprite/font_list.h"
 
 namespace setting {
 
 ComboBox g_fontCombo;
 
-void refillFontCombo() { fillComboBox(g_fontCombo, listMessageFonts(), g_szFontFile, nullptr, nullptr); }
+// A saved face this machine lacks shows as the face the game draws with instead; the saved name
+// stays until the player picks another.
+void refillFontCombo() {
+  const std::vector<std::string> faces = listMessageFonts();
+  fillComboBox(g_fontCombo, faces, fontFaceShownAs(g_szFontFile, faces).c_str(), nullptr, nullptr);
+}
 
 void buildMessagePage() {
   constexpr int kPage = 3;

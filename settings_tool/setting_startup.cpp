@@ -9,6 +9,7 @@
 #include "platform/os/process.h"
 #include "platform/os/text_encoding.h"
 #include "platform/ui/dialog_kit.h"
+#include "platform/window/end_signals.h"
 #include "platform/window/message_pump.h"
 #include "script_runtime/engine_wiring.h"
 #include "settings_tool/device_probe.h"
@@ -107,6 +108,7 @@ void endSetting() {
 
 int runSetting(const char* argv0, const std::vector<std::string>& args) {
   if (!checkSjisTables()) return 1;
+  platform::watchEndSignals(nullptr);  // the tool writes its settings at OK only
   platform::setProgramPath(argv0);
   g_szBaseDir = platform::programFolder();
   platform::setCurrentFolder(g_szBaseDir);
@@ -121,13 +123,13 @@ int runSetting(const char* argv0, const std::vector<std::string>& args) {
     g_szRestartPath.clear();
     endSetting();
     platform::shutdownVideo();
-    return 0;
+    return platform::exitCodeAfterSignals(0);
   }
   const int code = runSettingLoop();
   endSetting();
   platform::reapStartedPrograms();
   platform::shutdownVideo();
-  return code;
+  return platform::exitCodeAfterSignals(code);
 }
 
 }  // namespace setting

@@ -42,6 +42,9 @@ void buildToolCommands() {
   map[crc32_hash("loadSqu")] = &ignoreCommand;
 }
 
+// Reports made while the script runs name its line, as the engine's do.
+void reportAtLine(const std::string& message) { errorc(message, 1); }
+
 bool isAsciiLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 const char* const kNotNumber[] = {"第一引数が数値ではありません", "第二引数が数値ではありません",
@@ -93,7 +96,9 @@ void runStatements() {
           if (g_nStopScript != 0) return;
         }
       } else if (first != 0 && first != '*') {
-        showErrorBox("対応してない文字列です");
+        // The line itself stands where the engine's reports name the command.
+        setErrorCmd(word);
+        reportAtLine("対応してない文字列です");
       }
       carryOutScriptRequests();
       if (g_nEndOfLine != 0) break;
@@ -108,22 +113,22 @@ void runStatements() {
 void cmdSetWindowText(const char* args, int length) {
   setErrorCmd("setWindowText");
   CommandArgs a(args, length);
-  if (a.count() != 1) return showErrorBox("引数の数が不正です");
-  if (a.values[0].type != 1) return showErrorBox("第一引数が文字列ではありません");
+  if (a.count() != 1) return reportAtLine("引数の数が不正です");
+  if (a.values[0].type != 1) return reportAtLine("第一引数が文字列ではありません");
   g_szGameClass = a.values[0].text;
 }
 
 void cmdScreen(const char* args, int length) {
   setErrorCmd("screen");
   CommandArgs a(args, length);
-  if (a.count() != 4) return showErrorBox("引数の数が不正です");
+  if (a.count() != 4) return reportAtLine("引数の数が不正です");
   for (int i = 0; i < 4; ++i)
-    if (a.values[size_t(i)].type != 0) return showErrorBox(kNotNumber[i]);
+    if (a.values[size_t(i)].type != 0) return reportAtLine(kNotNumber[i]);
   const int width = truncToInt32Wide(a.values[0].number);
   const int height = truncToInt32Wide(a.values[1].number);
   // Every size the tool computes divides by these.
   if (width <= 0 || height <= 0)
-    return showErrorBox("screen のサイズが不正です (" + std::to_string(width) + ", " + std::to_string(height) + ")");
+    return reportAtLine("screen のサイズが不正です (" + std::to_string(width) + ", " + std::to_string(height) + ")");
   g_nBaseWidth = width;
   g_nBaseHeight = height;
   g_nNativeWidth2 = truncToInt32Wide(a.values[2].number);
@@ -138,9 +143,9 @@ void cmdScreen(const char* args, int length) {
 void cmdLoadSetting(const char* args, int length) {
   setErrorCmd("loadSetting");
   CommandArgs a(args, length);
-  if (a.count() != 2) return showErrorBox("引数の数が不正です");
-  if (a.values[0].type != 1) return showErrorBox("第一引数が文字列ではありません");
-  if (a.values[1].type != 1) return showErrorBox("第二引数が文字列ではありません");
+  if (a.count() != 2) return reportAtLine("引数の数が不正です");
+  if (a.values[0].type != 1) return reportAtLine("第一引数が文字列ではありません");
+  if (a.values[1].type != 1) return reportAtLine("第二引数が文字列ではありません");
   const std::string& maker = a.values[0].text;
   const std::string& game = a.values[1].text;
   if (!chooseBaseFromFlagFile(maker, game)) {

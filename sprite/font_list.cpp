@@ -30,3 +30,12 @@ std::vector<std::string> listFontFaces(int flags) {
   names.erase(std::unique(names.begin(), names.end()), names.end());
   return names;
 }
+
+std::string fontFaceShownAs(const std::string& face, const std::vector<std::string>& faces) {
+  if (std::find(faces.begin(), faces.end(), face) != faces.end()) return face;
+  platform::FontFileMatch match;
+  if (face.empty() || !platform::matchFontFamily(platform::sjisToUtf8(face), false, match)) return {};
+  const std::optional<std::string> standIn = platform::utf8ToSjis(match.family);
+  if (!standIn || std::find(faces.begin(), faces.end(), *standIn) == faces.end()) return {};
+  return *standIn;
+}

@@ -8,3 +8,7 @@
 // Names Shift-JIS cannot write are left out; names must start with a double-byte character, an
 // ASCII letter or (vertical faces) "@". Sorted by their bytes.
 std::vector<std::string> listFontFaces(int flags);
+// The entry of faces that the face (Shift-JIS) is drawn with: the face itself when listed, else the
+// installed face that stands in for it (a saved "ＭＳ ゴシック" where only IPA fonts exist); "" when
+// neither is listed.
+std::string fontFaceShownAs(const std::string& face, const std::vector<std::string>& faces);

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and starts the engine on the bundled demo game.
+# Installs what is missing, builds what playing needs (the programs, their plug-ins and the packed
+# demo game; tools/test.sh builds the rest) and starts the engine on the bundled demo game.
 # Without a display (no X or Wayland) the demo runs offscreen and plays itself through in auto mode,
 # writing a screenshot of each scene into build/demo-shots/.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build="$here/build"
-"$here/tools/setup.sh" "$build"
+ENGINE_BUILD_TARGET=play "$here/tools/setup.sh" "$build"
 cd "$build/bin"
 # The demo's scripts look for this file: a desktop run must not find one left behind.
 rm -f autoplay.txt

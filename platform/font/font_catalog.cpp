@@ -101,6 +101,7 @@ bool matchFontFamily(const std::string& familyUtf8, bool bold, FontFileMatch& ou
   out.file = reinterpret_cast<const char*>(file);
   out.index = index;  // FreeType reads the named-instance bits above the face number too
   out.exactFamily = exact;
+  out.family = displayFamily(match.get());
   return true;
 }
 

@@ -17,6 +17,7 @@ struct FontFileMatch {
   std::string file;          // operating-system path (UTF-8)
   int index = 0;             // face inside a collection
   bool exactFamily = false;  // false: another Japanese face stands in for the family asked for
+  std::string family;        // UTF-8 name of the face found, as listJapaneseFontFamilies names it
 };
 
 // The installed face (or one added with addApplicationFont) for a family name (UTF-8), bold or

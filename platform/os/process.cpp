@@ -85,7 +85,7 @@ std::string findOpener() {
 int openWithOpener(const std::string& utf8Target) {
   std::string opener = findOpener();
   if (opener.empty()) {
-    if (!startHook()) return 31;
+    if (!startHook()) return kNoOpener;
     opener = kOpeners[0];
   }
   return spawn(opener, {utf8Target});

@@ -19,6 +19,7 @@ int startProgram(const std::string& sjisName, const std::vector<std::string>& sj
 // handed to the desktop's opener as one argument. Above 32 on success; 2 when the file does not
 // exist, 3 when its folder does not either, 31 when no opener is installed, 5 when the start fails.
 int shellExecute(const std::string& sjisFile, const std::string& sjisParams);
+constexpr int kNoOpener = 31;  // shellExecute's result when no desktop opener is installed
 // True when the file a shellExecute would open exists (a trailing ".exe" names our program without
 // it in the program folder; other names are relative to the current folder).
 bool shellTargetExists(const std::string& sjisFile);

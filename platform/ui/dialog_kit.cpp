@@ -226,7 +226,12 @@ void drawControl(ControlWindow c) {
       ImGui::SetNextItemWidth(float(c->width));
       const std::string shown =
           c->selection >= 0 && c->selection < int(c->items.size()) ? platform::sjisToUtf8(c->items[c->selection]) : "";
-      if (ImGui::BeginCombo(("##" + std::to_string(c->id)).c_str(), shown.c_str())) {
+      // The list opens with room around its entries (the kit's windows have no padding): each entry
+      // is whole and easy to hit.
+      ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(4, 4));
+      const bool open = ImGui::BeginCombo(("##" + std::to_string(c->id)).c_str(), shown.c_str());
+      ImGui::PopStyleVar();
+      if (open) {
         for (int i = 0; i < int(c->items.size()); ++i)
           if (ImGui::Selectable((platform::sjisToUtf8(c->items[i]) + "##" + std::to_string(i)).c_str(),
                                 i == c->selection))

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/os/text_encoding.h"
+#include "platform/window/end_signals.h"
 
 namespace platform {
 namespace {
@@ -135,7 +136,13 @@ int showSdlBox(const MessageBoxRequest& r, SDL_Window* parent) {
   if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_ShowCursor(SDL_ENABLE);  // visible over a full-screen game
   SDL_MessageBoxData data{flags, parent, title.c_str(), text.c_str(), count, buttons, nullptr};
   int pressed = 0;
-  if (SDL_ShowMessageBox(&data, &pressed) != 0 || !allowed(r, pressed)) return printBox(r);
+  int shown;
+  {
+    // The box's own loop reads no quit: a signal meanwhile ends the program from its watcher.
+    ModalWait wait;
+    shown = SDL_ShowMessageBox(&data, &pressed);
+  }
+  if (shown != 0 || !allowed(r, pressed)) return printBox(r);
   return pressed;
 }
 

@@ -1,5 +1,6 @@
 // The one-copy-per-class registry on abstract Unix sockets. The socket name is a hash of the class
-// text (and the user id), never the text itself, so a script's class name cannot shape the name.
+// text and the game's folder (and the user id), never the text itself, so a script's class name
+// cannot shape the name.
 #include "platform/window/instance_registry.h"
 
 #include <poll.h>
@@ -12,7 +13,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
+
+#include "platform/os/path.h"
 
 namespace platform {
 namespace {
@@ -24,6 +28,7 @@ struct Registry {
   std::map<std::string, int, std::less<>> held;  // class text -> listening socket
   RaiseHandler handler = nullptr;
   std::string scope;
+  std::string game;  // set by a test; else the program folder
 };
 
 // ENGINE_INSTANCE_SCOPE keeps programs started side by side by test runs from finding each other.
@@ -87,10 +92,26 @@ void answer(int listenFd, const std::string& className) {
 
 void setRegistryScope(std::string_view scope) { registry().scope = std::string(scope); }
 
+void setRegistryGame(std::string_view folder) { registry().game = std::string(folder); }
+
+std::string registryGame() {
+  const std::string folder = registry().game.empty() ? toOsPath(programFolder()) : registry().game;
+  if (folder.empty()) return folder;
+  // One folder reached by two paths is one game.
+  std::error_code ec;
+  std::filesystem::path canonical = std::filesystem::weakly_canonical(folder, ec);
+  if (ec) canonical = std::filesystem::path(folder).lexically_normal();
+  if (!canonical.has_filename()) canonical = canonical.parent_path();  // "a/b/" and "a/b" alike
+  return canonical.string();
+}
+
 std::string registryName(std::string_view className) {
   const std::string& scope = registry().scope;
-  const uint64_t hash = scope.empty() ? hashText(className)
-                                      : hashText(scope + '\n' + std::string(className));
+  // Two games in two folders may share a class (the engine's default title): the folder keeps them
+  // apart, while the game, its settings tool and its launcher, all in that folder, still meet.
+  std::string key = registryGame() + '\n' + std::string(className);
+  if (!scope.empty()) key = scope + '\n' + key;
+  const uint64_t hash = hashText(key);
   char name[64];
   std::snprintf(name, sizeof name, "script-engine.%u.%016llx", static_cast<unsigned>(getuid()),
                 static_cast<unsigned long long>(hash));

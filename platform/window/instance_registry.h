@@ -1,6 +1,6 @@
-// One running copy per window class: each class a program has a top-level window of is held as
-// an abstract Unix socket named from a hash of the class text, so another copy can find it and
-// ask it to come to the front.
+// One running copy per game and window class: each class a program has a top-level window of is
+// held as an abstract Unix socket named from a hash of the class text and the program's folder (the
+// game), so another copy of the same game can find it and ask it to come to the front.
 #pragma once
 #include <string>
 #include <string_view>
@@ -9,6 +9,10 @@ namespace platform {
 
 // Tests running side by side keep their registries apart with a scope of their own (default "").
 void setRegistryScope(std::string_view scope);
+// The game's folder the names are keyed on (OS path, symbolic links resolved); tests set it, else
+// it is the program folder.
+void setRegistryGame(std::string_view folder);
+std::string registryGame();
 // The socket name for a class (without the leading NUL of abstract names).
 std::string registryName(std::string_view className);
 // False when another process holds the class (or the socket cannot be made).

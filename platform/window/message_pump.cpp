@@ -393,6 +393,18 @@ bool peekMessage(Message& out, bool remove) {
   return true;
 }
 
+bool takeMessageExcept(Message& out, MessageFilter held) {
+  PumpState& s = pump();
+  if (SDL_WasInit(SDL_INIT_EVENTS)) takeSdlEvents();
+  auto it = held ? std::find_if_not(s.queue.begin(), s.queue.end(), held) : s.queue.begin();
+  if (static_cast<size_t>(it - s.queue.begin()) >= kMaxHeldMessages) it = s.queue.begin();
+  else if (it == s.queue.end()) return false;
+  out = *it;
+  s.lastTime = out.time;
+  s.queue.erase(it);
+  return true;
+}
+
 bool waitMessage(Message& out, int timeoutMs) {
   const uint32_t start = now();
   for (;;) {

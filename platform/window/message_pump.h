@@ -1,6 +1,7 @@
 // The message queue of the window layer: SDL events become message records with the Windows ids
 // and virtual-key codes, and are dispatched to window procedures. Also key state, dropped files.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -30,6 +31,12 @@ constexpr int signedHighWord(uintptr_t v) { return static_cast<int16_t>((v >> 16
 // Takes SDL's pending events into the queue, then gives the first message (removing it when remove
 // is set). False when the queue is empty.
 bool peekMessage(Message& out, bool remove);
+// As peekMessage with remove, but passes over the messages that held() names, leaving them queued in
+// their order for a later reader. Past kMaxHeldMessages waiting ones the oldest is taken after all:
+// input that no reader asks for must not grow the queue without end.
+using MessageFilter = bool (*)(const Message&);
+constexpr size_t kMaxHeldMessages = 256;
+bool takeMessageExcept(Message& out, MessageFilter held);
 // Waits up to timeoutMs for a message (peekMessage with remove).
 bool waitMessage(Message& out, int timeoutMs);
 void translateMessage(const Message& msg);

@@ -2,6 +2,7 @@
 #include "platform/window/window.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -119,6 +120,20 @@ bool classStillUsed(const std::string& className, WindowHandle except) {
   return false;
 }
 
+constexpr int kDisplayAttempts = 5;
+
+// SDL falls back to drivers that show nothing: without a display a window must not open unseen.
+// A driver asked for by name (headless runs, tests) is taken as it is.
+bool onADisplay() {
+  const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  if (asked && *asked) return true;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver) return false;
+  for (const char* unseen : {"offscreen", "dummy", "evdev"})
+    if (std::strcmp(driver, unseen) == 0) return false;
+  return true;
+}
+
 }  // namespace
 
 bool initVideo() {
@@ -127,9 +142,20 @@ bool initVideo() {
   // The close button is the script's business (a close request); SDL must not add a quit of its own.
   SDL_SetHint("SDL_QUIT_ON_LAST_WINDOW_CLOSE", "0");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    reportWindowError(std::string("SDL_InitSubSystem ") + SDL_GetError());
-    return false;
+  // A display that is there may still refuse a connection now and then (a busy X server), and SDL
+  // then falls back as if there were none: a few more tries before giving up.
+  for (int attempt = 1;; ++attempt) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+      reportWindowError(std::string("SDL_InitSubSystem ") + SDL_GetError());
+      return false;
+    }
+    if (onADisplay()) break;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    if (attempt == kDisplayAttempts) {
+      reportWindowError("ディスプレイを開けません (X11 も Wayland も使えません: DISPLAY / WAYLAND_DISPLAY)");
+      return false;
+    }
+    SDL_Delay(100);
   }
   SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
   SDL_EventState(SDL_DROPBEGIN, SDL_ENABLE);
@@ -138,6 +164,8 @@ bool initVideo() {
   s.videoStarted = true;
   return true;
 }
+
+bool videoStarted() { return state().videoStarted; }
 
 void shutdownVideo() {
   WindowState& s = state();

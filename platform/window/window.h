@@ -46,6 +46,8 @@ struct MinMaxInfo {
 bool initVideo();
 // Destroys every window and stops video; for the end of a run and for tests.
 void shutdownVideo();
+// True between a successful initVideo and shutdownVideo.
+bool videoStarted();
 
 // False when the class is already registered in this process (as Windows refuses it).
 bool registerWindowClass(std::string_view className, WindowProc proc);

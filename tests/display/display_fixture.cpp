@@ -154,7 +154,11 @@ void DisplayTest::pushDrop(std::initializer_list<const char*> files) {
 
 void DisplayTest::drain() {
   MSG m;
-  for (int i = 0; i < 1000 && platform::peekMessage(m, false); ++i) pumpMessage(&m);
+  // Everything, input too: pumpMessage would leave keys and buttons for the event wait.
+  for (int i = 0; i < 1000 && platform::peekMessage(m, true); ++i) {
+    platform::translateMessage(m);
+    platform::dispatchMessage(m);
+  }
 }
 
 Event DisplayTest::poll(int extended, std::string* text) {

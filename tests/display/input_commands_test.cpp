@@ -241,6 +241,61 @@ TEST_F(InputCommands, Draw2DrawsOnlyWhileSomethingMoves) {
   g_pfnDrawFrame = saved;
 }
 
+// The demo's wait loop, "eventWait : draw : sleep 16": every input the player gave while the loop
+// ran reaches eventWait, however the messages fall between its steps.
+TEST_F(InputCommands, WaitLoopWithSleepLosesNoInput) {
+  DrawFrameFn saved = g_pfnDrawFrame;
+  g_pfnDrawFrame = &countFrame;
+  g_nWheelDelta = 120;
+  const struct {
+    const char* what;
+    void (*push)(InputCommands*);
+    Event want;
+  } cases[] = {
+      {"left click",
+       [](InputCommands* t) {
+         t->pushButton(SDL_BUTTON_LEFT, true, 50, 60);
+         t->pushButton(SDL_BUTTON_LEFT, false, 50, 60);
+       },
+       {-1, 1, 3}},
+      {"right click",
+       [](InputCommands* t) {
+         t->pushButton(SDL_BUTTON_RIGHT, true, 50, 60);
+         t->pushButton(SDL_BUTTON_RIGHT, false, 50, 60);
+       },
+       {-1, 2, 3}},
+      {"wheel notch back", [](InputCommands* t) { t->pushWheel(1); }, {-1, 0, 5}},
+      {"key", [](InputCommands* t) {
+         t->pushKey(SDLK_a, true);
+         t->pushKey(SDLK_a, false);
+       },
+       {-1, 'A', 3}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int i = 0; i < 10; ++i) c.push(this);
+    // Mouse moves between the clicks, as a hand gives them, are window messages sleep takes.
+    for (int i = 0; i < 10; ++i) pushMotion(100 + i, 100);
+    int seen = 0;
+    for (int step = 0; step < 120 && seen < 10; ++step) {
+      runCommand("eventWait", "%0, %1, %2");
+      seen += Event{g_aIntVar[0], g_aIntVar[1], g_aIntVar[2]} == c.want;
+      runCommand("draw");
+      runCommand("sleep", "16");
+    }
+    EXPECT_EQ(seen, 10);
+  }
+  // What is not input still goes through sleep, even queued behind a click: the close button.
+  pushButton(SDL_BUTTON_LEFT, true, 50, 60);
+  pushWindowEvent(SDL_WINDOWEVENT_CLOSE);
+  g_nCloseRequest = 0;
+  runCommand("sleep", "0");
+  EXPECT_EQ(g_nCloseRequest, 1);
+  EXPECT_EQ(waitEvent(), (Event{-1, 1, 2})) << "the click waited for the event wait";
+  g_nCloseRequest = 0;
+  g_pfnDrawFrame = saved;
+}
+
 TEST_F(InputCommands, WaitForTheEffectsDriverThread) {
   const uint32_t start = timeMs();
   g_nEffectThreadState = 1;

@@ -393,8 +393,9 @@ TEST_F(SpriteDrawingTest, ModesPastTheTablesAreHeldAndReportedOnce) {
   Sprite* s = makeImage(1, 0, 16, 16, solid(0xFFC04080u), 32, 24);
   place(1, 0, 0);
   s->blendMode = 12;  // held at 8, exclusion
+  makeImage(2, 0, 64, 48, solid(0xFF408020u), 32, 24);  // behind it: the colour it is blended with
+  place(2, 0, 0);
   g_pD3DDevice->setRenderTarget(0, g_pRenderTarget);
-  g_pD3DDevice->clear(0, nullptr, CLEAR_TARGET, 0xFF408020u, 1.0f, 0);
   drawScene(0, &g_pRenderTarget);
   std::vector<uint32_t> f = readSurface(g_pRenderTarget);
   const int exclusion[3] = {0x40 + 0xC0 - 2 * 0x40 * 0xC0 / 255, 0x80 + 0x40 - 2 * 0x80 * 0x40 / 255,
@@ -417,9 +418,31 @@ TEST_F(SpriteDrawingTest, ModesPastTheTablesAreHeldAndReportedOnce) {
   EXPECT_EQ(g_vecRendererMessages.size(), 2u);
 }
 
+// Each whole-scene draw starts from opaque black, whatever the target held: a sprite deleted or
+// moved since leaves no trace, in the current scene and in a transition's new one.
+TEST_F(SpriteDrawingTest, SceneStartsFromBlackOverTheLastFrame) {
+  ASSERT_EQ(start(), 1);
+  makeImage(1, 0, 16, 16, solid(kRed), 12, 24);  // x 4..19
+  place(1, 0, 0);
+  const struct {
+    int newScene;
+    uint32_t lastFrame;
+  } cases[] = {{0, kBlue}, {1, kGreen}, {0, 0x00FFFFFFu}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.newScene);
+    g_pD3DDevice->setRenderTarget(0, g_pRenderTarget);
+    g_pD3DDevice->clear(0, nullptr, CLEAR_TARGET, c.lastFrame, 1.0f, 0);
+    drawScene(c.newScene, &g_pRenderTarget);
+    std::vector<uint32_t> f = readSurface(g_pRenderTarget);
+    EXPECT_EQ(at(f, 12, 24), kRed);
+    EXPECT_EQ(at(f, 40, 24), kBlack);
+    EXPECT_EQ(at(f, 63, 0), kBlack);
+  }
+}
+
 TEST_F(SpriteDrawingTest, MotionBlurLaysTheFrameOverThePreviousOne) {
   ASSERT_EQ(start(), 1);
-  makeImage(1, 0, 64, 48, solid(kRed), 32, 24);
+  makeImage(1, 0, 32, 48, solid(kRed), 16, 24);  // the left half
   place(1, 0, 0);
   std::unordered_map<uint32_t, CommandHandler> commands;
   registerCommands(commands);
@@ -433,6 +456,8 @@ TEST_F(SpriteDrawingTest, MotionBlurLaysTheFrameOverThePreviousOne) {
   EXPECT_EQ(g_pfnEffectDraw[0](0, 0, 0), 1);
   std::vector<uint32_t> f = readSurface(g_pRenderTarget);
   EXPECT_TRUE(near(at(f, 10, 10), 0xFF80007Fu, 2)) << std::hex << at(f, 10, 10);
+  // Where no sprite is, the new frame's black is laid over the old frame, not over black.
+  EXPECT_TRUE(near(at(f, 50, 10), 0xFF00007Fu, 2)) << std::hex << at(f, 50, 10);
   scMb("0, 0", 4);
   EXPECT_EQ(g_pfnEffectDraw[0], drawPlainScene);
   EXPECT_EQ(g_pfnEffectDraw[0](0, 0, 0), 1);

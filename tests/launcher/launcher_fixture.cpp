@@ -30,7 +30,7 @@ void LauncherTest::SetUp() {
   starts.clear();
   platform::setProgramStartHook([this](const std::string& path, const std::vector<std::string>& args) {
     starts.push_back({path, args});
-    return 42;
+    return startResult;
   });
 }
 

@@ -39,6 +39,7 @@ class LauncherTest : public ::testing::Test {
   std::string folder;  // dir with '/' at the end
   std::unique_ptr<BoxRecorder> boxes;
   std::vector<ProgramStart> starts;
+  int startResult = 42;  // what a caught start returns (31: no desktop opener)
 
  private:
   std::filesystem::path savedFolder_;

@@ -43,12 +43,13 @@ class LauncherSecondStart : public LauncherTest {};
 
 TEST_F(LauncherSecondStart, ASecondProgramBringsTheRunningLauncherToTheFront) {
   // This test's launcher holds the class where the programs it starts look for it.
+  TempDir game;
   platform::setRegistryScope(startedProgramScope());
+  platform::setRegistryGame(game.path().string());  // as if it ran from the game's folder
   writeLayout(",100,60\n");
   ASSERT_TRUE(launcher::startLauncher());
   platform::showWindow(launcher::g_hLauncherWnd, SW_MINIMIZE);
   ASSERT_TRUE(platform::isIconic(launcher::g_hLauncherWnd));
-  TempDir game;
   // Loose files in "launcher/": the program "Launcher" holds the name in its own case.
   game.write("launcher/Launcher.csv", ",100,60\nbtn,x,0,0,,1\n");
   // Without a running launcher it would open its window and wait for a click until killed.
@@ -58,6 +59,7 @@ TEST_F(LauncherSecondStart, ASecondProgramBringsTheRunningLauncherToTheFront) {
   platform::Message msg;
   platform::peekMessage(msg, false);  // answers the other program's request
   EXPECT_FALSE(platform::isIconic(launcher::g_hLauncherWnd));
+  platform::setRegistryGame("");
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "launcher/launcher_state.h"
 #include "launcher/launcher_window.h"
 #include "launcher_fixture.h"
+#include "platform/os/process.h"
 #include "platform/ui/dialog_kit.h"
 #include "platform/ui/ui_host.h"
 #include "platform/window/message_pump.h"
@@ -144,6 +145,7 @@ TEST_F(LauncherWindowTest, ButtonsOpenTheirTargetsByMode) {
     std::vector<std::string> args;
     bool quits;
     const char* report;
+    int startResult = 42;
   };
   const Case cases[] = {
       {"stay", "/Release", {}, false, nullptr},
@@ -152,6 +154,10 @@ TEST_F(LauncherWindowTest, ButtonsOpenTheirTargetsByMode) {
       {"settings and quit", "/Setting", {"Launcher.exe"}, true, nullptr},
       {"exit", nullptr, {}, true, nullptr},
       {"manual", "/xdg-open", {folder + "docs/manual.html"}, false, nullptr},
+      // Where no desktop opener is installed, or a start fails, the player is told which file.
+      {"manual", "/xdg-open", {folder + "docs/manual.html"}, false,
+       "docs/manual.html を開くプログラムがありません (xdg-open が見つかりません)", platform::kNoOpener},
+      {"play", "/Release", {}, true, "Release.exe を開けませんでした", 5},
       {"missing", nullptr, {}, true, "Other.exe が存在しません"},
       {"program", "/Release", {}, false, nullptr},
       {"nothing", nullptr, {}, false, nullptr},
@@ -159,6 +165,7 @@ TEST_F(LauncherWindowTest, ButtonsOpenTheirTargetsByMode) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.caption);
     starts.clear();
+    startResult = c.startResult;
     const size_t reportsBefore = reports().size();
     PushButton* b = button(c.caption);
     ASSERT_NE(b, nullptr);

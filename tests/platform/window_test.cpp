@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -183,6 +184,71 @@ TEST_F(WindowLayer, OwnedWindowsGoFirstAndQueuedMessagesOfDeadWindowsAreDropped)
   EXPECT_EQ(g_seen[0].message, WM_DESTROY);
   EXPECT_EQ(g_seen[1].hwnd, top);
   for (const Message& m : pumpAll()) EXPECT_NE(m.message, WM_APP + 1);
+}
+
+bool heldApp(const Message& m) { return m.message == WM_APP; }
+
+// A pump that leaves some messages to a later reader takes the others in order around them, and
+// once too many wait it takes the oldest after all.
+TEST_F(WindowLayer, TakingAroundHeldMessagesKeepsTheirOrder) {
+  WindowHandle w = make();
+  pumpAll();
+  const struct {
+    std::vector<uint32_t> posted;
+    std::vector<uint32_t> taken;  // what takeMessageExcept gives, call after call, until it gives nothing
+    std::vector<uint32_t> left;   // what stays queued, in order
+  } cases[] = {
+      {{WM_APP, WM_APP + 1, WM_APP, WM_APP + 2}, {WM_APP + 1, WM_APP + 2}, {WM_APP, WM_APP}},
+      {{WM_APP, WM_APP}, {}, {WM_APP, WM_APP}},
+      {{WM_APP + 3}, {WM_APP + 3}, {}},
+  };
+  for (const auto& c : cases) {
+    for (uint32_t id : c.posted) postMessage(w, id, 0, 0);
+    std::vector<uint32_t> taken, left;
+    Message m;
+    while (takeMessageExcept(m, heldApp)) taken.push_back(m.message);
+    while (peekMessage(m, true)) left.push_back(m.message);
+    EXPECT_EQ(taken, c.taken);
+    EXPECT_EQ(left, c.left);
+  }
+  // More held messages than the bound: the oldest goes, so the queue stops growing.
+  for (size_t i = 0; i < kMaxHeldMessages; ++i) postMessage(w, WM_APP, i, 0);
+  Message m;
+  ASSERT_TRUE(takeMessageExcept(m, heldApp));
+  EXPECT_EQ(m.message, WM_APP);
+  EXPECT_EQ(m.wParam, 0u);
+  EXPECT_FALSE(takeMessageExcept(m, heldApp));
+  pumpAll();
+}
+
+// A class is held per game folder: the same title in another folder is another game, the same
+// folder reached through a link is the same game.
+TEST(InstanceRegistryClaims, NamesAreKeyedOnTheGamesFolder) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / ("registry-games." + std::to_string(getpid()));
+  fs::create_directories(root / "a");
+  fs::create_directories(root / "b");
+  fs::create_directory_symlink(root / "a", root / "link");
+  const struct {
+    fs::path first, second;
+    bool same;
+  } cases[] = {
+      {root / "a", root / "a", true},
+      {root / "a", root / "b", false},
+      {root / "a", root / "link", true},
+      {root / "a", root / "b" / ".." / "a", true},
+      {root / "a", root / "a" / "", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.second.string());
+    setRegistryGame(c.first.string());
+    const std::string first = registryName("Same Title");
+    setRegistryGame(c.second.string());
+    EXPECT_EQ(registryName("Same Title") == first, c.same);
+    EXPECT_NE(registryName("Other Title"), registryName("Same Title"));
+  }
+  setRegistryGame("");
+  fs::remove_all(root);
 }
 
 TEST(InstanceRegistryClaims, OneHolderPerClass) {

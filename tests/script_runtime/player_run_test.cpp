@@ -6,12 +6,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "image/image.h"
 #include "image/png.h"
 #include "platform/os/text_encoding.h"
 #include "savedata/data_container.h"
 #include "support/demo_folder.h"
+#include "support/held_window.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 
@@ -227,4 +230,96 @@ TEST(PlayerRun, GameWithArchivesDrawsItsScreen) {
   // The picture centred where the script put it (a sprite is placed by its centre), and the
   // renderer's clear colour, black, everywhere else.
   EXPECT_EQ(pixelsOtherThan(*r.frame, Rect{100 - 32, 50 - 24, 64, 48}, 0x20A040u, 0x000000u), 0);
+}
+
+// A background drawn once and then deleted, and a character sliding away from where it stood: the
+// last frame shows the character where the slide ended and black everywhere else, no background
+// left over and no trail.
+TEST(PlayerRun, DeletedAndMovedSpritesLeaveNothingBehind) {
+  TempDir source, game;
+  source.write("script/0.txt",
+               "screen 320, 240, 320, 2\n"
+               "sp 50, 'pic/bg.png', 0, 0\n"
+               "sp_xy 50, 160, 120\n"
+               "sp 10, 'pic/chara.png', 0, 0\n"
+               "sp_xy 10, 60, 120\n"
+               "draw\n"
+               "sp_d 50\n"
+               "sp_ax 10, 260, 300, 0, 0x100\n"
+               "*slide\n"
+               "draw\n"
+               "sleep 16\n"
+               "sp_alv 10, 10, %0\n"
+               "if (%0) goto *slide\n"
+               "draw\n"
+               "end\n");
+  writeSolidPng(source, "pic/bg.png", 200, 160, 0xFF2040C0u);
+  writeSolidPng(source, "pic/chara.png", 20, 20, 0xFF20C040u);
+  ASSERT_EQ(runPack({"scripts", game.file("script.dat"), source.path().string(), "script"}), 0);
+  ASSERT_EQ(runPack({"archive", game.file("arc0.dat"), source.path().string(), "pic"}), 0);
+  installPrograms(game);
+
+  PlayResult r = play(game, 60000);
+  ASSERT_EQ(r.process.exitCode, 0) << r.process.errors;
+  ASSERT_NE(r.frame, nullptr) << "no frame was presented";
+  ASSERT_EQ(r.frame->width, 320);
+  EXPECT_EQ(pixelsOtherThan(*r.frame, Rect{260 - 10, 120 - 10, 20, 20}, 0x20C040u, 0x000000u), 0);
+}
+
+// A game of the same title running from another folder is another game: this one plays. A copy of
+// the same game is this game running already: it comes to the front and this one ends without a
+// word.
+TEST(PlayerRun, OneCopyPerGameNotPerTitle) {
+  const struct {
+    bool heldHere;
+    const char* output;
+  } cases[] = {{false, "played"}, {true, ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.heldHere);
+    TempDir source, game, other;
+    source.write("script/0.txt", "setWindowText 'Same Title'\nscreen 320, 240, 320, 2\nprint 'played'\nend\n");
+    ASSERT_EQ(runPack({"scripts", game.file("script.dat"), source.path().string(), "script"}), 0);
+    installPrograms(game);
+    platform::WindowHandle held = holdClassWindow("Same Title", (c.heldHere ? game : other).path().string());
+    ASSERT_NE(held, nullptr);
+    PlayResult r = play(game, 60000);
+    EXPECT_EQ(r.process.exitCode, 0) << r.process.errors;
+    EXPECT_EQ(r.process.output, c.output);
+    EXPECT_EQ(r.process.errors.find("Error"), std::string::npos) << r.process.errors;
+    releaseHeldWindow(held, "Same Title");
+  }
+}
+
+// An environment variable taken away for the scope of a test, put back after it.
+class UnsetVariable {
+ public:
+  explicit UnsetVariable(const char* name) : name_(name) {
+    if (const char* v = std::getenv(name)) saved_ = v;
+    unsetenv(name);
+  }
+  ~UnsetVariable() {
+    if (saved_) setenv(name_, saved_->c_str(), 1);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> saved_;
+};
+
+// Started where no display exists (SDL would fall back to drawing offscreen, unseen), the engine
+// says so on standard error and ends with a failure instead of running invisibly.
+TEST(PlayerRun, WithoutADisplayItSaysSoAndEnds) {
+  UnsetVariable driver("SDL_VIDEODRIVER"), x11("DISPLAY"), wayland("WAYLAND_DISPLAY");
+  // The window is opened by screen, or before it by the first setWindowText.
+  for (const char* start : {"", "setWindowText 'Game'\n"}) {
+    SCOPED_TRACE(start);
+    TempDir source, game;
+    source.write("script/0.txt", std::string(start) + "screen 320, 240, 320, 2\nprint 'played'\nend\n");
+    ASSERT_EQ(runPack({"scripts", game.file("script.dat"), source.path().string(), "script"}), 0);
+    installPrograms(game);
+    PlayResult r = play(game, 60000);
+    EXPECT_EQ(r.process.exitCode, 1);
+    EXPECT_EQ(r.process.output, "");
+    EXPECT_NE(r.process.errors.find("ディスプレイを開けません"), std::string::npos) << r.process.errors;
+  }
 }

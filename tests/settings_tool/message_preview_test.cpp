@@ -405,6 +405,8 @@ TEST_F(PreviewPictureTest, AFaceChosenOnThePageDrawsFromTheNextStep) {
   // The list holds Japanese faces only; a settings file may name another one, which draws other
   // shapes (its missing-glyph marks).
   std::strcpy(g_szFontFile, "DejaVu Sans Mono");
+  refillFontCombo();  // an installed face outside the list: nothing in it is shown as chosen
+  EXPECT_EQ(g_fontCombo.hWnd->selection, -1);
   const Picture other = fullSample();
   EXPECT_EQ(std::string(g_strPreviewText.faceName), "DejaVu Sans Mono");
   EXPECT_GT(count(other).ink, 200);

@@ -5,9 +5,9 @@
 #include <filesystem>
 
 #include "platform/os/text_encoding.h"
-#include "platform/window/instance_registry.h"
 #include "platform/window/message_pump.h"
 #include "platform/window/window.h"
+#include "support/held_window.h"
 #include "support/process.h"
 #include "support/script_games.h"
 #include "support/temp_dir.h"
@@ -21,25 +21,6 @@ ProcessResult runSettingIn(const TempDir& game, const std::vector<std::string>& 
   ProcessResult r = runProcess(link.string(), args, 30000);
   r.errors = platform::utf8ToSjis(r.errors).value_or("(not Shift-JIS)");
   return r;
-}
-
-intptr_t plainProc(platform::WindowHandle w, uint32_t m, uintptr_t wp, intptr_t lp) {
-  return platform::defWindowProc(w, m, wp, lp);
-}
-
-// A top-level window of the class in this process, held in the registry where other programs look.
-platform::WindowHandle holdClass(const char* className) {
-  platform::setRegistryScope(startedProgramScope());
-  EXPECT_TRUE(platform::initVideo());
-  platform::registerWindowClass(className, &plainProc);
-  platform::WindowDesc d;
-  d.className = className;
-  d.title = className;
-  d.width = 120;
-  d.height = 80;
-  platform::WindowHandle w = platform::createWindow(d);
-  EXPECT_NE(w, nullptr);
-  return w;
 }
 
 TEST(SettingProgram, WithoutTheGamesScriptsItEndsAfterAReport) {
@@ -58,7 +39,8 @@ TEST(SettingProgram, EndsWhileTheGameOrAnotherCopyRuns) {
   for (const Case& k : {Case{"Engine Setting", nullptr}, Case{"ProcessTestGame", "ゲームの起動中は実行出来ません"}}) {
     TempDir game;
     packScripts(game, {{"script/0.txt", "setWindowText \"ProcessTestGame\"\nscreen 640, 480, 0, 0\n"}});
-    platform::WindowHandle held = holdClass(k.heldClass);
+    platform::WindowHandle held = holdClassWindow(k.heldClass, game.path().string());
+    ASSERT_NE(held, nullptr);
     platform::showWindow(held, SW_MINIMIZE);
     ProcessResult r = runSettingIn(game);
     EXPECT_EQ(r.exitCode, 0) << r.errors;
@@ -70,10 +52,7 @@ TEST(SettingProgram, EndsWhileTheGameOrAnotherCopyRuns) {
     platform::Message msg;
     platform::peekMessage(msg, false);  // answers the other program's request
     EXPECT_FALSE(platform::isIconic(held)) << k.heldClass;
-    platform::destroyWindow(held);
-    platform::unregisterWindowClass(k.heldClass);
-    platform::resetMessageQueue();
-    platform::shutdownVideo();
+    releaseHeldWindow(held, k.heldClass);
   }
 }
 

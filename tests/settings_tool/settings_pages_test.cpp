@@ -42,14 +42,14 @@ class SettingsPagesTest : public SettingTest {
     userMoveTrackbar(bar->hWnd, position);
   }
   void apply() { click(ControlKind::PushButton, "適用"); }
-  // The installed face's entry of the font list: the default face is not installed, so nothing is
-  // selected at first.
-  void chooseFont(const std::string& face) {
+  // The default face, "ＭＳ ゴシック", is not installed: the list shows the installed face the game
+  // draws with instead, and the saved name stays as it is.
+  void expectFontShownAs(const std::string& face) {
     const std::vector<std::string>& items = g_fontCombo.hWnd->items;
     const auto it = std::find(items.begin(), items.end(), face);
     ASSERT_NE(it, items.end()) << items.size();
-    EXPECT_EQ(g_fontCombo.hWnd->selection, -1);
-    userSelectItem(g_fontCombo.hWnd, int(it - items.begin()));
+    EXPECT_EQ(g_fontCombo.hWnd->selection, int(it - items.begin()));
+    EXPECT_EQ(std::string(g_szFontFile), "ＭＳ ゴシック");
   }
 
   struct Change {
@@ -183,7 +183,7 @@ TEST_F(SettingsPagesTest, MessagePage) {
       {"gradation", [&] { check("グラデーション"); }, {{"FontStyle", "17"}}},
       {"antialias", [&] { check("アンチエイリアス"); }, {{"FontStyle", "1"}}},
       {"opacity", [&] { move(&g_nWindowAlpha, 55); }, {{"WindowAlpha", "55"}}},
-      {"font", [&] { chooseFont("IPAゴシック"); }, {{"FontFile", "IPAゴシック"}}},
+      {"font", [&] { expectFontShownAs("IPAゴシック"); }, {}},
   });
 }
 

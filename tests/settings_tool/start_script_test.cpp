@@ -37,14 +37,19 @@ TEST_F(StartScriptTest, LearnsTheGameAndStopsAtScreen) {
        "*size\ncal %3 = 640 : cal %4 = 480\nreturn\n",
        1, {}, "", 640, 480, 0, 0},
       {"defsub big\nbig\nscreen %5, 768, 0, 0\nend\n*big\ncal %5 = 1024\nreturn\n", 1, {}, "", 1024, 768, 0, 0},
-      // Engine commands, text and bad arguments are reported and skipped; loadLua is known and quiet.
+      // Engine commands, text and bad arguments are reported with their line and skipped; loadLua is
+      // known and quiet. A ';' at the start of a line is text, not a comment.
       {"sd_create\nloadLua \"a.lua\"\nこんにちは\nsetWindowText\nsetWindowText 5\nscreen 1280, 720\n"
        "screen \"w\", 720, 0, 0\nscreen 1280, 720, 0, \"x\"\nscreen 0, 720, 0, 0\nscreen 1280, -1, 0, 0\n"
-       "screen 1280, 720, 0, 0\n",
+       "; a note\n\nscreen 1280, 720, 0, 0\n",
        1,
-       {"未対応の命令です\r\nscript/0.txt[1] sd_create", "対応してない文字列です", "引数の数が不正です",
-        "第一引数が文字列ではありません", "引数の数が不正です", "第一引数が数値ではありません",
-        "第四引数が数値ではありません", "screen のサイズが不正です (0, 720)", "screen のサイズが不正です (1280, -1)"},
+       {"未対応の命令です\r\nscript/0.txt[1] sd_create", "対応してない文字列です\r\nscript/0.txt[3] こんにちは",
+        "引数の数が不正です\r\nscript/0.txt[4] setWindowText",
+        "第一引数が文字列ではありません\r\nscript/0.txt[5] setWindowText", "引数の数が不正です\r\nscript/0.txt[6] screen",
+        "第一引数が数値ではありません\r\nscript/0.txt[7] screen", "第四引数が数値ではありません\r\nscript/0.txt[8] screen",
+        "screen のサイズが不正です (0, 720)\r\nscript/0.txt[9] screen",
+        "screen のサイズが不正です (1280, -1)\r\nscript/0.txt[10] screen",
+        "対応してない文字列です\r\nscript/0.txt[11] ; a note"},
        "", 1280, 720, 0, 0},
       // Lines that run out before screen, or an end, stop the tool.
       {"setWindowText \"x\"\n", 0, {}, "x", 0, 0, 0, 0},
@@ -57,7 +62,7 @@ TEST_F(StartScriptTest, LearnsTheGameAndStopsAtScreen) {
     writeGame(k.script);
     EXPECT_EQ(runStartScript(), k.result) << k.script;
     ASSERT_EQ(boxes.size(), k.boxes.size()) << k.script << (boxes.empty() ? "" : "\n" + boxes[0]);
-    for (size_t i = 0; i < boxes.size(); ++i) EXPECT_EQ(boxes[i].rfind(k.boxes[i], 0), 0u) << boxes[i];
+    for (size_t i = 0; i < boxes.size(); ++i) EXPECT_EQ(boxes[i], k.boxes[i]);
     EXPECT_EQ(g_szGameClass, k.gameClass);
     EXPECT_EQ(g_nBaseWidth, k.width) << k.script;
     EXPECT_EQ(g_nBaseHeight, k.height);
@@ -116,8 +121,9 @@ TEST_F(StartScriptTest, ScreenTakesTheGameSizeOnlyWithoutASavedResolution) {
 TEST_F(StartScriptTest, LoadSettingChecksItsArguments) {
   writeGame("loadSetting \"m\"\nloadSetting 1, \"g\"\nloadSetting \"m\", 2\nscreen 8, 6, 0, 0\n");
   EXPECT_EQ(runStartScript(), 1);
-  EXPECT_EQ(boxes, (std::vector<std::string>{"引数の数が不正です", "第一引数が文字列ではありません",
-                                             "第二引数が文字列ではありません"}));
+  EXPECT_EQ(boxes, (std::vector<std::string>{"引数の数が不正です\r\nscript/0.txt[1] loadSetting",
+                                             "第一引数が文字列ではありません\r\nscript/0.txt[2] loadSetting",
+                                             "第二引数が文字列ではありません\r\nscript/0.txt[3] loadSetting"}));
   EXPECT_TRUE(g_szSettingPath.empty());
 }
 

@@ -23,4 +23,20 @@ TEST(FontList, InstalledFacesByTheirJapaneseNames) {
   for (const std::string& name : listFontFaces(1)) EXPECT_NE(name[0], '@') << name;
 }
 
+// A face this machine lacks is shown as the listed face fontconfig draws it with; a listed face as
+// itself; an installed face outside the list (no Japanese) as nothing.
+TEST(FontList, FacesAreShownAsTheEntryThatDrawsThem) {
+  const std::vector<std::string> fixed = listFontFaces(3);
+  const struct {
+    const char* face;
+    const char* shown;
+  } cases[] = {
+      {"ＭＳ ゴシック", "IPAゴシック"},
+      {"IPAゴシック", "IPAゴシック"},
+      {"DejaVu Sans Mono", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(fontFaceShownAs(c.face, fixed), c.shown) << c.face;
+  EXPECT_EQ(fontFaceShownAs("IPAゴシック", {}), "") << "nothing is listed";
+}
+
 }  // namespace

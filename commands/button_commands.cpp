@@ -50,7 +50,7 @@ void computeRect(ButtonRecord& b, int spriteNumber, const Sprite& s) {
   if ((slot.motionMask & (1u << MOTION_Y)) && lastMotionEndValue(MOTION_Y, spriteNumber, &end)) y = end;
   const long long w = screenSize(s.width, s), h = screenSize(s.height, s);
   if (s.group != 0 && validSprite(s.group)) {
-    if (const Sprite* g = *frontSprite(s.group)) {
+    if (const Sprite* g = *newestSprite(s.group)) {  // a group moved before its draw moves it too
       x += truncToInt(g->x) - ((static_cast<long long>(g->anchorX) * g->width) >> 1);
       y += truncToInt(g->y) - ((static_cast<long long>(g->anchorY) * g->height) >> 1);
     }
@@ -71,6 +71,18 @@ void unbindRecord(int button) {
   if (it != g_mapButton.end() && it->second == button) g_mapButton.erase(it);
 }
 
+// Frees the button bound to the sprite (map key; -1 the rectangle-only one); false when none is.
+bool freeSpriteButton(int sprite) {
+  auto it = g_mapButton.find(sprite);
+  if (it == g_mapButton.end()) return false;
+  if (ButtonRecord* b = buttonRecord(it->second)) {
+    b->sprite = -1;
+    dropButtonToolTip(b->number);
+  }
+  g_mapButton.erase(it);
+  return true;
+}
+
 void reportBadButton(int button) { errorc(std::to_string(button) + " ボタン番号が不正です", 1); }
 
 }  // namespace
@@ -89,10 +101,12 @@ void updateBtnRect(int spriteNumber) {
 }
 
 void forgetSpriteButtons(int spriteNumber) {
-  auto it = g_mapButton.find(spriteNumber);
-  if (it == g_mapButton.end() || spriteNumber < 0) return;
-  if (ButtonRecord* b = buttonRecord(it->second)) b->sprite = -1;
-  g_mapButton.erase(it);
+  if (spriteNumber >= 0) freeSpriteButton(spriteNumber);
+}
+
+void forgetButtonMap() {
+  g_mapButton.clear();
+  dropButtonToolTip(-1);
 }
 
 bool getSpriteHitView(int spriteNumber, SpriteHitView& out) {
@@ -140,8 +154,7 @@ void bodySetBtn(ScriptContext c) {
     errorc(std::to_string(sprite) + " スプライト番号が不正です", 1);
     return;
   }
-  const Sprite* buffer = writtenBuffer(sprite);
-  if (!buffer) {
+  if (!writtenBuffer(sprite)) {
     errorc(std::to_string(sprite) + " 画像が読み込まれていません", 1);
     return;
   }
@@ -152,7 +165,9 @@ void bodySetBtn(ScriptContext c) {
   b.value = (flags >> 8) & 0xF;
   b.keepKeys = (flags >> 12) & 0xF;
   b.sprite = sprite;
-  computeRect(b, sprite, *buffer);
+  // Where the next draw puts the sprite: scripts place it and bind the button before drawing, so
+  // the pending place counts (the buffer checked above may still hold the previous one).
+  computeRect(b, sprite, **newestSprite(sprite));
   g_aButton[button] = b;
   g_mapButton[sprite] = button;
 }
@@ -210,10 +225,7 @@ void bodySetBtnTool(ScriptContext c) {
 void bodyEraseBtn(ScriptContext c) {
   setErrorCmd("eraseBtn");
   const int sprite = g_scriptBinding.getInt(c, 1);
-  auto it = g_mapButton.find(sprite);
-  if (it == g_mapButton.end()) return;
-  if (ButtonRecord* b = buttonRecord(it->second)) b->sprite = -1;
-  g_mapButton.erase(it);
+  if (!freeSpriteButton(sprite)) return;
   if (validSprite(sprite))
     finishSpriteMotionAll(frontSprite(sprite), backSprite(sprite), &g_aSpriteSlot[sprite], sprite);
 }
@@ -221,7 +233,7 @@ void bodyEraseBtn(ScriptContext c) {
 // clearBtn leaves g_szErrorCmd to the command before it.
 void bodyClearBtn(ScriptContext) {
   for (ButtonRecord& b : g_aButton) b.sprite = -1;
-  g_mapButton.clear();
+  forgetButtonMap();
 }
 
 void bodyGetBtnNow(ScriptContext c) {

@@ -29,11 +29,14 @@ extern std::map<int, int> g_mapButton;
 ButtonRecord* buttonRecord(int number);
 
 // Recomputes the rectangle of the sprite's own button (if it has one) from the sprite's back
-// buffer: what the position commands call after moving the sprite.
+// buffer and queued motions: what the position commands call after moving the sprite.
 void updateBtnRect(int spriteNumber);
 // Forgets the button bound to the sprite (the sprite is being deleted): the record is freed and
 // the map entry removed.
 void forgetSpriteButtons(int spriteNumber);
+// Empties the button map (a new screen: clearBtn, a save state read back); no button's help text
+// stays on the screen.
+void forgetButtonMap();
 
 // What the hit test reads of a sprite's front buffer.
 struct SpriteHitView {

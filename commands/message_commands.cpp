@@ -11,6 +11,7 @@
 #include "core/error_report.h"
 #include "core/sjis.h"
 #include "display/engine_hooks.h"
+#include "display/input.h"
 #include "display/main_window.h"
 #include "display/screen_modes.h"
 #include "display/sprite_drawing.h"
@@ -330,7 +331,7 @@ void bodySetWindowVisible(ScriptContext c) {
   setErrorCmd("setWindowVisible");
   g_nWindowVisible = argInt(c, 1);
   if (g_nWindowVisible == 0) {
-    g_tiToolTip.registered = 0;  // the button help goes with the window
+    hideButtonToolTip();  // the button help goes with the window
     g_tiToolTip.text.clear();
   }
 }

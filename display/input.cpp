@@ -115,7 +115,17 @@ void placeToolTip(const ButtonRecord& b) {
   g_tiToolTip.rect = Rect{l, t, r, bt};
   g_tiToolTip.text = b.toolTip;
   g_tiToolTip.registered = 1;
+  g_tiToolTip.button = b.number;
   platform::showToolTip(g_hWnd, g_tiToolTip.rect, g_tiToolTip.text);
+}
+
+// A button answers only where its sprite is drawn: the sprite has a front buffer and, when it
+// belongs to the message window, bit 0 of the window state shows it, as the renderer decides. A
+// rectangle-only button has no sprite to hide it.
+bool buttonShown(const ButtonRecord& b, SpriteHitView& view) {
+  if (b.sprite < 0) return true;
+  if (!g_pfnGetSpriteHitView || !g_pfnGetSpriteHitView(b.sprite, view)) return false;
+  return !(view.flags & 1) || (g_nWindowVisible & 1);
 }
 
 // Step 3 of the event wait: true when it produced an event. Buttons are tried in ascending sprite
@@ -127,9 +137,7 @@ bool walkButtons(int* button, int* code, int* kind) {
     if (!record || record->sprite < 0 || record->sprite != sprite) continue;
     const ButtonRecord& b = *record;
     SpriteHitView view;
-    if (!g_pfnGetSpriteHitView || !g_pfnGetSpriteHitView(b.sprite, view)) continue;
-    // Sprites shown with the message window answer only while the window is shown.
-    if ((view.flags & 1) && g_nWindowVisible == 0) continue;
+    if (!buttonShown(b, view)) continue;
     if (!(b.left <= x && x < b.right && b.top <= y && y < b.bottom)) continue;
     if (!buttonAlphaHit(b, view, x, y)) continue;
     g_bNoHit = 0;
@@ -242,7 +250,12 @@ void getDisplayPos(int* px, int* py) {
 
 void hideButtonToolTip() {
   g_tiToolTip.registered = 0;
+  g_tiToolTip.button = -1;
   platform::hideToolTip(g_hWnd);
+}
+
+void dropButtonToolTip(int button) {
+  if (button < 0 || (g_tiToolTip.registered && g_tiToolTip.button == button)) hideButtonToolTip();
 }
 
 bool isCursorMoving() { return g_cursorThreadRunning.load(); }
@@ -326,6 +339,8 @@ int selectButtonByDirection(int direction) {
       if (!record) continue;
       const ButtonRecord& b = *record;
       if (b.right <= 0 || b.bottom <= 0 || b.left >= g_nBaseWidth || b.top >= g_nBaseHeight) continue;
+      SpriteHitView view;
+      if (!buttonShown(b, view)) continue;  // the keys never pick what the player cannot see
       const bool vertical = direction == 1 || direction == 2;
       if (strict) {
         const bool overlap = vertical ? (b.left < R.right && b.right > R.left) : (b.top < R.bottom && b.bottom > R.top);

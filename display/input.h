@@ -55,6 +55,9 @@ void loadCursorFile(const char* path);
 platform::CursorHandle createCursorFromImage(const Image* image);
 // Removes the help text of the button under the cursor (also when the message window is hidden).
 void hideButtonToolTip();
+// A freed button takes its help text with it, even while the cursor still rests where it was:
+// removes the help when it is that button's (-1: whichever button's).
+void dropButtonToolTip(int button);
 // True while an eased cursor move runs; waitCursorMove waits for it to end.
 bool isCursorMoving();
 void waitCursorMove();

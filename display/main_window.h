@@ -17,6 +17,7 @@ struct ToolTipInfo {
   platform::Rect rect;
   std::string text;
   int registered = 0;
+  int button = -1;  // the button whose help text it shows
 };
 
 // What stands for the notification-area icon: minimising (see mainWndProc's WM_SIZE).

@@ -132,7 +132,7 @@ void resetScreen() {
 void resetEngine() {
   g_strSaveSnapshot.clear();
   resetMessageWords();
-  g_mapButton.clear();
+  forgetButtonMap();
   resetCallsAndLoops();
   clearPendingSounds();
   for (int n = 0; n < kSpriteCount; ++n)

@@ -389,7 +389,7 @@ int runScript() {
           running = false;
           break;
         }
-      } else if (first == 0 || first == '*' || g_bSkip) {
+      } else if (first == 0 || first == '*' || g_bSkip || isCommentLine(word)) {
         g_nStatement += 2;
         continue;
       } else if (!runTextLine(s, word)) {

@@ -171,12 +171,16 @@ bool addScriptLine(ScriptSlot& slot, const char* line, int length, int) {
   return slot.addLine(tokens);
 }
 
+bool isCommentLine(std::string_view line) {
+  return line.starts_with(';') || line.starts_with("//");
+}
+
 int scanLabels(uint64_t id, const ScriptSlot& slot, std::unordered_map<uint32_t, ScriptLabel>& labels,
                std::unordered_map<uint64_t, std::string>& names, ReadFlagMap& readFlags) {
   const std::string display = lltos32(id);
   for (size_t i = 0; i < slot.size(); ++i) {
     const std::string_view t = slot[i].empty() ? std::string_view() : slot[i][0];
-    if (t.empty() || isAsciiLetter(static_cast<unsigned char>(t[0]))) continue;
+    if (t.empty() || isAsciiLetter(static_cast<unsigned char>(t[0])) || isCommentLine(t)) continue;
     if (t[0] != '*') {
       readFlags.emplace(int(i), 0);
       while (i + 1 < slot.size() && !slot[i + 1].empty() && !slot[i + 1][0].empty()) ++i;

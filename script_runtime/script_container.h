@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "script_runtime/script_state.h"
 
@@ -20,6 +21,9 @@ std::string rebuildScriptLines(const char* text, int length);
 // Splits the line into the slot; false when the slot cannot take it (its text would pass 4 GiB).
 bool addScriptLine(ScriptSlot& slot, const char* line, int length, int number);
 void splitStatements(ScriptLine& line, const char* text, int length);
+// A line that begins with ';' or "//" is a comment: neither text nor a statement, so it opens no
+// text block and a label right after it is found.
+bool isCommentLine(std::string_view line);
 int scanLabels(uint64_t id, const ScriptSlot& slot, std::unordered_map<uint32_t, ScriptLabel>& labels,
                std::unordered_map<uint64_t, std::string>& names, ReadFlagMap& readFlags);
 // Grows the shared file buffer to at least n bytes (capacity 0 and null when that fails).

@@ -95,7 +95,7 @@ void runStatements() {
           if (g_bEndScript && g_nStopScript == 0) g_nStopScript = 1;
           if (g_nStopScript != 0) return;
         }
-      } else if (first != 0 && first != '*') {
+      } else if (first != 0 && first != '*' && !isCommentLine(word)) {
         // The line itself stands where the engine's reports name the command.
         setErrorCmd(word);
         reportAtLine("対応してない文字列です");

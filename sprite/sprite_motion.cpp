@@ -167,11 +167,12 @@ void addMotion(MotionMap* map, int type, int n, int endValue, int secondValue, u
     return;
   }
   SpriteSlot& slot = g_aSpriteSlot[n];
-  Sprite* front = *frontSprite(n);
-  if (!front) {
+  if (!*frontSprite(n)) {
     reportSprite(n, " 画像が読み込まれていません");
     return;
   }
+  // A motion starts where the script last put the sprite, even before that is drawn.
+  Sprite* current = *newestSprite(n);
   MotionEntry entry{};
   entry.mode = static_cast<int32_t>((flags >> 4) & 15);
   entry.repeat = static_cast<int32_t>((flags >> 8) & 255);
@@ -187,13 +188,13 @@ void addMotion(MotionMap* map, int type, int n, int endValue, int secondValue, u
       reportSprite(n, " 追加フラグが不正です");
       return;
     }
-    entry.startValue = addProperty(front, type);
+    entry.startValue = addProperty(current, type);
   } else {
     const MotionEntry last = list->back();
     entry.startValue = last.endValue;
     switch (flags & 15) {
       case 2:
-        entry.startValue = addProperty(front, type);
+        entry.startValue = addProperty(current, type);
         [[fallthrough]];
       case 0:
         applySetter(type, n, &last);

@@ -73,6 +73,14 @@ inline Sprite** frontSprite(int spriteNumber) {
 inline Sprite** backSprite(int spriteNumber) {
   return spriteBuffer(spriteNumber, g_aSpriteSlot[spriteNumber].bufferIndex ^ 1);
 }
+// The buffer holding the sprite's newest properties: the back one while a property or image change
+// waits for the commit (the setters write there), else the front one, which the commit made equal.
+// What a script placed before its next draw is read here; the front is what is on the screen.
+inline Sprite** newestSprite(int spriteNumber) {
+  Sprite** back = backSprite(spriteNumber);
+  const bool pending = (g_aSpriteSlot[spriteNumber].changeFlags & (kChangeProperty | kChangeImage)) != 0;
+  return pending && *back ? back : frontSprite(spriteNumber);
+}
 inline uint8_t& sourceKind(SpriteSlot& slot) { return reinterpret_cast<uint8_t&>(slot.fontFace[0]); }
 // Copies text into a fixed text field of capacity bytes, cut before a double-byte character that
 // would not fit whole.

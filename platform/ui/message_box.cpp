@@ -170,7 +170,7 @@ int showMessageBox(const MessageBoxRequest& request) {
     int a = provider(request);
     return allowed(request, a) ? a : defaultAnswer(request);
   }
-  if (messageBoxesHeadless()) return printBox(request);
+  if (messageBoxesHeadless() || endingBySignal()) return printBox(request);
   if (std::this_thread::get_id() != g_mainThread) {
     // Only the main thread touches windows: print now, show later from the message pump.
     int a = printBox(request);

@@ -46,8 +46,11 @@ extern "C" void onEndSignal(int sig) {
   errno = saved;
 }
 
+std::atomic<bool> g_endingNow{false};
+
 // Called with the state's mutex held.
 [[noreturn]] void endAtOnce(EndSignalState& s) {
+  g_endingNow.store(true);
   if (s.writeEnd) s.writeEnd();
   std::fflush(stdout);
   std::fflush(stderr);
@@ -123,6 +126,8 @@ void watchEndSignals(EndWriter writeEnd) {
 int endSignal() { return g_endSignal.load(); }
 
 int exitCodeAfterSignals(int code) { return endSignal() != 0 ? 128 + endSignal() : code; }
+
+bool endingBySignal() { return g_endingNow.load(); }
 
 ModalWait::ModalWait() {
   EndSignalState& s = signalState();

@@ -16,6 +16,8 @@ void watchEndSignals(EndWriter writeEnd);
 int endSignal();
 // Exit code of a program ended by a signal: 128 + its number; otherwise code.
 int exitCodeAfterSignals(int code);
+// True while the end writer runs for a signal: a box it raises is printed, never waited for.
+bool endingBySignal();
 
 // Marks the calling (main) thread as parked in a modal wait for its lifetime: a signal that comes
 // meanwhile ends the program at once. A signal that came before it ends the program here.

@@ -129,6 +129,38 @@ TEST_F(ButtonCommands, GroupsPendingImagesAndQueuedMotionsMoveTheRectangle) {
   EXPECT_EQ(g_mapButton.size(), 3u);
 }
 
+// A script places a sprite and binds its button before the next draw: the rectangle is where the
+// sprite will be drawn, the back buffer while any change waits for the commit, and a group moved
+// the same way moves its members' buttons.
+TEST_F(ButtonCommands, SetBtnTakesWhereTheNextDrawPutsTheSprite) {
+  const struct {
+    const char* what;
+    uint32_t changeFlags;
+    Rect4 want;
+  } cases[] = {
+      {"nothing pending: the front", 0, {0, 0, 10, 10, 5, 5}},
+      {"moved after its commit (sp_ref, then sp_xy)", kChangeProperty, {600, 400, 610, 410, 605, 405}},
+      {"a first image waits", kChangeImage, {600, 400, 610, 410, 605, 405}},
+      {"a new image replaces the shown one, then moved", kChangeImage | kChangeReplace | kChangeProperty,
+       {600, 400, 610, 410, 605, 405}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    buffer(15, 0, 0, 0, 10, 10);
+    buffer(15, 1, 600, 400, 10, 10);
+    g_aSpriteSlot[15].changeFlags = c.changeFlags;
+    runCommand("setBtn", "4, 15, 0");
+    EXPECT_EQ(rectOf(g_aButton[4]), c.want);
+  }
+  // Group 16 was moved to (100, 50) since its last draw; its member sits at (5, 6) inside it.
+  buffer(16, 0, 0, 0, 40, 20);
+  buffer(16, 1, 100, 50, 40, 20);
+  g_aSpriteSlot[16].changeFlags = kChangeProperty;
+  buffer(17, 0, 5, 6, 10, 10)->group = 16;
+  runCommand("setBtn", "5, 17, 0");
+  EXPECT_EQ(rectOf(g_aButton[5]), (Rect4{105, 56, 115, 66, 110, 61}));
+}
+
 TEST_F(ButtonCommands, FlagsAndTheRefusedNumbers) {
   buffer(20, 0, 0, 0, 8, 8);
   runCommand("setBtn", "9, 20, 0xA380");

@@ -190,14 +190,38 @@ TEST_F(InputTest, AlphaTestNeverReadsOutsideTheSprite) {
   }
 }
 
-TEST_F(InputTest, MessageWindowButtonsNeedTheMessageWindow) {
-  addButton(8, 100, 100, 150, 130);
-  g_spriteFlags = 1;
-  g_nWindowVisible = 0;
-  pushMotion(110, 110);
-  EXPECT_EQ(next(), kIdle);
+// The renderer draws message-window sprites only while bit 0 of the window state is set; their
+// buttons answer the cursor and the arrow keys in exactly those states.
+TEST_F(InputTest, MessageWindowButtonsAnswerOnlyWhileDrawn) {
+  const struct {
+    int state;
+    bool drawn;
+  } states[] = {{0, false}, {1, true}, {2, false}, {3, true}};
+  for (const auto& s : states) {
+    SCOPED_TRACE(s.state);
+    clearButtons();
+    g_nHoverButton = -1;
+    addButton(8, 100, 100, 150, 130);
+    g_spriteFlags = 1;
+    g_nWindowVisible = s.state;
+    pushMotion(110, 110);
+    EXPECT_EQ(next(), s.drawn ? (Event{8, 0, 1}) : kIdle);
+    pushMotion(500, 500);
+    EXPECT_EQ(next(), s.drawn ? (Event{8, 0, 0}) : kIdle);
+    // From the cursor below it, the up key reaches it only where it is drawn; a rectangle-only
+    // button has nothing to hide it.
+    g_nCursorX = 125;
+    g_nCursorY = 400;
+    EXPECT_EQ(selectButtonByDirection(1), s.drawn ? 8 : -1);
+    ButtonRecord& r = g_aButton[9];
+    r = ButtonRecord{};
+    r.number = 9;
+    r.left = 100, r.top = 20, r.right = 150, r.bottom = 50;
+    g_mapButton[-1] = 9;
+    EXPECT_EQ(selectButtonByDirection(1), s.drawn ? 8 : 9) << "8 is the nearer one above";
+  }
+  g_spriteFlags = 0;
   g_nWindowVisible = 1;
-  EXPECT_EQ(next(), (Event{8, 0, 1}));
 }
 
 TEST_F(InputTest, DroppedFilesReportTheFirstAndSkipNamesShiftJisCannotHold) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,21 @@ ScriptLine statements(const std::string& text) {
   ScriptLine line;
   splitStatements(line, text.data(), int(text.size()));
   return line;
+}
+
+// What the label scan finds in a script of these lines.
+struct Scanned {
+  int result = 0;
+  std::unordered_map<uint32_t, ScriptLabel> labels;
+  std::unordered_map<uint64_t, std::string> names;
+  ReadFlagMap flags;
+};
+Scanned scan(uint64_t id, std::initializer_list<const char*> lines) {
+  ScriptSlot slot;
+  for (const char* t : lines) addScriptLine(slot, t, int(std::strlen(t)), 0);
+  Scanned s;
+  s.result = scanLabels(id, slot, s.labels, s.names, s.flags);
+  return s;
 }
 
 }  // namespace
@@ -78,14 +94,9 @@ TEST(ScriptContainer, LoadTimeBindings) {
 }
 
 TEST(ScriptContainer, LabelsAndTextBlocks) {
-  ScriptSlot slot;
-  for (const char* t : {"*start", "cal %0 = 1", "\x82\xA0 first line of a block", "*notALabel", "", "*two:print 1", "*",
-                        "\x82\xA2 second block"})
-    addScriptLine(slot, t, int(std::strlen(t)), 0);
-  std::unordered_map<uint32_t, ScriptLabel> labels;
-  std::unordered_map<uint64_t, std::string> names;
-  ReadFlagMap flags;
-  ASSERT_EQ(scanLabels(77, slot, labels, names, flags), 1);
+  auto [result, labels, names, flags] = scan(77, {"*start", "cal %0 = 1", "\x82\xA0 first line of a block", "*notALabel",
+                                                  "", "*two:print 1", "*", "\x82\xA2 second block"});
+  ASSERT_EQ(result, 1);
   EXPECT_EQ(labels.size(), 3u);
   EXPECT_EQ(labels.at(crc32_hash("start")).line, 0);
   EXPECT_EQ(labels.at(crc32_hash("two")).line, 5);
@@ -93,6 +104,36 @@ TEST(ScriptContainer, LabelsAndTextBlocks) {
   EXPECT_FALSE(labels.count(crc32_hash("notALabel")));
   EXPECT_EQ(flags, (ReadFlagMap{{2, 0}, {7, 0}}));
   EXPECT_EQ(names.at(77), "2D");
+}
+
+// A comment line is neither text nor a statement: it opens no text block, so a label on the very
+// next line is found, and the running script passes over it without showing it. A comment inside a
+// text block still belongs to the block.
+TEST(ScriptContainer, CommentLinesAreNotText) {
+  struct Case {
+    const char* script;
+    const char* output;
+  };
+  const Case cases[] = {
+      {"; counts to three\n*loop\ncal %0 = %0 + 1\nif (%0 < 3) goto *loop\nprint %0\n", "3"},
+      {"// the same with slashes\n*loop\ncal %0 = %0 + 1\nif (%0 < 3) goto *loop\nprint %0\n", "3"},
+      {"goto *after\n;\n*after\nprint 'a'\n", "a"},
+      {"labelExist %1, '*hidden'\nprint %1\nend\n\x82\xA0\n; in the block\n*hidden\n", "0"},
+  };
+  for (const Case& c : cases) {
+    ScriptRunResult r = runScript0(c.script);
+    EXPECT_EQ(r.result, 1) << c.script;
+    EXPECT_TRUE(r.boxes.empty()) << c.script << ": " << (r.boxes.empty() ? "" : r.boxes[0]);
+    EXPECT_EQ(r.output, c.output) << c.script;
+  }
+  auto [result, labels, names, flags] =
+      scan(78, {"; note", "*first", "// note", "*second", "\x82\xA0 text", "; in the block", "*third"});
+  ASSERT_EQ(result, 1);
+  EXPECT_EQ(labels.size(), 2u);
+  ASSERT_TRUE(labels.count(crc32_hash("first")) && labels.count(crc32_hash("second")));
+  EXPECT_EQ(labels.at(crc32_hash("first")).line, 1);
+  EXPECT_EQ(labels.at(crc32_hash("second")).line, 3);
+  EXPECT_EQ(flags, (ReadFlagMap{{4, 0}}));
 }
 
 TEST(ScriptContainer, StartUpFailures) {

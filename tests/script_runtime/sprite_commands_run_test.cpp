@@ -3,6 +3,7 @@
 // is read back from the pixels.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -11,8 +12,10 @@
 #include "display/sprite_drawing.h"
 #include "display/renderer_device.h"
 #include "savedata/save_state.h"
+#include "script_runtime/script_binding.h"
 #include "script_runtime/script_state.h"
 #include "sprite/image_cache.h"
+#include "sprite/sprite_motion.h"
 #include "sprite/quake.h"
 #include "sprite/sprite_slots.h"
 #include "sprite_script_fixture.h"
@@ -103,6 +106,69 @@ TEST_F(SpriteCommands, DurationsRunWithBitOneSet) {
                             " : draw : sp_alv 1, 1, %0 : testNote %0\n");
     EXPECT_EQ(notes(), (std::vector<std::string>{"1", "0"}));
   }
+}
+
+// testStarts n: one note of the start value of each motion list of sprite n, by type, as "X=7 Y=9".
+void bodyTestStarts(ScriptContext c) {
+  static const char* const kNames[] = {"X", "Y", "W", "H", "RX", "RY", "RZ", "A", "L", "C", "M", "S"};
+  const int n = g_scriptBinding.getInt(c, 1);
+  std::string line;
+  for (int type = 0; type < kMotionTypeCount; ++type) {
+    auto it = g_apMotionMap[type]->find(n);
+    if (it == g_apMotionMap[type]->end() || it->second.empty()) continue;
+    line += (line.empty() ? "" : " ") + std::string(kNames[type]) + "=" + std::to_string(it->second.front().startValue);
+  }
+  SpriteScriptTest::notes().push_back(line);
+}
+
+// A motion starts where the script last put the sprite, though no draw has shown it there yet:
+// every add command after its setter, before the next draw, whether the sprite was committed with
+// sp_ref or waits for its first draw.
+TEST_F(SpriteCommands, MotionsStartWhereTheScriptLastPutTheSprite) {
+  writePicture("cells.png", 16, 8, [](int x, int y) { return halves(x / 2, y, kRed, kBlue); });
+  writePicture("mask.png", 8, 8, kWhite);
+  g_mapCommand[crc32_hash("testStarts")] = ownScriptEntry<bodyTestStarts>;
+  const struct {
+    const char* placed;
+    const char* added;
+    const char* starts;
+  } cases[] = {
+      {"sp_x 1, 7", "sp_ax 1, 50, 998, 0, 0x100", "X=7"},
+      {"sp_y 1, 9", "sp_ay 1, 40, 998, 0, 0x100", "Y=9"},
+      {"sp_xy 1, 7, 9", "sp_axy 1, 50, 40, 998, 0, 0x100", "X=7 Y=9"},
+      {"sp_xy 1, 7, 9 : sp_a 1, 30", "sp_axya 1, 50, 40, 200, 998, 0, 0x100", "X=7 Y=9 A=30"},
+      {"sp_w 1, 150", "sp_aw 1, 50, 998, 0, 0x100", "W=150"},
+      {"sp_h 1, 60", "sp_ah 1, 100, 998, 0, 0x100", "H=60"},
+      {"sp_wh 1, 150, 60", "sp_awh 1, 50, 100, 998, 0, 0x100", "W=150 H=60"},
+      {"sp_rx 1, 20", "sp_arx 1, 90, 998, 0, 0x100", "RX=20"},
+      {"sp_ry 1, 25", "sp_ary 1, 90, 998, 0, 0x100", "RY=25"},
+      {"sp_rz 1, 30", "sp_arz 1, 90, 998, 0, 0x100", "RZ=-30"},
+      {"sp_rxyz 1, 20, 25, 30", "sp_arxyz 1, 90, 90, 90, 998, 0, 0x100", "RX=20 RY=25 RZ=-30"},
+      {"sp_a 1, 30", "sp_aa 1, 200, 998, 0, 0x100", "A=30"},
+      {"sp_c 1, 4, 0x123456", "sp_ac 1, 0xFFFFFF, 998, 0, 0x100", "C=1193046"},
+      {"sp 1, 'cells.png', 0, 0x10 : sp_ref 1 : sp_l 1, 1", "sp_al 1, 0, 998, 0, 0x100", "L=1"},
+      {"sp_mask 1, 'mask.png', 10, 20, 1, 0, 0", "sp_am 1, 10, 200, 998, 0, 0x100", "M=20"},
+  };
+  for (const auto& c : cases) {
+    for (const char* commit : {"sp_ref 1", "cal %0 = 0"}) {  // committed, or waiting for its first draw
+      SCOPED_TRACE(std::string(c.placed) + " / " + commit);
+      notes().clear();
+      run(std::string("sp 1, 'red.png', 0, 0 : ") + commit + "\n" + c.placed + "\n" + c.added + "\ntestStarts 1\n");
+      EXPECT_TRUE(reports().empty()) << reports().front();
+      EXPECT_EQ(notes(), (std::vector<std::string>{c.starts}));
+      clearSpriteAll();
+      std::memset(static_cast<void*>(g_aSpriteSlot), 0, sizeof g_aSpriteSlot);
+    }
+  }
+  // Drawn: the slide of sp_xy 10, 20 then sp_ax 50 begins at 10 and is half way at 30.
+  frames().clear();
+  run("sp 1, 'red.png', 0, 0 : sp_ref 1 : sp_xy 1, 10, 20 : sp_ax 1, 50, 998, 0, 0x100 : draw\ntestClock 499 : draw\n");
+  ASSERT_EQ(frames().size(), 2u);
+  EXPECT_EQ(frames()[0].at(10, 20), kRed);
+  EXPECT_EQ(frames()[0].at(15, 20), kBlack);
+  EXPECT_EQ(frames()[1].at(30, 20), kRed);
+  EXPECT_EQ(frames()[1].at(25, 20), kBlack);
+  g_mapCommand.erase(crc32_hash("testStarts"));
 }
 
 TEST_F(SpriteCommands, ASwitchWaitsForItsDelayAndCrossFades) {

@@ -38,18 +38,17 @@ TEST_F(StartScriptTest, LearnsTheGameAndStopsAtScreen) {
        1, {}, "", 640, 480, 0, 0},
       {"defsub big\nbig\nscreen %5, 768, 0, 0\nend\n*big\ncal %5 = 1024\nreturn\n", 1, {}, "", 1024, 768, 0, 0},
       // Engine commands, text and bad arguments are reported with their line and skipped; loadLua is
-      // known and quiet. A ';' at the start of a line is text, not a comment.
+      // known and quiet. Comment lines (';' or '//' at the start) are skipped as the engine skips them.
       {"sd_create\nloadLua \"a.lua\"\nこんにちは\nsetWindowText\nsetWindowText 5\nscreen 1280, 720\n"
        "screen \"w\", 720, 0, 0\nscreen 1280, 720, 0, \"x\"\nscreen 0, 720, 0, 0\nscreen 1280, -1, 0, 0\n"
-       "; a note\n\nscreen 1280, 720, 0, 0\n",
+       "; a note\n// another\nscreen 1280, 720, 0, 0\n",
        1,
        {"未対応の命令です\r\nscript/0.txt[1] sd_create", "対応してない文字列です\r\nscript/0.txt[3] こんにちは",
         "引数の数が不正です\r\nscript/0.txt[4] setWindowText",
         "第一引数が文字列ではありません\r\nscript/0.txt[5] setWindowText", "引数の数が不正です\r\nscript/0.txt[6] screen",
         "第一引数が数値ではありません\r\nscript/0.txt[7] screen", "第四引数が数値ではありません\r\nscript/0.txt[8] screen",
         "screen のサイズが不正です (0, 720)\r\nscript/0.txt[9] screen",
-        "screen のサイズが不正です (1280, -1)\r\nscript/0.txt[10] screen",
-        "対応してない文字列です\r\nscript/0.txt[11] ; a note"},
+        "screen のサイズが不正です (1280, -1)\r\nscript/0.txt[10] screen"},
        "", 1280, 720, 0, 0},
       // Lines that run out before screen, or an end, stop the tool.
       {"setWindowText \"x\"\n", 0, {}, "x", 0, 0, 0, 0},

@@ -16,6 +16,9 @@ extern int32_t g_aModeState[4];  // fast, skip, auto, pending change code
 extern int32_t g_nSaveFlag;
 extern int g_nLogCount;  // pages in use: 1 after formatMess, at most 200
 
+// The ring index of a page given as a position plus or minus a count of pages.
+inline int wrapBacklogPage(int page) { return ((page % kBacklogPages) + kBacklogPages) % kBacklogPages; }
+
 // Clears the ring (start-up).
 void clearBacklog();
 // The page end of clearMess and clearMess2: the page logs its visible sprites and view, the ring

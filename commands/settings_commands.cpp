@@ -18,6 +18,7 @@
 #include "platform/os/file_system.h"
 #include "savedata/neighbour_stand_ins.h"
 #include "savedata/read_flags.h"
+#include "savedata/save_files.h"
 #include "savedata/settings_file.h"
 #include "savedata/settings_store.h"
 #include "script_runtime/script_state.h"
@@ -97,6 +98,7 @@ void bodyLoadSetting(ScriptContext c) {
   if (!inherited) loadSettingData(nullptr);
   loadAlreadyData();
   applySoundSettings();
+  removeStaleSaveTemporaries();
 }
 
 void bodyGetWallPaper(ScriptContext c) {

@@ -1,6 +1,6 @@
 // Writes the seed corpus of every fuzzing target with the engine's own writers: the archive and
-// script-container writers, the picture encoders, the sound fixtures, the movie writers and the
-// settings writers.
+// script-container writers, the picture encoders, the sound fixtures, the movie writers, the
+// settings writers and the save-state writer.
 //   fuzz_seed_corpora OUTPUT   (one folder per target below OUTPUT)
 #include <cmath>
 #include <cstdio>
@@ -16,6 +16,7 @@
 #include "image/image_files.h"
 #include "savedata/data_container.h"
 #include "savedata/read_flags.h"
+#include "savedata/save_state.h"
 #include "savedata/settings_file.h"
 #include "savedata/settings_store.h"
 #include "script_runtime/engine_wiring.h"
@@ -239,6 +240,17 @@ void writeSaveDataSeeds() {
 
 void writeSaveStateSeeds() {
   for (const auto& [name, text] : saveStateSeedTexts()) writeSeed("save_state", name, text);
+  // The writer's own quoting of "g_" strings: quotes of both kinds, commas, a trailing 0x5C byte.
+  clearStringVars();
+  g_mapStringVar["g_quoted"] = "it's, \"ok\"";
+  g_mapStringVar["g_path"] = "C:\\dir\\\x95\x5C";
+  g_mapIntVar["g_after"] = 7;
+  g_strSaveSnapshot.clear();
+  makeSave();
+  writeSeed("save_state", "written", g_strSaveSnapshot);
+  g_strSaveSnapshot.clear();
+  clearStringVars();
+  g_mapIntVar.erase("g_after");
   // Slot files: the first byte chooses the container's form, then a stack of two sections.
   std::string stack;
   for (const auto& [name, text] : saveStateSeedTexts()) {

@@ -38,7 +38,16 @@ void dropOutputBuffer(uint8_t** buffer) {
 
 }  // namespace
 
-int saveDataZlib(const char* path, int compress, std::string data, uint32_t maxFileSize) {
+bool fitsDataFileLimit(uint64_t dataSize, int compress, const DataFileLimit& limit) {
+  return dataSize <= (compress ? limit.unpacked : limit.stored);
+}
+
+int saveDataZlib(const char* path, int compress, std::string data, const DataFileLimit& limit) {
+  // Data the reader would refuse is not packed at all.
+  if (!fitsDataFileLimit(data.size(), compress, limit)) {
+    reportFailure(path, " の保存に失敗しました");
+    return -1;
+  }
   std::string bytes;
   if (compress) {
     const uint64_t n = data.size();
@@ -61,14 +70,14 @@ int saveDataZlib(const char* path, int compress, std::string data, uint32_t maxF
   }
   // Written beside the target and renamed over it: a full disk or a crash keeps the old file. A
   // file the reader would refuse is not written at all, or the next start would lose it whole.
-  if (bytes.size() > maxFileSize || !platform::writeFileAtomically(path, bytes)) {
+  if (bytes.size() > limit.stored || !platform::writeFileAtomically(path, bytes)) {
     reportFailure(path, " の保存に失敗しました");
     return -1;
   }
   return 0;
 }
 
-int loadDataZlib(const char* path, int compressed, uint8_t** buffer, uint32_t* length, uint32_t maxFileSize) {
+int loadDataZlib(const char* path, int compressed, uint8_t** buffer, uint32_t* length, const DataFileLimit& limit) {
   FilePtr f(platform::openStream(path, "rb"));
   if (!f) {
     int err = errno;
@@ -79,7 +88,7 @@ int loadDataZlib(const char* path, int compressed, uint8_t** buffer, uint32_t* l
   if (std::fseek(f.get(), 0, SEEK_END) == 0) size = std::ftell(f.get());
   // A compressed file needs its whole length word.
   const long smallest = compressed ? 4 : 1;
-  if (size < smallest || uint64_t(size) > maxFileSize || std::fseek(f.get(), 0, SEEK_SET) != 0) {
+  if (size < smallest || uint64_t(size) > limit.stored || std::fseek(f.get(), 0, SEEK_SET) != 0) {
     reportFailure(path, " は不正なファイルです");
     return -1;
   }
@@ -109,7 +118,7 @@ int loadDataZlib(const char* path, int compressed, uint8_t** buffer, uint32_t* l
                              uint32_t(file[3]) << 24;
   // The length word decides the buffer: cap it, so a forged word can neither overflow the size
   // computation nor make the reader take gigabytes.
-  if (announced > kDataUnpackedLimit) {
+  if (announced > limit.unpacked) {
     reportFailure(path, " は不正なファイルです");
     return -1;
   }

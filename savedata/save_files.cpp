@@ -10,7 +10,9 @@
 #include "core/file_access.h"
 #include "core/keyvalue.h"
 #include "core/paths.h"
+#include "platform/os/file_system.h"
 #include "savedata/data_container.h"
+#include "savedata/rollback_trim.h"
 #include "savedata/save_state.h"
 #include "savedata/settings_store.h"
 #include "script_runtime/script_state.h"
@@ -39,7 +41,15 @@ std::string stackThrough(std::string_view text, const std::vector<std::string_vi
   return withLineEnd(std::string(text.substr(0, size_t(last.data() - text.data()) + last.size())));
 }
 
-int wrapPage(int page) { return ((page % kBacklogPages) + kBacklogPages) % kBacklogPages; }
+// "save" and a slot number, ".dat" or ".txt"; or the settings or read-text flags file.
+bool isSaveDataFileName(const std::string& name) {
+  if (name == "setting.dat" || name == "already.dat") return true;
+  if (name.size() < 8 || name.compare(0, 4, "save") != 0) return false;
+  const std::string number = name.substr(4, name.size() - 8), extension = name.substr(name.size() - 4);
+  if (extension != ".dat" && extension != ".txt") return false;
+  const size_t digits = number.size() > 1 && number[0] == '-' ? 1 : 0;
+  return number.size() > digits && number.find_first_not_of("0123456789", digits) == std::string::npos;
+}
 
 // Frees the block loadDataZlib made for the caller.
 struct SlotData {
@@ -62,7 +72,7 @@ void restoreSection(std::string_view section, int preferFile2) {
 
 // A page shown before a fresh push started a shorter stack names a section no longer there.
 void rollBackToPage(int n) {
-  const int page = wrapPage(g_nBacklogPos - n);
+  const int page = wrapBacklogPage(g_nBacklogPos - n);
   const std::string stack = g_strSaveStack;
   const std::vector<std::string_view> sections =
       stack.empty() ? std::vector<std::string_view>{} : splitStackSections(stack);
@@ -117,15 +127,19 @@ std::vector<std::string_view> splitStackSections(std::string_view text) {
 void saveSave(int slot, int compressed) {
   const std::string path = saveSlotPath(slot, compressed);
   if (path.empty()) return;
-  std::string text;
-  if (!g_strSaveStack.empty()) text = withLineEnd(g_strSaveStack) + std::string(kSaveSectionSeparator);
-  text += g_strSaveSnapshot;
-  text += commentLine();
+  const std::string comment = commentLine();
+  const std::string stack = g_strSaveStack.empty() ? "" : withLineEnd(g_strSaveStack) + std::string(kSaveSectionSeparator);
+  // A state the next load would refuse is not written (nor copied together): the old slot stays.
+  if (!fitsDataFileLimit(uint64_t(stack.size()) + g_strSaveSnapshot.size() + comment.size(), compressed,
+                         kSaveFileLimit)) {
+    showErrorBox(path + " の保存に失敗しました");
+    return;
+  }
   if (!createFolder(g_szSaveFolder.c_str())) {
     errorc(g_szSaveFolder + " フォルダを作成出来ませんでした", 1);
     return;
   }
-  saveDataZlib(path.c_str(), compressed, std::move(text), kSaveFileLimit);
+  saveDataZlib(path.c_str(), compressed, stack + g_strSaveSnapshot + comment, kSaveFileLimit);
 }
 
 void loadSave(int slot, int compressed) {
@@ -168,6 +182,7 @@ void pushSave(int keep, const char* label) {
     g_nSaveStackDepth += 1;
   }
   g_strSaveSnapshot.clear();
+  trimRollbackStack();
 }
 
 void popSave(int n) {
@@ -183,7 +198,7 @@ void popSave(int n) {
   const std::string stack = g_strSaveStack;
   splitSaveSections(stack.data(), stack.size(), 1);
   if (depth != 0) {
-    g_nBacklogPos = wrapPage(g_nBacklogPos - 1);
+    g_nBacklogPos = wrapBacklogPage(g_nBacklogPos - 1);
     g_nSaveStackDepth = depth - 1;
   }
 }
@@ -195,4 +210,14 @@ void splitSaveSections(const char* text, size_t length, int preferFile2) {
   restoreSection(sections[last], preferFile2 && last == 0 ? 1 : 0);
   // Every section but the last stays stacked; a single section stays as the stack.
   g_strSaveStack = stackThrough(all, sections, last == 0 ? 0 : last - 1);
+}
+
+void removeStaleSaveTemporaries() {
+  if (g_szSaveFolder.empty()) return;
+  for (const platform::FolderEntry& entry : platform::listFolder(g_szSaveFolder)) {
+    const std::string& name = entry.name;
+    if (entry.isFolder || name.size() <= 4 || name.compare(name.size() - 4, 4, ".tmp") != 0) continue;
+    const std::string target = name.substr(0, name.size() - 4);
+    if (isSaveDataFileName(target)) platform::removeStaleTemporary(g_szSaveFolder + target);
+  }
 }

@@ -32,3 +32,6 @@ void pushSave(int keep, const char* label);
 void popSave(int n);
 // Restores the last section of a stack text and keeps the others as the stack.
 void splitSaveSections(const char* text, size_t length, int preferFile2);
+// Removes the temporaries that writes killed half-way left in the save folder beside the slot files
+// (and the settings and read-text flags files); the files themselves are whole.
+void removeStaleSaveTemporaries();

@@ -9,4 +9,4 @@ uint64_t g_idReplayScript = 0;
 int32_t g_nReplayLine = 0;
 int32_t g_nSaveStackDepth = 0;
 
-void saveSetting() { saveSettingData(); }
+bool saveSetting() { return saveSettingData(); }

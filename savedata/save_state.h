@@ -25,8 +25,9 @@ void makeSave();
 // Rebuilds the engine from one save-state section; preferFile2 1 takes the "File2" position.
 void readSaveState(const char* text, size_t length, int preferFile2);
 
-// Writes the settings file at g_szSettingPath (the main loop's exit-time write).
-void saveSetting();
+// Writes the settings file at g_szSettingPath (the main loop's exit-time write); false after a
+// reported failure.
+bool saveSetting();
 // Ends a jump or a rollback replay: the sprites' pictures and the endless sounds come back and the
 // script goes to "load_lb" (savedata/after_load.cpp).
 void restoreAfterLoad();

@@ -17,6 +17,7 @@
 #include "core/sjis.h"
 #include "display/engine_hooks.h"
 #include "display/sprite_drawing.h"
+#include "savedata/quoted_text.h"
 #include "savedata/save_backlog_restore.h"
 #include "savedata/save_sprite_restore.h"
 #include "savedata/save_state_text.h"
@@ -237,16 +238,24 @@ void applyFonts() {
   applyTextSpriteStyle();
 }
 
-// Items "name=number" and "name='text'" taken as literals, for "g_" names only.
+// The text of a "String" item: quoted runs as the writer puts them, or one pair of apostrophes
+// around the whole text as older saves hold it. False for anything else.
+bool readSavedText(const std::string& value, std::string& text) {
+  if (parseQuotedTexts(value, text)) return true;
+  if (value.size() < 2 || value.front() != '\'' || value.back() != '\'') return false;
+  text = value.substr(1, value.size() - 2);
+  return true;
+}
+
+// Items "name=number" and "name=" with a quoted text taken as literals, for "g_" names only.
 void readVariables(const SaveText& save) {
-  std::string name, value;
+  std::string name, value, text;
   const SaveValues ints = save.values("Integer");
   for (size_t i = 0; i < ints.size(); ++i)
     if (splitItem(ints.text(i), name, value) && isDecimalLiteral(value)) g_mapIntVar[name] = atoi10(value.c_str());
   const SaveValues strings = save.values("String");
   for (size_t i = 0; i < strings.size(); ++i)
-    if (splitItem(strings.text(i), name, value) && value.size() >= 2 && value.front() == '\'' && value.back() == '\'')
-      g_mapStringVar[name] = value.substr(1, value.size() - 2);
+    if (splitItem(strings.text(i), name, value) && readSavedText(value, text)) g_mapStringVar[name] = text;
 }
 
 void readPosition(const SaveText& save, int preferFile2) {

@@ -11,6 +11,7 @@
 #include "core/convert.h"
 #include "core/format_text.h"
 #include "display/engine_hooks.h"
+#include "savedata/quoted_text.h"
 #include "savedata/save_state.h"
 #include "savedata/save_state_lines.h"
 #include "script_runtime/control_flow.h"
@@ -172,7 +173,8 @@ void appendVariableLines(std::string& text) {
   text += "Integer=";
   for (auto it : gameVariables(g_mapIntVar)) appendSaveFormat(text, "%s=%d,", it->first.c_str(), it->second);
   text += "\nString=";
-  for (auto it : gameVariables(g_mapStringVar)) text += it->first + "='" + it->second + "',";
+  // Quoted as the settings file quotes its texts: any text reads back whole.
+  for (auto it : gameVariables(g_mapStringVar)) text += it->first + "=" + quoteSettingText(it->second) + ",";
   text += '\n';
 }
 

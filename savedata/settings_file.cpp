@@ -21,6 +21,7 @@
 #include "savedata/save_state.h"
 #include "savedata/settings_table.h"
 #include "savedata/neighbour_stand_ins.h"
+#include "savedata/quoted_text.h"
 #include "script_runtime/variables.h"
 
 namespace {
@@ -71,12 +72,6 @@ bool isPlainName(std::string_view name) {
   return true;
 }
 
-std::string_view trimBlanks(std::string_view t) {
-  while (!t.empty() && std::strchr(" \t\r\n", t.front())) t.remove_prefix(1);
-  while (!t.empty() && std::strchr(" \t\r\n", t.back())) t.remove_suffix(1);
-  return t;
-}
-
 // A decimal literal with an optional sign, within the 32-bit range.
 bool parseIntLiteral(std::string_view t, int32_t& out) {
   bool negative = false;
@@ -105,58 +100,6 @@ void takeIntItem(std::string_view item) {
   if (eq != std::string_view::npos && !parseIntLiteral(trimBlanks(item.substr(eq + 1)), value)) return;
   auto [it, added] = g_mapIntVar.try_emplace(name, 0);
   if (eq != std::string_view::npos) it->second = value;
-}
-
-// Index of the next single-byte `c` at or after `from` (double-byte characters stepped over, as the
-// line's reader steps over them), or npos.
-size_t findSingleByte(std::string_view v, size_t from, char c) {
-  for (size_t i = from; i < v.size(); i += isSjisLead(v[i]) && i + 1 < v.size() ? 2 : 1)
-    if (v[i] == c) return i;
-  return std::string_view::npos;
-}
-
-// The value of a "String=" item: quoted texts ('...' or "...") joined by '+', as the writer puts a
-// text holding quotes. False for anything else.
-bool parseQuotedTexts(std::string_view v, std::string& out) {
-  out.clear();
-  for (;;) {
-    v = trimBlanks(v);
-    if (v.empty() || (v.front() != '\'' && v.front() != '"')) return false;
-    const size_t close = findSingleByte(v, 1, v.front());
-    if (close == std::string_view::npos) return false;
-    out.append(v.substr(1, close - 1));
-    v = trimBlanks(v.substr(close + 1));
-    if (v.empty()) return true;
-    if (v.front() != '+') return false;
-    v.remove_prefix(1);
-  }
-}
-
-// A text as the "String=" line holds it: quoted, a run holding an apostrophe in double quotes, so
-// every text reads back whole and never folds the next item into it. The line ends at a line
-// break, so a text keeps what comes before one; a lead byte with nothing after it would take the
-// closing quote as its second byte and is left out.
-std::string quoteSettingText(std::string_view text) {
-  text = text.substr(0, text.find_first_of("\r\n"));
-  std::string out;
-  char quote = 0;
-  for (size_t i = 0; i < text.size();) {
-    const size_t n = isSjisLead(text[i]) ? 2 : 1;
-    if (i + n > text.size()) break;
-    const char c = text[i];
-    if (n == 1 && (c == quote || quote == 0)) {
-      if (quote) out += std::string(1, quote) + "+";
-      quote = c == '\'' ? '"' : '\'';
-      out += quote;
-    } else if (quote == 0) {
-      quote = '\'';
-      out += quote;
-    }
-    out.append(text.substr(i, n));
-    i += n;
-  }
-  if (quote == 0) return "''";
-  return out + quote;
 }
 
 // One item of the "String=" line: name, or name= and its quoted text.
@@ -211,15 +154,15 @@ std::string composeSettingText() {
   return text;
 }
 
-void saveSettingData() {
+bool saveSettingData() {
   std::string text = composeSettingText();
   // The save folder is made whether or not it lies in the program folder: without it the write
   // would fail and the settings be lost.
   if (!createFolder(g_szSaveFolder.c_str())) {
     showErrorBox(g_szSettingPath + " の保存に失敗しました");
-    return;
+    return false;
   }
-  saveDataZlib(g_szSettingPath.c_str(), 1, std::move(text));
+  return saveDataZlib(g_szSettingPath.c_str(), 1, std::move(text)) == 0;
 }
 
 void applySettingText(const char* text, size_t length, bool ownFile) {
@@ -228,9 +171,9 @@ void applySettingText(const char* text, size_t length, bool ownFile) {
     auto it = map.find(s.key);
     if (it != map.end() && !it->second.empty()) {
       const std::string& item = it->second.front();
-      // A value outside what the settings tool offers (an edited file) takes the default, or a
-      // window size of 99999 would stop every start and be written back at the end of the run.
-      auto checked = [&s](int64_t value) { return s.accepts(value) ? value : s.defaultNumber; };
+      // An unsafe value (an edited file) takes the default, or a window size of 99999 would stop
+      // every start and be written back at the end of the run; any other value is the game's.
+      auto checked = [&s](int64_t value) { return s.safeValue(value); };
       switch (s.form) {
         case Form::Decimal: storeNumber(s, checked(stoi10(item))); break;
         case Form::Hex: storeNumber(s, stoi16(item)); break;

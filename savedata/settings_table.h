@@ -2,6 +2,7 @@
 // and its static default, in the order of the file.
 #pragma once
 #include <cstdint>
+#include <string_view>
 #include <variant>
 
 #include "savedata/settings_store.h"
@@ -19,6 +20,8 @@ enum class Form {
 // The largest window side and the farthest window position a setting may name: beyond any
 // display, and small enough that sizes and positions computed from them never overflow an int.
 inline constexpr int64_t kMaxWindowSide = 16384;
+// The largest image cache budget in MiB: what the engine's own sizing chooses at most.
+inline constexpr int64_t kMaxCacheMiB = 512;
 
 struct SettingEntry {
   const char* key;
@@ -26,8 +29,9 @@ struct SettingEntry {
   std::variant<int*, uint32_t*, SoundSetting*, char*> variable;
   int64_t defaultNumber = 0;
   const char* defaultText = nullptr;
-  // The values the settings tool (or the engine's own dialogs) can set, as they stand in the file;
-  // the reader puts anything else back to the default. Unlimited for settings no control edits.
+  // The values that are safe to use, as they stand in the file; the reader puts anything else
+  // back to the default. Only settings whose use sizes, places, indexes, counts or multiplies
+  // with them are limited: every other value is kept, as the script's setters store it.
   int64_t lowest = INT64_MIN, highest = INT64_MAX;
 
   SettingEntry(const char* k, Form f, int* v, int64_t d, int64_t lo = INT64_MIN, int64_t hi = INT64_MAX)
@@ -37,7 +41,12 @@ struct SettingEntry {
       : key(k), form(f), variable(v), defaultNumber(d), lowest(lo), highest(hi) {}
   SettingEntry(const char* k, Form f, char* v, const char* d) : key(k), form(f), variable(v), defaultText(d) {}
   bool accepts(int64_t fileValue) const { return fileValue >= lowest && fileValue <= highest; }
+  // The value itself when it is safe, else the static default.
+  int64_t safeValue(int64_t fileValue) const { return accepts(fileValue) ? fileValue : defaultNumber; }
 };
 
 constexpr int kSettingCount = 99;
 extern const SettingEntry kSettingsTable[kSettingCount];
+
+// The entry of a key, or null.
+const SettingEntry* findSettingEntry(std::string_view key);

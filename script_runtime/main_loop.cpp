@@ -34,6 +34,7 @@
 #include "sprite/message_layout.h"
 
 ScriptRunLimits g_scriptRunLimits;
+int g_bSettingsUnsaved = 0;
 
 namespace {
 
@@ -291,7 +292,7 @@ void carryOutRequests(LoopState& s) {
 }
 
 void shutDown() {
-  if (!g_szSettingPath.empty()) saveSetting();
+  g_bSettingsUnsaved = !g_szSettingPath.empty() && !saveSetting() ? 1 : 0;
   resetScriptState();
   emptySlots();
   g_setNoLineStart.clear();

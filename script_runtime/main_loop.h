@@ -19,6 +19,9 @@ extern ScriptRunLimits g_scriptRunLimits;
 
 // Returns 1 after a complete run (the shutdown has run), 0 when the start-up failed.
 int runScript();
+// 1 when the shutdown of the last run could not write the settings file (reported): the player's
+// settings of the run are lost.
+extern int g_bSettingsUnsaved;
 // Empties the call and loop stacks, the defsub map and the per-run lists of the commands.
 void resetScriptState();
 

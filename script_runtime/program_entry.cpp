@@ -26,7 +26,9 @@ void writeRunEnd() {
 int exitCode(bool started) {
   if (!started) return 1;
   if (g_nExitCode != 0) return g_nExitCode;
-  return g_pMsg && g_pMsg->message == WM_QUIT ? static_cast<int>(g_pMsg->wParam) : 0;
+  if (g_pMsg && g_pMsg->message == WM_QUIT) return static_cast<int>(g_pMsg->wParam);
+  // No quit message gives the code: a run whose settings could not be kept is no success.
+  return g_bSettingsUnsaved ? 1 : 0;
 }
 
 }  // namespace

@@ -317,4 +317,14 @@ bool writeFileAtomically(std::string_view path, std::string_view bytes) {
   return finishTemp(fd, temp, target, writeAll(fd, bytes.data(), bytes.size()));
 }
 
+bool removeStaleTemporary(std::string_view path) {
+  const std::string temp = resolveOsPath(path) + ".tmp";
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  // A write in progress holds the lock: its temporary is no leftover.
+  const bool removed = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && sameFile(fd, temp) && ::unlink(temp.c_str()) == 0;
+  ::close(fd);
+  return removed;
+}
+
 }  // namespace platform

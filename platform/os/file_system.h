@@ -72,5 +72,8 @@ bool matchWildcard(std::string_view pattern, std::string_view name);
 // Writes the bytes to a temporary file beside the target and renames it over the target, so a crash
 // or a full disk never leaves a half-written file.
 bool writeFileAtomically(std::string_view path, std::string_view bytes);
+// Removes the temporary file that a write of the target killed half-way left beside it, unless a
+// write holds it now. True when one was removed.
+bool removeStaleTemporary(std::string_view path);
 
 }  // namespace platform

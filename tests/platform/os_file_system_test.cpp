@@ -1,6 +1,9 @@
 #include "platform/os/file_system.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -123,6 +126,27 @@ TEST(OsFiles, KilledWriteLeavesOneTemporaryThatTheNextWriteTakesOver) {
   EXPECT_FALSE(platform::writeFileAtomically(f, "x"));
   EXPECT_EQ(TempDir::read(f), "newer");
   EXPECT_FALSE(std::filesystem::exists(dir.file("elsewhere.txt")));
+}
+
+// A temporary that a killed write left is removed; one that a write holds (locked) stays, and so
+// does a link at the name.
+TEST(OsFiles, StaleTemporaryIsRemovedUnlessAWriteHoldsIt) {
+  TempDir dir;
+  const std::string f = dir.write("s.dat", "whole");
+  EXPECT_FALSE(platform::removeStaleTemporary(f));
+  dir.write("s.dat.tmp", "half-written by a killed run");
+  const int held = ::open((f + ".tmp").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  EXPECT_FALSE(platform::removeStaleTemporary(f));
+  EXPECT_TRUE(std::filesystem::exists(f + ".tmp"));
+  ::close(held);
+  EXPECT_TRUE(platform::removeStaleTemporary(f));
+  EXPECT_FALSE(std::filesystem::exists(f + ".tmp"));
+  EXPECT_EQ(TempDir::read(f), "whole");
+  std::filesystem::create_symlink(dir.file("elsewhere.txt"), f + ".tmp");
+  EXPECT_FALSE(platform::removeStaleTemporary(f));
+  EXPECT_TRUE(std::filesystem::is_symlink(f + ".tmp"));
 }
 
 uint32_t g_fakeNow = 0;

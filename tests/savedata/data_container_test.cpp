@@ -227,3 +227,30 @@ TEST(DataContainer, WriterAndReaderAgreeOnTheLimit) {
   ASSERT_EQ(saveDataZlib(path.c_str(), 1, fits), 0);
   EXPECT_EQ(readBack(path, 1), fits);
 }
+
+// Each caller's limit holds for both sides: data that unpacks past the caller's unpacked limit is
+// neither written (however small it packs) nor read, and data at the limit goes both ways.
+TEST(DataContainer, WriterAndReaderAgreeOnTheUnpackedLimit) {
+  TempDir dir;
+  BoxLog boxes;
+  const DataFileLimit small{1u << 20, 4096};
+  const std::string path = dir.write("slot.dat", "old contents");
+  EXPECT_EQ(saveDataZlib(path.c_str(), 1, std::string(4097, 'a'), small), -1);
+  ASSERT_EQ(boxes.texts.size(), 1u);
+  EXPECT_EQ(boxes.texts[0], path + " の保存に失敗しました");
+  EXPECT_EQ(TempDir::read(path), "old contents");
+
+  ASSERT_EQ(saveDataZlib(path.c_str(), 1, std::string(4096, 'a'), small), 0);
+  uint8_t* block = nullptr;
+  uint32_t length = 0;
+  ASSERT_EQ(loadDataZlib(path.c_str(), 1, &block, &length, small), 0);
+  EXPECT_EQ(length, 4096u);
+  freeMemory(block);
+
+  // Written under a wider limit, the same reader refuses it.
+  ASSERT_EQ(saveDataZlib(path.c_str(), 1, std::string(4097, 'a')), 0);
+  block = nullptr;
+  EXPECT_EQ(loadDataZlib(path.c_str(), 1, &block, &length, small), -1);
+  ASSERT_EQ(boxes.texts.size(), 2u);
+  EXPECT_EQ(boxes.texts[1], path + " は不正なファイルです");
+}

@@ -3,6 +3,7 @@
 // and saves cut short by a killed process.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -13,6 +14,7 @@
 #include "core/crc.h"
 #include "core/file_access.h"
 #include "savedata/data_container.h"
+#include "savedata/rollback_trim.h"
 #include "savedata/save_files.h"
 #include "savedata/save_state.h"
 #include "savedata/settings_store.h"
@@ -21,6 +23,7 @@
 #include "support/box_recorder.h"
 #include "support/command_runner.h"
 #include "support/killed_child.h"
+#include "support/long_play.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -330,7 +333,7 @@ TEST_F(SaveFiles, SlotsPastTheSettingsFilesLimitStillLoad) {
     boxes_.texts.clear();
     saveSave(9, compressed);
     const std::string path = saveSlotPath(9, compressed);
-    ASSERT_GT(TempDir::read(path).size(), size_t(kDataFileLimit));
+    ASSERT_GT(TempDir::read(path).size(), size_t(kDataFileLimit.stored));
     g_strSaveStack.clear();
     loadSave(9, compressed);
     EXPECT_TRUE(boxes_.texts.empty()) << boxes_.texts.front();
@@ -344,6 +347,85 @@ TEST_F(SaveFiles, AFolderThatCannotBeMadeIsReportedAndNothingIsWritten) {
   g_strSaveSnapshot = stateText(0);
   saveSave(1, 1);
   EXPECT_TRUE(boxes_.saw(g_szSaveFolder + " フォルダを作成出来ませんでした"));
+}
+
+// A state the next load would refuse (a string doubled 28 times would do it) is not written: the
+// failure is reported and the slot written before stays, and loads.
+TEST_F(SaveFiles, AStateTheLoadWouldRefuseIsNotWrittenAndTheOldSlotLoads) {
+  for (int compressed : {1, 0}) {
+    SCOPED_TRACE(compressed);
+    boxes_.texts.clear();
+    g_strSaveSnapshot = stateText(0);
+    g_strSaveComment = "old";
+    saveSave(1, compressed);
+    const std::string path = saveSlotPath(1, compressed);
+    const std::string before = TempDir::read(path);
+    ASSERT_FALSE(before.empty());
+    // The comment line makes it one line more than the limit allows.
+    g_strSaveSnapshot.assign(compressed ? kSaveFileLimit.unpacked : kSaveFileLimit.stored, 'a');
+    g_strSaveComment = "new";
+    saveSave(1, compressed);
+    g_strSaveSnapshot = std::string();
+    ASSERT_EQ(boxes_.texts.size(), 1u);
+    EXPECT_EQ(boxes_.texts[0], path + " の保存に失敗しました");
+    EXPECT_EQ(TempDir::read(path), before);
+    loadSave(1, compressed);
+    EXPECT_EQ(g_strSaveComment, "old");
+    EXPECT_EQ(boxes_.texts.size(), 1u);
+  }
+}
+
+// 5,000 pages of play, each pushed with pushSave 1: the stack keeps only the states the 200 pages
+// of the ring can roll back to (and at most one batch not dropped yet), so the slot stays that
+// small and loads; a rollback to any page of the ring, and on from a restored page, reaches the
+// state of that page.
+TEST_F(SaveFiles, ALongPlayKeepsTheSlotBoundedAndEveryPageReachable) {
+  constexpr int kPages = 5000;
+  const size_t most = size_t(kBacklogPages + kRollbackTrimBatch);
+  startLongPlay();
+  for (int i = 0; i < kPages; ++i) {
+    showPlayPage(i);
+    if (i % 500 == 499) {
+      ASSERT_LE(splitStackSections(g_strSaveStack).size(), most) << "page " << i;
+    }
+  }
+  g_strSaveComment = "long";
+  makeSave();
+  saveSave(1, 1);
+  const std::string slot = slotText(1, 1);
+  EXPECT_LE(splitStackSections(slot).size(), most + 1);
+  EXPECT_LT(slot.size(), size_t(kSaveFileLimit.unpacked / 16));
+  for (int back : {0, 65, 199}) {
+    loadSave(1, 1);
+    ASSERT_EQ(g_mapIntVar["g_page"], kPages - 1);
+    popSave(back);
+    EXPECT_EQ(g_mapIntVar["g_page"], kPages - 1 - back) << back << " pages back";
+    g_nRestoreMode = 0;
+  }
+  // The restored state's own pages name the sections as the stack numbers them now.
+  loadSave(1, 1);
+  popSave(150);
+  popSave(10);
+  EXPECT_EQ(g_mapIntVar["g_page"], kPages - 161);
+  EXPECT_TRUE(boxes_.texts.empty()) << boxes_.texts.front();
+  endLongPlay();
+}
+
+// Temporaries that killed writes left beside the slots (and the settings and flags files) go when
+// the save folder is taken up; the slots stay, and other files are not touched.
+TEST_F(SaveFiles, StaleTemporariesOfTheSaveFolderAreRemoved) {
+  g_strSaveSnapshot = stateText(0);
+  saveSave(1, 1);
+  for (const char* name : {"save001.dat.tmp", "save012.txt.tmp", "setting.dat.tmp", "already.dat.tmp", "notes.txt.tmp",
+                           "saveX.dat.tmp"})
+    dir_.write(std::string("save/") + name, "half written");
+  removeStaleSaveTemporaries();
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(dir_.path() / "save")) left.push_back(e.path().filename());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"notes.txt.tmp", "save001.dat", "saveX.dat.tmp"}));
+  loadSave(1, 1);
+  EXPECT_TRUE(boxes_.texts.empty());
 }
 
 // The child saves two different states into one slot, one after the other, until it is killed.
@@ -378,6 +460,9 @@ TEST_F(SaveFiles, AProcessKilledWhileSavingLeavesTheOldOrTheNewSlotWhole) {
       ASSERT_TRUE(text == a + "Comment=c\n" || text == b + "Comment=c\n") << "round " << round << ": " << text.size();
     }
     EXPECT_GT(killedWhileRunning, 0);
+    removeStaleSaveTemporaries();
+    EXPECT_FALSE(std::filesystem::exists(saveSlotPath(1, compressed) + ".tmp"));
+    EXPECT_NE(slotText(1, compressed), "<fail>");
   }
 }
 

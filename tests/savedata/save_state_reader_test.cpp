@@ -330,6 +330,51 @@ TEST_F(SaveReaderTest, VariablesAreLiteralsOfSavedNamesOnly) {
   EXPECT_EQ(g_mapStringVar.count("g_t"), 0u);
 }
 
+// "g_" strings of every kind of text read back whole, with the items after them, from the quoted
+// form the writer puts; a line break cuts a text, since the line ends there. Older saves hold
+// one pair of apostrophes around each text, and still read.
+TEST_F(SaveReaderTest, StringsWithQuotesAndCommasReadBack) {
+  struct Case {
+    std::string text, expected;
+  } cases[] = {
+      {"it's, ok", "it's, ok"},
+      {"plain, with comma", "plain, with comma"},
+      {"x", "x"},
+      {"", ""},
+      {"say \"hi\", 'you'", "say \"hi\", 'you'"},
+      {"'\"'\"", "'\"'\""},
+      {"C:\\dir\\", "C:\\dir\\"},
+      {"\x95\x5C", "\x95\x5C"},              // 表: its second byte is a backslash
+      {"\x83\x5C'\x83\x5C", "\x83\x5C'\x83\x5C"},  // ソ'ソ
+      {"first\nsecond", "first"},
+      {"a\r\nb", "a"},
+  };
+  g_mapStringVar.clear();
+  for (size_t i = 0; i < std::size(cases); ++i) g_mapStringVar["g_s" + std::to_string(i)] = cases[i].text;
+  g_mapIntVar["g_n"] = 7;
+  const std::string text = saveNow();
+  g_mapStringVar.clear();
+  g_mapIntVar.clear();
+  read(text);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const std::string name = "g_s" + std::to_string(i);
+    ASSERT_EQ(g_mapStringVar.count(name), 1u) << name;
+    EXPECT_EQ(g_mapStringVar[name], cases[i].expected) << name;
+  }
+  EXPECT_EQ(g_mapIntVar["g_n"], 7);
+  auto stringLine = [](const std::string& state) {
+    const size_t at = state.find("\nString=");
+    return state.substr(at, state.find('\n', at + 1) - at);
+  };
+  EXPECT_EQ(stringLine(saveNow()), stringLine(text)) << "read back, the texts save the same line";
+
+  read("String=g_old='a, b',g_apostrophe='it''s',g_empty='',g_open='it'+,g_mix='a'\"b\",g_bare=text,\n");
+  EXPECT_EQ(g_mapStringVar["g_old"], "a, b");
+  EXPECT_EQ(g_mapStringVar["g_apostrophe"], "it''s");
+  EXPECT_EQ(g_mapStringVar["g_empty"], "");
+  for (const char* name : {"g_open", "g_mix", "g_bare"}) EXPECT_EQ(g_mapStringVar.count(name), 0u) << name;
+}
+
 TEST_F(SaveReaderTest, PathsOutsideTheGameAreRefused) {
   writePicture("m.png", 8, 6, 0xFFFFFFFF);
   writePicture("bg/it's,1.png", 8, 6, 0xFFFFFFFF);

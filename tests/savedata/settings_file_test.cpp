@@ -357,9 +357,10 @@ TEST_F(SettingsFixture, WriteMakesTheSaveFolderAndReadsBack) {
   EXPECT_TRUE(boxes.empty());
 }
 
-// An edited file with values the settings tool never offers: each takes its default, so a window
-// width of 99999 cannot stop every start; values inside the range are kept.
-TEST_F(SettingsFixture, ValuesOutsideTheOfferedRangeTakeTheirDefaults) {
+// A value that would break something where it is used takes its default (a window width of
+// 99999 stopped every start); any other value is kept, whether or not the settings tool offers it:
+// the game's own setters store such values.
+TEST_F(SettingsFixture, OnlyUnsafeValuesTakeTheirDefaults) {
   struct Case {
     const char* line;
     int (*value)();
@@ -368,23 +369,34 @@ TEST_F(SettingsFixture, ValuesOutsideTheOfferedRangeTakeTheirDefaults) {
       {"Resolution = 99999", [] { return g_nResolution; }, 0},
       {"Resolution = -1", [] { return g_nResolution; }, 0},
       {"Resolution = 2147483647", [] { return g_nResolution; }, 0},
-      {"Resolution = 1280", [] { return g_nResolution; }, 1280},
+      {"Resolution = 2560", [] { return g_nResolution; }, 2560},
       {"WindowWidth = 99999", [] { return g_nWindowWidth; }, 0},
       {"WindowHeight = -720", [] { return g_nWindowHeight; }, 0},
       {"WindowWidth = 1920", [] { return g_nWindowWidth; }, 1920},
       {"ClientTop = 2147483647", [] { return g_nClientTop; }, 0},
       {"ClientLeft = -200", [] { return g_nClientLeft; }, -200},
       {"FullMode = 9", [] { return g_nFullMode; }, 3},
+      {"ScreenAspect = 2147483647", [] { return g_nScreenAspect; }, 0},
       {"Interpolation = 8", [] { return g_nInterpolation; }, 0},
-      {"StreamBufferSize = 4096", [] { return int(g_nStreamBufferSize); }, 64},
-      {"BgmVolume = 101", [] { return int(g_nBgmVolume); }, 80},
-      {"BgmVolume = 100", [] { return int(g_nBgmVolume); }, 100},
-      {"CursorClear = 30000", [] { return g_nCursorClear; }, 30000},
-      {"CursorClear = 30001", [] { return g_nCursorClear; }, 5000},
       {"CacheMaxSize = -1", [] { return g_nCacheMaxSize; }, 0},
+      {"CacheMaxSize = 4096", [] { return g_nCacheMaxSize; }, 0},
       {"TextureMax = -2", [] { return g_nTextureMax; }, -1},
       {"SystemActive = 2", [] { return g_nSystemActive; }, 0},
-      {"LimitFPS = 144", [] { return g_nLimitFPS; }, 144},  // no control: any value stays
+      {"PointWait = 256", [] { return g_nPointWait; }, 4},
+      {"PointWait = 255", [] { return g_nPointWait; }, 255},
+      {"CursorMove = 1073741824", [] { return g_nCursorMove; }, 1},
+      // Kept: the setters store them, or their use takes any value.
+      {"TextSpeed = 150", [] { return g_nTextSpeed; }, 150},
+      {"AutoWait = 3000", [] { return g_nAutoWait; }, 3000},
+      {"BgmVolume = 101", [] { return int(g_nBgmVolume); }, 101},
+      {"MasterVolume = -5", [] { return int(g_nMasterVolume); }, -5},
+      {"WindowAlpha = 300", [] { return g_nWindowAlpha; }, 300},
+      {"EffectSkip = 7", [] { return g_nEffectSkip; }, 7},
+      {"CursorClear = 120000", [] { return g_nCursorClear; }, 120000},
+      {"StreamBufferSize = 4096", [] { return int(g_nStreamBufferSize); }, 4096},
+      {"FadeVolDown = 5000", [] { return int(g_nFadeVolDown); }, 5000},
+      {"FontStyle = 255", [] { return g_nFontStyle; }, 255},
+      {"LimitFPS = 144", [] { return g_nLimitFPS; }, 144},
   };
   for (const Case& c : cases) {
     resetSettings();

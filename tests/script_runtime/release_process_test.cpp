@@ -10,6 +10,7 @@
 
 #include "core/encoding.h"
 #include "platform/os/text_encoding.h"
+#include "savedata/data_container.h"
 #include "script_runner.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
@@ -77,6 +78,68 @@ TEST(ReleaseProgram, SavedSettingIsReadByTheNextRun) {
       "getEffectSkip %0\nloadSetting 'maker', 'game'\ngetEffectSkip %1\nprint %0, ' ', %1, ' ', %s_plays\n"}});
   EXPECT_EQ(second.exitCode, 0) << second.errors;
   EXPECT_EQ(second.output, "0 3 4");
+}
+
+// Speeds the game's own setters store outside the settings tool's sliders are kept for the next
+// run; a settings file with a hostile Resolution still lets the game start.
+TEST(ReleaseProgram, SettingsAGameSetsAreKeptAtTheNextStart) {
+  TempDir game;
+  game.write("save.dat", "");
+  ProcessResult first = playGame(game, {{"script/0.txt",
+      "loadSetting 'M', 'g'\nscreen 640, 480, 0, 2\nsetMessSpeed -1, 150\nsetAutoWait -1, 3000\nsaveSetting\n"
+      "print 'saved'\n"}});
+  ASSERT_EQ(first.exitCode, 0) << first.errors;
+  EXPECT_EQ(first.output, "saved");
+  const std::string reading = "loadSetting 'M', 'g'\nscreen 640, 480, 0, 2\ngetMessSpeed %0\ngetAutoWait %1\n"
+                              "print %0, ' ', %1\n";
+  std::filesystem::remove(game.path() / "Release");
+  ProcessResult second = playGame(game, {{"script/0.txt", reading}});
+  EXPECT_EQ(second.exitCode, 0) << second.errors;
+  EXPECT_EQ(second.output, "150 3000");
+
+  for (const char* resolution : {"99999", "-1", "2147483647"}) {
+    ASSERT_EQ(saveDataZlib(game.file("save/setting.dat").c_str(), 1,
+                           std::string("Resolution = ") + resolution + "\r\nResolutionWindow = 1\r\nTextSpeed = 150\r\n"),
+              0);
+    std::filesystem::remove(game.path() / "Release");
+    ProcessResult hostile = playGame(game, {{"script/0.txt", reading}});
+    EXPECT_EQ(hostile.exitCode, 0) << resolution << "\n" << hostile.errors;
+    EXPECT_EQ(hostile.output, "150 500") << resolution;
+  }
+}
+
+// "g_" strings holding apostrophes, double quotes, commas, backslashes and a Shift-JIS character
+// whose second byte is a backslash come back whole from a slot in the next run, with the
+// variables saved after them.
+TEST(ReleaseProgram, SavedStringsWithQuotesComeBackInTheNextRun) {
+  TempDir game;
+  game.write("save.dat", "");
+  ProcessResult first = playGame(game, {{"script/0.txt",
+      "loadSetting 'M', 'g'\nstring g_s = \"it's, ok\"\nstring g_t = 'plain, with comma'\nstring g_u = 'x'\n"
+      "string g_q = 'say \"hi\", then'\nstring g_b = 'C:\\dir\\'\nstring g_j = '\x95\x5C'\nint g_n = 7\n"
+      "makeSave\nsaveSave 1, 1\nprint 'saved'\n"}});
+  ASSERT_EQ(first.exitCode, 0) << first.errors;
+  ASSERT_EQ(first.output, "saved");
+  std::filesystem::remove(game.path() / "Release");
+  ProcessResult second = playGame(game, {{"script/0.txt",
+      "loadSetting 'M', 'g'\nloadSave 1, 1\nprint 'unrestored'\nend\n"
+      "*load_lb\nprint $g_s, '|', $g_t, '|', $g_u, '|', $g_q, '|', $g_b, '|', $g_j, '|', %g_n\nend\n"}});
+  EXPECT_EQ(second.exitCode, 0) << second.errors;
+  EXPECT_EQ(second.errors.find("[Error]"), std::string::npos) << second.errors;
+  EXPECT_EQ(second.output, "it's, ok|plain, with comma|x|say \"hi\", then|C:\\dir\\|\x95\x5C|7");
+}
+
+// Settings that cannot be written at the end of the run (here a folder stands where the file goes,
+// as good as a read-only game folder to a run as root) are reported, and the run, which ends on no
+// quit message, exits 1.
+TEST(ReleaseProgram, SettingsThatCannotBeKeptFailTheRun) {
+  TempDir game;
+  game.write("save.dat", "");
+  std::filesystem::create_directories(game.path() / "save" / "setting.dat");
+  ProcessResult r = playGame(game, {{"script/0.txt", "loadSetting 'M', 'g'\nsetWindowAlpha 42\nprint 'ran'\n"}});
+  EXPECT_EQ(r.output, "ran");
+  EXPECT_NE(r.errors.find(game.file("save/setting.dat") + " の保存に失敗しました"), std::string::npos) << r.errors;
+  EXPECT_EQ(r.exitCode, 1);
 }
 
 // The demo's sound scene in the engine program: the sounds the build made play through the Vorbis

@@ -51,6 +51,39 @@ TEST(SettingsCommands, ResultsGoToTheNamedVariables) {
 }
 
 
+// The file's reader and the script's setters agree: whatever a setter stores, however hostile its
+// argument, is read back unchanged at the next start (the reader drops only unsafe values, and no
+// setter stores one).
+TEST(SettingsCommands, EveryValueASetterStoresIsReadBack) {
+  const char* setters[] = {
+      "setEffectSkip %v", "setEffectCancel %v", "setPointWait %v", "setWindowAlpha %v", "setMessageClick %v",
+      "setMessageFade %v", "setAlreadyReadSkip %v", "setAlreadyReadAutoSkip %v", "setAlreadyReadMoment %v",
+      "setSelectAutoMode %v", "setSelectSkipMode %v", "setVoiceCancel %v", "setVoiceWait %v", "setBgmVolDown %v",
+      "setSeVolDown %v", "setMasterVolume %v", "setMasterMute %v", "setBgmVolume %v", "setBgmMute %v",
+      "setSeVolume %v", "setSeMute %v", "setSysSeVolume %v", "setSysSeMute %v", "setSysVoVolume %v",
+      "setSysVoMute %v", "setVoVolume %v", "setVoMute %v", "setConfirmDialog %v, 3", "setMessSpeed -1, %v",
+      "setAutoWait -1, %v", "setFontStyle -1, %v", "setFontColor -1, %v", "setFontColor2 -1, %v",
+      "setFontColor3 -1, %v"};
+  const char* values[] = {"-2147483647", "-1", "0", "3", "101", "150", "256", "3000", "2147483647"};
+  // TotalTime counts the time of the run: left out of the comparison.
+  auto withoutTime = [](std::string text) { return text.substr(text.find("\r\n")); };
+  for (const char* value : values) {
+    // Each setter stores a setting of its own: one run sets them all.
+    std::string script;
+    for (std::string statement : setters) script += statement.replace(statement.find("%v"), 2, value) + "\n";
+    startFreshProcess();
+    ScriptRunResult r = runScript0(script);
+    ASSERT_EQ(r.result, 1) << value;
+    EXPECT_TRUE(r.boxes.empty()) << r.boxes[0];
+    const std::string stored = composeSettingText();
+    ASSERT_NE(stored.find("\r\nWindowAlpha = " + std::string(value) + "\r\n"), std::string::npos) << value;
+    resetSettings();
+    applySettingText(stored.data(), stored.size(), true);
+    EXPECT_EQ(withoutTime(composeSettingText()), withoutTime(stored)) << value;
+  }
+  startFreshProcess();
+}
+
 // The screen getters: the width in use, and the height at that width with the base aspect; both 0
 // before `screen` has set a base size (no division by it).
 TEST(SettingsCommands, ScreenSizeGetters) {

@@ -217,6 +217,34 @@ TEST_F(SettingsPagesTest, SoundPage) {
   });
 }
 
+// Stored values outside a trackbar's range (set by the game's own setters, or an edited file) are
+// shown whole with the thumb at the end of the range, and written back unchanged while the user
+// leaves them; a move stores a value of the range.
+TEST_F(SettingsPagesTest, StoredValuesOutsideATrackbarsRangeAreShownAndKept) {
+  startOverFile({{"CursorClear", "120000"}, {"TextSpeed", "150"}, {"AutoWait", "3000"}, {"StreamBufferSize", "256"}});
+  struct Case {
+    int* setting;
+    const char* label;
+  } cases[] = {
+      {&g_nCursorClearSeconds, "120s"},
+      {&g_nTextSpeed, "150ms"},
+      {&g_nAutoWait, "3000ms"},
+      {settingWord(g_nStreamBufferSize), "256KB"},
+  };
+  for (const Case& c : cases) {
+    auto* bar = dynamic_cast<setting::TrackbarClass*>(trackbarFor(c.setting));
+    ASSERT_NE(bar, nullptr) << c.label;
+    EXPECT_EQ(bar->valueLabel->text, c.label);
+    EXPECT_EQ(bar->hWnd->position, bar->hWnd->rangeMax) << c.label;
+  }
+  apply();
+  EXPECT_EQ(readSettings(), fileText);
+  showPage(3);
+  move(&g_nTextSpeed, 40);
+  apply();
+  EXPECT_EQ(readSettings(), withSettings(fileText, {{"TextSpeed", "40"}}));
+}
+
 // The resolution list of the game's shape on the screen, with the entries that fit and their marks.
 TEST_F(SettingsPagesTest, ResolutionListsFollowTheGameAndTheScreen) {
   struct Case {

@@ -119,7 +119,8 @@ inline std::vector<std::pair<std::string, std::string>> saveStateSeedTexts() {
   std::string hostile = imageLine(folded) + motionLine("S", 4, 0, 100, 0, 1, 0, 0, 500, 0, "../evil.png");
   hostile += "msgBuffer0=It's a page, with commas,Bob\n";
   hostile += "msgImage0=" + logSpriteValue("bg/a,b.png", "", 7, 0) + logSpriteValue("/etc/x", "", 0, 0) + "\n";
-  hostile += "Integer=g_a=5,g_c=1+2,x=4,\nString=g_s='a,b',g_t=bad,\nSound1=../s.wav,0,100,0,0\n";
+  hostile += "Integer=g_a=5,g_c=1+2,x=4,\nString=g_s='a,b',g_t=bad,g_q='it'+\"'s, \"+'\"ok\"',g_j='\x95\x5C',"
+             "g_open='it'+,g_mix='a'\"b\",g_old='it''s',\nSound1=../s.wav,0,100,0,0\n";
   hostile += "File2=4HK,-9\nComment=a, b\n";
   seeds.emplace_back("hostile", hostile);
   std::string wide = "x";

@@ -135,6 +135,9 @@ void buildMenuBar(int) {
   if (inWindowMode()) {
     MenuItem lock = item(99, g_nMenuLock1 ? "×" : "＋", false);
     lock.rightJustify = true;
+    // The item fixes or frees the bar, which a player could take for the window's close box.
+    lock.toolTip = g_nMenuLock1 ? "メニューバーの固定を外します（ゲームは終わりません。上端にマウスを置くと現れます）"
+                                : "メニューバーをウィンドウに固定します";
     g_hMenu[kBar].items.push_back(lock);
   }
   // The window draws the bar from these menus at every frame: in its menu strip when the bar is

@@ -9,6 +9,9 @@ packages=(cmake g++ make lld pkgconf libsdl2-dev libepoxy-dev libgl-dev libegl-d
   libvorbis-dev libogg-dev libtheora-dev libfreetype-dev libfontconfig-dev fonts-ipafont-gothic
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libboost-dev googletest libgtest-dev libgmock-dev
   libbenchmark-dev
+  # The player tests play the programs in a window of their own X server: input by xdotool,
+  # pictures read back by ImageMagick's import.
+  xdotool imagemagick
   # What tools/fetch_squirrel.sh needs to fetch, check and unpack the Squirrel source, and the
   # build to patch it.
   debian-archive-keyring xz-utils patch)

@@ -667,16 +667,15 @@ void drawMenus(ImDrawList* draw, int surfaceW, int surfaceH) {
   }
 }
 
-// The tip sits below its anchor (the cursor when it entered the rectangle), kept inside the window.
-void drawToolTip(float width, float height, int strip) {
-  OverlayState& s = overlay();
-  const std::string text = sjisToUtf8(s.tipText);
+// A pale yellow box of text at (x, y) of the window's surface, kept inside it; above the line
+// `above` instead when it does not fit below. Its place and size, or an empty rectangle.
+Rect drawTipBox(const char* id, const std::string& sjisText, float x, float y, float above, float width, float height) {
+  const std::string text = sjisToUtf8(sjisText);
   const ImVec2 padding(4, 2);
   const ImVec2 size = ImGui::CalcTextSize(text.c_str());
   const float w = size.x + padding.x * 2 + 2, h = size.y + padding.y * 2 + 2;
-  float x = static_cast<float>(s.tipAnchor.x), y = static_cast<float>(s.tipAnchor.y + strip + 20);
   if (x + w > width) x = width - w;
-  if (y + h > height) y = static_cast<float>(s.tipAnchor.y + strip) - h - 4;
+  if (y + h > height) y = above - h - 4;
   ImGui::SetNextWindowPos(ImVec2(std::max(0.0f, x), std::max(0.0f, y)));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, padding);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 1.0f);
@@ -684,14 +683,31 @@ void drawToolTip(float width, float height, int strip) {
   const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
                                  ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
                                  ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_NoMove;
-  ImGui::Begin("##tooltip", nullptr, flags);
+  ImGui::Begin(id, nullptr, flags);
   ImGui::TextUnformatted(text.c_str());
   const ImVec2 a = ImGui::GetWindowPos(), b(a.x + ImGui::GetWindowSize().x, a.y + ImGui::GetWindowSize().y);
-  s.tipDrawnRect = Rect{int(a.x), int(a.y), int(b.x), int(b.y)};
-  s.tipDrawn = true;
   ImGui::End();
   ImGui::PopStyleColor();
   ImGui::PopStyleVar(2);
+  return Rect{int(a.x), int(a.y), int(b.x), int(b.y)};
+}
+
+// The tip sits below its anchor (the cursor when it entered the rectangle), kept inside the window.
+void drawToolTip(float width, float height, int strip) {
+  OverlayState& s = overlay();
+  s.tipDrawnRect = drawTipBox("##tooltip", s.tipText, float(s.tipAnchor.x), float(s.tipAnchor.y + strip + 20),
+                              float(s.tipAnchor.y + strip), width, height);
+  s.tipDrawn = true;
+}
+
+// The bar item under the pointer that carries a tool tip, while no menu is open; null otherwise.
+const MenuItem* hotBarItemWithTip() {
+  const OverlayState& s = overlay();
+  if (isOpen() || s.hotBar < 0 || s.hotBar >= int(s.bar.rows.size())) return nullptr;
+  const Menu* m = menuOf(0);
+  if (!m || s.hotBar >= int(m->items.size())) return nullptr;
+  const MenuItem& item = m->items[size_t(s.hotBar)];
+  return item.toolTip.empty() ? nullptr : &item;
 }
 
 void drawOverlay(WindowHandle window) {
@@ -735,6 +751,11 @@ void drawOverlay(WindowHandle window) {
     }
     drawMenus(draw, surfaceW, surfaceH);
     if (tip) drawToolTip(float(surfaceW), float(surfaceH), strip);
+    if (const MenuItem* item = bar > 0 ? hotBarItemWithTip() : nullptr) {
+      const Rect& r = s.bar.rows[size_t(s.hotBar)];
+      drawTipBox("##bartip", item->toolTip, float(r.left), float(r.bottom + 2), float(r.top), float(surfaceW),
+                 float(surfaceH));
+    }
   });
   // The tip's size settles over the next frame.
   if (uiNeedsRedraw(s.host)) invalidateWindow(window, false);

@@ -20,6 +20,7 @@ struct MenuItem {
   bool checked = false;
   bool enabled = true;
   bool rightJustify = false;
+  std::string toolTip;  // Shift-JIS; shown while the pointer is over an item of the bar
 };
 struct Menu {
   std::vector<MenuItem> items;

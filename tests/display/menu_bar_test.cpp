@@ -75,6 +75,26 @@ TEST_F(MenuBarTest, SizeMenuLeavesOutTheMonitorSizeAndChecksTheCurrentOne) {
   EXPECT_TRUE(g_hMenu[0].items[1].rightJustify);
 }
 
+// The item at the bar's right end looks like a window's close box; its tool tip says what it does.
+TEST_F(MenuBarTest, TheLockItemSaysItFixesOrFreesTheBar) {
+  const int kept = g_nMenuLock1;
+  struct Case {
+    int lock;
+    const char* text;
+    const char* says;
+  } cases[] = {{1, "×", "メニューバーの固定を外します"}, {0, "＋", "メニューバーをウィンドウに固定します"}};
+  for (const Case& c : cases) {
+    g_nMenuLock1 = c.lock;
+    buildMenuBar(0);
+    const MenuItem& item = g_hMenu[0].items.back();
+    EXPECT_EQ(item.id, 99);
+    EXPECT_EQ(item.text, c.text);
+    EXPECT_EQ(item.toolTip.find(c.says), 0u) << c.lock;
+  }
+  g_nMenuLock1 = kept;
+  buildMenuBar(0);
+}
+
 TEST_F(MenuBarTest, MenuCommandsChangeSettingsOnce) {
   EXPECT_TRUE(onMenuCommand(42));
   EXPECT_EQ(g_nFullMode, 2);
@@ -739,6 +759,26 @@ TEST_F(MenuStripTest, TheWindowMenuTogglesTheMenuBarAndShowsItsChecks) {
 }
 
 // Hovering a button shows its help text below the cursor until the cursor leaves it.
+// × at the bar's right end frees the bar (＋ fixes it). A player could take it for the window's
+// close box, so it says what it does while the pointer is over it; 画面 has no tip.
+TEST_F(MenuStripTest, TheLockItemTellsWhatItDoesWhileThePointerIsOverIt) {
+  frame();
+  const int strip = platform::menuStripHeight(g_hWnd);
+  auto tipPixels = [&] {
+    int w = 0, h = 0;
+    const std::vector<uint32_t> shown = shownFrame(w, h);
+    int count = 0;
+    for (int y = strip; y < std::min(h, strip + 40); ++y)
+      for (int x = 0; x < w; ++x) count += (shown[size_t(y) * w + x] & 0xFFFFFFu) == 0xFFFFE1u;  // the tip's pale yellow
+    return count;
+  };
+  ASSERT_EQ(g_hMenu[0].items.back().id, 99);
+  hover(0, int(g_hMenu[0].items.size()) - 1);
+  EXPECT_GT(tipPixels(), 200) << "no tip under ×";
+  hover(0, 0);
+  EXPECT_EQ(tipPixels(), 0) << "a tip under 画面";
+}
+
 TEST_F(MenuStripTest, AButtonsToolTipShowsWhileTheCursorIsOverIt) {
   g_pfnGetSpriteHitView = [](int sprite, SpriteHitView& out) {
     out = SpriteHitView{};

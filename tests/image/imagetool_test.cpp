@@ -174,8 +174,61 @@ TEST(ImageTool, PaintsShapesInTheOrderGiven) {
       {"short rectangle", "paint " + q(out) + " 5 5 --rect 1,2,3"},
       {"unknown shape", "paint " + q(out) + " 5 5 --star 1,1,1,1,1"},
       {"unknown extension", "paint " + q(dir.file("x.gif")) + " 5 5"},
+      {"polygon of two points", "paint " + q(out) + " 5 5 --poly 0xFF000000,0xFF000000,0,0,4,4"},
+      {"polygon with half a point", "paint " + q(out) + " 5 5 --poly 0xFF000000,0xFF000000,0,0,4,4,1,2,3"},
+      {"disc without its bottom colour", "paint " + q(out) + " 5 5 --disc 0,0,5,5,0xFF000000"},
+      {"outline without a colour", "paint " + q(out) + " 5 5 --outline 2"},
   };
   for (const Case& c : failures) EXPECT_EQ(runTool(c.arguments), 2) << c.what;
+}
+
+// The blended shapes on a 20x20 picture: exact values where a pixel is wholly inside or outside,
+// a mixed pixel where an edge crosses it.
+TEST(ImageTool, PaintLaysSmoothShapesOverThePicture) {
+  ensureImageTables();
+  TempDir dir;
+  const std::string out = dir.file("layers.png");
+  constexpr uint32_t kMixed = 1;  // neither of the colours beside the edge
+  struct Probe {
+    int x, y;
+    uint32_t want;
+    uint32_t inside = 0, outside = 0;  // for kMixed
+  };
+  struct Case {
+    const char* what;
+    std::string options;
+    std::vector<Probe> probes;
+  } cases[] = {
+      {"disc: red at the top to blue at the bottom, over black",
+       "--fill 0xFF000000 --disc 0,0,20,20,0xFFFF0000,0xFF0000FF",
+       {{10, 10, 0xFF790086u}, {10, 0, 0xFFFF0000u}, {0, 0, 0xFF000000u}, {2, 3, kMixed, 0xFFD70028u, 0xFF000000u}}},
+      {"polygon: a triangle over the top-left half",
+       "--poly 0xFF00FF00,0xFF00FF00,0,0,20,0,0,20",
+       {{2, 2, 0xFF00FF00u}, {18, 18, 0u}, {9, 10, kMixed, 0xFF00FF00u, 0u}}},
+      {"glow: white fading out from the middle", "--glow 10,10,10,0xFFFFFFFF",
+       {{10, 10, 0xDCFFFFFFu}, {0, 0, 0u}, {19, 19, 0u}}},
+      {"shade: only the painted left half takes it",
+       "--rect 0,0,10,20,0xFF000000 --shade 10,10,10,0xFFFFFFFF",
+       {{9, 10, 0xFFDCDCDCu}, {10, 10, 0u}, {0, 0, 0xFF000000u}}},
+      {"outline: two pixels of black around a red square, soft at its rim",
+       "--rect 5,5,10,10,0xFFFF0000 --outline 2,0xFF000000",
+       {{10, 10, 0xFFFF0000u}, {4, 10, 0xFF000000u}, {3, 10, 0x80000000u}, {2, 10, 0u}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(runTool("paint " + q(out) + " 20 20 " + c.options), 0);
+    ImagePtr img(readBack(out));
+    ASSERT_TRUE(img);
+    for (const Probe& p : c.probes) {
+      const uint32_t got = img->pixels[p.y * 20 + p.x];
+      if (p.want == kMixed) {
+        EXPECT_NE(got, p.inside) << p.x << "," << p.y;
+        EXPECT_NE(got, p.outside) << p.x << "," << p.y;
+      } else {
+        EXPECT_EQ(got, p.want) << p.x << "," << p.y;
+      }
+    }
+  }
 }
 
 }  // namespace

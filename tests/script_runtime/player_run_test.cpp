@@ -13,6 +13,7 @@
 #include "image/png.h"
 #include "platform/os/text_encoding.h"
 #include "savedata/data_container.h"
+#include "support/demo_folder.h"
 #include "support/held_window.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
@@ -30,13 +31,6 @@ struct PlayResult {
   ProcessResult process;
   ImagePtr frame;  // the last presented frame, null when none was written
 };
-
-// The program and its plug-in folder beside the game's files, as an installed game has them.
-void installProgram(const TempDir& game) {
-  const fs::path bin = ENGINE_BIN_DIR;
-  fs::create_symlink(bin / "Release", game.path() / "Release");
-  fs::create_directory_symlink(bin / "plugin", game.path() / "plugin");
-}
 
 PlayResult play(const TempDir& game, int timeoutMs) {
   const std::string framePath = game.file("frame.png");
@@ -83,14 +77,9 @@ int pixelsOtherThan(const Image& image, const Rect& rect, uint32_t inside, uint3
 }
 
 
-// The demo game as the build lays it out beside the program: scripts, archives, loose files and the
-// empty save.dat that keeps its saves in the game folder.
-void installDemo(const TempDir& game) {
-  for (const char* file : {"script.dat", "arc0.dat", "arc1.dat", "save.dat"})
-    fs::copy_file(fs::path(ENGINE_BIN_DIR) / file, game.path() / file);
-  for (const char* folder : {"lua", "squirrel", "sound"})
-    fs::copy(fs::path(ENGINE_BIN_DIR) / folder, game.path() / folder, fs::copy_options::recursive);
-  installProgram(game);
+// The demo game as the build lays it out beside the program.
+void installUnscaledDemo(const TempDir& game) {
+  installDemo(game);
   // A settings file of one line: the picture is drawn straight into the back buffer, unscaled, so
   // the presented frame is the game screen whatever size the window is fitted to.
   fs::create_directories(game.path() / "save");
@@ -140,7 +129,7 @@ TEST(PlayerRun, BundledDemoPlaysToItsEnd) {
   GTEST_SKIP() << "the whole demo runs in the normal build";
 #endif
   TempDir game;
-  installDemo(game);
+  installUnscaledDemo(game);
   const std::string shots = askForAutoPlay(game, "");
   // In auto mode the demo plays itself through in well under a minute and ends by itself.
   PlayResult r = play(game, 90000);
@@ -230,7 +219,7 @@ TEST(PlayerRun, GameWithArchivesDrawsItsScreen) {
   writeSolidPng(source, "pic/square.png", 64, 48, 0xFF20A040u);
   ASSERT_EQ(runPack({"scripts", game.file("script.dat"), source.path().string(), "script"}), 0);
   ASSERT_EQ(runPack({"archive", game.file("arc0.dat"), source.path().string(), "text", "pic"}), 0);
-  installProgram(game);
+  installPrograms(game);
 
   PlayResult r = play(game, 60000);
   ASSERT_EQ(r.process.exitCode, 0) << r.process.errors;
@@ -268,7 +257,7 @@ TEST(PlayerRun, DeletedAndMovedSpritesLeaveNothingBehind) {
   writeSolidPng(source, "pic/chara.png", 20, 20, 0xFF20C040u);
   ASSERT_EQ(runPack({"scripts", game.file("script.dat"), source.path().string(), "script"}), 0);
   ASSERT_EQ(runPack({"archive", game.file("arc0.dat"), source.path().string(), "pic"}), 0);
-  installProgram(game);
+  installPrograms(game);
 
   PlayResult r = play(game, 60000);
   ASSERT_EQ(r.process.exitCode, 0) << r.process.errors;
@@ -290,7 +279,7 @@ TEST(PlayerRun, OneCopyPerGameNotPerTitle) {
     TempDir source, game, other;
     source.write("script/0.txt", "setWindowText 'Same Title'\nscreen 320, 240, 320, 2\nprint 'played'\nend\n");
     ASSERT_EQ(runPack({"scripts", game.file("script.dat"), source.path().string(), "script"}), 0);
-    installProgram(game);
+    installPrograms(game);
     platform::WindowHandle held = holdClassWindow("Same Title", (c.heldHere ? game : other).path().string());
     ASSERT_NE(held, nullptr);
     PlayResult r = play(game, 60000);
@@ -327,7 +316,7 @@ TEST(PlayerRun, WithoutADisplayItSaysSoAndEnds) {
     TempDir source, game;
     source.write("script/0.txt", std::string(start) + "screen 320, 240, 320, 2\nprint 'played'\nend\n");
     ASSERT_EQ(runPack({"scripts", game.file("script.dat"), source.path().string(), "script"}), 0);
-    installProgram(game);
+    installPrograms(game);
     PlayResult r = play(game, 60000);
     EXPECT_EQ(r.process.exitCode, 1);
     EXPECT_EQ(r.process.output, "");

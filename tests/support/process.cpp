@@ -26,7 +26,8 @@ std::string startedProgramScope() {
   return scope ? scope : "";
 }
 
-ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args, int timeoutMs) {
+ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args, int timeoutMs,
+                         const std::vector<std::string>* environment) {
   ProcessResult result;
   int out[2], err[2];
   if (pipe(out) != 0 || pipe(err) != 0) return result;
@@ -40,8 +41,13 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  std::vector<char*> envp;
+  if (environment) {
+    for (const auto& e : *environment) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+  }
   pid_t pid;
-  int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environment ? envp.data() : environ);
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
   close(err[1]);

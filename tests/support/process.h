@@ -9,10 +9,11 @@ struct ProcessResult {
   std::string errors;  // standard error
 };
 
-// Runs program with args (no shell); kills it after timeoutMs.
 // The one-copy registry scope of the programs this test process starts: windows a test holds for
 // them to find are registered under it.
 std::string startedProgramScope();
 
+// Runs program with args (no shell); kills it after timeoutMs. The environment is this process's,
+// or the "NAME=value" entries given.
 ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args,
-                         int timeoutMs = 30000);
+                         int timeoutMs = 30000, const std::vector<std::string>* environment = nullptr);

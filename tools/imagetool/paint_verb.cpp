@@ -1,5 +1,6 @@
-// imagetool's paint verb: makes a picture from a size and a list of simple shapes, so test data and
-// the demo game's pictures are generated instead of kept as files.
+// imagetool's paint verb: makes a picture from a size and a list of shapes, so test data and the
+// demo game's pictures are generated instead of kept as files. Fills, rectangles and ellipses set
+// their pixels; the blended shapes (paint_layers.h) are laid over them.
 #include <cstdint>
 #include <cstdio>
 #include <sstream>
@@ -8,10 +9,12 @@
 
 #include "image/image.h"
 #include "image_op_verbs.h"
+#include "paint_layers.h"
 
 namespace {
 
-// "a,b,c,..." as integers (decimal or 0x hexadecimal); false on anything else.
+// "a,b,c,..." as integers (decimal or 0x hexadecimal); false on anything else or when the count
+// is not one the option takes (count 0: any).
 bool parseList(const std::string& text, size_t count, std::vector<int64_t>* out) {
   out->clear();
   std::stringstream in(text);
@@ -25,17 +28,15 @@ bool parseList(const std::string& text, size_t count, std::vector<int64_t>* out)
       return false;
     }
   }
-  return out->size() == count;
+  return count == 0 || out->size() == count;
 }
 
-uint32_t mix(uint32_t a, uint32_t b, int num, int den) {
-  uint32_t out = 0;
-  for (int shift = 0; shift < 32; shift += 8) {
-    const int x = static_cast<int>((a >> shift) & 0xFF), y = static_cast<int>((b >> shift) & 0xFF);
-    out |= static_cast<uint32_t>(x + (y - x) * num / den) << shift;
-  }
-  return out;
+// Two colours, then at least three points.
+bool parsePolygon(const std::string& text, std::vector<int64_t>* out) {
+  return parseList(text, 0, out) && out->size() >= 8 && out->size() % 2 == 0;
 }
+
+uint32_t colourAt(const std::vector<int64_t>& v, size_t i) { return static_cast<uint32_t>(v[i]); }
 
 struct Shape {
   int64_t x, y, w, h;
@@ -81,9 +82,17 @@ int runPaint(const VerbArgs& args) {
       for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
           image->pixels[static_cast<size_t>(y) * width + x] =
-              mix(static_cast<uint32_t>(v[0]), static_cast<uint32_t>(v[1]), y, height > 1 ? height - 1 : 1);
+              mixColour(colourAt(v, 0), colourAt(v, 1), y, height > 1 ? height - 1 : 1);
     } else if ((name == "rect" || name == "ellipse") && parseList(value, 5, &v)) {
-      drawShape(image, Shape{v[0], v[1], v[2], v[3], static_cast<uint32_t>(v[4])}, name == "ellipse");
+      drawShape(image, Shape{v[0], v[1], v[2], v[3], colourAt(v, 4)}, name == "ellipse");
+    } else if (name == "disc" && parseList(value, 6, &v)) {
+      paintDisc(image, v[0], v[1], v[2], v[3], colourAt(v, 4), colourAt(v, 5));
+    } else if (name == "poly" && parsePolygon(value, &v)) {
+      paintPolygon(image, std::vector<int64_t>(v.begin() + 2, v.end()), colourAt(v, 0), colourAt(v, 1));
+    } else if ((name == "glow" || name == "shade") && parseList(value, 4, &v)) {
+      paintGlow(image, v[0], v[1], v[2], colourAt(v, 3), name == "shade");
+    } else if (name == "outline" && parseList(value, 2, &v)) {
+      paintOutline(image, v[0], colourAt(v, 1));
     } else {
       std::fprintf(stderr, "imagetool: paint does not understand --%s %s\n", name.c_str(), value.c_str());
       freeImage(&image);

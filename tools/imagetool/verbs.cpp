@@ -57,8 +57,15 @@ const Verb kVerbs[] = {
     {"mosaic", "<in> <out> <cell width> <cell height>", "replaces cells by their average", "", runMosaic},
     {"clean", "<in> <out> <n>",
      "tidies transparent pixels: 0 clear, -n spread colours n pixels, n clear beyond n pixels", "", runClean},
-    {"paint", "<out> <w> <h> [--fill C] [--gradient TOP,BOTTOM] [--rect x,y,w,h,C] [--ellipse x,y,w,h,C]",
-     "makes a picture of shapes drawn in the order given (colours 0xAARRGGBB; transparent at first)", "", runPaint},
+    {"paint",
+     "<out> <w> <h> [--fill C] [--gradient TOP,BOTTOM] [--rect x,y,w,h,C] [--ellipse x,y,w,h,C]"
+     " [--disc x,y,w,h,TOP,BOTTOM] [--poly TOP,BOTTOM,x1,y1,x2,y2,x3,y3...] [--glow x,y,r,C] [--shade x,y,r,C]"
+     " [--outline width,C]",
+     "makes a picture of shapes drawn in the order given (colours 0xAARRGGBB; transparent at first): fill,"
+     " gradient, rect and ellipse set pixels; disc and poly are smooth-edged with a top-to-bottom gradient, glow"
+     " fades out from its centre, shade is a glow on what is painted only, outline rings the painted figure;"
+     " these are laid over the picture",
+     "", runPaint},
     {"ramp", "<out> <width> <height> [--shape h|v|d|r] [--from 0xAARRGGBB] [--to 0xAARRGGBB]",
      "a ramp between two colours along a shape (black to white: a rule image whose dark pixels change first)",
      "", runRamp},

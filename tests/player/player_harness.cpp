@@ -1,0 +1,460 @@
+#include "player_harness.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <sstream>
+
+#include "image/image.h"
+#include "image/png.h"
+#include "platform/os/text_encoding.h"
+#include "support/demo_folder.h"
+#include "support/process.h"
+
+extern char** environ;
+
+namespace {
+
+// <chrono> cannot be compiled with the Shift-JIS execution character set (its micro sign).
+int64_t nowMs() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+void pauseMs(int ms) {
+  timespec t{ms / 1000, long(ms % 1000) * 1000000L};
+  nanosleep(&t, nullptr);
+}
+
+// The program of that name on PATH; the name itself when none is found.
+std::string findOnPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::stringstream folders(path ? path : "/usr/bin:/bin");
+  for (std::string folder; std::getline(folders, folder, ':');) {
+    const std::string candidate = folder + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return name;
+}
+
+std::vector<char*> pointers(const std::vector<std::string>& texts) {
+  std::vector<char*> out;
+  for (const std::string& t : texts) out.push_back(const_cast<char*>(t.c_str()));
+  out.push_back(nullptr);
+  return out;
+}
+
+// Where a failing test leaves its pictures: player-shots/ of the working folder, named by the test
+// and a tag.
+std::string shotPath(const std::string& tag) {
+  const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+  std::filesystem::create_directories("player-shots");
+  return std::string("player-shots/") + (info ? std::string(info->test_suite_name()) + "." + info->name() : "run") +
+         "-" + tag + ".png";
+}
+
+// A PNG file's bytes as a picture; empty when they are not one.
+Shot shotOfPng(const std::string& png) {
+  Shot shot;
+  Image* image = png.empty() ? nullptr : loadPngImage(png.data(), int(png.size()));
+  if (!image) return shot;
+  shot.width = image->width;
+  shot.height = image->height;
+  shot.pixels.assign(image->pixels, image->pixels + size_t(image->width) * image->height);
+  freeImage(&image);
+  return shot;
+}
+
+// Ends a child we started: asked first, killed when it does not go.
+void stopChild(pid_t pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  for (int i = 0; i < 100; ++i) {
+    if (waitpid(pid, nullptr, WNOHANG) == pid) return;
+    pauseMs(20);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+}
+
+}  // namespace
+
+VirtualDisplay::VirtualDisplay() {
+  int ready[2];
+  if (pipe2(ready, O_CLOEXEC) != 0) return;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  // The server writes its display number to descriptor 3 once it accepts clients.
+  posix_spawn_file_actions_adddup2(&actions, ready[1], 3);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  const std::string program = findOnPath("Xvfb");
+  const std::vector<std::string> args{program, "-displayfd", "3", "-screen", "0", "1600x1000x24",
+                                      "-nolisten", "tcp", "-noreset"};
+  std::vector<char*> argv = pointers(args);
+  const int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(ready[1]);
+  if (rc != 0) {
+    pid_ = -1;
+    close(ready[0]);
+    return;
+  }
+  std::string number;
+  const int64_t deadline = nowMs() + kPatience;
+  pollfd fd{ready[0], POLLIN, 0};
+  while (nowMs() < deadline && poll(&fd, 1, 200) >= 0) {
+    if (!(fd.revents & (POLLIN | POLLHUP))) continue;
+    char c;
+    if (read(ready[0], &c, 1) != 1 || c == '\n') break;
+    number += c;
+  }
+  close(ready[0]);
+  if (!number.empty()) name_ = ":" + number;
+}
+
+VirtualDisplay::~VirtualDisplay() { stopChild(pid_); }
+
+std::vector<std::string> VirtualDisplay::environment() const {
+  std::vector<std::string> env;
+  bool audio = false;  // a machine without a sound card plays silent, quietly, on SDL's dummy driver
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    const std::string name = entry.substr(0, entry.find('='));
+    if (name == "DISPLAY" || name == "WAYLAND_DISPLAY" || name == "SDL_VIDEODRIVER" || name == "ENGINE_HEADLESS" ||
+        name == "ENGINE_FRAME_DUMP")
+      continue;
+    audio = audio || name == "SDL_AUDIODRIVER";
+    env.push_back(entry);
+  }
+  if (!audio) env.push_back("SDL_AUDIODRIVER=dummy");
+  env.push_back("DISPLAY=" + name_);
+  return env;
+}
+
+RunningProgram::RunningProgram(const std::string& path, const std::vector<std::string>& args,
+                               const std::vector<std::string>& env) {
+  int out[2], err[2];
+  if (pipe2(out, O_CLOEXEC) != 0) return;
+  if (pipe2(err, O_CLOEXEC) != 0) {
+    close(out[0]);
+    close(out[1]);
+    return;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  std::vector<std::string> all{path};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv = pointers(all), envp = pointers(env);
+  if (posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  close(err[1]);
+  if (pid_ <= 0) {
+    close(out[0]);
+    close(err[0]);
+    return;
+  }
+  reader_ = std::thread(&RunningProgram::collect, output_, out[0], err[0]);
+}
+
+RunningProgram::~RunningProgram() {
+  if (pid_ > 0 && exitCode_ < 0) stopChild(pid_);
+  if (!reader_.joinable()) return;
+  // Programs it started may still hold the output (they end with the display): the reader is
+  // left to finish with them.
+  const int64_t deadline = nowMs() + 5000;
+  while (!closed() && nowMs() < deadline) pauseMs(20);
+  if (closed())
+    reader_.join();
+  else
+    reader_.detach();
+}
+
+bool RunningProgram::closed() const {
+  std::lock_guard lock(output_->mutex);
+  return output_->closed;
+}
+
+void RunningProgram::collect(std::shared_ptr<Output> output, int out, int err) {
+  pollfd fds[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
+  for (int open = 2; open > 0;) {
+    if (poll(fds, 2, -1) < 0) break;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      char buf[4096];
+      const ssize_t n = read(fds[i].fd, buf, sizeof buf);
+      if (n > 0) {
+        std::lock_guard lock(output->mutex);
+        (i == 0 ? output->out : output->err).append(buf, size_t(n));
+      } else {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open;
+      }
+    }
+  }
+  std::lock_guard lock(output->mutex);
+  output->closed = true;
+}
+
+bool RunningProgram::waitFor(const std::string& sjisText, int timeoutMs) {
+  const std::string text = platform::sjisToUtf8(sjisText);
+  const int64_t deadline = nowMs() + timeoutMs;
+  for (;;) {
+    {
+      std::lock_guard lock(output_->mutex);
+      const size_t at = output_->out.find(text, seen_);
+      if (at != std::string::npos) {
+        seen_ = at + text.size();
+        return true;
+      }
+      if (output_->closed) return false;
+    }
+    if (nowMs() > deadline) return false;
+    pauseMs(20);
+  }
+}
+
+std::string RunningProgram::output() const {
+  std::lock_guard lock(output_->mutex);
+  return "standard output: " + output_->out + "\nstandard error: " + output_->err;
+}
+
+int RunningProgram::waitForEnd(int timeoutMs) {
+  const int64_t deadline = nowMs() + timeoutMs;
+  while (exitCode_ < 0 && pid_ > 0) {
+    int status = 0;
+    const pid_t done = waitpid(pid_, &status, WNOHANG);
+    if (done == pid_) {
+      exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      break;
+    }
+    if (nowMs() > deadline) return -1;
+    pauseMs(20);
+  }
+  while (!closed()) {
+    if (nowMs() > deadline) return -1;
+    pauseMs(20);
+  }
+  return exitCode_;
+}
+
+uint32_t Shot::mean(int x, int y, int w, int h) const {
+  uint64_t sum[3] = {0, 0, 0}, count = 0;
+  for (int py = std::max(y, 0); py < std::min(y + h, height); ++py)
+    for (int px = std::max(x, 0); px < std::min(x + w, width); ++px, ++count)
+      for (int c = 0; c < 3; ++c) sum[c] += (at(px, py) >> (8 * c)) & 0xFF;
+  if (count == 0) return 0;
+  return uint32_t(sum[2] / count) << 16 | uint32_t(sum[1] / count) << 8 | uint32_t(sum[0] / count);
+}
+
+int Shot::differing(const Shot& other, int x, int y, int w, int h, int tolerance) const {
+  if (other.width != width || other.height != height) return w * h;
+  int count = 0;
+  for (int py = std::max(y, 0); py < std::min(y + h, height); ++py)
+    for (int px = std::max(x, 0); px < std::min(x + w, width); ++px) {
+      const uint32_t a = at(px, py), b = other.at(px, py);
+      for (int c = 0; c < 24; c += 8)
+        if (std::abs(int((a >> c) & 0xFF) - int((b >> c) & 0xFF)) > tolerance) {
+          ++count;
+          break;
+        }
+    }
+  return count;
+}
+
+bool Shot::savePng(const std::string& path) const {
+  Image* image = createImage(width, height, 32);
+  if (!image) return false;
+  for (size_t i = 0; i < pixels.size(); ++i) image->pixels[i] = pixels[i] | 0xFF000000u;
+  const bool ok = savePngImage(path.c_str(), image, 32, 1, 0) == 1;
+  freeImage(&image);
+  return ok;
+}
+
+bool XSession::xdotool(const std::vector<std::string>& args, std::string* out) const {
+  const ProcessResult r = runProcess(findOnPath("xdotool"), args, kPatience, &env_);
+  if (out) *out = r.output;
+  return r.exitCode == 0;
+}
+
+std::vector<unsigned long> XSession::windows(const std::string& nameRegex) const {
+  std::string listing;
+  std::vector<unsigned long> found;
+  if (!xdotool({"search", "--onlyvisible", "--name", nameRegex}, &listing)) return found;
+  std::stringstream lines(listing);
+  for (unsigned long id; lines >> id;) found.push_back(id);
+  return found;
+}
+
+unsigned long XSession::waitForWindow(const std::string& nameRegex, int timeoutMs) const {
+  const int64_t deadline = nowMs() + timeoutMs;
+  for (;;) {
+    const std::vector<unsigned long> found = windows(nameRegex);
+    if (!found.empty()) return found.front();
+    if (nowMs() > deadline) return 0;
+    pauseMs(100);
+  }
+}
+
+bool XSession::geometry(unsigned long window, int& x, int& y, int& width, int& height) const {
+  std::string listing;
+  if (!xdotool({"getwindowgeometry", "--shell", std::to_string(window)}, &listing)) return false;
+  std::stringstream lines(listing);
+  int found = 0;
+  for (std::string line; std::getline(lines, line);) {
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    const std::string key = line.substr(0, eq);
+    const int value = std::atoi(line.c_str() + eq + 1);
+    for (auto [name, target] : {std::pair{"X", &x}, {"Y", &y}, {"WIDTH", &width}, {"HEIGHT", &height}})
+      if (key == name) {
+        *target = value;
+        ++found;
+      }
+  }
+  return found == 4;
+}
+
+Shot XSession::screen() const {
+  const ProcessResult r = runProcess(findOnPath("import"), {"-window", "root", "-depth", "8", "png:-"}, kPatience, &env_);
+  return r.exitCode == 0 ? shotOfPng(r.output) : Shot{};
+}
+
+GameScreen::GameScreen(const XSession& x, unsigned long window, int gameWidth, int gameHeight)
+    : x_(x), gameWidth_(gameWidth), gameHeight_(gameHeight) {
+  int wx = 0, wy = 0, w = 0, h = 0;
+  if (!window || !x_.geometry(window, wx, wy, w, h) || w <= 0) return;
+  // The picture fills the window's width; a menu strip above it takes the rest of the height.
+  scale_ = double(w) / gameWidth_;
+  left_ = wx;
+  top_ = wy + h - int(std::lround(gameHeight_ * scale_));
+}
+
+void GameScreen::toScreen(int x, int y, int& sx, int& sy) const {
+  sx = left_ + int(std::lround((x + 0.5) * scale_ - 0.5));
+  sy = top_ + int(std::lround((y + 0.5) * scale_ - 0.5));
+}
+
+void GameScreen::moveTo(int x, int y) const {
+  int sx, sy;
+  toScreen(x, y, sx, sy);
+  x_.xdotool({"mousemove", std::to_string(sx), std::to_string(sy)});
+}
+
+void GameScreen::clickAt(int x, int y, int button) const {
+  int sx, sy;
+  toScreen(x, y, sx, sy);
+  x_.xdotool({"mousemove", std::to_string(sx), std::to_string(sy), "click", std::to_string(button)});
+}
+
+void GameScreen::wheel(bool up) const { x_.xdotool({"click", up ? "4" : "5"}); }
+
+void GameScreen::key(const std::string& name) const { x_.xdotool({"key", name}); }
+
+Shot GameScreen::shot() const {
+  const Shot screen = x_.screen();
+  Shot out;
+  if (screen.pixels.empty() || scale_ <= 0) return out;
+  out.width = gameWidth_;
+  out.height = gameHeight_;
+  out.pixels.resize(size_t(gameWidth_) * gameHeight_);
+  for (int y = 0; y < gameHeight_; ++y)
+    for (int x = 0; x < gameWidth_; ++x) {
+      int sx, sy;
+      toScreen(x, y, sx, sy);
+      const bool inside = sx >= 0 && sy >= 0 && sx < screen.width && sy < screen.height;
+      out.pixels[size_t(y) * gameWidth_ + x] = inside ? screen.pixels[size_t(sy) * screen.width + sx] : 0;
+    }
+  return out;
+}
+
+bool GameScreen::waitForPicture(const std::function<bool(const Shot&)>& test, Shot& last, int timeoutMs) const {
+  const int64_t deadline = nowMs() + timeoutMs;
+  for (;;) {
+    last = shot();
+    if (!last.pixels.empty() && test(last)) return true;
+    if (nowMs() > deadline) return false;
+    pauseMs(150);
+  }
+}
+
+
+Shot loadPicture(const std::string& path) { return shotOfPng(TempDir::read(path)); }
+
+DemoGame::DemoGame() {
+  if (!display_.ok()) {
+    failure_ = "Xvfb did not start";
+    return;
+  }
+  installDemo(folder_);
+  game_ = std::make_unique<RunningProgram>((folder_.path() / "Release").string(), std::vector<std::string>{},
+                                           display_.environment());
+  if (!game_->started()) {
+    failure_ = "Release did not start";
+    return;
+  }
+  // The window is placed and sized by the time the title waits.
+  if (!waitMark("title")) {
+    failure_ = "the title never waited\n" + game_->output();
+    return;
+  }
+  const unsigned long window = x_.waitForWindow("^Amberwick");
+  screen_ = std::make_unique<GameScreen>(x_, window, 1280, 720);
+  if (!screen_->ok()) failure_ = "no game window\n" + game_->output();
+}
+
+bool DemoGame::waitMark(const std::string& name, int timeoutMs) { return game_->waitFor("<" + name + ">", timeoutMs); }
+
+bool DemoGame::startStory() {
+  click(demo::kCentreX, demo::kTitleRows[0]);
+  return waitMark("page 1");
+}
+
+bool DemoGame::nextPage(int n) {
+  click(demo::kPageX, demo::kPageY);
+  return waitMark("page " + std::to_string(n));
+}
+
+Shot DemoGame::stillShot() const {
+  Shot before = screen_->shot(), now;
+  screen_->waitForPicture(
+      [&](const Shot& s) {
+        const bool still = s.differing(before, 0, 0, s.width, s.height, 0) == 0;
+        before = s;
+        return still;
+      },
+      now);
+  return now;
+}
+
+void DemoGame::keepPictureOnFailure() const {
+  if (screen_ && testing::Test::HasFailure()) screen_->shot().savePng(shotPath("last"));
+}
+
+void DemoTest::SetUp() {
+  if (!kPlayable) GTEST_SKIP() << "played in the normal build";
+  demo = std::make_unique<DemoGame>();
+  ASSERT_EQ(demo->failure(), "");
+}
+
+void DemoTest::TearDown() {
+  if (demo) demo->keepPictureOnFailure();
+}

@@ -1,0 +1,204 @@
+// Plays the real programs as a person does: a private X server (Xvfb), the program started in a
+// game folder on it, input posted with xdotool, the picture read back with ImageMagick's import and
+// the game's printed lines collected as they come.
+#pragma once
+#include <gtest/gtest.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+// Generous: a loaded two-core machine draws the software-rendered frames slowly.
+constexpr int kPatience = 60000;
+
+// An Xvfb server on a display number it picks itself (-displayfd), stopped with the object.
+class VirtualDisplay {
+ public:
+  VirtualDisplay();
+  ~VirtualDisplay();
+  VirtualDisplay(const VirtualDisplay&) = delete;
+  VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+
+  bool ok() const { return !name_.empty(); }
+  const std::string& name() const { return name_; }  // ":N"
+  // This process's environment for a program on the display: DISPLAY set, the tests' headless
+  // settings (offscreen video, printed message boxes) taken away.
+  std::vector<std::string> environment() const;
+
+ private:
+  pid_t pid_ = -1;
+  std::string name_;
+};
+
+// A program started with its output collected by a thread; killed with the object when still running.
+class RunningProgram {
+ public:
+  RunningProgram(const std::string& path, const std::vector<std::string>& args, const std::vector<std::string>& env);
+  ~RunningProgram();
+  RunningProgram(const RunningProgram&) = delete;
+  RunningProgram& operator=(const RunningProgram&) = delete;
+
+  bool started() const { return pid_ > 0; }
+  // Waits until the standard output holds the text (Shift-JIS, as the tests' literals are) after
+  // what earlier waits found; false on timeout. The next wait searches after it.
+  bool waitFor(const std::string& sjisText, int timeoutMs = kPatience);
+  // Both outputs so far, as UTF-8 (for failure messages).
+  std::string output() const;
+  // Waits until the program and every program that inherited its output have ended (the output
+  // is closed); the program's exit code, or -1 on timeout.
+  int waitForEnd(int timeoutMs = kPatience);
+
+ private:
+  // What the reader thread fills; shared with it, so a reader still held by a program this one
+  // started can outlive the object.
+  struct Output {
+    std::mutex mutex;
+    std::string out, err;
+    bool closed = false;
+  };
+  static void collect(std::shared_ptr<Output> output, int out, int err);
+  bool closed() const;
+
+  pid_t pid_ = -1;
+  int exitCode_ = -1;
+  size_t seen_ = 0;
+  std::shared_ptr<Output> output_ = std::make_shared<Output>();
+  std::thread reader_;
+};
+
+// A picture read back from the screen: 0xAARRGGBB pixels, rows top-down.
+struct Shot {
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;
+  uint32_t at(int x, int y) const { return pixels[size_t(y) * width + x] & 0xFFFFFFu; }
+  // The mean of each colour channel over a rectangle, as 0xRRGGBB.
+  uint32_t mean(int x, int y, int w, int h) const;
+  // Pixels of the rectangle whose colour differs from the other shot's (same place) by more than
+  // tolerance in a channel.
+  int differing(const Shot& other, int x, int y, int w, int h, int tolerance = 8) const;
+  bool savePng(const std::string& path) const;
+};
+
+// A PNG file read as a picture (empty when it cannot be read).
+Shot loadPicture(const std::string& path);
+
+// xdotool and import on one display.
+class XSession {
+ public:
+  explicit XSession(const VirtualDisplay& display) : env_(display.environment()) {}
+  // Runs xdotool with the arguments: whether it succeeded, its standard output into out.
+  bool xdotool(const std::vector<std::string>& args, std::string* out = nullptr) const;
+  // The visible windows whose name matches the extended regular expression (UTF-8).
+  std::vector<unsigned long> windows(const std::string& nameRegex) const;
+  // Waits for such a window; 0 on timeout.
+  unsigned long waitForWindow(const std::string& nameRegex, int timeoutMs = kPatience) const;
+  // The window's place and size on the screen; false when it is gone.
+  bool geometry(unsigned long window, int& x, int& y, int& width, int& height) const;
+  Shot screen() const;
+
+ private:
+  std::vector<std::string> env_;
+};
+
+// A game's picture inside its window: game-screen coordinates mapped to the screen, input posted
+// there, the picture read back at game size.
+class GameScreen {
+ public:
+  GameScreen(const XSession& x, unsigned long window, int gameWidth, int gameHeight);
+  bool ok() const { return scale_ > 0; }
+
+  void moveTo(int x, int y) const;
+  void clickAt(int x, int y, int button = 1) const;
+  // A wheel notch (up: towards the top of the screen).
+  void wheel(bool up) const;
+  // A key by its X name ("Return", "Down"), to the window under the pointer.
+  void key(const std::string& name) const;
+  Shot shot() const;
+  // Reads the picture until the test holds; the last picture read is left in last.
+  bool waitForPicture(const std::function<bool(const Shot&)>& test, Shot& last, int timeoutMs = kPatience) const;
+
+ private:
+  // Screen coordinates of a game point.
+  void toScreen(int x, int y, int& sx, int& sy) const;
+
+  const XSession& x_;
+  int gameWidth_, gameHeight_;
+  int left_ = 0, top_ = 0;
+  double scale_ = 0;
+};
+
+// The bundled demo as a player starts it: a display of its own, a fresh game folder with the
+// programs, the game started and its window found. Its scripts print "<name>" when a screen starts
+// waiting for the player (a page, the menu, the save screen...); the tests wait on those lines.
+class DemoGame {
+ public:
+  DemoGame();
+  // Empty when everything started; else what did not.
+  const std::string& failure() const { return failure_; }
+
+  RunningProgram& game() { return *game_; }
+  const XSession& x() const { return x_; }
+  const GameScreen& screen() const { return *screen_; }
+  const TempDir& folder() const { return folder_; }
+  // Waits for the line "<name>" after the ones waited for before.
+  bool waitMark(const std::string& name, int timeoutMs = kPatience);
+  // A left click (button 1) or right click (3) at a game point.
+  void click(int x, int y, int button = 1) const { screen_->clickAt(x, y, button); }
+  // The title's はじめから, then the first page shown.
+  bool startStory();
+  // A click on the page, then page n shown.
+  bool nextPage(int n);
+  // The picture, once two readings in a row agree (what moves on it has stopped).
+  Shot stillShot() const;
+  // Saves the last picture beside the test's log when the test failed.
+  void keepPictureOnFailure() const;
+
+ private:
+  TempDir folder_;
+  VirtualDisplay display_;
+  XSession x_{display_};
+  std::unique_ptr<RunningProgram> game_;
+  std::unique_ptr<GameScreen> screen_;
+  std::string failure_;
+};
+
+// Where the demo draws what the tests point at (game-screen pixels).
+namespace demo {
+constexpr int kCentreX = 640;
+// The title's buttons: はじめから, つづきから, 設定, 終了; 320x56 each, centred on these rows.
+constexpr int kTitleRows[4] = {380, 452, 524, 596};
+// The menu of a right click: セーブ, ロード, バックログ, オート, タイトルへ, もどる.
+constexpr int kMenuRows[6] = {190, 254, 318, 382, 446, 510};
+// The save screen: slots 1 to 3 in columns (their panels 280x320 around row 370), もどる below.
+constexpr int kSlotColumns[3] = {340, 640, 940};
+constexpr int kSlotRow = 370;
+constexpr int kThumbRow = 340;  // a slot's thumbnail, 256x144
+constexpr int kBackRow = 640;
+// The question before a slot is saved over: はい, いいえ.
+constexpr int kYesRow = 380, kNoRow = 450;
+// A place on a page that no button covers.
+constexpr int kPageX = 640, kPageY = 150;
+}  // namespace demo
+
+// The programs built with the sanitizers draw far too slowly for a player's pace; the normal build
+// plays these tests.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kPlayable = false;
+#else
+constexpr bool kPlayable = true;
+#endif
+
+// A test that plays the demo: started fresh for each test, its last picture kept when it failed.
+class DemoTest : public testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  std::unique_ptr<DemoGame> demo;
+};

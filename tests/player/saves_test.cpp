@@ -1,0 +1,79 @@
+// Saving and loading in the demo with the mouse: the save screen shows its slots, a page saved into
+// the slot the player picks comes back when that slot is loaded, and a slot that holds a save is
+// saved over only after the player says so.
+#include <gtest/gtest.h>
+
+#include "player_harness.h"
+
+namespace {
+
+using namespace demo;
+
+class PlayerSaves : public DemoTest {
+ protected:
+  // From a page: the menu's item, then the save screen in that mode.
+  void openSaveScreen(int menuRow, const char* mark) {
+    demo->click(kPageX, kPageY, 3);
+    ASSERT_TRUE(demo->waitMark("menu")) << demo->game().output();
+    demo->click(kCentreX, menuRow);
+    ASSERT_TRUE(demo->waitMark(mark)) << demo->game().output();
+  }
+};
+
+// The message window's text and the speaker's name, compared between two pictures.
+int textDiffers(const Shot& a, const Shot& b) { return a.differing(b, 250, 336, 780, 210, 16); }
+
+TEST_F(PlayerSaves, APageSavedIntoAChosenSlotComesBackWhenLoaded) {
+  // The third page: Amber has come in. (A page resumes from its start when loaded: pages 1 and 2
+  // are the two waits of the first page.)
+  ASSERT_TRUE(demo->startStory()) << demo->game().output();
+  ASSERT_TRUE(demo->nextPage(2)) << demo->game().output();
+  ASSERT_TRUE(demo->nextPage(3)) << demo->game().output();
+  const Shot saved = demo->stillShot();
+
+  openSaveScreen(kMenuRows[0], "save screen");
+  // The three slots stand on the dark sheet, each on a panel of its own with a golden edge.
+  const Shot slots = demo->stillShot();
+  for (int column : kSlotColumns) {
+    const uint32_t edge = slots.mean(column - 100, kSlotRow - 160, 200, 2);
+    EXPECT_GT(edge >> 16, 0x80u) << "no slot panel at " << column;
+    EXPECT_GT((edge >> 8) & 0xFF, 0x60u) << "no slot panel at " << column;
+  }
+  demo->click(kSlotColumns[1], kSlotRow);
+  ASSERT_TRUE(demo->waitMark("slot 2")) << demo->game().output();
+  ASSERT_TRUE(demo->waitMark("saved 2")) << demo->game().output();
+
+  ASSERT_TRUE(demo->nextPage(4)) << demo->game().output();
+  ASSERT_GT(textDiffers(demo->stillShot(), saved), 1000) << "the next page looks like the saved one";
+
+  // The load screen shows a thumbnail of the page in slot 2, where slot 1, empty, shows none.
+  openSaveScreen(kMenuRows[1], "load screen");
+  const Shot loadScreen = demo->stillShot();
+  int unlike = 0;
+  for (int y = kThumbRow - 72; y < kThumbRow + 72; ++y)
+    for (int x = -128; x < 128; ++x)
+      unlike += loadScreen.at(kSlotColumns[1] + x, y) != loadScreen.at(kSlotColumns[0] + x, y);
+  EXPECT_GT(unlike, 20000) << "slot 2 shows no thumbnail";
+  // Loading slot 2 brings the saved page back.
+  demo->click(kSlotColumns[1], kSlotRow);
+  ASSERT_TRUE(demo->waitMark("slot 2")) << demo->game().output();
+  ASSERT_TRUE(demo->waitMark("loaded")) << demo->game().output();
+  ASSERT_TRUE(demo->waitMark("page 5")) << demo->game().output();
+  demo->screen().moveTo(kPageX, kPageY);
+  const Shot loaded = demo->stillShot();
+  EXPECT_LT(loaded.differing(saved, 0, 0, 1280, 720, 16), 100) << "the loaded page is not the saved one";
+
+  // Saving into slot 2 again asks first: いいえ keeps the save screen, はい saves.
+  openSaveScreen(kMenuRows[0], "save screen");
+  demo->click(kSlotColumns[1], kSlotRow);
+  ASSERT_TRUE(demo->waitMark("overwrite 2?")) << demo->game().output();
+  demo->click(kCentreX, kNoRow);
+  ASSERT_TRUE(demo->waitMark("save screen")) << demo->game().output();
+  demo->click(kSlotColumns[1], kSlotRow);
+  ASSERT_TRUE(demo->waitMark("overwrite 2?")) << demo->game().output();
+  demo->click(kCentreX, kYesRow);
+  ASSERT_TRUE(demo->waitMark("slot 2")) << demo->game().output();
+  EXPECT_TRUE(demo->waitMark("saved 2")) << demo->game().output();
+}
+
+}  // namespace

@@ -316,7 +316,7 @@ Result Texture::getSurfaceLevel(uint32_t level, Surface** out) {
 }
 
 Result Texture::lockRect(uint32_t level, LockedRect* out, const Rect* rect, uint32_t flags) {
-  if (!out || level >= levels_ || staging_.empty()) return kErrInvalidCall;  // render targets
+  if (!out || level >= levels_ || isTarget()) return kErrInvalidCall;
   // Only dynamic textures accept DISCARD, as on Direct3D; managed ones are locked plainly.
   if ((flags & LOCK_DISCARD) && !(usage_ & USAGE_DYNAMIC)) return kErrInvalidCall;
   uint32_t w = std::max<uint32_t>(width_ >> level, 1), h = std::max<uint32_t>(height_ >> level, 1);
@@ -331,6 +331,8 @@ Result Texture::lockRect(uint32_t level, LockedRect* out, const Rect* rect, uint
   }
   lockedLevels_[level] = 1;
   int bpp = formatBytes(format_);
+  // The copy in memory is made at the first lock: until then the texture is all zero.
+  if (staging_[level].empty()) staging_[level].assign(static_cast<size_t>(w) * h * bpp, 0);
   out->pitch = static_cast<int32_t>(w) * bpp;
   uint8_t* bits = staging_[level].data();
   if (rect) bits += static_cast<size_t>(rect->top) * out->pitch + static_cast<size_t>(rect->left) * bpp;
@@ -339,7 +341,7 @@ Result Texture::lockRect(uint32_t level, LockedRect* out, const Rect* rect, uint
 }
 
 Result Texture::unlockRect(uint32_t level) {
-  if (level >= levels_ || staging_.empty() || !lockedLevels_[level]) return kErrInvalidCall;
+  if (level >= levels_ || isTarget() || !lockedLevels_[level]) return kErrInvalidCall;
   lockedLevels_[level] = 0;
   dirtyLevels_[level] = 1;
   staging_mutex_.unlock();
@@ -553,9 +555,10 @@ Device::~Device() {
 }
 
 // A render target is a one-layer array texture (the programs sample every texture as an array)
-// with its framebuffer. False when GL has no memory for it (gl_ is then 0) or the framebuffer is
-// incomplete.
+// with its framebuffer, made when first needed. False when GL has no memory for it or the
+// framebuffer is incomplete (nothing is kept then).
 bool Device::createTargetStorage(Texture* t) {
+  if (t->fbo_) return true;
   const GlFormat gf = glFormatOf(t->format_);
   while (glGetError() != GL_NO_ERROR) {
   }
@@ -573,7 +576,14 @@ bool Device::createTargetStorage(Texture* t) {
   glGenFramebuffers(1, &t->fbo_);
   glBindFramebuffer(GL_FRAMEBUFFER, t->fbo_);
   glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, t->gl_, 0, 0);
-  return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  if (!complete) {
+    glDeleteFramebuffers(1, &t->fbo_);
+    glDeleteTextures(1, &t->gl_);
+    t->fbo_ = t->gl_ = 0;
+  }
+  if (renderTarget_) bindRenderTarget();
+  return complete;
 }
 
 Result Device::createBackBuffer() {
@@ -787,26 +797,14 @@ Result Device::createTexture(uint32_t width, uint32_t height, uint32_t levels, u
   t->surfaces_.resize(levels);
   t->lockedLevels_.assign(levels, 0);
   t->dirtyLevels_.assign(levels, 0);
-  if (usage & USAGE_RENDERTARGET) {
-    const bool complete = createTargetStorage(t);
-    if (renderTarget_) bindRenderTarget();
-    if (!complete) {
-      const bool noMemory = t->gl_ == 0;
-      t->device_ = nullptr;
-      if (t->fbo_) glDeleteFramebuffers(1, &t->fbo_);
-      if (t->gl_) glDeleteTextures(1, &t->gl_);
-      delete t;
-      return noMemory ? kErrOutOfVideoMemory : kErrNotAvailable;
-    }
-  } else {
-    // New contents are zero, as a fresh allocation on the other system reads in practice.
+  // A render target's GL storage is made when it is first drawn into, copied or sampled; a large
+  // texture's when it is first drawn. New contents are zero, as a fresh allocation on the other
+  // system reads in practice.
+  if (!(usage & USAGE_RENDERTARGET)) {
     t->staging_.resize(levels);
-    for (uint32_t l = 0; l < levels; ++l) {
-      size_t w = std::max<uint32_t>(width >> l, 1), h = std::max<uint32_t>(height >> l, 1);
-      t->staging_[l].assign(w * h * formatBytes(format), 0);
-      t->dirtyLevels_[l] = 1;
-    }
-    if (!pages_->place(t, adapterHooks().sharedTexturePages, [this] { flushDraws(); })) {
+    std::fill(t->dirtyLevels_.begin(), t->dirtyLevels_.end(), 1);
+    const bool share = adapterHooks().sharedTexturePages && TexturePages::sharesSize(width, height);
+    if (share && !pages_->place(t, true, [this] { flushDraws(); })) {
       t->device_ = nullptr;
       delete t;
       return kErrOutOfVideoMemory;
@@ -839,13 +837,8 @@ Result Device::createPixelShader(int resource, PixelShader** out) {
   *out = nullptr;
   uint32_t major = adapterHooks().pixelShaderMajor;
   if (major < 2 || (resource == 106 && major < 3)) return kErrInvalidCall;
-  std::string src = pixelShaderSource(resource);
-  if (src.empty()) return kErrInvalidCall;
-  if (!impl_->shaderPrograms.count(resource)) {
-    Program p = linkProgram(impl_->vertexShader, src);
-    if (!p.id) return kErrInvalidCall;
-    impl_->shaderPrograms[resource] = p;
-  }
+  // Its program is linked when a draw first uses it.
+  if (pixelShaderSource(resource).empty()) return kErrInvalidCall;
   auto* ps = new PixelShader();
   ps->device_ = this;
   ps->resource_ = resource;
@@ -857,7 +850,8 @@ Result Device::createPixelShader(int resource, PixelShader** out) {
 Result Device::setRenderTarget(uint32_t index, Surface* surface) {
   if (index != 0 || !surface) return kErrInvalidCall;
   Texture* t = surface->texture_;
-  if (!t || !t->fbo_ || surface->level_ != 0) return kErrInvalidCall;
+  if (!t || !t->isTarget() || surface->level_ != 0) return kErrInvalidCall;
+  if (!createTargetStorage(t)) return kErrOutOfVideoMemory;
   if (surface != renderTarget_) flushDraws();
   renderTarget_ = surface;
   bindRenderTarget();
@@ -905,7 +899,7 @@ Result Device::clear(uint32_t count, const Rect* rects, uint32_t flags, uint32_t
 Result Device::stretchRect(Surface* src, const Rect* srcRect, Surface* dest, const Rect* destRect,
                            uint32_t filter) {
   if (!src || !dest || filter > TEXF_LINEAR) return kErrInvalidCall;
-  if (!src->texture_ || !src->texture_->fbo_ || !dest->texture_ || !dest->texture_->fbo_)
+  if (!src->texture_ || !src->texture_->isTarget() || !dest->texture_ || !dest->texture_->isTarget())
     return kErrInvalidCall;  // only render targets on both sides
   Rect s = srcRect ? *srcRect : Rect{0, 0, static_cast<int32_t>(src->width_), static_cast<int32_t>(src->height_)};
   Rect d = destRect ? *destRect
@@ -913,6 +907,7 @@ Result Device::stretchRect(Surface* src, const Rect* srcRect, Surface* dest, con
   if (!rectInside(s, src->width_, src->height_) || !rectInside(d, dest->width_, dest->height_))
     return kErrInvalidCall;
   if (src == dest && rectsOverlap(s, d)) return kErrInvalidCall;
+  if (!createTargetStorage(src->texture_) || !createTargetStorage(dest->texture_)) return kErrOutOfVideoMemory;
   flushDraws();
   Texture* to = dest->texture_;
   const GLuint from = readFramebuffer(src->texture_);
@@ -938,12 +933,13 @@ Result Device::stretchRect(Surface* src, const Rect* srcRect, Surface* dest, con
 }
 
 Result Device::getRenderTargetData(Surface* renderTarget, Surface* dest) {
-  if (!renderTarget || !dest || !renderTarget->texture_ || !renderTarget->texture_->fbo_ ||
+  if (!renderTarget || !dest || !renderTarget->texture_ || !renderTarget->texture_->isTarget() ||
       dest->kind_ != Surface::Kind::Offscreen)
     return kErrInvalidCall;
   if (renderTarget->width_ != dest->width_ || renderTarget->height_ != dest->height_ ||
       renderTarget->format_ != dest->format_)
     return kErrInvalidCall;
+  if (!createTargetStorage(renderTarget->texture_)) return kErrOutOfVideoMemory;
   flushDraws();
   GlFormat gf = glFormatOf(dest->format_);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer(renderTarget->texture_));
@@ -1128,12 +1124,14 @@ size_t Device::texturePageCount() const { return pages_ ? pages_->pageCount() : 
 
 // Uploads what locks changed in the texture; a run that samples the texture goes out first, so
 // its draws keep the pixels they were given.
-void Device::syncTexture(Texture* t) {
-  if (t->staging_.empty()) return;
+bool Device::syncTexture(Texture* t) {
+  if (t->isTarget()) return createTargetStorage(t);
   std::lock_guard<std::mutex> hold(t->staging_mutex_);
-  if (std::find(t->dirtyLevels_.begin(), t->dirtyLevels_.end(), 1) == t->dirtyLevels_.end()) return;
+  if (std::find(t->dirtyLevels_.begin(), t->dirtyLevels_.end(), 1) == t->dirtyLevels_.end()) return true;
   if (t->drawRun_ == drawRun_) flushDraws();
+  if (!t->page_ && !pages_->place(t, false, nullptr)) return false;
   TexturePages::uploadLocked(t);
+  return true;
 }
 
 namespace {
@@ -1273,7 +1271,7 @@ Result Device::drawPrimitiveUP(uint32_t type, uint32_t primitiveCount, const voi
   for (int i = 0; i < 3; ++i) {
     Texture* t = im.textures[i];
     if (!t || t->device_ != this) continue;
-    syncTexture(t);
+    if (!syncTexture(t)) return kErrOutOfVideoMemory;
     if (t->page_) layers[i] = static_cast<float>(t->layer_);
   }
   if (im.batch.empty()) {
@@ -1281,7 +1279,11 @@ Result Device::drawPrimitiveUP(uint32_t type, uint32_t primitiveCount, const voi
     Program* prog = nullptr;
     if (im.shader) {
       auto it = im.shaderPrograms.find(im.shader->resource_);
-      if (it == im.shaderPrograms.end()) return kErrInvalidCall;
+      if (it == im.shaderPrograms.end()) {
+        Program p = linkProgram(im.vertexShader, pixelShaderSource(im.shader->resource_));
+        if (!p.id) return kErrInvalidCall;
+        it = im.shaderPrograms.emplace(im.shader->resource_, p).first;
+      }
       prog = &it->second;
     } else {
       prog = fixedFunctionProgram(im);

@@ -69,6 +69,7 @@ class Texture : public Object {
   uint32_t format() const { return format_; }
   uint32_t usage() const { return usage_; }
   uint32_t pool() const { return pool_; }
+  bool isTarget() const { return (usage_ & USAGE_RENDERTARGET) != 0; }
   Result getSurfaceLevel(uint32_t level, Surface** out);
   Result lockRect(uint32_t level, LockedRect* out, const Rect* rect, uint32_t flags);
   Result unlockRect(uint32_t level);
@@ -90,7 +91,7 @@ class Texture : public Object {
   uint32_t msFbo_ = 0, msRenderbuffer_ = 0;
   bool msDirty_ = false;
   bool backBuffer_ = false;
-  std::vector<std::vector<uint8_t>> staging_;  // per level, D3D memory layout, tight pitch
+  std::vector<std::vector<uint8_t>> staging_;  // per level, D3D memory layout, tight pitch; empty until locked
   std::vector<uint8_t> lockedLevels_, dirtyLevels_;
   std::vector<std::unique_ptr<Surface>> surfaces_;
   std::mutex staging_mutex_;  // held from lockRect to unlockRect, and while uploading
@@ -244,7 +245,9 @@ class Device : public Object {
   // Fills rows [0, height) of the bound draw framebuffer (counted from the client's top, drawn
   // bottom-up when flipped) with the tiled background.
   void drawPresentBackground(int width, int height, int top, bool flipped);
-  void syncTexture(Texture* t);
+  // Brings what the GL side of t needs up to date (storage made, locked changes uploaded); false
+  // when GL has no memory for it.
+  bool syncTexture(Texture* t);
 
   std::unique_ptr<Impl> impl_;
   PresentParameters params_{};

@@ -90,7 +90,8 @@ bool TexturePages::grow(TexturePage* page, const std::function<void()>& beforeMo
   page->gl = name;
   page->capacity = capacity;
   page->holders.resize(capacity, nullptr);
-  // The staging copies hold every layer's pixels: each goes up again at its next draw.
+  // The staging copies hold every layer's pixels (a layer never locked is zero): each goes up
+  // again at its next draw.
   for (Texture* t : page->holders) {
     if (!t) continue;
     std::lock_guard<std::mutex> hold(t->staging_mutex_);
@@ -101,7 +102,7 @@ bool TexturePages::grow(TexturePage* page, const std::function<void()>& beforeMo
 
 bool TexturePages::place(Texture* t, bool share, const std::function<void()>& beforeMove) {
   const uint32_t w = t->width_, h = t->height_, f = t->format_, levels = t->levels_;
-  if (!share || w > kSharedSide || h > kSharedSide) {
+  if (!share || !sharesSize(w, h)) {
     TexturePage* page = newPage(w, h, f, levels, 1, false);
     if (!page) return false;
     t->page_ = page;
@@ -154,12 +155,18 @@ void TexturePages::uploadLocked(Texture* t) {
   const GlFormat gf = glFormatOf(t->format_);
   glBindTexture(GL_TEXTURE_2D_ARRAY, page->gl);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  std::vector<uint8_t> zeros;
   for (uint32_t l = 0; l < t->levels_; ++l) {
     if (!t->dirtyLevels_[l]) continue;
     t->dirtyLevels_[l] = 0;
+    const uint32_t w = levelSide(t->width_, l), h = levelSide(t->height_, l);
+    const uint8_t* pixels = t->staging_[l].data();
+    if (t->staging_[l].empty()) {  // never locked: zero
+      zeros.assign(static_cast<size_t>(w) * h * formatBytes(t->format_), 0);
+      pixels = zeros.data();
+    }
     glTexSubImage3D(GL_TEXTURE_2D_ARRAY, static_cast<GLint>(l), 0, 0, static_cast<GLint>(t->layer_),
-                    static_cast<GLsizei>(levelSide(t->width_, l)), static_cast<GLsizei>(levelSide(t->height_, l)), 1,
-                    gf.format, gf.type, t->staging_[l].data());
+                    static_cast<GLsizei>(w), static_cast<GLsizei>(h), 1, gf.format, gf.type, pixels);
   }
 }
 

@@ -26,13 +26,15 @@ class TexturePages {
  public:
   // Largest side of a texture that shares pages; the layer limit of the driver.
   static constexpr uint32_t kSharedSide = 256;
+  static bool sharesSize(uint32_t width, uint32_t height) { return width <= kSharedSide && height <= kSharedSide; }
   explicit TexturePages(uint32_t maxLayers) : maxLayers_(maxLayers < 1 ? 1 : maxLayers) {}
   ~TexturePages();
   TexturePages(const TexturePages&) = delete;
   TexturePages& operator=(const TexturePages&) = delete;
 
-  // Gives t (size, format and levels set) a layer. beforeMove runs before a page is replaced by a
-  // larger one (pending draws that sample it must go out first). False when GL has no memory.
+  // Gives t (size, format and levels set) a layer: of a shared page when share is set and its size
+  // allows, else of a page of its own. beforeMove runs before a page is replaced by a larger one
+  // (pending draws that sample it must go out first). False when GL has no memory.
   bool place(Texture* t, bool share, const std::function<void()>& beforeMove);
   // Frees t's layer; a page left empty is deleted.
   void remove(Texture* t);

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/os/text_encoding.h"
+#include "platform/ui/ui_glyphs.h"
 #include "platform/ui/ui_host.h"
 #include "platform/window/cursor.h"
 #include "platform/window/message_pump.h"
@@ -173,7 +174,7 @@ bool claimEvent(const SDL_Event& e) {
 }
 
 std::string labelOf(const MenuItem& item, int menu, int position) {
-  return sjisToUtf8(item.text) + "##" + std::to_string(menu) + "." + std::to_string(position);
+  return uiText(item.text) + "##" + std::to_string(menu) + "." + std::to_string(position);
 }
 
 void post(uint32_t message, int id) {
@@ -283,7 +284,7 @@ void drawSystemMenu() {
 // The tip sits below its anchor (the cursor when it entered the rectangle), kept inside the window.
 void drawToolTip(float width, float height, int strip) {
   OverlayState& s = overlay();
-  const std::string text = sjisToUtf8(s.tipText);
+  const std::string text = uiText(s.tipText);
   const ImVec2 padding(4, 2);
   const ImVec2 size = ImGui::CalcTextSize(text.c_str());
   const float w = size.x + padding.x * 2 + 2, h = size.y + padding.y * 2 + 2;

@@ -264,7 +264,6 @@ TEST_F(GfxDrawRunTest, PicturesInOnePageDoNotBleedIntoEachOther) {
   adapterHooks().sharedTexturePages = false;
   Texture* alone = make(false);
   adapterHooks().sharedTexturePages = true;
-  EXPECT_EQ(device_->texturePageCount(), pagesBefore + 2);
 
   for (const EdgeCase& c : kEdgeCases) {
     SCOPED_TRACE(c.name);
@@ -287,6 +286,7 @@ TEST_F(GfxDrawRunTest, PicturesInOnePageDoNotBleedIntoEachOther) {
     EXPECT_EQ(fromPage, fromOwn);
     if (fromPage != fromOwn) dump(std::string("gfx_page_edge_") + c.name, fromPage, kWindowW, kWindowH);
   }
+  EXPECT_EQ(device_->texturePageCount(), pagesBefore + 2) << "the lone picture's page, made when it was drawn";
   device_->setTexture(0, nullptr);
   for (uint32_t s : {SAMP_ADDRESSU, SAMP_ADDRESSV}) device_->setSamplerState(0, s, TADDRESS_WRAP);
   for (Texture* t : {before, shared, after, alone}) t->release();
@@ -453,4 +453,57 @@ TEST_F(GfxDrawRunTest, PagesGrowReuseLayersAndGoWithTheirLastTexture) {
   device_->setTexture(0, nullptr);
   for (Texture* t : textures) t->release();
   EXPECT_EQ(device_->texturePageCount(), base) << "the page went with its last texture";
+}
+
+// A texture's GL storage is made when first needed: until something is written, every kind reads
+// as zero when drawn, and what is written later shows.
+struct UnwrittenCase {
+  const char* name;
+  int side;
+  bool target;  // a render target (written by a clear into it) or a managed texture (by a lock)
+};
+
+const UnwrittenCase kUnwrittenCases[] = {
+    {"small managed texture", 16, false},
+    {"large managed texture", 300, false},
+    {"render target", 64, true},
+};
+
+TEST_F(GfxDrawRunTest, TexturesNotYetWrittenReadAsZeroUntilWritten) {
+  device_->setRenderState(RS_ALPHABLENDENABLE, 0);  // a copy: what the texture holds lands as it is
+  for (const UnwrittenCase& c : kUnwrittenCases) {
+    SCOPED_TRACE(c.name);
+    Texture* t = c.target ? makeTarget(c.side, c.side) : nullptr;
+    if (!c.target) {
+      ASSERT_EQ(device_->createTexture(c.side, c.side, 1, 0, FMT_A8R8G8B8, POOL_MANAGED, &t, nullptr), kOk);
+    }
+    auto drawn = [&] {
+      device_->setRenderTarget(0, surface_);
+      device_->clear(0, nullptr, CLEAR_TARGET, 0xFF336699u, 1.0f, 0);
+      device_->setTexture(0, t);
+      drawCoveringQuad(device_, 8, 8, 40, 40, 0, 0, 1, 1);
+      device_->setTexture(0, nullptr);
+      return readBack(surface_)[20 * kWindowW + 20];
+    };
+    EXPECT_EQ(drawn(), 0u);
+    if (c.target) {
+      Surface* s = nullptr;
+      t->getSurfaceLevel(0, &s);
+      device_->setRenderTarget(0, s);
+      device_->clear(0, nullptr, CLEAR_TARGET, 0x80C0E0F0u, 1.0f, 0);
+      s->release();
+    } else {
+      LockedRect lr{};
+      ASSERT_EQ(t->lockRect(0, &lr, nullptr, 0), kOk);
+      for (int y = 0; y < c.side; ++y)
+        for (int x = 0; x < c.side; ++x) {
+          const uint32_t p = 0x80C0E0F0u;
+          std::memcpy(static_cast<uint8_t*>(lr.bits) + y * lr.pitch + x * 4, &p, 4);
+        }
+      t->unlockRect(0);
+    }
+    EXPECT_EQ(drawn(), 0x80C0E0F0u);
+    t->release();
+  }
+  device_->setRenderState(RS_ALPHABLENDENABLE, 1);
 }

@@ -323,7 +323,7 @@ Result Texture::lockRect(uint32_t level, LockedRect* out, const Rect* rect, uint
   if (rect && !rectInside(*rect, w, h)) return kErrInvalidCall;
   // Draws gathered before the lock show the pixels from before it. (Another thread's lock is
   // caught when the texture is next drawn: its upload waits for the run to go out.)
-  if (device_ && drawRun_ == device_->drawRun_ && device_->onDeviceThread()) device_->flushDraws();
+  if (device_ && device_->onDeviceThread() && drawRun_ == device_->drawRun_) device_->flushDraws();
   staging_mutex_.lock();
   if (lockedLevels_[level]) {
     staging_mutex_.unlock();

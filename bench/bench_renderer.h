@@ -33,21 +33,29 @@ inline void setBenchScreen(int width, int height) {
   g_nVSyncWait = 0;
 }
 
-// A window of width x height with the device on it; null (the benchmark skipped) on failure.
-inline gfx::GfxWindow* openBenchRenderer(benchmark::State& state, int width, int height) {
+// A window of width x height with the device on it; null on failure, with the reason.
+inline gfx::GfxWindow* openRendererWindow(int width, int height, const char** failure) {
   gfx::GfxWindow* window = gfx::openGfxWindow(width, height);
   if (!window) {
-    state.SkipWithError("no GL window");
+    *failure = "no GL window";
     return nullptr;
   }
   g_pDeviceWindow = window->window;
   if (!initDirect3D() || !createRenderTargets()) {
-    state.SkipWithError("renderer start-up failed");
+    *failure = "renderer start-up failed";
     gfx::closeGfxWindow(window);
     g_pDeviceWindow = nullptr;
     return nullptr;
   }
   setClientSize(width, height);
+  return window;
+}
+
+// The same for a benchmark, which is skipped on failure.
+inline gfx::GfxWindow* openBenchRenderer(benchmark::State& state, int width, int height) {
+  const char* failure = "";
+  gfx::GfxWindow* window = openRendererWindow(width, height, &failure);
+  if (!window) state.SkipWithError(failure);
   return window;
 }
 

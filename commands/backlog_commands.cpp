@@ -164,6 +164,7 @@ void bodyLogspReset(ScriptContext c) {
     reportSprite(n, " 画像が読み込まれていません");
     return;
   }
+  if (!ownSpritePixels(frontSprite(n))) return;  // the text is not written over a shared picture
   int gapX = 0, gapY = 0;
   logGaps(&gapX, &gapY);
   const std::string text = spriteText(&g_aSpriteSlot[n]);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "display/engine_hooks.h"
+#include "display/renderer_device.h"
 #include "display/screen_modes.h"
 #include "image/blur.h"
 #include "image/colour_ops.h"
@@ -16,6 +17,7 @@
 #include "image/resize.h"
 #include "image/rotate.h"
 #include "sprite/image_cache.h"
+#include "sprite/shared_pictures.h"
 #include "sprite/sprite_slots.h"
 
 namespace {
@@ -175,13 +177,48 @@ int buildSpriteFromImage(Sprite** buffer, Image** image, int cellCode, int scale
   return 1;
 }
 
+namespace {
+
+bool hasLoadEffects(const ImageLoadSettings& s) {
+  return (s.clipW != 0 && s.clipH != 0) || (s.negative & 0xFF) || (s.grayscale & 0xFF) || (s.flip & 0xFF) ||
+         s.brightContrast || s.colorShift || s.hsl || s.blur || s.mosaic;
+}
+
+// The key of the picture a load would show, when the load may share it: the file as the loader
+// resolves it (and the base of a difference image), the cell grid and the mip-mapping. Loads that
+// bypass the cache read the file anew each time and share nothing, nor do loads with effects.
+bool sharedPictureKey(const char* path, const ImageLoadSettings& slot, int cellCode, int attributes,
+                      std::string* key) {
+  if ((attributes & kSpriteNoCache) || hasLoadEffects(slot)) return false;
+  const std::string full = path ? path : "";
+  const size_t q = full.find('?');
+  int kind = 1;
+  const std::string name = getHiResName(full.substr(0, q).c_str(), &kind);
+  const bool mipMap = g_bMipMapTexture && (attributes & static_cast<int>(kSpriteMipMap));
+  *key = name + (q == std::string::npos ? std::string() : full.substr(q)) + '\n' + std::to_string(cellCode) + '\n' +
+         std::to_string(kind) + (mipMap ? "\nmip" : "");
+  return true;
+}
+
+}  // namespace
+
 int loadSpriteImage(const char* path, Sprite** buffer, SpriteSlot* slot, int cellCode, int attributes) {
   if (!buffer || !slot) return 0;
+  const ImageLoadSettings settings = slotLoadSettings(*slot);
+  std::string key;
+  const bool sharable = sharedPictureKey(path, settings, cellCode, attributes, &key);
+  if (sharable) {
+    if (SharedPicture* picture = findSharedPicture(key)) {
+      const uint32_t attr = static_cast<uint32_t>(attributes);
+      return buildSpriteFromPicture(buffer, picture, &attr);
+    }
+  }
   Image* image = nullptr;
   int kind = 1;
-  if (!loadSlotImage(path, &image, slotLoadSettings(*slot), &kind, attributes, 1)) return 0;
+  if (!loadSlotImage(path, &image, settings, &kind, attributes, 1)) return 0;
   int ok = buildSpriteFromImage(buffer, &image, cellCode, kind, attributes);
   freeImage(&image);
+  if (ok && sharable) shareSpritePicture(*buffer, key, (*buffer)->imageLeft, (*buffer)->imageTop);
   return ok;
 }
 

@@ -18,6 +18,7 @@
 #include "savedata/settings_store.h"
 #include "sprite/image_cache.h"
 #include "sprite/quake.h"
+#include "sprite/shared_pictures.h"
 #include "sprite/sprite_matrix.h"
 #include "sprite/sprite_slots.h"
 
@@ -176,22 +177,16 @@ float scaleSpriteCoord(float offset, float coord, float scale, bool moving) {
 
 }  // namespace
 
-int buildSprite(Sprite** sprite, uint32_t* pixels, const int* width, const int* height, int cellCode,
-                const int* scaleMode, const uint32_t* attributes) {
-  if (!sprite) {
-    std::free(pixels);
-    return 0;
-  }
-  const int w = width ? *width : 0, h = height ? *height : 0;
-  const bool mipMap = g_bMipMapTexture && attributes && (*attributes & kSpriteMipMap);
+namespace {
+
+// A record for a new image of w x h: its tile layout and quads, with the image's pixels (owned, or
+// the picture's when it shares one) and either the picture's tiles or new ones written from the
+// pixels. 0 after the report, the record released.
+int buildTiles(Sprite** sprite, uint32_t* pixels, int w, int h, int cellCode, int scaleMode, bool mipMap,
+               SharedPicture* picture) {
+  // Counted first: the record may be this picture's last user until it lets go of what it had.
+  if (picture) addSharedPictureUser(picture);
   Sprite* s = *sprite;
-  // Same picture size and grid: the textures stay, only their pixels change (movies, image lists).
-  if (s && pixels && s->tileTexture[0] && !s->renderSurface && s->imageWidth == w && s->imageHeight == h && s->cellCode == cellCode) {
-    adoptPixels(s, pixels);
-    writeSpriteTexture(sprite, pixels, 0, w, h);
-    if (mipMap && s->tileTexture[0]->levelCount() > 1) writeSpriteTextureHalf(sprite, 1);
-    return 1;
-  }
   if (s) {
     if (s->pixels == pixels) s->pixels = nullptr;  // rebuilt from its own pixels: keep them
     releaseSpriteTexture(sprite);
@@ -199,7 +194,10 @@ int buildSprite(Sprite** sprite, uint32_t* pixels, const int* width, const int* 
     s = newSprite();
     if (!s) {
       reportSpriteError("Sprite Create");
-      std::free(pixels);
+      if (picture)
+        releaseSharedPicture(picture);
+      else
+        std::free(pixels);
       return 0;
     }
     *sprite = s;
@@ -207,8 +205,9 @@ int buildSprite(Sprite** sprite, uint32_t* pixels, const int* width, const int* 
   s->imageWidth = w;
   s->imageHeight = h;
   s->cellCode = cellCode;
-  s->scaleMode = scaleMode ? *scaleMode : 0;
+  s->scaleMode = scaleMode;
   s->pixels = pixels;
+  s->picture = picture;
 
   TileLayout t;
   if (!planSpriteTiles(w, h, cellCode, currentTextureLimits(), &t) || !pixels) {
@@ -233,6 +232,13 @@ int buildSprite(Sprite** sprite, uint32_t* pixels, const int* width, const int* 
   s->dirty = 1;
   applyQuads(s, t, s->anchorX, s->anchorY, true);
 
+  if (picture) {
+    for (int n = 0; n < t.count && n < picture->tileCount; ++n) {
+      s->tileTexture[n] = picture->tiles[n];
+      if (s->tileTexture[n]) s->tileTexture[n]->addRef();
+    }
+    return 1;
+  }
   const unsigned levels = mipMap ? 2 : 1;
   for (int n = 0; n < t.count; ++n) {
     if (!createTileTexture(&s->tileTexture[n], t.tileTexWidth[n], t.tileTexHeight[n], levels)) {
@@ -242,6 +248,86 @@ int buildSprite(Sprite** sprite, uint32_t* pixels, const int* width, const int* 
   }
   writeSpriteTexture(sprite, pixels, 0, w, h);
   if (mipMap) writeSpriteTextureHalf(sprite, 1);
+  return 1;
+}
+
+}  // namespace
+
+int buildSprite(Sprite** sprite, uint32_t* pixels, const int* width, const int* height, int cellCode,
+                const int* scaleMode, const uint32_t* attributes) {
+  if (!sprite) {
+    std::free(pixels);
+    return 0;
+  }
+  const int w = width ? *width : 0, h = height ? *height : 0;
+  const bool mipMap = g_bMipMapTexture && attributes && (*attributes & kSpriteMipMap);
+  Sprite* s = *sprite;
+  if (s && s->picture && pixels == s->pixels && pixels) {
+    // Rebuilt from the picture it shares: from a copy of its own.
+    const size_t bytes = static_cast<size_t>(std::max(s->imageWidth, 0)) * static_cast<size_t>(std::max(s->imageHeight, 0)) * 4;
+    uint32_t* copy = static_cast<uint32_t*>(std::malloc(std::max<size_t>(bytes, 4)));
+    if (!copy) {
+      reportSpriteError("Sprite Create");
+      return 0;
+    }
+    std::memcpy(copy, pixels, bytes);
+    pixels = copy;
+  }
+  // Same picture size and grid: the textures stay, only their pixels change (movies, image lists).
+  // A shared picture's textures are not the sprite's to write: it gets new ones.
+  if (s && pixels && s->tileTexture[0] && !s->renderSurface && !s->picture && s->imageWidth == w &&
+      s->imageHeight == h && s->cellCode == cellCode) {
+    adoptPixels(s, pixels);
+    writeSpriteTexture(sprite, pixels, 0, w, h);
+    if (mipMap && s->tileTexture[0]->levelCount() > 1) writeSpriteTextureHalf(sprite, 1);
+    return 1;
+  }
+  return buildTiles(sprite, pixels, w, h, cellCode, scaleMode ? *scaleMode : 0, mipMap, nullptr);
+}
+
+int buildSpriteFromPicture(Sprite** sprite, SharedPicture* picture, const uint32_t* attributes) {
+  if (!sprite || !picture) return 0;
+  const bool mipMap = g_bMipMapTexture && attributes && (*attributes & kSpriteMipMap);
+  if (!buildTiles(sprite, picture->pixels, picture->width, picture->height, picture->cellCode, picture->scaleMode,
+                  mipMap, picture))
+    return 0;
+  (*sprite)->imageLeft = picture->left;
+  (*sprite)->imageTop = picture->top;
+  return 1;
+}
+
+int ownSpritePixels(Sprite** sprite) {
+  if (!sprite || !*sprite || !(*sprite)->picture) return 1;
+  Sprite* s = *sprite;
+  SharedPicture* picture = s->picture;
+  const int count = tileCountOf(*s);
+  gfx::Texture* own[kMaxSpriteTiles] = {};
+  for (int n = 0; n < count; ++n) {
+    gfx::Texture* shared = s->tileTexture[n];
+    if (!shared) continue;
+    if (!createTileTexture(&own[n], tileTextureWidth(*s, n), tileTextureHeight(*s, n), shared->levelCount())) {
+      for (gfx::Texture*& t : own) releaseObject(t);
+      return 0;
+    }
+  }
+  const size_t bytes = static_cast<size_t>(std::max(s->imageWidth, 0)) * static_cast<size_t>(std::max(s->imageHeight, 0)) * 4;
+  uint32_t* pixels = static_cast<uint32_t*>(std::malloc(std::max<size_t>(bytes, 4)));
+  if (!pixels) {
+    for (gfx::Texture*& t : own) releaseObject(t);
+    reportSpriteError("Sprite Create");
+    return 0;
+  }
+  std::memcpy(pixels, picture->pixels, bytes);
+  for (int n = 0; n < count; ++n) {
+    releaseObject(s->tileTexture[n]);
+    s->tileTexture[n] = own[n];
+  }
+  s->pixels = pixels;
+  s->picture = nullptr;
+  releaseSharedPicture(picture);
+  // The same contents as the picture's textures: written from the same pixels.
+  writeTiles(s, s->tileTexture, pixels, 0, s->imageWidth, s->imageHeight);
+  if (s->tileTexture[0] && s->tileTexture[0]->levelCount() > 1) writeSpriteTextureHalf(sprite, 1);
   return 1;
 }
 
@@ -348,7 +434,7 @@ int allocSprite(Sprite** sprite, int width, int height, int cellCode) {
 }
 
 int writeSpriteTexture(Sprite** sprite, const uint32_t* pixels, int level, int width, int height) {
-  if (!sprite || !*sprite) return 0;
+  if (!sprite || !*sprite || !ownSpritePixels(sprite)) return 0;
   return writeTiles(*sprite, (*sprite)->tileTexture, pixels, level, width, height);
 }
 
@@ -392,7 +478,12 @@ void releaseSpriteTexture(Sprite** sprite) {
     releaseObject(s->tileTexture[n]);
     releaseObject(s->maskTexture[n]);
   }
-  std::free(s->pixels);
+  if (s->picture) {
+    releaseSharedPicture(s->picture);
+    s->picture = nullptr;
+  } else {
+    std::free(s->pixels);
+  }
   s->pixels = nullptr;
 }
 

@@ -24,6 +24,8 @@ constexpr uint32_t kSpriteNoScreenQuake = 0x10;
 constexpr uint32_t kSpriteNoScreenView = 0x20;
 constexpr uint32_t kSpriteMipMap = 0x40;
 
+struct SharedPicture;
+
 struct alignas(16) Sprite {
   float worldMatrix[16];       // row vectors: rows 0..2 axes, row 3 translation
   float viewMatrix[16];
@@ -59,6 +61,9 @@ struct alignas(16) Sprite {
   uint32_t* pixels;             // owned: the pixels the textures were written from
   SpriteVertex vertex[kMaxSpriteTiles][4];
   int32_t dirty;                // the world matrix must be recomputed
+  // Set when the tiles and pixels are a shared picture's (shared_pictures.h): pixels is then not
+  // the sprite's to free, and the tiles must not be written.
+  SharedPicture* picture;
 };
 
 // The texture limits the renderer chose when the device was made (g_nTileMax and the caps).
@@ -68,6 +73,12 @@ TextureLimits currentTextureLimits();
 // with std::free) whether it succeeds or not.
 int buildSprite(Sprite** sprite, uint32_t* pixels, const int* width, const int* height, int cellCode,
                 const int* scaleMode, const uint32_t* attributes);
+// buildSprite from a shared picture: the sprite shows the picture's textures and pixels.
+int buildSpriteFromPicture(Sprite** sprite, SharedPicture* picture, const uint32_t* attributes);
+// A sprite that shares a picture gets textures and pixels of its own, with the same contents, before
+// anything writes them. 1 (also when it shared nothing), or 0 when its textures could not be made
+// (it then keeps sharing).
+int ownSpritePixels(Sprite** sprite);
 int createSprite(Sprite** sprite, int width, int height, int flags);
 int createSpriteTextured(Sprite** sprite, int width, int height, int flags);
 int createSpriteScaled(Sprite** sprite, int width, int height, int flags);

@@ -73,6 +73,7 @@ void redrawStringSprite(int n) {
     reportError(std::to_string(n) + " 画像が読み込まれていません", 1);
     return;
   }
+  if (!ownSpritePixels(frontSprite(n))) return;  // the text is not written over a shared picture
   const std::string text = spriteText(&g_aSpriteSlot[n]);
   spStrSetString(s->tileTexture[0], text.c_str(), s->textureWidth, &s->textureHeight);
 }

@@ -11,7 +11,10 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "platform/gfx/gfx_batch.h"
+#include "platform/gfx/gfx_gl_format.h"
 #include "platform/gfx/gfx_pipeline.h"
+#include "platform/gfx/gfx_texture_pages.h"
 #include "platform/window/window_sdl.h"
 
 namespace gfx {
@@ -29,19 +32,6 @@ AdapterHooks& adapterHooks() {
 
 namespace {
 
-struct GlFormat {
-  GLint internal;
-  GLenum format, type;
-};
-
-GlFormat glFormatOf(uint32_t f) {
-  switch (f) {
-    case FMT_R5G6B5: return {GL_RGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5};
-    case FMT_A4R4G4B4: return {GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV};
-    default: return {GL_RGBA8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV};
-  }
-}
-
 bool knownFormat(uint32_t f) {
   return f == FMT_A8R8G8B8 || f == FMT_X8R8G8B8 || f == FMT_R5G6B5 || f == FMT_A4R4G4B4;
 }
@@ -50,8 +40,7 @@ bool formatHasAlpha(uint32_t f) { return f == FMT_A8R8G8B8 || f == FMT_A4R4G4B4;
 
 struct Program {
   GLuint id = 0;
-  GLint pretransformed = -1, transform = -1, target = -1, constants = -1, tfactor = -1,
-        missing = -1;
+  GLint pretransformed = -1, target = -1, constants = -1, tfactor = -1, missing = -1;
 };
 
 GLuint compileStage(GLenum kind, const std::string& src) {
@@ -97,7 +86,6 @@ Program linkProgram(GLuint vs, const std::string& fsSource) {
     if (loc >= 0) glUniform1i(loc, i);
   }
   p.pretransformed = glGetUniformLocation(id, "u_pretransformed");
-  p.transform = glGetUniformLocation(id, "u_transform");
   p.target = glGetUniformLocation(id, "u_target");
   p.constants = glGetUniformLocation(id, "c");
   p.tfactor = glGetUniformLocation(id, "u_tfactor");
@@ -185,9 +173,15 @@ struct Device::Impl {
   uint32_t ss[kMaxStages][SAMP_COUNT] = {};
   Texture* textures[kMaxStages] = {};
   Matrix world = identity(), view = identity(), projection = identity();
+  Matrix worldViewProjection = identity();
+  bool transformChanged = false;
   uint32_t fvf = 0;
   PixelShader* shader = nullptr;
   float constants[kPixelShaderConstants][4] = {};
+  // The gathered run of draws and the program it draws with.
+  DrawBatch batch;
+  Program* batchProgram = nullptr;
+  uint32_t batchFvf = 0;
 
   void setDefaults() {
     std::memset(rs, 0, sizeof rs);
@@ -215,7 +209,8 @@ struct Device::Impl {
       ss[i][SAMP_MIPFILTER] = TEXF_NONE;
       textures[i] = nullptr;
     }
-    world = view = projection = identity();
+    world = view = projection = worldViewProjection = identity();
+    transformChanged = false;
     fvf = 0;
     shader = nullptr;
     std::memset(constants, 0, sizeof constants);
@@ -284,6 +279,8 @@ Result Surface::unlockRect() {
 Texture::~Texture() {
   if (device_) {
     Device* d = device_;
+    // A run that samples this texture goes out before its layer can be given to another.
+    d->flushDraws();
     for (auto& t : d->impl_->textures)
       if (t == this) t = nullptr;
     if (d->renderTarget_ && d->renderTarget_->texture_ == this)
@@ -296,6 +293,7 @@ Texture::~Texture() {
     if (gl_) glDeleteTextures(1, &gl_);
     if (msFbo_) glDeleteFramebuffers(1, &msFbo_);
     if (msRenderbuffer_) glDeleteRenderbuffers(1, &msRenderbuffer_);
+    if (page_) d->pages_->remove(this);
   }
 }
 
@@ -318,11 +316,14 @@ Result Texture::getSurfaceLevel(uint32_t level, Surface** out) {
 }
 
 Result Texture::lockRect(uint32_t level, LockedRect* out, const Rect* rect, uint32_t flags) {
-  if (!out || level >= levels_ || staging_.empty()) return kErrInvalidCall;  // render targets
+  if (!out || level >= levels_ || isTarget()) return kErrInvalidCall;
   // Only dynamic textures accept DISCARD, as on Direct3D; managed ones are locked plainly.
   if ((flags & LOCK_DISCARD) && !(usage_ & USAGE_DYNAMIC)) return kErrInvalidCall;
   uint32_t w = std::max<uint32_t>(width_ >> level, 1), h = std::max<uint32_t>(height_ >> level, 1);
   if (rect && !rectInside(*rect, w, h)) return kErrInvalidCall;
+  // Draws gathered before the lock show the pixels from before it. (Another thread's lock is
+  // caught when the texture is next drawn: its upload waits for the run to go out.)
+  if (device_ && device_->onDeviceThread() && drawRun_ == device_->drawRun_) device_->flushDraws();
   staging_mutex_.lock();
   if (lockedLevels_[level]) {
     staging_mutex_.unlock();
@@ -330,6 +331,8 @@ Result Texture::lockRect(uint32_t level, LockedRect* out, const Rect* rect, uint
   }
   lockedLevels_[level] = 1;
   int bpp = formatBytes(format_);
+  // The copy in memory is made at the first lock: until then the texture is all zero.
+  if (staging_[level].empty()) staging_[level].assign(static_cast<size_t>(w) * h * bpp, 0);
   out->pitch = static_cast<int32_t>(w) * bpp;
   uint8_t* bits = staging_[level].data();
   if (rect) bits += static_cast<size_t>(rect->top) * out->pitch + static_cast<size_t>(rect->left) * bpp;
@@ -338,7 +341,7 @@ Result Texture::lockRect(uint32_t level, LockedRect* out, const Rect* rect, uint
 }
 
 Result Texture::unlockRect(uint32_t level) {
-  if (level >= levels_ || staging_.empty() || !lockedLevels_[level]) return kErrInvalidCall;
+  if (level >= levels_ || isTarget() || !lockedLevels_[level]) return kErrInvalidCall;
   lockedLevels_[level] = 0;
   dirtyLevels_[level] = 1;
   staging_mutex_.unlock();
@@ -494,10 +497,14 @@ Result Direct::createDevice(uint32_t adapter, uint32_t type, void* focusWindow, 
   glGenFramebuffers(1, &im.drawFbo);
   glGenSamplers(kMaxStages, im.samplers);
   glGenTextures(1, &im.blackTexture);
-  glBindTexture(GL_TEXTURE_2D, im.blackTexture);
+  glBindTexture(GL_TEXTURE_2D_ARRAY, im.blackTexture);
   const uint32_t black = 0xFF000000u;
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, &black);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+  glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_RGBA8, 1, 1, 1, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, &black);
+  glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAX_LEVEL, 0);
+  GLint maxLayers = 0;
+  glGetIntegerv(GL_MAX_ARRAY_TEXTURE_LAYERS, &maxLayers);
+  d->pages_ = std::make_unique<TexturePages>(static_cast<uint32_t>(std::max(maxLayers, 1)));
+  d->glThread_ = std::this_thread::get_id();
   im.vertexShader = compileStage(GL_VERTEX_SHADER, vertexProgramSource());
   if (!im.vertexShader) return kErrDriverInternalError;
   im.setDefaults();
@@ -518,6 +525,7 @@ Device::~Device() {
     if (t->fbo_) glDeleteFramebuffers(1, &t->fbo_);
     if (t->gl_) glDeleteTextures(1, &t->gl_);
     t->fbo_ = t->gl_ = 0;
+    t->page_ = nullptr;
     t->device_ = nullptr;
     for (auto& s : t->surfaces_)
       if (s) s->device_ = nullptr;
@@ -531,6 +539,7 @@ Device::~Device() {
     backBuffer_->device_ = nullptr;
     delete backBuffer_;
   }
+  if (pages_) pages_->deleteAll();
   for (auto& [key, p] : impl_->fixedPrograms) glDeleteProgram(p.id);
   for (auto& [key, p] : impl_->shaderPrograms) glDeleteProgram(p.id);
   glDeleteShader(impl_->vertexShader);
@@ -543,6 +552,38 @@ Device::~Device() {
   glDeleteBuffers(1, &impl_->vbo);
   glDeleteVertexArrays(1, &impl_->vao);
   if (ownContext_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
+}
+
+// A render target is a one-layer array texture (the programs sample every texture as an array)
+// with its framebuffer, made when first needed. False when GL has no memory for it or the
+// framebuffer is incomplete (nothing is kept then).
+bool Device::createTargetStorage(Texture* t) {
+  if (t->fbo_) return true;
+  const GlFormat gf = glFormatOf(t->format_);
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  glGenTextures(1, &t->gl_);
+  glBindTexture(GL_TEXTURE_2D_ARRAY, t->gl_);
+  glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, gf.internal, static_cast<GLsizei>(t->width_), static_cast<GLsizei>(t->height_),
+               1, 0, gf.format, gf.type, nullptr);
+  glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAX_LEVEL, 0);
+  if (formatReadsOpaque(t->format_)) glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_SWIZZLE_A, GL_ONE);
+  if (glGetError() == GL_OUT_OF_MEMORY) {
+    glDeleteTextures(1, &t->gl_);
+    t->gl_ = 0;
+    return false;
+  }
+  glGenFramebuffers(1, &t->fbo_);
+  glBindFramebuffer(GL_FRAMEBUFFER, t->fbo_);
+  glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, t->gl_, 0, 0);
+  const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  if (!complete) {
+    glDeleteFramebuffers(1, &t->fbo_);
+    glDeleteTextures(1, &t->gl_);
+    t->fbo_ = t->gl_ = 0;
+  }
+  if (renderTarget_) bindRenderTarget();
+  return complete;
 }
 
 Result Device::createBackBuffer() {
@@ -560,16 +601,7 @@ Result Device::createBackBuffer() {
   t->usage_ = USAGE_RENDERTARGET;
   t->pool_ = POOL_DEFAULT;
   t->surfaces_.resize(1);
-  GlFormat gf = glFormatOf(t->format_);
-  glGenTextures(1, &t->gl_);
-  glBindTexture(GL_TEXTURE_2D, t->gl_);
-  glTexImage2D(GL_TEXTURE_2D, 0, gf.internal, static_cast<GLsizei>(t->width_),
-               static_cast<GLsizei>(t->height_), 0, gf.format, gf.type, nullptr);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-  glGenFramebuffers(1, &t->fbo_);
-  glBindFramebuffer(GL_FRAMEBUFFER, t->fbo_);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t->gl_, 0);
-  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+  if (!createTargetStorage(t)) {
     t->device_ = nullptr;
     glDeleteFramebuffers(1, &t->fbo_);
     glDeleteTextures(1, &t->gl_);
@@ -718,6 +750,7 @@ Result Device::reset(PresentParameters* params) {
   if (defaultPoolObjects_ > 0 || (backBuffer_ && backBuffer_->refs_ > 1)) return kErrInvalidCall;
   if (!knownFormat(params->backBufferFormat) || params->backBufferFormat == FMT_A4R4G4B4)
     return kErrInvalidCall;
+  flushDraws();
   destroyBackBuffer();
   params_ = *params;
   Result r = createBackBuffer();
@@ -768,44 +801,17 @@ Result Device::createTexture(uint32_t width, uint32_t height, uint32_t levels, u
   t->surfaces_.resize(levels);
   t->lockedLevels_.assign(levels, 0);
   t->dirtyLevels_.assign(levels, 0);
-  GlFormat gf = glFormatOf(format);
-  glGenTextures(1, &t->gl_);
-  glBindTexture(GL_TEXTURE_2D, t->gl_);
-  for (uint32_t l = 0; l < levels; ++l) {
-    GLsizei w = static_cast<GLsizei>(std::max<uint32_t>(width >> l, 1));
-    GLsizei h = static_cast<GLsizei>(std::max<uint32_t>(height >> l, 1));
-    glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(l), gf.internal, w, h, 0, gf.format, gf.type,
-                 nullptr);
-  }
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels - 1));
-  if (format == FMT_X8R8G8B8 || format == FMT_R5G6B5)
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
-  if (glGetError() == GL_OUT_OF_MEMORY) {
-    t->device_ = nullptr;
-    glDeleteTextures(1, &t->gl_);
-    delete t;
-    return kErrOutOfVideoMemory;
-  }
-  if (usage & USAGE_RENDERTARGET) {
-    glGenFramebuffers(1, &t->fbo_);
-    glBindFramebuffer(GL_FRAMEBUFFER, t->fbo_);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t->gl_, 0);
-    bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    if (renderTarget_) bindRenderTarget();
-    if (!complete) {
-      t->device_ = nullptr;
-      glDeleteFramebuffers(1, &t->fbo_);
-      glDeleteTextures(1, &t->gl_);
-      delete t;
-      return kErrNotAvailable;
-    }
-  } else {
-    // New contents are zero, as a fresh allocation on the other system reads in practice.
+  // A render target's GL storage is made when it is first drawn into, copied or sampled; a large
+  // texture's when it is first drawn. New contents are zero, as a fresh allocation on the other
+  // system reads in practice.
+  if (!(usage & USAGE_RENDERTARGET)) {
     t->staging_.resize(levels);
-    for (uint32_t l = 0; l < levels; ++l) {
-      size_t w = std::max<uint32_t>(width >> l, 1), h = std::max<uint32_t>(height >> l, 1);
-      t->staging_[l].assign(w * h * formatBytes(format), 0);
-      t->dirtyLevels_[l] = 1;
+    std::fill(t->dirtyLevels_.begin(), t->dirtyLevels_.end(), 1);
+    const bool share = adapterHooks().sharedTexturePages && TexturePages::sharesSize(width, height);
+    if (share && !pages_->place(t, true, [this] { flushDraws(); })) {
+      t->device_ = nullptr;
+      delete t;
+      return kErrOutOfVideoMemory;
     }
   }
   if (pool == POOL_DEFAULT) ++defaultPoolObjects_;
@@ -835,13 +841,8 @@ Result Device::createPixelShader(int resource, PixelShader** out) {
   *out = nullptr;
   uint32_t major = adapterHooks().pixelShaderMajor;
   if (major < 2 || (resource == 106 && major < 3)) return kErrInvalidCall;
-  std::string src = pixelShaderSource(resource);
-  if (src.empty()) return kErrInvalidCall;
-  if (!impl_->shaderPrograms.count(resource)) {
-    Program p = linkProgram(impl_->vertexShader, src);
-    if (!p.id) return kErrInvalidCall;
-    impl_->shaderPrograms[resource] = p;
-  }
+  // Its program is linked when a draw first uses it.
+  if (pixelShaderSource(resource).empty()) return kErrInvalidCall;
   auto* ps = new PixelShader();
   ps->device_ = this;
   ps->resource_ = resource;
@@ -853,7 +854,9 @@ Result Device::createPixelShader(int resource, PixelShader** out) {
 Result Device::setRenderTarget(uint32_t index, Surface* surface) {
   if (index != 0 || !surface) return kErrInvalidCall;
   Texture* t = surface->texture_;
-  if (!t || !t->fbo_ || surface->level_ != 0) return kErrInvalidCall;
+  if (!t || !t->isTarget() || surface->level_ != 0) return kErrInvalidCall;
+  if (!createTargetStorage(t)) return kErrOutOfVideoMemory;
+  if (surface != renderTarget_) flushDraws();
   renderTarget_ = surface;
   bindRenderTarget();
   glViewport(0, 0, static_cast<GLsizei>(surface->width_), static_cast<GLsizei>(surface->height_));
@@ -871,6 +874,7 @@ Result Device::clear(uint32_t count, const Rect* rects, uint32_t flags, uint32_t
                      uint32_t) {
   if (!renderTarget_) return kErrInvalidCall;
   if (!(flags & CLEAR_TARGET)) return kOk;  // no depth or stencil buffers exist
+  flushDraws();
   bindRenderTarget();
   float c[4];
   colorOf(color, c);
@@ -899,7 +903,7 @@ Result Device::clear(uint32_t count, const Rect* rects, uint32_t flags, uint32_t
 Result Device::stretchRect(Surface* src, const Rect* srcRect, Surface* dest, const Rect* destRect,
                            uint32_t filter) {
   if (!src || !dest || filter > TEXF_LINEAR) return kErrInvalidCall;
-  if (!src->texture_ || !src->texture_->fbo_ || !dest->texture_ || !dest->texture_->fbo_)
+  if (!src->texture_ || !src->texture_->isTarget() || !dest->texture_ || !dest->texture_->isTarget())
     return kErrInvalidCall;  // only render targets on both sides
   Rect s = srcRect ? *srcRect : Rect{0, 0, static_cast<int32_t>(src->width_), static_cast<int32_t>(src->height_)};
   Rect d = destRect ? *destRect
@@ -907,6 +911,8 @@ Result Device::stretchRect(Surface* src, const Rect* srcRect, Surface* dest, con
   if (!rectInside(s, src->width_, src->height_) || !rectInside(d, dest->width_, dest->height_))
     return kErrInvalidCall;
   if (src == dest && rectsOverlap(s, d)) return kErrInvalidCall;
+  if (!createTargetStorage(src->texture_) || !createTargetStorage(dest->texture_)) return kErrOutOfVideoMemory;
+  flushDraws();
   Texture* to = dest->texture_;
   const GLuint from = readFramebuffer(src->texture_);
   // A multisampled target takes no scaled copy: the copy goes into its resolved texture, which
@@ -931,12 +937,14 @@ Result Device::stretchRect(Surface* src, const Rect* srcRect, Surface* dest, con
 }
 
 Result Device::getRenderTargetData(Surface* renderTarget, Surface* dest) {
-  if (!renderTarget || !dest || !renderTarget->texture_ || !renderTarget->texture_->fbo_ ||
+  if (!renderTarget || !dest || !renderTarget->texture_ || !renderTarget->texture_->isTarget() ||
       dest->kind_ != Surface::Kind::Offscreen)
     return kErrInvalidCall;
   if (renderTarget->width_ != dest->width_ || renderTarget->height_ != dest->height_ ||
       renderTarget->format_ != dest->format_)
     return kErrInvalidCall;
+  if (!createTargetStorage(renderTarget->texture_)) return kErrOutOfVideoMemory;
+  flushDraws();
   GlFormat gf = glFormatOf(dest->format_);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer(renderTarget->texture_));
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -956,6 +964,7 @@ Result Device::getFrontBufferData(uint32_t swapChain, Surface* dest) {
   SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(window_), &w, &h);
   if (static_cast<uint32_t>(w) != dest->width_ || static_cast<uint32_t>(h) != dest->height_)
     return kErrInvalidCall;
+  flushDraws();
   // Repeat the last presentation into a top-down copy of the window and read that.
   GLuint tex = 0, fbo = 0;
   glGenTextures(1, &tex);
@@ -991,6 +1000,7 @@ Result Device::getFrontBufferData(uint32_t swapChain, Surface* dest) {
 Result Device::present(const Rect* src, const Rect* dest, void*, const void*) {
   if (lost_) return kErrDeviceLost;
   if (!backBuffer_) return kErrInvalidCall;
+  flushDraws();
   int w = 0, h = 0;
   SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(window_), &w, &h);
   // A window's menu strip takes the top rows of its surface; the client area is the rest.
@@ -1029,12 +1039,14 @@ Result Device::beginScene() {
 
 Result Device::endScene() {
   if (!inScene_) return kErrInvalidCall;
+  flushDraws();
   inScene_ = false;
   return kOk;
 }
 
 Result Device::setRenderState(uint32_t state, uint32_t value) {
   if (state >= RS_COUNT) return kErrInvalidCall;
+  if (impl_->rs[state] != value) flushDraws();
   impl_->rs[state] = value;
   return kOk;
 }
@@ -1043,38 +1055,58 @@ uint32_t Device::renderState(uint32_t state) const { return state < RS_COUNT ? i
 
 Result Device::setTextureStageState(uint32_t stage, uint32_t type, uint32_t value) {
   if (stage >= kMaxStages || type >= TSS_COUNT) return kErrInvalidCall;
+  if (impl_->tss[stage][type] != value) flushDraws();
   impl_->tss[stage][type] = value;
   return kOk;
 }
 
 Result Device::setSamplerState(uint32_t sampler, uint32_t type, uint32_t value) {
   if (sampler >= kMaxStages || type >= SAMP_COUNT) return kErrInvalidCall;
+  if (impl_->ss[sampler][type] != value) flushDraws();
   impl_->ss[sampler][type] = value;
   return kOk;
 }
 
+namespace {
+
+// What a stage binds in GL: textures of one page draw in one run, each at its own layer.
+const void* bindingOf(const Texture* t, const TexturePage* page) {
+  if (!t) return nullptr;
+  return page ? static_cast<const void*>(page) : static_cast<const void*>(t);
+}
+
+}  // namespace
+
 Result Device::setTexture(uint32_t stage, Texture* texture) {
   if (stage >= kMaxStages) return kErrInvalidCall;
+  Texture* old = impl_->textures[stage];
+  if (bindingOf(old, old ? old->page_ : nullptr) != bindingOf(texture, texture ? texture->page_ : nullptr))
+    flushDraws();
   impl_->textures[stage] = texture;
   return kOk;
 }
 
 Result Device::setTransform(uint32_t type, const Matrix* matrix) {
   if (!matrix) return kErrInvalidCall;
+  // Each draw carries its own transform: no run ends here.
   switch (type) {
-    case TS_WORLD: impl_->world = *matrix; return kOk;
-    case TS_VIEW: impl_->view = *matrix; return kOk;
-    case TS_PROJECTION: impl_->projection = *matrix; return kOk;
+    case TS_WORLD: impl_->world = *matrix; break;
+    case TS_VIEW: impl_->view = *matrix; break;
+    case TS_PROJECTION: impl_->projection = *matrix; break;
     default: return kErrInvalidCall;
   }
+  impl_->transformChanged = true;
+  return kOk;
 }
 
 Result Device::setFVF(uint32_t fvf) {
+  if (impl_->fvf != fvf) flushDraws();
   impl_->fvf = fvf;
   return kOk;
 }
 
 Result Device::setPixelShader(PixelShader* shader) {
+  if (impl_->shader != shader) flushDraws();
   impl_->shader = shader;
   return kOk;
 }
@@ -1082,24 +1114,139 @@ Result Device::setPixelShader(PixelShader* shader) {
 Result Device::setPixelShaderConstantF(uint32_t start, const float* data, uint32_t count) {
   if (!data || start > kPixelShaderConstants || count > kPixelShaderConstants - start)
     return kErrInvalidCall;
+  if (std::memcmp(impl_->constants[start], data, count * 4 * sizeof(float)) != 0) flushDraws();
   std::memcpy(impl_->constants[start], data, count * 4 * sizeof(float));
   return kOk;
 }
 
-void Device::syncTexture(Texture* t) {
-  if (t->staging_.empty()) return;
+void Device::setDrawMerging(bool on) {
+  flushDraws();
+  merging_ = on;
+}
+
+size_t Device::texturePageCount() const { return pages_ ? pages_->pageCount() : 0; }
+
+// Uploads what locks changed in the texture; a run that samples the texture goes out first, so
+// its draws keep the pixels they were given.
+bool Device::syncTexture(Texture* t) {
+  if (t->isTarget()) return createTargetStorage(t);
   std::lock_guard<std::mutex> hold(t->staging_mutex_);
-  GlFormat gf = glFormatOf(t->format_);
-  glBindTexture(GL_TEXTURE_2D, t->gl_);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  for (uint32_t l = 0; l < t->levels_; ++l) {
-    if (!t->dirtyLevels_[l]) continue;
-    t->dirtyLevels_[l] = 0;
-    GLsizei w = static_cast<GLsizei>(std::max<uint32_t>(t->width_ >> l, 1));
-    GLsizei h = static_cast<GLsizei>(std::max<uint32_t>(t->height_ >> l, 1));
-    glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(l), 0, 0, w, h, gf.format, gf.type,
-                    t->staging_[l].data());
+  if (std::find(t->dirtyLevels_.begin(), t->dirtyLevels_.end(), 1) == t->dirtyLevels_.end()) return true;
+  if (t->drawRun_ == drawRun_) flushDraws();
+  if (!t->page_ && !pages_->place(t, false, nullptr)) return false;
+  TexturePages::uploadLocked(t);
+  return true;
+}
+
+namespace {
+
+// The program of the fixed-function stages as they are set; null when GL refuses it.
+Program* fixedFunctionProgram(Device::Impl& im) {
+  FixedFunctionKey key{};
+  key.stageCount = 0;
+  for (int i = 0; i < 3; ++i) {
+    if (im.tss[i][TSS_COLOROP] == TOP_DISABLE) break;
+    StageSetup& st = key.stages[i];
+    st.colorOp = im.tss[i][TSS_COLOROP];
+    st.colorArg1 = im.tss[i][TSS_COLORARG1];
+    st.colorArg2 = im.tss[i][TSS_COLORARG2];
+    st.alphaOp = im.tss[i][TSS_ALPHAOP];
+    st.alphaArg1 = im.tss[i][TSS_ALPHAARG1];
+    st.alphaArg2 = im.tss[i][TSS_ALPHAARG2];
+    st.texCoordIndex = im.tss[i][TSS_TEXCOORDINDEX];
+    key.stageCount = i + 1;
   }
+  std::string text = key.text();
+  auto it = im.fixedPrograms.find(text);
+  if (it == im.fixedPrograms.end()) {
+    Program p = linkProgram(im.vertexShader, fixedFunctionSource(key));
+    if (!p.id) return nullptr;
+    it = im.fixedPrograms.emplace(text, p).first;
+  }
+  return &it->second;
+}
+
+GLint minFilterOf(uint32_t min, uint32_t mip, bool hasMips) {
+  if (!hasMips || mip == TEXF_NONE) return min == TEXF_LINEAR ? GL_LINEAR : GL_NEAREST;
+  if (mip == TEXF_LINEAR) return min == TEXF_LINEAR ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+  return min == TEXF_LINEAR ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+}
+
+}  // namespace
+
+void Device::applyDrawState() {
+  Impl& im = *impl_;
+  const Program* prog = im.batchProgram;
+  glUseProgram(prog->id);
+  glUniform1i(prog->pretransformed, (im.batchFvf & FVF_POSITION_MASK) == FVF_XYZRHW ? 1 : 0);
+  glUniform2f(prog->target, static_cast<float>(renderTarget_->width_), static_cast<float>(renderTarget_->height_));
+  if (prog->constants >= 0) glUniform4fv(prog->constants, kPixelShaderConstants, &im.constants[0][0]);
+  if (prog->tfactor >= 0) {
+    float f[4];
+    colorOf(im.rs[RS_TEXTUREFACTOR], f);
+    glUniform4fv(prog->tfactor, 1, f);
+  }
+  if (prog->missing >= 0) {
+    GLint missing[3];
+    for (int i = 0; i < 3; ++i) missing[i] = im.textures[i] ? 0 : 1;
+    glUniform1iv(prog->missing, 3, missing);
+  }
+
+  // Textures and samplers of the stages the programs read.
+  for (int i = 0; i < 3; ++i) {
+    glActiveTexture(GL_TEXTURE0 + i);
+    const Texture* t = im.textures[i];
+    const bool own = t && t->device_ == this;
+    GLuint name = im.blackTexture;
+    if (own) name = t->page_ ? t->page_->gl : t->gl_;
+    glBindTexture(GL_TEXTURE_2D_ARRAY, name);
+    const GLuint smp = im.samplers[i];
+    const uint32_t* ss = im.ss[i];
+    glSamplerParameteri(smp, GL_TEXTURE_MIN_FILTER,
+                        minFilterOf(ss[SAMP_MINFILTER], ss[SAMP_MIPFILTER], t && t->levels_ > 1));
+    glSamplerParameteri(smp, GL_TEXTURE_MAG_FILTER, ss[SAMP_MAGFILTER] == TEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
+    glSamplerParameteri(smp, GL_TEXTURE_WRAP_S, glAddress(ss[SAMP_ADDRESSU]));
+    glSamplerParameteri(smp, GL_TEXTURE_WRAP_T, glAddress(ss[SAMP_ADDRESSV]));
+    glBindSampler(static_cast<GLuint>(i), smp);
+  }
+  glActiveTexture(GL_TEXTURE0);
+
+  // Output merger.
+  bindRenderTarget();
+  glViewport(0, 0, static_cast<GLsizei>(renderTarget_->width_), static_cast<GLsizei>(renderTarget_->height_));
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_DEPTH_TEST);
+  const bool alphaTarget = formatHasAlpha(renderTarget_->format_);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, alphaTarget ? GL_TRUE : GL_FALSE);
+  if (im.rs[RS_ALPHABLENDENABLE]) {
+    glEnable(GL_BLEND);
+    glBlendEquation(glBlendEquationOf(im.rs[RS_BLENDOP]));
+    glBlendFunc(glBlendFactor(im.rs[RS_SRCBLEND]), glBlendFactor(im.rs[RS_DESTBLEND]));
+    float bf[4];
+    colorOf(im.rs[RS_BLENDFACTOR], bf);
+    glBlendColor(bf[0], bf[1], bf[2], bf[3]);
+  } else {
+    glDisable(GL_BLEND);
+  }
+  // Direct3D's screen space runs y down; ours is stored top-down, so its winding reads mirrored.
+  switch (im.rs[RS_CULLMODE]) {
+    case CULL_CW: glEnable(GL_CULL_FACE); glFrontFace(GL_CCW); glCullFace(GL_FRONT); break;
+    case CULL_CCW: glEnable(GL_CULL_FACE); glFrontFace(GL_CCW); glCullFace(GL_BACK); break;
+    default: glDisable(GL_CULL_FACE); break;
+  }
+  glBindVertexArray(im.vao);
+}
+
+void Device::flushDraws() {
+  if (!impl_ || impl_->batch.empty()) return;
+  Impl& im = *impl_;
+  if (renderTarget_ && im.batchProgram) {
+    applyDrawState();
+    im.batch.issue(im.vbo, im.batchFvf);
+    ++drawCounts_.glDraws;
+  }
+  im.batch.clear();
+  ++drawRun_;
 }
 
 Result Device::drawPrimitiveUP(uint32_t type, uint32_t primitiveCount, const void* vertices,
@@ -1119,140 +1266,46 @@ Result Device::drawPrimitiveUP(uint32_t type, uint32_t primitiveCount, const voi
   if (position != FVF_XYZ && position != FVF_XYZRHW) return kErrInvalidCall;
   const uint32_t texCount = (fvf & FVF_TEXCOUNT_MASK) >> FVF_TEXCOUNT_SHIFT;
   if (texCount > 8) return kErrInvalidCall;
-  uint32_t size = (position == FVF_XYZ ? 12 : 16) + ((fvf & FVF_DIFFUSE) ? 4 : 0) + texCount * 8;
+  const uint32_t size = (position == FVF_XYZ ? 12 : 16) + ((fvf & FVF_DIFFUSE) ? 4 : 0) + texCount * 8;
   if (stride < size) return kErrInvalidCall;
 
-  // Program: the selected pixel shader, or the fixed-function stages.
-  Program* prog = nullptr;
-  bool fixedFunction = im.shader == nullptr;
-  if (!fixedFunction) {
-    auto it = im.shaderPrograms.find(im.shader->resource_);
-    if (it == im.shaderPrograms.end()) return kErrInvalidCall;
-    prog = &it->second;
-  } else {
-    FixedFunctionKey key{};
-    key.stageCount = 0;
-    for (int i = 0; i < 3; ++i) {
-      if (im.tss[i][TSS_COLOROP] == TOP_DISABLE) break;
-      StageSetup& st = key.stages[i];
-      st.colorOp = im.tss[i][TSS_COLOROP];
-      st.colorArg1 = im.tss[i][TSS_COLORARG1];
-      st.colorArg2 = im.tss[i][TSS_COLORARG2];
-      st.alphaOp = im.tss[i][TSS_ALPHAOP];
-      st.alphaArg1 = im.tss[i][TSS_ALPHAARG1];
-      st.alphaArg2 = im.tss[i][TSS_ALPHAARG2];
-      st.texCoordIndex = im.tss[i][TSS_TEXCOORDINDEX];
-      key.stageCount = i + 1;
-    }
-    std::string text = key.text();
-    auto it = im.fixedPrograms.find(text);
-    if (it == im.fixedPrograms.end()) {
-      Program p = linkProgram(im.vertexShader, fixedFunctionSource(key));
-      if (!p.id) return kErrUnsupportedColorOperation;
-      it = im.fixedPrograms.emplace(text, p).first;
-    }
-    prog = &it->second;
-  }
-  glUseProgram(prog->id);
-  glUniform1i(prog->pretransformed, position == FVF_XYZRHW ? 1 : 0);
-  Matrix wvp = multiply(multiply(im.world, im.view), im.projection);
-  glUniformMatrix4fv(prog->transform, 1, GL_FALSE, &wvp.m[0][0]);
-  glUniform2f(prog->target, static_cast<float>(renderTarget_->width_),
-              static_cast<float>(renderTarget_->height_));
-  if (prog->constants >= 0) glUniform4fv(prog->constants, kPixelShaderConstants, &im.constants[0][0]);
-  if (prog->tfactor >= 0) {
-    float f[4];
-    colorOf(im.rs[RS_TEXTUREFACTOR], f);
-    glUniform4fv(prog->tfactor, 1, f);
-  }
-  if (prog->missing >= 0) {
-    GLint missing[3];
-    for (int i = 0; i < 3; ++i) missing[i] = im.textures[i] ? 0 : 1;
-    glUniform1iv(prog->missing, 3, missing);
-  }
-
-  // Textures and samplers of the stages the programs read.
+  if (!im.batch.empty() && im.batch.mode() != mode) flushDraws();
+  // Textures changed by locks go up now (ending the run first when it samples them).
+  float layers[3] = {0, 0, 0};
   for (int i = 0; i < 3; ++i) {
-    glActiveTexture(GL_TEXTURE0 + i);
     Texture* t = im.textures[i];
-    if (t && t->device_ == this) {
-      syncTexture(t);
-      glBindTexture(GL_TEXTURE_2D, t->gl_);
+    if (!t || t->device_ != this) continue;
+    if (!syncTexture(t)) return kErrOutOfVideoMemory;
+    if (t->page_) layers[i] = static_cast<float>(t->layer_);
+  }
+  if (im.batch.empty()) {
+    // A new run: the program of the selected pixel shader, or of the fixed-function stages.
+    Program* prog = nullptr;
+    if (im.shader) {
+      auto it = im.shaderPrograms.find(im.shader->resource_);
+      if (it == im.shaderPrograms.end()) {
+        Program p = linkProgram(im.vertexShader, pixelShaderSource(im.shader->resource_));
+        if (!p.id) return kErrInvalidCall;
+        it = im.shaderPrograms.emplace(im.shader->resource_, p).first;
+      }
+      prog = &it->second;
     } else {
-      glBindTexture(GL_TEXTURE_2D, im.blackTexture);
+      prog = fixedFunctionProgram(im);
+      if (!prog) return kErrUnsupportedColorOperation;
     }
-    GLuint smp = im.samplers[i];
-    uint32_t mag = im.ss[i][SAMP_MAGFILTER], min = im.ss[i][SAMP_MINFILTER], mip = im.ss[i][SAMP_MIPFILTER];
-    bool hasMips = t && t->levels_ > 1;
-    GLint minFilter;
-    if (!hasMips || mip == TEXF_NONE)
-      minFilter = min == TEXF_LINEAR ? GL_LINEAR : GL_NEAREST;
-    else if (mip == TEXF_LINEAR)
-      minFilter = min == TEXF_LINEAR ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
-    else
-      minFilter = min == TEXF_LINEAR ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
-    glSamplerParameteri(smp, GL_TEXTURE_MIN_FILTER, minFilter);
-    glSamplerParameteri(smp, GL_TEXTURE_MAG_FILTER, mag == TEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
-    glSamplerParameteri(smp, GL_TEXTURE_WRAP_S, glAddress(im.ss[i][SAMP_ADDRESSU]));
-    glSamplerParameteri(smp, GL_TEXTURE_WRAP_T, glAddress(im.ss[i][SAMP_ADDRESSV]));
-    glBindSampler(static_cast<GLuint>(i), smp);
+    im.batchProgram = prog;
+    im.batchFvf = fvf;
+    im.batch.begin(mode, size);
   }
-  glActiveTexture(GL_TEXTURE0);
-
-  // Output merger.
-  bindRenderTarget();
-  glViewport(0, 0, static_cast<GLsizei>(renderTarget_->width_), static_cast<GLsizei>(renderTarget_->height_));
-  glDisable(GL_SCISSOR_TEST);
-  glDisable(GL_DEPTH_TEST);
-  bool alphaTarget = formatHasAlpha(renderTarget_->format_);
-  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, alphaTarget ? GL_TRUE : GL_FALSE);
-  if (im.rs[RS_ALPHABLENDENABLE]) {
-    glEnable(GL_BLEND);
-    glBlendEquation(glBlendEquationOf(im.rs[RS_BLENDOP]));
-    glBlendFunc(glBlendFactor(im.rs[RS_SRCBLEND]), glBlendFactor(im.rs[RS_DESTBLEND]));
-    float bf[4];
-    colorOf(im.rs[RS_BLENDFACTOR], bf);
-    glBlendColor(bf[0], bf[1], bf[2], bf[3]);
-  } else {
-    glDisable(GL_BLEND);
+  if (im.transformChanged) {
+    im.worldViewProjection = multiply(multiply(im.world, im.view), im.projection);
+    im.transformChanged = false;
   }
-  // Direct3D's screen space runs y down; ours is stored top-down, so its winding reads mirrored.
-  switch (im.rs[RS_CULLMODE]) {
-    case CULL_CW: glEnable(GL_CULL_FACE); glFrontFace(GL_CCW); glCullFace(GL_FRONT); break;
-    case CULL_CCW: glEnable(GL_CULL_FACE); glFrontFace(GL_CCW); glCullFace(GL_BACK); break;
-    default: glDisable(GL_CULL_FACE); break;
-  }
-
-  // Vertices, laid out by the vertex format with the caller's stride.
-  glBindVertexArray(im.vao);
-  glBindBuffer(GL_ARRAY_BUFFER, im.vbo);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(static_cast<size_t>(count) * stride), vertices,
-               GL_STREAM_DRAW);
-  size_t offset = 0;
-  GLsizei s = static_cast<GLsizei>(stride);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, position == FVF_XYZ ? 3 : 4, GL_FLOAT, GL_FALSE, s, reinterpret_cast<void*>(offset));
-  offset += position == FVF_XYZ ? 12 : 16;
-  if (fvf & FVF_DIFFUSE) {
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, s, reinterpret_cast<void*>(offset));
-    offset += 4;
-  } else {
-    glDisableVertexAttribArray(1);
-    glVertexAttrib4f(1, 1.0f, 1.0f, 1.0f, 1.0f);  // no diffuse colour reads as opaque white
-  }
-  for (uint32_t i = 0; i < 8; ++i) {
-    GLuint loc = 2 + i;
-    if (i < texCount) {
-      glEnableVertexAttribArray(loc);
-      glVertexAttribPointer(loc, 2, GL_FLOAT, GL_FALSE, s, reinterpret_cast<void*>(offset));
-      offset += 8;
-    } else {
-      glDisableVertexAttribArray(loc);
-      glVertexAttrib4f(loc, 0.0f, 0.0f, 0.0f, 1.0f);
-    }
-  }
-  glDrawArrays(mode, 0, static_cast<GLsizei>(count));
+  im.batch.add(vertices, count, stride, &im.worldViewProjection.m[0][0], layers);
+  for (Texture* t : {im.textures[0], im.textures[1], im.textures[2]})
+    if (t && t->device_ == this) t->drawRun_ = drawRun_;
+  ++drawCounts_.draws;
+  if (!merging_) flushDraws();
   return kOk;
 }
 

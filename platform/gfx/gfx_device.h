@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/gfx/gfx_types.h"
@@ -16,6 +17,8 @@ namespace gfx {
 
 class Device;
 class Texture;
+class TexturePages;
+struct TexturePage;
 
 // Reference-counted like the COM objects the renderer code releases.
 class Object {
@@ -66,6 +69,7 @@ class Texture : public Object {
   uint32_t format() const { return format_; }
   uint32_t usage() const { return usage_; }
   uint32_t pool() const { return pool_; }
+  bool isTarget() const { return (usage_ & USAGE_RENDERTARGET) != 0; }
   Result getSurfaceLevel(uint32_t level, Surface** out);
   Result lockRect(uint32_t level, LockedRect* out, const Rect* rect, uint32_t flags);
   Result unlockRect(uint32_t level);
@@ -73,15 +77,21 @@ class Texture : public Object {
  private:
   friend class Device;
   friend class Surface;
+  friend class TexturePages;
   Device* device_ = nullptr;
   uint32_t width_ = 0, height_ = 0, levels_ = 1, format_ = 0, usage_ = 0, pool_ = 0;
+  // Render targets own a one-layer array texture and its framebuffer; every other texture is a
+  // layer of a page.
   uint32_t gl_ = 0, fbo_ = 0;
+  TexturePage* page_ = nullptr;
+  uint32_t layer_ = 0;
+  uint64_t drawRun_ = 0;  // the last run of draws that sampled this texture
   // A multisampled back buffer draws into a renderbuffer of its own; the texture holds the samples
   // resolved, brought up to date whenever the back buffer is read.
   uint32_t msFbo_ = 0, msRenderbuffer_ = 0;
   bool msDirty_ = false;
   bool backBuffer_ = false;
-  std::vector<std::vector<uint8_t>> staging_;  // per level, D3D memory layout, tight pitch
+  std::vector<std::vector<uint8_t>> staging_;  // per level, D3D memory layout, tight pitch; empty until locked
   std::vector<uint8_t> lockedLevels_, dirtyLevels_;
   std::vector<std::unique_ptr<Surface>> surfaces_;
   std::mutex staging_mutex_;  // held from lockRect to unlockRect, and while uploading
@@ -110,6 +120,7 @@ struct AdapterHooks {
   uint32_t maxMultiSample = 4;    // 0 = none accepted
   int failCreateDeviceAttempts = 0;  // the first N createDevice calls fail
   int failResetAttempts = 0;         // the next N Reset calls of any device fail, losing it
+  bool sharedTexturePages = true;    // false: every texture gets a page of its own
 };
 AdapterHooks& adapterHooks();
 
@@ -181,6 +192,17 @@ class Device : public Object {
   Result drawPrimitiveUP(uint32_t type, uint32_t primitiveCount, const void* vertices,
                          uint32_t stride);
 
+  // Draws are gathered into runs that go to GL as one draw call each; any change of state, target,
+  // a lock of a texture the run samples, a copy or a read-back sends the run first. Tests can turn
+  // the merging off (every draw goes at once) and count what went out.
+  struct DrawCounts {
+    uint64_t draws = 0;    // drawPrimitiveUP calls accepted
+    uint64_t glDraws = 0;  // GL draw calls made for them
+  };
+  void setDrawMerging(bool on);
+  const DrawCounts& drawCounts() const { return drawCounts_; }
+  size_t texturePageCount() const;
+
   // The picture that fills the window around the presented rectangle, tiled from the client
   // area's top-left corner (0xAARRGGBB rows top-down, copied); null or an empty size: black. It
   // is no device object and outlives resets.
@@ -208,6 +230,7 @@ class Device : public Object {
   friend class PixelShader;
   Device() = default;
   Result createBackBuffer();
+  bool createTargetStorage(Texture* t);
   void createMultisampleBuffer(Texture* t);
   void destroyBackBuffer();
   // The framebuffer to draw into (marks a multisampled one as changed) and the one to read from
@@ -215,10 +238,17 @@ class Device : public Object {
   uint32_t drawFramebuffer(Texture* t);
   uint32_t readFramebuffer(Texture* t);
   void bindRenderTarget();
+  // Sends the gathered run of draws to GL (nothing when none waits).
+  void flushDraws();
+  bool onDeviceThread() const { return std::this_thread::get_id() == glThread_; }
+  // GL state of the gathered run, set just before its draw call.
+  void applyDrawState();
   // Fills rows [0, height) of the bound draw framebuffer (counted from the client's top, drawn
   // bottom-up when flipped) with the tiled background.
   void drawPresentBackground(int width, int height, int top, bool flipped);
-  void syncTexture(Texture* t);
+  // Brings what the GL side of t needs up to date (storage made, locked changes uploaded); false
+  // when GL has no memory for it.
+  bool syncTexture(Texture* t);
 
   std::unique_ptr<Impl> impl_;
   PresentParameters params_{};
@@ -240,6 +270,11 @@ class Device : public Object {
   int backgroundW_ = 0, backgroundH_ = 0;
   uint32_t tiledTexture_ = 0, tiledFbo_ = 0;  // the background tiled over a window-size texture
   int tiledW_ = 0, tiledH_ = 0;
+  std::unique_ptr<TexturePages> pages_;
+  std::thread::id glThread_;
+  uint64_t drawRun_ = 1;  // numbers the runs of draws; textures remember the last that sampled them
+  bool merging_ = true;
+  DrawCounts drawCounts_;
 };
 
 // GLSL source of pixel shader resource 102 to 113 (empty for other numbers).

@@ -19,7 +19,9 @@ std::string FixedFunctionKey::text() const {
 }
 
 // Direct3D puts pixel centres on integer coordinates and GL on half-integers; the shift by half a
-// pixel happens here and nowhere else, so the renderer's -0.5 quads copy texels 1:1.
+// pixel happens here and nowhere else, so the renderer's -0.5 quads copy texels 1:1. Each vertex
+// brings its draw's transform (rows of world x view x projection) and the texture layers of
+// stages 0 to 2, so draws of different transforms and textures go out together.
 std::string vertexProgramSource() {
   return R"(#version 330 core
 layout(location = 0) in vec4 a_pos;
@@ -32,23 +34,29 @@ layout(location = 6) in vec2 a_t4;
 layout(location = 7) in vec2 a_t5;
 layout(location = 8) in vec2 a_t6;
 layout(location = 9) in vec2 a_t7;
+layout(location = 10) in vec4 a_m0;
+layout(location = 11) in vec4 a_m1;
+layout(location = 12) in vec4 a_m2;
+layout(location = 13) in vec4 a_m3;
+layout(location = 14) in vec3 a_layers;
 uniform int u_pretransformed;
-uniform mat4 u_transform;
 uniform vec2 u_target;
 out vec4 v_diffuse;
 out vec2 v_t[8];
+flat out vec3 v_layers;
 void main() {
   if (u_pretransformed != 0) {
     float w = a_pos.w != 0.0 ? 1.0 / a_pos.w : 1.0;
     vec2 ndc = (a_pos.xy + 0.5) * 2.0 / u_target - 1.0;
     gl_Position = vec4(ndc * w, (a_pos.z * 2.0 - 1.0) * w, w);
   } else {
-    vec4 p = u_transform * vec4(a_pos.xyz, 1.0);
+    vec4 p = mat4(a_m0, a_m1, a_m2, a_m3) * vec4(a_pos.xyz, 1.0);
     gl_Position = vec4(p.x + p.w / u_target.x, -p.y + p.w / u_target.y, 2.0 * p.z - p.w, p.w);
   }
   v_diffuse = a_diffuse;
   v_t[0] = a_t0; v_t[1] = a_t1; v_t[2] = a_t2; v_t[3] = a_t3;
   v_t[4] = a_t4; v_t[5] = a_t5; v_t[6] = a_t6; v_t[7] = a_t7;
+  v_layers = a_layers;
 }
 )";
 }
@@ -99,9 +107,10 @@ std::string fixedFunctionSource(const FixedFunctionKey& key) {
   std::string s = R"(#version 330 core
 in vec4 v_diffuse;
 in vec2 v_t[8];
-uniform sampler2D s0;
-uniform sampler2D s1;
-uniform sampler2D s2;
+flat in vec3 v_layers;
+uniform sampler2DArray s0;
+uniform sampler2DArray s1;
+uniform sampler2DArray s2;
 uniform int u_missing[3];
 uniform vec4 u_tfactor;
 out vec4 o_color;
@@ -112,8 +121,8 @@ void main() {
     const StageSetup& st = key.stages[i];
     const std::string n = std::to_string(i);
     // A stage without a texture reads opaque white, so a bare diffuse quad keeps its colour.
-    s += "  vec4 tex" + n + " = u_missing[" + n + "] != 0 ? vec4(1.0) : texture(s" + n +
-         ", v_t[" + std::to_string(st.texCoordIndex & 7) + "]);\n";
+    s += "  vec4 tex" + n + " = u_missing[" + n + "] != 0 ? vec4(1.0) : texture(s" + n + ", vec3(v_t[" +
+         std::to_string(st.texCoordIndex & 7) + "], v_layers[" + n + "]));\n";
     s += "  {\n    vec3 rgb = clamp(" +
          operation(st.colorOp, argument(st.colorArg1, i, false), argument(st.colorArg2, i, false),
                    i, "vec3") +

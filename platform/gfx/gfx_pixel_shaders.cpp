@@ -11,11 +11,13 @@ namespace {
 const char* kHeader = R"(#version 330 core
 in vec4 v_diffuse;
 in vec2 v_t[8];
+flat in vec3 v_layers;
 uniform vec4 c[32];
-uniform sampler2D s0;
-uniform sampler2D s1;
+uniform sampler2DArray s0;
+uniform sampler2DArray s1;
 out vec4 o_color;
-vec4 tap(vec2 uv) { return texture(s0, uv); }
+vec4 tap(vec2 uv) { return texture(s0, vec3(uv, v_layers.x)); }
+vec4 tap1(vec2 uv) { return texture(s1, vec3(uv, v_layers.y)); }
 )";
 
 // 102: bilinear with a narrowed blend zone; c0 = texture size, c1.x = sharpness k.
@@ -103,8 +105,8 @@ void main() {
 // 107: rule-image wipe: new scene colour, alpha from the mask's red channel.
 const char* kMaskFade = R"(
 void main() {
-  vec4 scene = texture(s0, v_t[0]);
-  float g = texture(s1, v_t[1]).r;
+  vec4 scene = tap(v_t[0]);
+  float g = tap1(v_t[1]).r;
   o_color = clamp(vec4(scene.rgb, (c[1].x - g) * c[0].x), 0.0, 1.0);
 }
 )";
@@ -113,8 +115,8 @@ void main() {
 std::string alphaMask(const char* colourStep) {
   return std::string(R"(
 void main() {
-  vec4 t = texture(s0, v_t[0]) * v_diffuse;
-  float g = texture(s1, v_t[1]).r;
+  vec4 t = tap(v_t[0]) * v_diffuse;
+  float g = tap1(v_t[1]).r;
   vec4 r = vec4(t.rgb, min(c[1].x - c[0].x * g, 1.0) * t.a);
 )") + colourStep + R"(
   o_color = clamp(r, 0.0, 1.0);
@@ -126,8 +128,8 @@ void main() {
 std::string stand(const char* colourStep) {
   return std::string(R"(
 void main() {
-  vec4 A = texture(s0, v_t[0]) * v_diffuse;
-  vec4 B = texture(s1, v_t[1]) * v_diffuse;
+  vec4 A = tap(v_t[0]) * v_diffuse;
+  vec4 B = tap1(v_t[1]) * v_diffuse;
   float t = c[0].x;
   float a = (1.0 - t) * A.a;
   float b = t * B.a;

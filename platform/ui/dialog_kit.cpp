@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "platform/os/text_encoding.h"
+#include "platform/ui/ui_glyphs.h"
 #include "platform/ui/ui_host.h"
 #include "platform/window/message_pump.h"
 
@@ -150,7 +151,7 @@ void drawTabControl(ControlWindow c, const ImVec2& pos) {
                 ImGui::GetColorU32(ImGuiCol_Border));
   float x = pos.x;
   for (int i = 0; i < int(c->items.size()); ++i) {
-    const std::string caption = platform::sjisToUtf8(c->items[size_t(i)]);
+    const std::string caption = platform::uiText(c->items[size_t(i)]);
     const float width = ImGui::CalcTextSize(caption.c_str()).x + 16;
     ImGui::SetCursorPos(ImVec2(x, pos.y));
     if (ImGui::Selectable((caption + "##tab" + std::to_string(c->id) + "." + std::to_string(i)).c_str(),
@@ -179,7 +180,7 @@ void drawTrackbarTicks(ControlWindow c, const ImVec2& pos) {
 void drawControl(ControlWindow c) {
   if (!isControlShown(c)) return;
   const ImVec2 pos = absolutePos(c);
-  const std::string label = platform::sjisToUtf8(c->text) + "##" + std::to_string(c->id);
+  const std::string label = platform::uiText(c->text) + "##" + std::to_string(c->id);
   ImGui::SetCursorPos(pos);
   ImGui::BeginDisabled(!c->enabled);
   switch (c->kind) {
@@ -189,7 +190,7 @@ void drawControl(ControlWindow c) {
       const ImVec2 a(origin.x + pos.x, origin.y + pos.y + 6);
       const ImVec2 b(origin.x + pos.x + float(c->width), origin.y + pos.y + float(c->height));
       draw->AddRect(a, b, ImGui::GetColorU32(ImGuiCol_Border));
-      const std::string caption = platform::sjisToUtf8(c->text);
+      const std::string caption = platform::uiText(c->text);
       const ImVec2 size = ImGui::CalcTextSize(caption.c_str());
       const ImVec2 t(a.x + 8, origin.y + pos.y);
       draw->AddRectFilled(ImVec2(t.x - 2, t.y), ImVec2(t.x + size.x + 2, t.y + size.y),
@@ -203,7 +204,7 @@ void drawControl(ControlWindow c) {
     case ControlKind::CheckBox: {
       bool on = c->checked;
       if (c->style & BS_LEFTTEXT) {
-        ImGui::TextUnformatted(platform::sjisToUtf8(c->text).c_str());
+        ImGui::TextUnformatted(platform::uiText(c->text).c_str());
         ImGui::SameLine();
         if (ImGui::Checkbox(("##" + std::to_string(c->id)).c_str(), &on)) userClickControl(c);
       } else if (ImGui::Checkbox(label.c_str(), &on)) {
@@ -225,7 +226,7 @@ void drawControl(ControlWindow c) {
     case ControlKind::ComboBox: {
       ImGui::SetNextItemWidth(float(c->width));
       const std::string shown =
-          c->selection >= 0 && c->selection < int(c->items.size()) ? platform::sjisToUtf8(c->items[c->selection]) : "";
+          c->selection >= 0 && c->selection < int(c->items.size()) ? platform::uiText(c->items[c->selection]) : "";
       // The list opens with room around its entries (the kit's windows have no padding): each entry
       // is whole and easy to hit.
       ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(4, 4));
@@ -233,7 +234,7 @@ void drawControl(ControlWindow c) {
       ImGui::PopStyleVar();
       if (open) {
         for (int i = 0; i < int(c->items.size()); ++i)
-          if (ImGui::Selectable((platform::sjisToUtf8(c->items[i]) + "##" + std::to_string(i)).c_str(),
+          if (ImGui::Selectable((platform::uiText(c->items[i]) + "##" + std::to_string(i)).c_str(),
                                 i == c->selection))
             userSelectItem(c, i);
         ImGui::EndCombo();
@@ -257,7 +258,7 @@ void drawControl(ControlWindow c) {
                           ImVec2(ImGui::GetWindowPos().x + pos.x + float(c->width),
                                  ImGui::GetWindowPos().y + pos.y + float(c->height)),
                           true);
-      ImGui::TextUnformatted(platform::sjisToUtf8(c->text).c_str());
+      ImGui::TextUnformatted(platform::uiText(c->text).c_str());
       ImGui::PopClipRect();
       break;
     case ControlKind::Picture:
@@ -272,13 +273,13 @@ void drawControl(ControlWindow c) {
                             ImGuiTableFlags_Borders | ImGuiTableFlags_RowBg | ImGuiTableFlags_ScrollY,
                             ImVec2(float(c->width), float(c->height)))) {
         ImGui::TableSetupScrollFreeze(0, 1);
-        ImGui::TableSetupColumn(platform::sjisToUtf8(c->column).c_str(), ImGuiTableColumnFlags_WidthFixed,
+        ImGui::TableSetupColumn(platform::uiText(c->column).c_str(), ImGuiTableColumnFlags_WidthFixed,
                                 float(c->columnWidth));
         ImGui::TableHeadersRow();
         for (int i = 0; i < int(c->items.size()); ++i) {
           ImGui::TableNextRow();
           ImGui::TableSetColumnIndex(0);
-          if (ImGui::Selectable((platform::sjisToUtf8(c->items[i]) + "##" + std::to_string(i)).c_str(),
+          if (ImGui::Selectable((platform::uiText(c->items[i]) + "##" + std::to_string(i)).c_str(),
                                 i == c->selection, ImGuiSelectableFlags_SpanAllColumns))
             c->selection = i;
         }

@@ -9,6 +9,7 @@
 
 #include "platform/os/path.h"
 #include "platform/os/text_encoding.h"
+#include "platform/ui/ui_glyphs.h"
 #include "platform/ui/ui_host.h"
 #include "platform/window/message_pump.h"
 #include "platform/window/virtual_keys.h"
@@ -79,27 +80,28 @@ void drawDialog() {
   ImGui::Begin("##find", nullptr,
                ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings);
   ImGui::AlignTextToFramePadding();
-  ImGui::TextUnformatted(sjisToUtf8("検索する文字列(N):").c_str());
+  ImGui::TextUnformatted(uiText("検索する文字列(N):").c_str());
   ImGui::SameLine();
   ImGui::SetNextItemWidth(200);
   if (ImGui::IsWindowAppearing()) ImGui::SetKeyboardFocusHere();
   const bool entered = ImGui::InputText("##what", d.text, sizeof d.text, ImGuiInputTextFlags_EnterReturnsTrue);
+  noteUiGlyphs(d.text);  // what the user typed is drawn in the next frame with its own glyphs
   ImGui::SameLine();
   ImGui::BeginDisabled(d.text[0] == 0);
-  const bool find = ImGui::Button(sjisToUtf8("次を検索(F)").c_str(), ImVec2(100, 0)) || (entered && d.text[0] != 0);
+  const bool find = ImGui::Button(uiText("次を検索(F)").c_str(), ImVec2(100, 0)) || (entered && d.text[0] != 0);
   ImGui::EndDisabled();
-  if (!(flags & FR_HIDEWHOLEWORD)) ImGui::Checkbox(sjisToUtf8("単語単位で探す(W)").c_str(), &d.wholeWord);
-  if (!(flags & FR_HIDEMATCHCASE)) ImGui::Checkbox(sjisToUtf8("大文字と小文字を区別する(C)").c_str(), &d.matchCase);
+  if (!(flags & FR_HIDEWHOLEWORD)) ImGui::Checkbox(uiText("単語単位で探す(W)").c_str(), &d.wholeWord);
+  if (!(flags & FR_HIDEMATCHCASE)) ImGui::Checkbox(uiText("大文字と小文字を区別する(C)").c_str(), &d.matchCase);
   if (!(flags & FR_HIDEUPDOWN)) {
     ImGui::SameLine();
-    ImGui::TextUnformatted(sjisToUtf8("方向").c_str());
+    ImGui::TextUnformatted(uiText("方向").c_str());
     ImGui::SameLine();
-    if (ImGui::RadioButton(sjisToUtf8("上へ(U)").c_str(), !d.down)) d.down = false;
+    if (ImGui::RadioButton(uiText("上へ(U)").c_str(), !d.down)) d.down = false;
     ImGui::SameLine();
-    if (ImGui::RadioButton(sjisToUtf8("下へ(D)").c_str(), d.down)) d.down = true;
+    if (ImGui::RadioButton(uiText("下へ(D)").c_str(), d.down)) d.down = true;
   }
   ImGui::SetCursorPosX(kWidth - 108);
-  if (ImGui::Button(sjisToUtf8("キャンセル").c_str(), ImVec2(100, 0))) d.closeRequested = true;
+  if (ImGui::Button(uiText("キャンセル").c_str(), ImVec2(100, 0))) d.closeRequested = true;
   ImGui::End();
   ImGui::PopStyleVar(2);
   if (find) findDialogFindNext();
@@ -153,7 +155,7 @@ WindowHandle findText(FindReplace* record) {
     return nullptr;
   }
   d.record = record;
-  const std::string utf8 = sjisToUtf8(record->findWhat);
+  const std::string utf8 = uiText(record->findWhat);
   std::snprintf(d.text, sizeof d.text, "%s", utf8.c_str());
   d.down = (record->flags & FR_DOWN) != 0;
   d.matchCase = (record->flags & FR_MATCHCASE) != 0;
@@ -182,7 +184,7 @@ void updateFindDialog() {
 
 void findDialogSetText(std::string_view sjis) {
   FindDialog& d = dialog();
-  std::snprintf(d.text, sizeof d.text, "%s", sjisToUtf8(sjis).c_str());
+  std::snprintf(d.text, sizeof d.text, "%s", uiText(sjis).c_str());
   if (d.host) requestUiRedraw(d.host);
 }
 

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "platform/os/text_encoding.h"
+#include "platform/ui/ui_glyphs.h"
 #include "platform/ui/ui_host.h"
 #include "platform/window/cursor.h"
 #include "platform/window/message_pump.h"
@@ -528,7 +529,7 @@ constexpr ImU32 kBarHot = IM_COL32(229, 243, 255, 255);
 constexpr ImU32 kBarOpen = IM_COL32(204, 232, 255, 255);
 constexpr ImU32 kBarOpenBorder = IM_COL32(153, 209, 255, 255);
 
-std::string shownText(const MenuItem& item) { return sjisToUtf8(item.text); }
+std::string shownText(const MenuItem& item) { return uiText(item.text); }
 
 float textWidth(const std::string& utf8) { return ImGui::CalcTextSize(utf8.c_str()).x; }
 
@@ -670,7 +671,7 @@ void drawMenus(ImDrawList* draw, int surfaceW, int surfaceH) {
 // A pale yellow box of text at (x, y) of the window's surface, kept inside it; above the line
 // `above` instead when it does not fit below. Its place and size, or an empty rectangle.
 Rect drawTipBox(const char* id, const std::string& sjisText, float x, float y, float above, float width, float height) {
-  const std::string text = sjisToUtf8(sjisText);
+  const std::string text = uiText(sjisText);
   const ImVec2 padding(4, 2);
   const ImVec2 size = ImGui::CalcTextSize(text.c_str());
   const float w = size.x + padding.x * 2 + 2, h = size.y + padding.y * 2 + 2;

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "platform/font/font_catalog.h"
+#include "platform/ui/ui_glyphs.h"
 #include "platform/window/message_pump.h"
 #include "platform/window/window_sdl.h"
 
@@ -39,6 +40,10 @@ struct UiHost {
   GLContextHandle gl = nullptr;
   ImGuiContext* imgui = nullptr;
   std::string fontFamily;
+  std::string fontFile;             // empty: ImGui's own font
+  float fontPixels = 12.0f;
+  uint64_t glyphVersion = 0;        // the noted characters the atlas was made for
+  ImVector<ImWchar> glyphRanges;
   int owedFrames = 3;  // the first frames draw the dialog and settle its layout
   std::vector<uint8_t> frame;
   int frameWidth = 0, frameHeight = 0;
@@ -190,6 +195,7 @@ UiHost* attachUi(WindowHandle window, float fontPixels) {
     return nullptr;
   }
   ImGuiContext* previous = ImGui::GetCurrentContext();
+  useUiAllocator();
   host->imgui = ImGui::CreateContext();
   ImGui::SetCurrentContext(host->imgui);
   ImGuiIO& io = ImGui::GetIO();
@@ -202,13 +208,15 @@ UiHost* attachUi(WindowHandle window, float fontPixels) {
   style.FramePadding = ImVec2(2, 1);
   style.ItemSpacing = ImVec2(4, 2);
   std::string file, family;
-  if (findJapaneseFont(file, family) &&
-      io.Fonts->AddFontFromFileTTF(file.c_str(), fontPixels, nullptr, io.Fonts->GetGlyphRangesJapanese())) {
+  host->fontPixels = fontPixels;
+  if (findJapaneseFont(file, family) && fillUiFontAtlas(io.Fonts, file, fontPixels, &host->glyphRanges)) {
     host->fontFamily = family;
+    host->fontFile = file;
   } else {
-    io.Fonts->AddFontDefault();
+    fillUiFontAtlas(io.Fonts, std::string(), fontPixels, &host->glyphRanges);
     reportWindowError("日本語フォントが見つかりません");
   }
+  host->glyphVersion = uiGlyphVersion();
   bool ok = ImGui_ImplSDL2_InitForOpenGL(getSdlWindow(window), host->gl) && ImGui_ImplOpenGL3_Init("#version 330 core");
   if (!ok) {
     ImGui::DestroyContext(host->imgui);
@@ -254,8 +262,21 @@ void setUiFrameCapture(bool on) { hostList().capture = on; }
 
 namespace {
 
+// Makes the host's atlas hold every character noted so far (current ImGui context: the host's).
+void refreshUiFont(UiHost* host) {
+  if (host->glyphVersion == uiGlyphVersion() || host->fontFile.empty()) return;
+  ImGuiIO& io = ImGui::GetIO();
+  const bool textureMade = io.Fonts->TexID != nullptr;
+  if (textureMade) ImGui_ImplOpenGL3_DestroyFontsTexture();
+  fillUiFontAtlas(io.Fonts, host->fontFile, host->fontPixels, &host->glyphRanges);
+  host->glyphVersion = uiGlyphVersion();
+  if (textureMade) ImGui_ImplOpenGL3_CreateFontsTexture();
+  dropUiFontInput(io.Fonts);
+}
+
 // Makes the host's context current and lays out one ImGui frame (test input goes in between the
-// backends' NewFrame and ImGui's, as a real event would); returns the context to restore.
+// backends' NewFrame and ImGui's, as a real event would); returns the context to restore. A frame
+// whose texts brought characters the atlas lacked is laid out again with them.
 ImGuiContext* buildUiFrame(UiHost* host, const std::function<void()>& draw) {
   makeGLCurrent(host->window, host->gl);
   if (!host->doomedTextures.empty()) {
@@ -264,21 +285,28 @@ ImGuiContext* buildUiFrame(UiHost* host, const std::function<void()>& draw) {
   }
   ImGuiContext* previous = ImGui::GetCurrentContext();
   ImGui::SetCurrentContext(host->imgui);
-  ImGui_ImplOpenGL3_NewFrame();
-  ImGui_ImplSDL2_NewFrame();
   UiMouse mouse = host->mouse;
   if (!host->pendingMouse.empty()) {
     mouse = host->pendingMouse.front();
     host->pendingMouse.pop_front();
     host->owedFrames = std::max(host->owedFrames, 2);  // the state after it is owed a frame too
   }
-  ImGuiIO& io = ImGui::GetIO();
-  io.MousePos = mouse.pos;
-  for (int i = 0; i < 3; ++i) io.MouseDown[i] = mouse.down[i];
-  if (hostList().inputHook) hostList().inputHook(host);
-  ImGui::NewFrame();
-  if (draw) draw();
-  ImGui::Render();
+  // A second pass lays the frame out again when the first brought characters the font lacked; the
+  // mouse holds still between the two, so a press or release acts once.
+  for (int pass = 0; pass < 2; ++pass) {
+    refreshUiFont(host);
+    ImGui_ImplOpenGL3_NewFrame();  // makes the font texture of a new host
+    dropUiFontInput(ImGui::GetIO().Fonts);
+    ImGui_ImplSDL2_NewFrame();
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = mouse.pos;
+    for (int i = 0; i < 3; ++i) io.MouseDown[i] = mouse.down[i];
+    if (hostList().inputHook) hostList().inputHook(host);
+    ImGui::NewFrame();
+    if (draw) draw();
+    ImGui::Render();
+    if (host->glyphVersion == uiGlyphVersion() || host->fontFile.empty()) break;
+  }
   return previous;
 }
 

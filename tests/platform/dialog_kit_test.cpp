@@ -278,6 +278,33 @@ std::vector<uint32_t> kitFrame(WindowHandle dialog, int& width, int& height) {
 
 }  // namespace
 
+// The font holds the characters the dialog shows: a label's characters are drawn in its first
+// frame already (it equals the next one), and a character no text has used is not in the font.
+TEST_F(KitTest, TheFontHoldsTheCharactersShownFromTheFirstFrame) {
+  setUiFrameCapture(true);
+  createStaticLabel(dialog, nullptr, "鶴と亀の絵", 10, 10, 0, 0);
+  bool crane = false, rat = true;
+  setUiInputHook([&](UiHost*) {
+    const ImFont* font = ImGui::GetIO().Fonts->Fonts[0];
+    crane = font->FindGlyphNoFallback(0x9DB4) != nullptr;  // 鶴
+    rat = font->FindGlyphNoFallback(0x9F20) != nullptr;    // 鼠
+  });
+  int w = 0, h = 0;
+  frames(1);
+  const std::vector<uint32_t> first = kitFrame(dialog, w, h);
+  frames(1);
+  const std::vector<uint32_t> second = kitFrame(dialog, w, h);
+  setUiFrameCapture(false);
+  ASSERT_FALSE(first.empty());
+  int dark = 0;
+  for (int y = 10; y < 24; ++y)
+    for (int x = 10; x < 70; ++x) dark += (first[size_t(y) * size_t(w) + size_t(x)] & 0xFF) < 0x80;
+  EXPECT_GT(dark, 40) << "the label's strokes";
+  EXPECT_EQ(first, second) << "the first frame lacked glyphs the second had";
+  EXPECT_TRUE(crane);
+  EXPECT_FALSE(rat);
+}
+
 TEST_F(KitTest, PictureShowsItsBitsOpaqueBehindOtherControls) {
   setUiFrameCapture(true);
   // Made before the picture it overlaps, and still drawn over it.

@@ -432,12 +432,28 @@ TEST_F(GfxTest, RasterStatusFollowsTheClock) {
   EXPECT_EQ(device_->getRasterStatus(0, &rs), kErrInvalidCall);
 }
 
+// Each program is linked when a draw first uses it: every one draws.
 TEST_F(GfxTest, AllTwelvePixelShadersBuild) {
+  Texture* rt = makeTarget(4, 4);
+  Surface* rs = nullptr;
+  ASSERT_EQ(rt->getSurfaceLevel(0, &rs), kOk);
+  device_->setRenderTarget(0, rs);
   for (int r = 102; r <= 113; ++r) {
     PixelShader* ps = nullptr;
     EXPECT_EQ(device_->createPixelShader(r, &ps), kOk) << r;
-    if (ps) ps->release();
+    if (!ps) continue;
+    device_->setPixelShader(ps);
+    drawQuad(device_, 0, 0, 4, 4);
+    const uint64_t before = device_->drawCounts().draws;
+    EXPECT_EQ(device_->drawPrimitiveUP(PT_TRIANGLESTRIP, 2, std::vector<TexturedVertex>(4).data(), sizeof(TexturedVertex)), kOk)
+        << r;
+    EXPECT_EQ(device_->drawCounts().draws, before + 1) << r;
+    readBack(rs);
+    device_->setPixelShader(nullptr);
+    ps->release();
   }
+  rs->release();
+  rt->release();
   PixelShader* ps = nullptr;
   EXPECT_EQ(device_->createPixelShader(101, &ps), kErrInvalidCall);
   adapterHooks().pixelShaderMajor = 2;

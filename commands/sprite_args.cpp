@@ -42,3 +42,7 @@ bool clampSpriteRange(int* first, int* last) {
   *last = std::min(*last, kSpriteCount - 1);
   return true;
 }
+
+void moveBoundButton(int spriteNumber) {
+  if (isSpriteNumber(spriteNumber) && g_pfnUpdateBtnRect) g_pfnUpdateBtnRect(spriteNumber);
+}

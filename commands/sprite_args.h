@@ -16,3 +16,5 @@ Sprite** workingBuffer(int spriteNumber);
 Sprite** checkedWorking(int spriteNumber);
 // A range of sprite numbers held inside the table; false when it is empty.
 bool clampSpriteRange(int* first, int* last);
+// A button bound to the sprite follows its new position.
+void moveBoundButton(int spriteNumber);

@@ -45,10 +45,6 @@ void writeBoth(const SetterTarget& t, Write write) {
 
 void endSetter(const SetterTarget& t) { g_aSpriteSlot[t.n].changeFlags |= kChangeProperty; }
 
-void moveButton(int n) {
-  if (g_pfnUpdateBtnRect) g_pfnUpdateBtnRect(n);
-}
-
 void setAlphaAndVertices(Sprite* s, int alpha) {
   s->alpha = alpha;
   const uint32_t colour = (static_cast<uint32_t>(alpha) << 24) | 0x00FFFFFFu;
@@ -86,7 +82,7 @@ void bodySpX(ScriptContext c) {
     s->dirty = 1;
   });
   endSetter(t);
-  moveButton(t.n);
+  moveBoundButton(t.n);
   retargetLastMotion(MOTION_X, t.n, truncateToInt32(x));
 }
 
@@ -99,7 +95,7 @@ void bodySpY(ScriptContext c) {
     s->dirty = 1;
   });
   endSetter(t);
-  moveButton(t.n);
+  moveBoundButton(t.n);
   retargetLastMotion(MOTION_Y, t.n, truncateToInt32(y));
 }
 
@@ -113,7 +109,7 @@ void bodySpXy(ScriptContext c) {
     s->dirty = 1;
   });
   endSetter(t);
-  moveButton(t.n);
+  moveBoundButton(t.n);
   retargetLastMotion(MOTION_X, t.n, truncateToInt32(x));
   retargetLastMotion(MOTION_Y, t.n, truncateToInt32(y));
 }

@@ -35,11 +35,6 @@ void addInteger(const TweenArgs& a, int type, int endValue, int secondValue = 0)
   addSpriteMotion(g_apMotionMap[type], type - MOTION_A, a.n, endValue, secondValue, a.duration, a.easing, a.flags);
 }
 
-// A button bound to the sprite goes where the motion ends.
-void moveButton(int n) {
-  if (isSpriteNumber(n) && g_pfnUpdateBtnRect) g_pfnUpdateBtnRect(n);
-}
-
 int value(ScriptContext c, int i) { return g_scriptBinding.getInt(c, i); }
 
 }  // namespace
@@ -48,14 +43,14 @@ void bodySpAx(ScriptContext c) {
   setErrorCmd("sp_ax");
   TweenArgs a = tweenArgs(c, 1);
   addFloat(a, MOTION_X, value(c, 2));
-  moveButton(a.n);
+  moveBoundButton(a.n);
 }
 
 void bodySpAy(ScriptContext c) {
   setErrorCmd("sp_ay");
   TweenArgs a = tweenArgs(c, 1);
   addFloat(a, MOTION_Y, value(c, 2));
-  moveButton(a.n);
+  moveBoundButton(a.n);
 }
 
 void bodySpAxy(ScriptContext c) {
@@ -63,7 +58,7 @@ void bodySpAxy(ScriptContext c) {
   TweenArgs a = tweenArgs(c, 2);
   addFloat(a, MOTION_X, value(c, 2));
   addFloat(a, MOTION_Y, value(c, 3));
-  moveButton(a.n);
+  moveBoundButton(a.n);
 }
 
 void bodySpAa(ScriptContext c) {

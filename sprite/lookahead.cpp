@@ -164,11 +164,15 @@ std::string voicePath(const std::string& name) {
 void prefetchSpeakerVoices() {
   if (g_vecScript.size() <= kGameScriptSlot) return;
   const ScriptSlot& lines = g_vecScript[kGameScriptSlot];
-  auto prefetch = [](const std::string& field) {
+  const int from = std::max(0, lookaheadStartLine());
+  // Voices of the line now running stay: its page may still play them.
+  g_mapSoundCache.dropPassed({g_idSlot2Script, from - 1});
+  size_t n = static_cast<size_t>(from);
+  auto prefetch = [&n](const std::string& field) {
     const std::string path = voicePath(field);
-    if (!path.empty()) preloadSound(path.c_str());
+    if (!path.empty()) preloadSound(path.c_str(), {g_idSlot2Script, static_cast<int>(n)});
   };
-  for (size_t n = static_cast<size_t>(std::max(0, lookaheadStartLine())); n < lines.size(); ++n) {
+  for (; n < lines.size(); ++n) {
     const LineView line = lines[n];
     if (line.empty() || line[0].empty() || line[0][0] == '*' || isAsciiLetter(line[0][0])) continue;
     const std::string_view text = line[0];

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/cpu_dispatch.h"
 #include "display/effect_loop.h"
 #include "display/frame.h"
 #include "display/interpolation.h"
@@ -164,6 +165,43 @@ TEST_F(ScreenEffects, StageWipesWithFourBitLevelsInSixteenBitColour) {
     ASSERT_FALSE(f.empty());
     EXPECT_TRUE(near(at(f, p.x, 20), p.colour, 8)) << "t " << p.t << " x " << p.x << " " << std::hex << at(f, p.x, 20);
   }
+}
+
+TEST_F(ScreenEffects, FixedStageWipeIsTheSameOnAnyNumberOfThreads) {
+  g_nPixelShader = 0;
+  startScreen();
+  ASSERT_EQ(g_pfnEffectDraw[3], StageTransition);
+  makeScenes(solid(kRed), solid(kGreen));
+  // Grey rising down the rows as well as along them: a row rewritten twice or not at all shows.
+  Image* rule = createImage(64, 48, 32);
+  ASSERT_NE(rule, nullptr);
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 64; ++x) {
+      const uint32_t g = static_cast<uint32_t>(x * 2 + y * 2);
+      rule->pixels[y * 64 + x] = 0xFF000000u | g << 16 | g << 8 | g;
+    }
+  std::memset(rule->name, 0, sizeof rule->name);
+  ASSERT_EQ(saveImage(dir_->file("rows.png").c_str(), rule, IMAGE_FILE_PNG, 32, 1, 0), 1);
+  freeImage(&rule);
+  ASSERT_EQ(StageStart("rows.png"), 1);
+  g_nEffectParam = 31;
+  const int savedCpus = g_nCpuCount;
+  std::vector<uint32_t> one;
+  for (int cpus : {1, 3, 7, 16, 0}) {
+    SCOPED_TRACE(cpus);
+    g_nCpuCount = cpus;
+    const std::vector<uint32_t> f = drawEffectFrame(StageTransition, 400, 1000, 0);
+    ASSERT_FALSE(f.empty());
+    if (one.empty()) {
+      one = f;
+      // Both scenes and the soft edge between them are in the frame.
+      EXPECT_EQ(at(f, 0, 0), kGreen);
+      EXPECT_EQ(at(f, 63, 47), kRed);
+    } else {
+      EXPECT_EQ(f, one);
+    }
+  }
+  g_nCpuCount = savedCpus;
 }
 
 TEST_F(ScreenEffects, StageRampPositionIsHeldToItsRow) {

@@ -82,18 +82,18 @@ void storeLookaheadImage(WorkerSlot& slot, LookaheadMap* baseSet) {
 
 bool before(uint32_t now, uint32_t deadline) { return platform::timeDiff(deadline, now) > 0; }
 
-// An idle slot: slot 0 when idle, else the next one found idle polling every millisecond; until the
-// deadline the last slot stays unused, leaving its processor to the drawing thread.
+// An idle slot: slot 0 when idle, else the first idle one found looking over the slots every
+// millisecond; until the deadline the last slot stays unused, leaving its processor to the drawing
+// thread. Each look takes in every slot: one slot a millisecond would start at most one decode a
+// millisecond, fewer than eight workers finish.
 size_t findIdleSlot(std::vector<std::unique_ptr<WorkerSlot>>& slots, uint32_t deadline) {
   if (!slots[0]->running.load(std::memory_order_acquire)) return 0;
   const size_t W = slots.size();
-  size_t i = 0;
   for (;;) {
+    const size_t cycle = (deadline != 0 && W >= 2 && before(getTime(), deadline)) ? W - 1 : W;
+    for (size_t i = 0; i < cycle; ++i)
+      if (!slots[i]->running.load(std::memory_order_acquire)) return i;
     platform::sleepMs(1);
-    const uint32_t now = getTime();
-    const size_t cycle = (deadline != 0 && W >= 2 && before(now, deadline)) ? W - 1 : W;
-    i = (i + 1) % cycle;
-    if (!slots[i]->running.load(std::memory_order_acquire)) return i;
   }
 }
 

@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <string>
 
 #include "bench/bench_renderer.h"
@@ -26,6 +27,15 @@ using namespace gfx;
 namespace {
 
 constexpr int kW = 1280, kH = 720;
+
+// The plain frame's wall time, measured first: every effect reports its frame against it.
+double s_plainMs = 0;
+
+double wallMs() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
 
 bool buildImage(int n, int buffer, int w, int h, uint32_t seed, float x, float y) {
   auto* px = static_cast<uint32_t*>(std::malloc(static_cast<size_t>(w) * h * 4));
@@ -90,11 +100,15 @@ void frames(benchmark::State& state, int effect, const char* name, int pixelShad
   } else {
     g_nEffectParam = 63;
     GpuFence fence;
+    const double start = wallMs();
     for (auto _ : state) {
       g_pfnDrawFrame(effect, 500, 1000, 0);
       fence.wait(g_pRenderTarget ? g_pRenderTarget : g_pBackBuffer);
     }
+    const double frameMs = (wallMs() - start) / static_cast<double>(state.iterations());
+    if (effect == 0) s_plainMs = frameMs;
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    if (s_plainMs > 0) state.counters["x_plain"] = frameMs / s_plainMs;
   }
   g_nEffectParam = 0;
   for (Sprite*& s : g_apSprite) destroySprite(&s);
@@ -129,7 +143,8 @@ const int kRegistered = [] {
   for (const auto& c : kCases)
     benchmark::RegisterBenchmark((std::string("BM_Frame720p/") + c.label).c_str(),
                                  [c](benchmark::State& state) { frames(state, c.effect, c.name, c.pixelShader); })
-        ->Unit(benchmark::kMillisecond);
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
   return 1;
 }();
 

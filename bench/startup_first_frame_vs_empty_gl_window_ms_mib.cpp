@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -42,7 +43,12 @@ const char kScript[] =
     "print 'first frame'\n"
     "end\n";
 
-std::string gameFolder() { return fs::temp_directory_path().string() + "/engine-bench-first-frame"; }
+// One folder per run: two builds benchmarked at once must not start each other's engine.
+const std::string& gameFolder() {
+  static const std::string folder = fs::temp_directory_path().string() + "/engine-bench-first-frame-" +
+                                    std::to_string(std::random_device{}());
+  return folder;
+}
 
 bool writeGame(const std::string& folder) {
   fs::remove_all(folder);
@@ -110,6 +116,8 @@ void BM_FirstFrameAgainstEmptyGlWindow(benchmark::State& state) {
   state.counters["engine_MiB"] = engine.medianMiB();
   state.counters["empty_window_MiB"] = empty.medianMiB();
   state.counters["MiB_above"] = engine.medianMiB() - empty.medianMiB();
+  std::error_code ec;
+  fs::remove_all(gameFolder(), ec);
 }
 
 }  // namespace

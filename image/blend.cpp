@@ -115,7 +115,7 @@ inline uint32_t tablePixel(const uint8_t* T, uint32_t D, uint32_t S, uint32_t a,
 }
 
 int blendTableImage(int mode, Image* dst, Image* src, int x, int y, int opacity) {
-  const uint8_t* T = g_blendTable[mode];
+  const uint8_t* T = blendTableOf(mode);
   return forEachOverlapPixel(dst, src, x, y, opacity,
                              [T](uint32_t D, uint32_t S, uint32_t a, bool full) { return tablePixel(T, D, S, a, full); });
 }
@@ -243,7 +243,7 @@ int colImage(Image* image, int mode, uint32_t argb) {
   }
   uint32_t A = argb >> 24;
   if (A == 0 || mode < 1 || mode >= BLEND_MODE_COUNT) return 1;
-  const uint8_t* T = g_blendTable[mode];  // entry 1 is the copy table
+  const uint8_t* T = blendTableOf(mode);  // entry 1 is the copy table
   uint32_t k[3] = {argb & 0xFF, (argb >> 8) & 0xFF, (argb >> 16) & 0xFF};
   uint32_t* p = image->pixels;
   for (int i = 0; i < image->count; ++i) {

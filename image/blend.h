@@ -35,8 +35,10 @@ enum BlendMode : int {
 // A 256 x 256 byte table is indexed [j * 256 + k]; for the blend formulas j = destination, k = source.
 
 // One formula table per BlendMode: [d*256+s] = F(d, s). Entries 0 and 1 hold the copy table (s),
-// entry 11 the add table.
+// entry 11 the add table. initImageTables fills the copy, add and multiply ones; blendTableOf gives
+// any mode's, filled at its first call (from any thread).
 extern uint8_t g_blendTable[BLEND_MODE_COUNT][256 * 256];
+const uint8_t* blendTableOf(int mode);
 extern uint8_t g_overTable[256 * 256];      // j + (255 - j) * k / 255: alpha of j over k
 extern uint8_t g_invMulTable[256 * 256];    // (255 - j) * k / 255
 extern uint32_t g_ratioTable[256 * 256];    // j = 0: 0; else trunc(256 * k / j + 0.5)
@@ -53,7 +55,8 @@ extern double g_lumaB[256];
 extern uint8_t g_ruleRamp[512 * 1024];
 extern uint8_t g_ruleRamp16[32 * 64];
 
-// Builds every table above; call once at start-up before any image operation or worker thread.
+// Builds the tables above (the formula tables as said there); call once at start-up before any image
+// operation or worker thread.
 void initImageTables();
 
 // Grey value of a pixel 0xAARRGGBB: trunc(R*0.298912 + G*0.586611 + B*0.114477 + 0.5).

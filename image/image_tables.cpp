@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <mutex>
 
 #include "image/blend.h"
 
@@ -64,7 +65,19 @@ int blendFormula(int mode, int d, int s) {
   }
 }
 
+std::once_flag g_formulaBuilt[BLEND_MODE_COUNT];
+
+void fillFormulaTable(int mode) {
+  for (int d = 0; d < 256; ++d)
+    for (int s = 0; s < 256; ++s) g_blendTable[mode][d * 256 + s] = uint8_t(blendFormula(mode, d, s));
+}
+
 }  // namespace
+
+const uint8_t* blendTableOf(int mode) {
+  std::call_once(g_formulaBuilt[mode], fillFormulaTable, mode);
+  return g_blendTable[mode];
+}
 
 uint8_t greyOfPixel(uint32_t pixel) {
   double v = g_lumaR[(pixel >> 16) & 0xFF] + g_lumaG[(pixel >> 8) & 0xFF] + g_lumaB[pixel & 0xFF];
@@ -76,9 +89,9 @@ void initImageTables() {
   static bool built = false;
   if (built) return;
   built = true;
-  for (int mode = 0; mode < BLEND_MODE_COUNT; ++mode)
-    for (int d = 0; d < 256; ++d)
-      for (int s = 0; s < 256; ++s) g_blendTable[mode][d * 256 + s] = uint8_t(blendFormula(mode, d, s));
+  // The formulas the kernels index directly; each other one is made at its mode's first blend
+  // (most games use few of them, and together they are the bulk of the start-up's table work).
+  for (int mode : {BLEND_COPY, BLEND_NORMAL, BLEND_ADD, BLEND_MULTIPLY}) blendTableOf(mode);
 
   for (int j = 0; j < 256; ++j) {
     for (int k = 0; k < 256; ++k) {

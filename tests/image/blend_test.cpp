@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "console_capture.h"
 #include "image/blend.h"
@@ -54,6 +56,28 @@ const ModeCase kModeCases[] = {
     {21, {0xFFFF0000u, 0xFF8E3163u, 0xFFFF3F00u, 0xBFB44B41u}},
 };
 
+// The formula tables are filled at their mode's first use, which may come from several image
+// workers at once: every caller must see the whole table, never one half filled.
+TEST(BlendModes, FormulaTableFirstUsedFromManyThreadsIsWhole) {
+  ensureImageTables();
+  const int modes[] = {BLEND_SOFT_LIGHT, BLEND_COLOR_BURN, BLEND_HARD_MIX, BLEND_DIFFERENCE};
+  for (int mode : modes) {
+    std::vector<std::vector<uint8_t>> seen(4);
+    std::vector<std::thread> workers;
+    for (auto& copy : seen)
+      workers.emplace_back([&copy, mode] {
+        const uint8_t* table = blendTableOf(mode);
+        copy.assign(table, table + 65536);
+      });
+    for (std::thread& t : workers) t.join();
+    for (const auto& copy : seen) EXPECT_EQ(0, std::memcmp(copy.data(), blendTableOf(mode), 65536)) << mode;
+  }
+  EXPECT_EQ(blendTableOf(BLEND_SOFT_LIGHT)[255 * 256 + 255], 255);
+  EXPECT_EQ(blendTableOf(BLEND_DIFFERENCE)[10 * 256 + 250], 240);
+  EXPECT_EQ(blendTableOf(BLEND_HARD_MIX)[0 * 256 + 0], 0);
+  EXPECT_EQ(blendTableOf(BLEND_COLOR_BURN)[255 * 256 + 1], 255);
+}
+
 TEST(BlendModes, EveryModeComposesHandComputedPixels) {
   for (const ModeCase& c : kModeCases) {
     for (int i = 0; i < 4; ++i) {
@@ -81,8 +105,8 @@ TEST(BlendModes, FormulaTablesAtTheirEdges) {
       {BLEND_COPY, 9, 42, 42},          {BLEND_NORMAL, 9, 42, 42},
   };
   for (const Entry& e : entries)
-    EXPECT_EQ(g_blendTable[e.mode][e.d * 256 + e.s], e.f) << "mode " << e.mode << " d " << e.d << " s " << e.s;
-  EXPECT_EQ(0, std::memcmp(g_blendTable[BLEND_ADD], g_blendTable[BLEND_LINEAR_DODGE], 65536));
+    EXPECT_EQ(blendTableOf(e.mode)[e.d * 256 + e.s], e.f) << "mode " << e.mode << " d " << e.d << " s " << e.s;
+  EXPECT_EQ(0, std::memcmp(blendTableOf(BLEND_ADD), blendTableOf(BLEND_LINEAR_DODGE), 65536));
 }
 
 TEST(BlendModes, CompositingTablesAndRamps) {

@@ -134,6 +134,18 @@ void DisplayTest::pushWindowEvent(uint8_t event) {
   SDL_PushEvent(&e);
 }
 
+void DisplayTest::moveWindowAsUser(int x, int y) {
+  SDL_SetWindowPosition(platform::getSdlWindow(g_hWnd), x, y);
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.windowID = windowId();
+  e.window.event = SDL_WINDOWEVENT_MOVED;
+  e.window.data1 = x;
+  e.window.data2 = y;
+  SDL_PushEvent(&e);
+  drain();
+}
+
 void DisplayTest::pushDrop(std::initializer_list<const char*> files) {
   SDL_Event e{};
   e.type = SDL_DROPBEGIN;

@@ -45,6 +45,8 @@ class DisplayTest : public ::testing::Test {
   void pushMotion(int x, int y);
   void pushWheel(int notches);
   void pushWindowEvent(uint8_t event);
+  // The user drags the window to (x, y); the move is handled.
+  void moveWindowAsUser(int x, int y);
   void pushDrop(std::initializer_list<const char*> files);
   // Handles every pending message (as a wait loop would).
   void drain();

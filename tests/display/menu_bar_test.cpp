@@ -249,16 +249,7 @@ TEST_F(MenuBarTest, AUserResizeSnapsToTheAspectWithinTheLimits) {
 }
 
 TEST_F(MenuBarTest, AUserMoveIsRecordedAsTheWindowPosition) {
-  SDL_Window* sdl = platform::getSdlWindow(g_hWnd);
-  SDL_SetWindowPosition(sdl, 300, 200);
-  SDL_Event e{};
-  e.type = SDL_WINDOWEVENT;
-  e.window.windowID = windowId();
-  e.window.event = SDL_WINDOWEVENT_MOVED;
-  e.window.data1 = 300;
-  e.window.data2 = 200;
-  SDL_PushEvent(&e);
-  drain();
+  moveWindowAsUser(300, 200);
   // The surface's top is the strip's; the outer rectangle adds the frame and the caption.
   const int frame = g_nFrameExtraWidth / 2;
   EXPECT_EQ(g_nClientLeft, 300 - frame);
@@ -269,6 +260,7 @@ TEST_F(MenuBarTest, AUserMoveIsRecordedAsTheWindowPosition) {
   applyScreenMode(1, 1, 0);
   drain();
   int x = 0, y = 0;
+  SDL_Window* sdl = platform::getSdlWindow(g_hWnd);
   SDL_GetWindowPosition(sdl, &x, &y);
   EXPECT_EQ(x, 300);
   EXPECT_EQ(y, 200);

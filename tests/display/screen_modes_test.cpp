@@ -215,16 +215,7 @@ TEST_F(DisplayTest, AResizedWindowStaysOnTheWorkArea) {
   applyScreenAspect(0);
   drain();
   // The user may still move it partly off.
-  SDL_Window* sdl = platform::getSdlWindow(g_hWnd);
-  SDL_SetWindowPosition(sdl, 1500, 900);
-  SDL_Event e{};
-  e.type = SDL_WINDOWEVENT;
-  e.window.windowID = windowId();
-  e.window.event = SDL_WINDOWEVENT_MOVED;
-  e.window.data1 = 1500;
-  e.window.data2 = 900;
-  SDL_PushEvent(&e);
-  drain();
+  moveWindowAsUser(1500, 900);
   EXPECT_GT(platform::getWindowRect(g_hWnd).right, 1600);
 }
 

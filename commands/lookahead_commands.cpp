@@ -53,7 +53,8 @@ void bodyLookahead2(ScriptContext) {
 void bodyEffect(ScriptContext c) {
   setErrorCmd("effect");
   const int slot = g_scriptBinding.getInt(c, 1);
-  const int duration = g_scriptBinding.getInt(c, 2);
+  // A negative duration would become a wait of weeks in the unsigned loop: it runs as the shortest.
+  const int duration = std::max(0, g_scriptBinding.getInt(c, 2));
   const int param = g_scriptBinding.getInt(c, 3);
   std::string name = g_scriptBinding.getString(c, 4);
   const int edge = g_scriptBinding.getInt(c, 5);

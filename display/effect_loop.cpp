@@ -67,6 +67,11 @@ EffectEndFn g_pfnEffectEnd[kEffectSlots] = {endWithCommit, endEffectFade, endEff
 void runEffectLoop(int effect, unsigned duration, int param) {
   MSG local;
   MSG& m = g_pMsg ? *g_pMsg : local;
+  // Before `screen` there is no frame to draw: waiting out the duration would only spin a core.
+  if (!g_pfnDrawFrame) {
+    m.message = 0;
+    return;
+  }
   CancelState cancel;
   const uint32_t start = getTime();
   unsigned elapsed = 0;

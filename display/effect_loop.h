@@ -16,7 +16,8 @@ extern EffectEndFn g_pfnEffectEnd[kEffectSlots];
 
 // Draws frames of the effect until the duration has passed, the window asks to close, the quit
 // message comes (the script's end flag is set) or, with EffectCancel on, Enter, Ctrl, a click or a
-// wheel turn towards the user ends it early.
+// wheel turn towards the user ends it early. Without a frame callback (no device yet) it returns at
+// once, as when the time is up.
 void runEffectLoop(int effect, unsigned duration, int param);
 
 // The three tables as the program starts with them (slot 3 draws the fixed-function rule wipe until

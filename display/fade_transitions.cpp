@@ -120,8 +120,9 @@ int drawFadeScrollPass(float x, float y, int alpha, int dx, int dy) {
   if (!setTarget(g_pRenderSurface, "SetRenderTarget Rotate 1 ")) return 0;
   drawScene(0, &g_pRenderSurface);
   if (!setTarget(g_pRenderTarget, "SetRenderTarget Rotate 2 ")) return 0;
-  // The old scene unmoved and opaque: a plain copy gives the same pixels as an opaque quad, for less.
-  g_pD3DDevice->stretchRect(g_pRenderSurface, nullptr, g_pRenderTarget, nullptr, TEXF_NONE);
+  // The old scene unmoved: a quad, not a copy, since where the scene is not opaque it blends over
+  // the target's contents, which a copy would replace, alpha and all.
+  drawAlphaQuad(0, 0, 255);
   drawAlphaQuad(x, y, 255 - alpha);
   if (!setTarget(g_pRenderSurface, "SetRenderTarget Rotate 1 ")) return 0;
   drawScene(1, &g_pRenderSurface);

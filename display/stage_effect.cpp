@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
+#include "core/cpu_dispatch.h"
 #include "core/math_kernels.h"
 #include "display/blend_presets.h"
 #include "display/interpolation.h"
@@ -15,6 +17,7 @@
 #include "image/blend.h"
 #include "image/image.h"
 #include "image/resize.h"
+#include "image/threaded_slices.h"
 #include "sprite/easing.h"
 #include "sprite/image_cache.h"
 
@@ -44,21 +47,31 @@ int writeRuleIntoMask(const Image* rule) {
   return 1;
 }
 
+// The mask's rows split over the image kernels' threads: W x H pixels every frame would hold the
+// drawing thread alone for longer than the rest of the frame.
+void forMaskRows(const std::function<void(int firstRow, int endRow)>& rows) {
+  runRowSlices(g_nScreenHeight, std::max(1, g_nCpuCount), rows);
+}
+
 void rewriteMaskAlpha32(const LockedRect& lr, int f, int s) {
   const uint8_t* ramp = g_ruleRamp + 1024 * f + 255 + s;
-  for (int y = 0; y < g_nScreenHeight; ++y) {
-    uint8_t* px = static_cast<uint8_t*>(lr.bits) + static_cast<size_t>(y) * lr.pitch;
-    for (int x = 0; x < g_nScreenWidth; ++x, px += 4) px[3] = ramp[-static_cast<int>(px[0])];
-  }
+  forMaskRows([&](int firstRow, int endRow) {
+    for (int y = firstRow; y < endRow; ++y) {
+      uint8_t* px = static_cast<uint8_t*>(lr.bits) + static_cast<size_t>(y) * lr.pitch;
+      for (int x = 0; x < g_nScreenWidth; ++x, px += 4) px[3] = ramp[-static_cast<int>(px[0])];
+    }
+  });
 }
 
 void rewriteMaskAlpha16(const LockedRect& lr, int m, int s) {
   const uint8_t* ramp = g_ruleRamp16 + 64 * m + 15 + s;
-  for (int y = 0; y < g_nScreenHeight; ++y) {
-    uint8_t* px = static_cast<uint8_t*>(lr.bits) + static_cast<size_t>(y) * lr.pitch;
-    for (int x = 0; x < g_nScreenWidth; ++x, px += 2)
-      px[1] = static_cast<uint8_t>((ramp[-(px[0] & 0x0F)] & 0xF0) | (px[1] & 0x0F));
-  }
+  forMaskRows([&](int firstRow, int endRow) {
+    for (int y = firstRow; y < endRow; ++y) {
+      uint8_t* px = static_cast<uint8_t*>(lr.bits) + static_cast<size_t>(y) * lr.pitch;
+      for (int x = 0; x < g_nScreenWidth; ++x, px += 2)
+        px[1] = static_cast<uint8_t>((ramp[-(px[0] & 0x0F)] & 0xF0) | (px[1] & 0x0F));
+    }
+  });
 }
 
 // The new scene into the render texture and the old one onto the frame's target, blending on.

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -131,10 +132,53 @@ struct SoundChannel : SoundCacheEntry {
 extern SoundDevice g_soundDevice;
 extern SoundChannel g_aSoundChannel[kSoundChannelCount];
 extern std::atomic<int> g_bVoiceDucked;  // 1 while the ducking is applied
-// Voice prefetch cache: CRC-64 of a path to its file image (main thread only).
-struct SoundCache {
-  std::unordered_map<uint64_t, SoundCacheEntry> entries;
-  ~SoundCache();
+
+// Where a prefetched voice is wanted: the script (its key) and the line that names it.
+struct SoundCachePlace {
+  uint64_t script = 0;
+  int line = 0;
+};
+
+// The bytes of file images the voice prefetch cache keeps at most.
+constexpr uint64_t kSoundCacheBudget = 16u << 20;
+
+// Voice prefetch cache: CRC-64 of a path to its file image (main thread only). Voices prefetched
+// and never played (a skipped page, jump mode) would stay for the whole run: the prefetch drops
+// those of lines the script has passed, and past the byte budget the oldest go first.
+class SoundCache {
+ public:
+  SoundCache() = default;
+  SoundCache(const SoundCache&) = delete;
+  SoundCache& operator=(const SoundCache&) = delete;
+  ~SoundCache() { clear(); }
+
+  bool contains(uint64_t key) const { return entries_.count(key) != 0; }
+  // Takes the entry's image over. An entry already held only moves to the new place; an image
+  // larger than the whole budget is freed instead of kept.
+  void insert(uint64_t key, SoundCacheEntry& entry, const SoundCachePlace& place);
+  // Hands the entry and its image to the caller; false when not held.
+  bool take(uint64_t key, SoundCacheEntry& out);
+  // Frees the entry's image, if held.
+  void drop(uint64_t key);
+  // Drops every entry wanted in another script or on a line before `now`'s.
+  void dropPassed(const SoundCachePlace& now);
+  void clear();
+  size_t count() const { return entries_.size(); }
+  uint64_t bytes() const { return bytes_; }
+  // The byte budget (tests lower it).
+  uint64_t budget = kSoundCacheBudget;
+
+ private:
+  struct Held {
+    SoundCacheEntry sound;
+    SoundCachePlace place;
+    uint64_t order = 0;
+  };
+  void forget(std::unordered_map<uint64_t, Held>::iterator it);
+  std::unordered_map<uint64_t, Held> entries_;
+  std::map<uint64_t, uint64_t> byAge_;  // insertion order -> key, oldest first
+  uint64_t bytes_ = 0;
+  uint64_t nextOrder_ = 0;
 };
 extern SoundCache g_mapSoundCache;
 
@@ -165,5 +209,6 @@ void checkVoiceDucking();
 // Files.
 WuCallbacks soundMemoryReader();  // read, seek, close, tell over a channel's file image
 int loadSoundData(const char* path, int offset, int length, SoundCacheEntry& record);
-void preloadSound(const char* path);
+// Reads the file into the voice prefetch cache unless it is there, for the script place given.
+void preloadSound(const char* path, const SoundCachePlace& place = {});
 void soundThread(SoundChannel* channel);

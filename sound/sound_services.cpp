@@ -6,14 +6,19 @@
 #include "platform/os/clock.h"
 
 #include <cstring>
+#include <deque>
+#include <iterator>
 #include <mutex>
-#include <utility>
 
 namespace {
+// The newest reports only: nothing in the program drains them, and a run that fails to load a
+// sound on every page would otherwise grow without end.
+constexpr size_t kSoundReportsKept = 64;
+
 // Never destroyed: channels closed during static destruction may still report.
 struct ReportLog {
   std::mutex lock;
-  std::vector<std::string> lines;
+  std::deque<std::string> lines;
 };
 ReportLog& reportLog() {
   static ReportLog* log = new ReportLog;
@@ -62,6 +67,7 @@ void reportSoundError(const std::string& message) {
   {
     ReportLog& log = reportLog();
     std::lock_guard<std::mutex> g(log.lock);
+    if (log.lines.size() == kSoundReportsKept) log.lines.pop_front();
     log.lines.push_back(message);
   }
   errord(message, 1);
@@ -70,7 +76,9 @@ void reportSoundError(const std::string& message) {
 std::vector<std::string> takeSoundReports() {
   ReportLog& log = reportLog();
   std::lock_guard<std::mutex> g(log.lock);
-  return std::exchange(log.lines, {});
+  std::vector<std::string> taken(std::make_move_iterator(log.lines.begin()), std::make_move_iterator(log.lines.end()));
+  log.lines.clear();
+  return taken;
 }
 
 uint32_t soundNowMs() { return platform::timeMs(); }

@@ -18,7 +18,7 @@ bool readSoundFile(const char* path, uint32_t offset, uint32_t length, SoundByte
 
 // The sound messages: error report box and log, without script position.
 void reportSoundError(const std::string& message);
-// Messages reported so far, oldest first, emptied by the call.
+// Messages reported since the last call (at most the newest 64), oldest first, emptied by the call.
 std::vector<std::string> takeSoundReports();
 
 // The 32-bit millisecond clock of the multimedia timer.

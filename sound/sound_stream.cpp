@@ -186,8 +186,58 @@ int clampStreamKiB(int kib) { return std::clamp(kib, 32, 128); }
 
 WuCallbacks soundMemoryReader() { return {memRead, memSeek, memClose, memTell}; }
 
-SoundCache::~SoundCache() {
-  for (auto& [key, e] : entries) freeSoundBytes(e.data);
+void SoundCache::forget(std::unordered_map<uint64_t, Held>::iterator it) {
+  bytes_ -= it->second.sound.dataSize;
+  byAge_.erase(it->second.order);
+  entries_.erase(it);
+}
+
+void SoundCache::insert(uint64_t key, SoundCacheEntry& entry, const SoundCachePlace& place) {
+  auto held = entries_.find(key);
+  if (held != entries_.end()) {
+    held->second.place = place;
+    freeSoundBytes(entry.data);
+    return;
+  }
+  if (entry.dataSize > budget) {
+    freeSoundBytes(entry.data);
+    return;
+  }
+  while (bytes_ + entry.dataSize > budget && !byAge_.empty()) drop(byAge_.begin()->second);
+  const uint64_t order = nextOrder_++;
+  entries_.emplace(key, Held{entry, place, order});
+  byAge_.emplace(order, key);
+  bytes_ += entry.dataSize;
+  entry.data = nullptr;
+}
+
+bool SoundCache::take(uint64_t key, SoundCacheEntry& out) {
+  auto it = entries_.find(key);
+  if (it == entries_.end()) return false;
+  out = it->second.sound;
+  forget(it);
+  return true;
+}
+
+void SoundCache::drop(uint64_t key) {
+  auto it = entries_.find(key);
+  if (it == entries_.end()) return;
+  freeSoundBytes(it->second.sound.data);
+  forget(it);
+}
+
+void SoundCache::dropPassed(const SoundCachePlace& now) {
+  std::vector<uint64_t> passed;
+  for (const auto& [key, held] : entries_)
+    if (held.place.script != now.script || held.place.line < now.line) passed.push_back(key);
+  for (uint64_t key : passed) drop(key);
+}
+
+void SoundCache::clear() {
+  for (auto& [key, held] : entries_) freeSoundBytes(held.sound.data);
+  entries_.clear();
+  byAge_.clear();
+  bytes_ = 0;
 }
 
 int loadSoundData(const char* path, int offset, int length, SoundCacheEntry& record) {
@@ -200,13 +250,14 @@ int loadSoundData(const char* path, int offset, int length, SoundCacheEntry& rec
   return 1;
 }
 
-void preloadSound(const char* path) {
+void preloadSound(const char* path, const SoundCachePlace& place) {
   uint64_t key = crc64String(path);
-  if (g_mapSoundCache.entries.count(key)) return;
   SoundCacheEntry e;
-  if (!loadSoundData(path, 0, 0, e)) return;
-  e.pathKey = key;
-  g_mapSoundCache.entries.emplace(key, e);
+  if (!g_mapSoundCache.contains(key)) {
+    if (!loadSoundData(path, 0, 0, e)) return;
+    e.pathKey = key;
+  }
+  g_mapSoundCache.insert(key, e, place);
 }
 
 std::string SoundChannel::getFileName() const {
@@ -279,21 +330,14 @@ int SoundChannel::readLoopComment(char** comments, int count) {
 int SoundChannel::openSound(const char* path, int offset, int length) {
   uint64_t key = crc64String(path);
   if (!device) {
-    auto it = g_mapSoundCache.entries.find(key);
-    if (it != g_mapSoundCache.entries.end()) {
-      freeSoundBytes(it->second.data);
-      g_mapSoundCache.entries.erase(it);
-    }
+    g_mapSoundCache.drop(key);
     return 0;
   }
   closeSound();
   setFileName(path);
   pathKey = key;
-  auto cached = g_mapSoundCache.entries.find(key);
-  if (cached != g_mapSoundCache.entries.end()) {
-    static_cast<SoundCacheEntry&>(*this) = cached->second;
+  if (g_mapSoundCache.take(key, *this)) {
     readPos = 0;
-    g_mapSoundCache.entries.erase(cached);
   } else if (!loadSoundData(path, offset, length, *this)) {
     return 0;
   }
@@ -398,11 +442,7 @@ void SoundChannel::closeSound() {
     if (formatOps == &kVorbisOps) g_wuvorbisApi.ov_clear(decoderState);
     freeSoundBytes(data);
     dataSize = 0;
-    auto it = g_mapSoundCache.entries.find(pathKey);
-    if (it != g_mapSoundCache.entries.end()) {
-      freeSoundBytes(it->second.data);
-      g_mapSoundCache.entries.erase(it);
-    }
+    g_mapSoundCache.drop(pathKey);
   }
   formatOps = nullptr;
   setFileName("");

@@ -82,18 +82,18 @@ void storeLookaheadImage(WorkerSlot& slot, LookaheadMap* baseSet) {
 
 bool before(uint32_t now, uint32_t deadline) { return platform::timeDiff(deadline, now) > 0; }
 
-// An idle slot: slot 0 when idle, else the next one found idle polling every millisecond; until the
-// deadline the last slot stays unused, leaving its processor to the drawing thread.
+// An idle slot: slot 0 when idle, else the first idle one found looking over the slots every
+// millisecond; until the deadline the last slot stays unused, leaving its processor to the drawing
+// thread. Each look takes in every slot: one slot a millisecond would start at most one decode a
+// millisecond, fewer than eight workers finish.
 size_t findIdleSlot(std::vector<std::unique_ptr<WorkerSlot>>& slots, uint32_t deadline) {
   if (!slots[0]->running.load(std::memory_order_acquire)) return 0;
   const size_t W = slots.size();
-  size_t i = 0;
   for (;;) {
+    const size_t cycle = (deadline != 0 && W >= 2 && before(getTime(), deadline)) ? W - 1 : W;
+    for (size_t i = 0; i < cycle; ++i)
+      if (!slots[i]->running.load(std::memory_order_acquire)) return i;
     platform::sleepMs(1);
-    const uint32_t now = getTime();
-    const size_t cycle = (deadline != 0 && W >= 2 && before(now, deadline)) ? W - 1 : W;
-    i = (i + 1) % cycle;
-    if (!slots[i]->running.load(std::memory_order_acquire)) return i;
   }
 }
 
@@ -164,11 +164,15 @@ std::string voicePath(const std::string& name) {
 void prefetchSpeakerVoices() {
   if (g_vecScript.size() <= kGameScriptSlot) return;
   const ScriptSlot& lines = g_vecScript[kGameScriptSlot];
-  auto prefetch = [](const std::string& field) {
+  const int from = std::max(0, lookaheadStartLine());
+  // Voices of the line now running stay: its page may still play them.
+  g_mapSoundCache.dropPassed({g_idSlot2Script, from - 1});
+  size_t n = static_cast<size_t>(from);
+  auto prefetch = [&n](const std::string& field) {
     const std::string path = voicePath(field);
-    if (!path.empty()) preloadSound(path.c_str());
+    if (!path.empty()) preloadSound(path.c_str(), {g_idSlot2Script, static_cast<int>(n)});
   };
-  for (size_t n = static_cast<size_t>(std::max(0, lookaheadStartLine())); n < lines.size(); ++n) {
+  for (; n < lines.size(); ++n) {
     const LineView line = lines[n];
     if (line.empty() || line[0].empty() || line[0][0] == '*' || isAsciiLetter(line[0][0])) continue;
     const std::string_view text = line[0];

@@ -33,6 +33,7 @@ void makeLookaheadVariant(LookaheadMap& wanted, const std::string& digits, std::
 // The voices of the first speaker line ahead that names any, handed to the sound cache: command
 // lines, labels, empty lines and speaker lines without a voice are passed over, a plain text line
 // ends the search. A voice name becomes "vo/" + its characters 2 to 4 + "/" + name + ".ogg".
+// Each voice is kept for its line; voices of lines the script has passed are dropped first.
 void prefetchSpeakerVoices();
 // The path of a voice name, or "" for a name of under 4 or over 20 bytes (skipped).
 std::string voicePath(const std::string& name);

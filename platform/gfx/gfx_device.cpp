@@ -219,22 +219,31 @@ struct Device::Impl {
 
 // ---------------------------------------------------------------- the clock-driven raster
 
+namespace {
+constexpr uint32_t kMinRasterLines = 480;
+}  // namespace
+
 Result Device::getRasterStatus(uint32_t swapChain, RasterStatus* out) {
   if (swapChain != 0 || !out) return kErrInvalidCall;
   if (adapterHooks().capsRemove & CAPS_READ_SCANLINE) return kErrInvalidCall;
   if (rasterSource_) return rasterSource_(out);
-  // The frame is H visible lines plus a blank of a fifteenth of that; the position in the frame
-  // follows the clock at the refresh rate.
-  uint64_t visible = std::max<uint32_t>(params_.backBufferHeight, 1);
-  uint64_t total = visible + std::max<uint64_t>(visible / 15, 1);
-  uint64_t phase = (static_cast<uint64_t>(clockNow()) * refreshRate_) % 1000;
-  uint64_t line = phase * total / 1000;
-  if (line >= visible) {
+  // The display's frame: its visible lines (the back buffer's height, but at least as many as any
+  // monitor has) and a blank of a fifteenth of that, run through at the refresh rate. The clock
+  // counts whole milliseconds, so a reading stands for its millisecond: the blank when any part of
+  // it lies in the blank, else the line at its middle. Every blank is then seen at a millisecond's
+  // polling, and line 0 is the first visible line only as briefly as a real raster shows it, never
+  // a whole millisecond after each blank (the pacing would take that for the next blank).
+  const uint64_t visible = std::max<uint32_t>(params_.backBufferHeight, kMinRasterLines);
+  const uint64_t total = visible + visible / 15;
+  // Positions in thousandths of a frame: this millisecond covers [start, start + rate).
+  const uint64_t rate = refreshRate_;
+  const uint64_t start = (static_cast<uint64_t>(clockNow()) * rate) % 1000;
+  if ((start + rate) * total > 1000 * visible) {
     out->inVBlank = 1;
     out->scanLine = 0;
   } else {
     out->inVBlank = 0;
-    out->scanLine = static_cast<uint32_t>(line);
+    out->scanLine = static_cast<uint32_t>((2 * start + rate) * total / 2000);
   }
   return kOk;
 }

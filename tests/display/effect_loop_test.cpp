@@ -2,6 +2,7 @@
 // the play modes that only commit, an unknown transition or slot, and the final frame.
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "display/screen_effects.h"
 #include "display/stage_effect.h"
 #include "display/transitions.h"
+#include "platform/os/clock.h"
 #include "platform/window/message_pump.h"
 #include "platform/window/virtual_keys.h"
 #include "platform/window/win_ids.h"
@@ -187,6 +189,42 @@ TEST_F(EffectLoop, EffectRunsTheLoopThenCommitsAndDrawsTheFinalFrame) {
   ASSERT_EQ(g_frames.size(), 2u);
   EXPECT_EQ(g_frames[0].duration, 2u);
   EXPECT_EQ(g_frames[0].effectParam, 511);
+}
+
+TEST_F(EffectLoop, NegativeDurationRunsAsTheShortest) {
+  // Cast to unsigned, -5 would run the loop for about 49.7 days.
+  struct Case {
+    const char* duration;
+    unsigned runs;
+  } cases[] = {{"-5", 2}, {"-1", 2}, {"-2147483647", 2}, {"0", 2}, {"1", 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.duration);
+    g_frames.clear();
+    g_commits = 0;
+    run("effect", std::string("1, ") + c.duration + ", 0, '', 1, 0");
+    // One effect frame at 0 (the clock then stands 10 ms on), and the final plain frame.
+    ASSERT_EQ(g_frames.size(), 2u);
+    EXPECT_EQ(g_frames[0].effect, 1);
+    EXPECT_EQ(g_frames[0].duration, c.runs);
+    EXPECT_EQ(g_frames[1].effect, 0);
+    EXPECT_EQ(g_commits, 1);
+  }
+}
+
+TEST_F(EffectLoop, WithoutADeviceTheEffectOnlyCommits) {
+  // Before `screen`: no frame callback. The real clock, so a loop that waited out the duration
+  // would spend it.
+  g_pfnDrawFrame = nullptr;
+  g_pfnGetTime = platform::timeMs;
+  const std::clock_t cpuBefore = std::clock();
+  const uint32_t wallBefore = platform::timeMs();
+  run("effect", "1, 2000, 0, '', 1, 0");
+  const double cpuMs = 1000.0 * static_cast<double>(std::clock() - cpuBefore) / CLOCKS_PER_SEC;
+  const uint32_t wallMs = platform::timeMs() - wallBefore;
+  EXPECT_EQ(g_commits, 1);
+  EXPECT_LT(cpuMs, 500.0);
+  EXPECT_LT(wallMs, 1000u);
+  EXPECT_EQ(g_pMsg->message, 0u);
 }
 
 TEST_F(EffectLoop, UnknownTransitionStillCommitsAndDrawsTheFinalFrame) {

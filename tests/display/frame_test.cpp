@@ -1,6 +1,10 @@
 // Frame order, software pacing with a fake clock and raster, and lost-device recovery.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "display/engine_hooks.h"
 #include "display/frame.h"
 #include "display/interpolation.h"
@@ -112,6 +116,75 @@ TEST_F(PacingTest, WaitEndsAtTheNextVerticalBlank) {
   now_ += 5;  // 100005: not in a blank; the next one begins at 100020
   EXPECT_EQ(frame(0), 15u);
   EXPECT_EQ(frame(0), 20u);  // at 100020, in the blank: wait for its end, then for the next blank
+}
+
+TEST_F(PacingTest, DevicesOwnRasterPacesAtTheRefreshRate) {
+  g_nVSyncWait = 2;
+  openWindow(128, 96);
+  ASSERT_EQ(start(), 1);
+  struct Case {
+    uint32_t rate, work;
+  } cases[] = {{60, 0}, {60, 1}, {60, 5}, {50, 0}, {75, 2}, {144, 0}, {144, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rate) + " Hz, " + std::to_string(c.work) + " ms a frame");
+    g_pD3DDevice->setRefreshRate(c.rate);
+    setFramePeriod(c.rate);
+    g_dwLastFrame = 0;
+    g_nFrameCarry = 0;
+    // The first frame is not paced and the second ends at the next blank, however near.
+    frame(0);
+    frame(0);
+    const uint32_t first = now_;
+    int shortIntervals = 0;
+    for (int i = 0; i < 300; ++i) {
+      const uint32_t before = now_;
+      frame(c.work);
+      // Under half a period: a second present in the same blank.
+      if ((now_ - before) * 2 * c.rate < 1000) ++shortIntervals;
+    }
+    EXPECT_EQ(shortIntervals, 0);
+    // 300 frames take 300 periods, to within one.
+    EXPECT_NEAR(static_cast<double>(now_ - first), 300000.0 / c.rate, 1000.0 / c.rate);
+  }
+}
+
+// The device's raster on the real clock, as a game runs: at least 120 frames at the refresh rate
+// and none presented in the blank of the one before. Judged so that a busy machine passes: the
+// rate from the median of three-frame spans, and a short interval allowed right after a late frame
+// (the carry shortens the next wait on purpose, and the late frame missed its blank).
+TEST_F(RendererTest, PacingOnTheDevicesRasterAndTheRealClock) {
+  g_nVSyncWait = 2;
+  openWindow(128, 96);
+  ASSERT_EQ(start(), 1);
+  constexpr uint32_t kRate = 60;
+  g_pD3DDevice->setRefreshRate(kRate);
+  setFramePeriod(kRate);
+  g_dwLastFrame = 0;
+  g_nFrameCarry = 0;
+  // The first frame is not paced and the second ends at the next blank, however near.
+  ASSERT_EQ(g_pfnDrawFrame(0, 0, 0, 0), 1);
+  ASSERT_EQ(g_pfnDrawFrame(0, 0, 0, 0), 1);
+  std::vector<uint32_t> presented{g_dwLastFrame};
+  for (int i = 0; i < 150; ++i) {
+    ASSERT_EQ(g_pfnDrawFrame(0, 0, 0, 0), 1);
+    presented.push_back(g_dwLastFrame);
+  }
+  std::vector<uint32_t> intervals;
+  for (size_t i = 1; i < presented.size(); ++i) intervals.push_back(presented[i] - presented[i - 1]);
+  std::vector<uint32_t> spans;
+  for (size_t i = 2; i < intervals.size(); ++i) spans.push_back(intervals[i - 2] + intervals[i - 1] + intervals[i]);
+  std::nth_element(spans.begin(), spans.begin() + spans.size() / 2, spans.end());
+  const double rate = 3000.0 / spans[spans.size() / 2];
+  EXPECT_NEAR(rate, kRate, 1.0);
+  int unexplained = 0;
+  for (size_t i = 1; i < intervals.size(); ++i) {
+    const bool isShort = intervals[i] * 2 * kRate < 1000;
+    const bool afterLate = intervals[i - 1] * kRate > 1000 + kRate;  // over a period and a millisecond
+    if (isShort && !afterLate) ++unexplained;
+  }
+  std::string all;
+  for (uint32_t v : intervals) all += std::to_string(v) + " ";
+  EXPECT_EQ(unexplained, 0) << all;
 }
 
 TEST_F(RendererTest, LostDeviceRecoversAndTheNextFrameDraws) {

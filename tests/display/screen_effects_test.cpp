@@ -7,11 +7,13 @@
 #include <cstring>
 #include <string>
 
+#include "core/cpu_dispatch.h"
 #include "display/effect_loop.h"
 #include "display/frame.h"
 #include "display/interpolation.h"
 #include "display/renderer_device.h"
 #include "display/screen_effects.h"
+#include "display/screen_modes.h"
 #include "display/sprite_drawing.h"
 #include "display/stage_effect.h"
 #include "display/transitions.h"
@@ -165,6 +167,43 @@ TEST_F(ScreenEffects, StageWipesWithFourBitLevelsInSixteenBitColour) {
   }
 }
 
+TEST_F(ScreenEffects, FixedStageWipeIsTheSameOnAnyNumberOfThreads) {
+  g_nPixelShader = 0;
+  startScreen();
+  ASSERT_EQ(g_pfnEffectDraw[3], StageTransition);
+  makeScenes(solid(kRed), solid(kGreen));
+  // Grey rising down the rows as well as along them: a row rewritten twice or not at all shows.
+  Image* rule = createImage(64, 48, 32);
+  ASSERT_NE(rule, nullptr);
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 64; ++x) {
+      const uint32_t g = static_cast<uint32_t>(x * 2 + y * 2);
+      rule->pixels[y * 64 + x] = 0xFF000000u | g << 16 | g << 8 | g;
+    }
+  std::memset(rule->name, 0, sizeof rule->name);
+  ASSERT_EQ(saveImage(dir_->file("rows.png").c_str(), rule, IMAGE_FILE_PNG, 32, 1, 0), 1);
+  freeImage(&rule);
+  ASSERT_EQ(StageStart("rows.png"), 1);
+  g_nEffectParam = 31;
+  const int savedCpus = g_nCpuCount;
+  std::vector<uint32_t> one;
+  for (int cpus : {1, 3, 7, 16, 0}) {
+    SCOPED_TRACE(cpus);
+    g_nCpuCount = cpus;
+    const std::vector<uint32_t> f = drawEffectFrame(StageTransition, 400, 1000, 0);
+    ASSERT_FALSE(f.empty());
+    if (one.empty()) {
+      one = f;
+      // Both scenes and the soft edge between them are in the frame.
+      EXPECT_EQ(at(f, 0, 0), kGreen);
+      EXPECT_EQ(at(f, 63, 47), kRed);
+    } else {
+      EXPECT_EQ(f, one);
+    }
+  }
+  g_nCpuCount = savedCpus;
+}
+
 TEST_F(ScreenEffects, StageRampPositionIsHeldToItsRow) {
   for (int e : {0, 9, -9, 8, -8, 19, -19})
     for (unsigned t = 0; t <= 1000; t += 5) {
@@ -262,6 +301,64 @@ TEST_F(ScreenEffects, NamedTransitionsCombineTheScenes) {
       EXPECT_TRUE(near(at(f, p.x, p.y), p.colour, 2)) << p.x << "," << p.y << " " << std::hex << at(f, p.x, p.y);
   }
   EXPECT_TRUE(g_vecRendererMessages.empty());
+}
+
+// src over dst as the device blends a quad: every channel, alpha too, by the source's alpha.
+uint32_t blendOver(uint32_t src, uint32_t dst) {
+  const uint32_t a = src >> 24;
+  uint32_t out = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    const uint32_t s = shift == 24 ? a : (src >> shift) & 0xFF;
+    const uint32_t d = (dst >> shift) & 0xFF;
+    out |= ((s * a + d * (255 - a) + 127) / 255) << shift;
+  }
+  return out;
+}
+
+TEST_F(ScreenEffects, FadeScrollDrawsTheOldSceneAsAQuadOverTheTarget) {
+  startScreen();
+  // Old scene: half transparent on the left, opaque on the right; new scene off the screen at t 0.
+  makeScenes([](int x, int) { return x < 32 ? 0x80FFFFFFu : 0xFF2060A0u; }, solid(kGreen));
+  ASSERT_EQ(selectTransition("FadeScrollRight"), 1);
+  // The screen's render texture has the back buffer's format, whose alpha reads as opaque: a
+  // render texture with alpha keeps the scene's own, so the pass shows how it lays the scene down.
+  Texture* withAlpha = nullptr;
+  Surface* withAlphaSurface = nullptr;
+  ASSERT_EQ(g_pD3DDevice->createTexture(static_cast<uint32_t>(g_nScreenWidth), static_cast<uint32_t>(g_nScreenHeight), 1,
+                                        USAGE_RENDERTARGET, FMT_A8R8G8B8, POOL_DEFAULT, &withAlpha, nullptr),
+            kOk);
+  ASSERT_EQ(withAlpha->getSurfaceLevel(0, &withAlphaSurface), kOk);
+  Texture* const screenTexture = g_pRenderTexture;
+  Surface* const screenSurface = g_pRenderSurface;
+  g_pRenderTexture = withAlpha;
+  g_pRenderSurface = withAlphaSurface;
+  // The old scene as the pass draws it into the render texture (over what that held before).
+  g_pD3DDevice->setRenderTarget(0, g_pRenderSurface);
+  g_pD3DDevice->clear(0, nullptr, CLEAR_TARGET, 0, 1.0f, 0);
+  drawScene(0, &g_pRenderSurface);
+  const std::vector<uint32_t> old = readSurface(g_pRenderSurface);
+  g_pD3DDevice->setRenderTarget(0, g_pRenderSurface);
+  g_pD3DDevice->clear(0, nullptr, CLEAR_TARGET, 0, 1.0f, 0);
+  // At t 0 both quads of the old scene lie on the screen at full opacity, over the frame's opaque
+  // black: where the scene is not opaque the black shows through both.
+  const std::vector<uint32_t> f = drawEffectFrame(runNamedTransition, 0, 1000, 0);
+  g_pRenderTexture = screenTexture;
+  g_pRenderSurface = screenSurface;
+  withAlphaSurface->release();
+  withAlpha->release();
+  ASSERT_FALSE(old.empty());
+  ASSERT_FALSE(f.empty());
+  for (int x : {5, 20, 40, 60}) {
+    SCOPED_TRACE(x);
+    const uint32_t o = old[static_cast<size_t>(10 * g_nScreenWidth + x)];
+    const uint32_t want = blendOver(o, blendOver(o, kBlack));
+    EXPECT_TRUE(near(at(f, x, 10), want, 2)) << std::hex << at(f, x, 10) << " for " << want << " from " << o;
+    if (x < 32) {
+      ASSERT_LT(o >> 24, 0xF0u) << "the scene must not be opaque here";
+      // A copy of the scene in place of the first quad would leave no black under it.
+      EXPECT_FALSE(near(at(f, x, 10), blendOver(o, o), 4)) << std::hex << at(f, x, 10);
+    }
+  }
 }
 
 TEST_F(ScreenEffects, AlphaQuadHoldsItsOpacityInsideTheByte) {

@@ -415,21 +415,58 @@ TEST_F(GfxTest, RasterStatusFollowsTheClock) {
   uint32_t now = 0;
   deviceClock().now = [&] { return now; };
   device_->setRefreshRate(50);  // 20 ms frames
-  RasterStatus rs{};
-  now = 1000;  // frame start
-  ASSERT_EQ(device_->getRasterStatus(0, &rs), kOk);
-  EXPECT_EQ(rs.inVBlank, 0);
-  EXPECT_EQ(rs.scanLine, 0u);
-  now = 1010;  // half way
-  device_->getRasterStatus(0, &rs);
-  EXPECT_EQ(rs.inVBlank, 0);
-  EXPECT_NEAR(rs.scanLine, kWindowH * 16 / 15 / 2, 2);
-  now = 1019;  // last millisecond is in the blank
-  device_->getRasterStatus(0, &rs);
-  EXPECT_EQ(rs.inVBlank, 1);
-  EXPECT_EQ(rs.scanLine, 0u);
+  // The 240-line back buffer runs on a raster of 480 visible lines and 32 of blank: 512 a frame.
+  // A millisecond reads as the line at its middle, or as the blank when any of it lies in the blank.
+  struct Case {
+    uint32_t now;
+    int inVBlank;
+    uint32_t scanLine;
+  } cases[] = {
+      {1000, 0, 12},   // the frame starts with the millisecond: its middle is 1/40 into the frame
+      {1010, 0, 268},  // half way
+      {1017, 0, 448},  // the last millisecond wholly visible
+      {1018, 1, 0},    // reaches into the blank, which begins 18.75 ms into the frame
+      {1019, 1, 0},
+      {1020, 0, 12},   // the next frame
+  };
+  for (const Case& c : cases) {
+    now = c.now;
+    RasterStatus rs{};
+    ASSERT_EQ(device_->getRasterStatus(0, &rs), kOk);
+    EXPECT_EQ(rs.inVBlank, c.inVBlank) << c.now;
+    EXPECT_EQ(rs.scanLine, c.scanLine) << c.now;
+  }
   adapterHooks().capsRemove = CAPS_READ_SCANLINE;
+  RasterStatus rs{};
   EXPECT_EQ(device_->getRasterStatus(0, &rs), kErrInvalidCall);
+}
+
+TEST_F(GfxTest, RasterShowsEveryBlankAndNeverAWholeMillisecondOfLineZero) {
+  uint32_t now = 0;
+  deviceClock().now = [&] { return now; };
+  for (uint32_t rate : {24u, 50u, 59u, 60u, 75u, 85u, 120u, 144u, 165u, 240u}) {
+    SCOPED_TRACE(rate);
+    device_->setRefreshRate(rate);
+    // One second holds `rate` frames; the readings repeat every second.
+    auto read = [&](uint32_t t) {
+      now = t;
+      RasterStatus rs{};
+      EXPECT_EQ(device_->getRasterStatus(0, &rs), kOk);
+      return rs;
+    };
+    int blanks = 0, lineZero = 0, backwards = 0;
+    RasterStatus before = read(999);
+    for (uint32_t t = 1000; t < 2000; ++t) {
+      const RasterStatus rs = read(t);
+      if (rs.inVBlank && !before.inVBlank) ++blanks;
+      if (!rs.inVBlank && rs.scanLine == 0) ++lineZero;
+      if (!rs.inVBlank && !before.inVBlank && rs.scanLine <= before.scanLine) ++backwards;
+      before = rs;
+    }
+    EXPECT_EQ(blanks, static_cast<int>(rate)) << "each frame's blank is seen by a reading every millisecond";
+    EXPECT_EQ(lineZero, 0);
+    EXPECT_EQ(backwards, 0) << "the visible lines of a frame only go down the screen";
+  }
 }
 
 // Each program is linked when a draw first uses it: every one draws.

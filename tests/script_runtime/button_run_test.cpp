@@ -39,14 +39,7 @@ std::vector<std::string>& notes() {
 }
 
 // testNote values...: one note of the values joined by commas.
-void bodyTestNote(ScriptContext c) {
-  std::string line;
-  for (int i = 1, n = argCount(c); i <= n; ++i) {
-    if (i > 1) line += ",";
-    line += std::to_string(g_scriptBinding.getInt(c, i));
-  }
-  notes().push_back(line);
-}
+void bodyButtonNote(ScriptContext c) { notes().push_back(joinedArguments(c)); }
 
 void pushToWindow(SDL_Event e) { SDL_PushEvent(&e); }
 
@@ -156,7 +149,7 @@ class ButtonRun : public ::testing::Test {
     resetSettings();
   }
   static std::vector<std::pair<const char*, void (*)(const char*, int)>> commands() {
-    return {{"testNote", ownScriptEntry<bodyTestNote>},
+    return {{"testNote", ownScriptEntry<bodyButtonNote>},
             {"testMouse", ownScriptEntry<bodyTestMouse>},
             {"testDrawn", ownScriptEntry<bodyTestDrawn>},
             {"testTip", ownScriptEntry<bodyTestTip>}};

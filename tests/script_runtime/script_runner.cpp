@@ -33,3 +33,15 @@ ScriptRunResult runScripts(const ScriptFiles& scripts) {
 }
 
 ScriptRunResult runScript0(const std::string& text) { return runScripts({{"script/0.txt", text}}); }
+
+std::string joinedArguments(ScriptContext c) {
+  std::string line;
+  for (int i = 1, n = argCount(c); i <= n; ++i) {
+    if (i > 1) line += ",";
+    if (g_scriptBinding.argType(c, i) == g_scriptBinding.stringType)
+      line += g_scriptBinding.getString(c, i);
+    else
+      line += std::to_string(g_scriptBinding.getInt(c, i));
+  }
+  return line;
+}

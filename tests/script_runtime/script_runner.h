@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "script_runtime/script_binding.h"
 #include "support/script_games.h"
 #include "support/temp_dir.h"
 
@@ -21,3 +22,6 @@ ScriptRunResult runScripts(const TempDir& dir, const ScriptFiles& scripts, int b
 ScriptRunResult runScripts(const ScriptFiles& scripts);
 // Just "script/0.txt".
 ScriptRunResult runScript0(const std::string& text);
+
+// The call's arguments as one line, joined by commas (what the tests' testNote commands record).
+std::string joinedArguments(ScriptContext c);

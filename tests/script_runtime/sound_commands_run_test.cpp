@@ -28,21 +28,13 @@ void bodyTestChannel(ScriptContext c) {
                     std::to_string(ch.volume2FadeMs.load()));
 }
 // testNote values...: the values joined by commas.
-void bodyTestNote(ScriptContext c) {
-  std::string line;
-  for (int i = 1, n = argCount(c); i <= n; ++i) {
-    if (i > 1) line += ",";
-    line += g_scriptBinding.argType(c, i) == g_scriptBinding.stringType ? std::string(g_scriptBinding.getString(c, i))
-                                                                        : std::to_string(g_scriptBinding.getInt(c, i));
-  }
-  g_notes.push_back(line);
-}
+void bodySoundNote(ScriptContext c) { g_notes.push_back(joinedArguments(c)); }
 
 class SoundRuns : public ::testing::Test {
  protected:
   void SetUp() override {
     g_mapCommand[crc32_hash("testChannel")] = ownScriptEntry<bodyTestChannel>;
-    g_mapCommand[crc32_hash("testNote")] = ownScriptEntry<bodyTestNote>;
+    g_mapCommand[crc32_hash("testNote")] = ownScriptEntry<bodySoundNote>;
     // 30 seconds whose every frame differs: a place far into it can only come from a seek.
     dir_.write("long.wav", makeWave(2, 44100, 30 * 44100, [](int i, int c) { return int16_t(i * 2 + c); }));
   }

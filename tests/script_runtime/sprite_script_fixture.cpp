@@ -24,6 +24,7 @@
 #include "savedata/save_state.h"
 #include "savedata/settings_store.h"
 #include "script_runtime/engine_wiring.h"
+#include "script_runner.h"
 #include "script_runtime/script_binding.h"
 #include "script_runtime/script_state.h"
 #include "sprite/image_cache.h"
@@ -44,17 +45,7 @@ uint32_t (*s_savedClock)() = nullptr;
 void bodyTestClock(ScriptContext c) { s_now = kClockBase + static_cast<uint32_t>(g_scriptBinding.getInt(c, 1)); }
 void bodyTestJump(ScriptContext c) { g_nRestoreMode = g_scriptBinding.getInt(c, 1); }
 // One line of the arguments' values joined by commas.
-void bodyTestNote(ScriptContext c) {
-  std::string line;
-  for (int i = 1, n = argCount(c); i <= n; ++i) {
-    if (i > 1) line += ",";
-    if (g_scriptBinding.argType(c, i) == g_scriptBinding.stringType)
-      line += g_scriptBinding.getString(c, i);
-    else
-      line += std::to_string(g_scriptBinding.getInt(c, i));
-  }
-  SpriteScriptTest::notes().push_back(line);
-}
+void bodyTestNote(ScriptContext c) { SpriteScriptTest::notes().push_back(joinedArguments(c)); }
 
 // The front buffer's properties of sprite n: "x,y,w,h,rx,ry,rz,a,cell,colour,mask0,mask1" (w and h
 // in percent, the colour in hex), or "none".

@@ -1,5 +1,6 @@
 // Sound files: the probe and its refusals, loop tags, the memory reader, PCM positions, the decoder
-// plug-in binding and the buffer-size bounds.
+// plug-in binding, the buffer-size bounds and the bounds of the voice prefetch cache.
+#include "core/crc.h"
 #include "sound/sound_channel.h"
 #include "sound/sound_services.h"
 #include "sound/sound_settings.h"
@@ -9,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -255,16 +258,98 @@ TEST_F(SoundFileTest, StreamBufferSizeIsBounded) {
 TEST_F(SoundFileTest, PreloadedImageIsTakenOverByTheChannel) {
   std::string path = dir_.write("v.wav", makeWave(1, 8000, 800, [](int i, int) { return int16_t(i); }));
   preloadSound(path.c_str());
-  ASSERT_EQ(g_mapSoundCache.entries.size(), 1u);
+  ASSERT_EQ(g_mapSoundCache.count(), 1u);
   preloadSound(path.c_str());
-  EXPECT_EQ(g_mapSoundCache.entries.size(), 1u);
+  EXPECT_EQ(g_mapSoundCache.count(), 1u);
   std::remove(path.c_str());  // the open must come from the cache
   SoundChannel& ch = g_aSoundChannel[20];
   ASSERT_EQ(ch.openSound(path.c_str(), 0, 0), 1);
-  EXPECT_TRUE(g_mapSoundCache.entries.empty());
+  EXPECT_EQ(g_mapSoundCache.count(), 0u);
+  EXPECT_EQ(g_mapSoundCache.bytes(), 0u);
   EXPECT_EQ(ch.totalSample(), 800);
   preloadSound(dir_.file("absent.wav").c_str());
-  EXPECT_TRUE(g_mapSoundCache.entries.empty());
+  EXPECT_EQ(g_mapSoundCache.count(), 0u);
+}
+
+TEST_F(SoundFileTest, PrefetchCacheKeepsWithinItsByteBudgetOldestOut) {
+  const std::string wave = makeWave(1, 8000, 2000, [](int, int) { return int16_t(0); });
+  const uint64_t size = wave.size();
+  g_mapSoundCache.budget = 3 * size + size / 2;  // room for three
+  std::vector<std::string> paths;
+  for (int i = 0; i < 8; ++i) paths.push_back(dir_.write("v" + std::to_string(i) + ".wav", wave));
+  struct Case {
+    int preload;         // the file preloaded next
+    size_t count;        // entries afterwards
+    int oldestKept;      // the oldest file still held (the one before it is gone)
+  } cases[] = {{0, 1, 0}, {1, 2, 0}, {2, 3, 0}, {3, 3, 1}, {4, 3, 2}, {1, 3, 3}, {7, 3, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.preload);
+    preloadSound(paths[size_t(c.preload)].c_str(), {1, c.preload});
+    EXPECT_EQ(g_mapSoundCache.count(), c.count);
+    EXPECT_EQ(g_mapSoundCache.bytes(), c.count * size);
+    EXPECT_LE(g_mapSoundCache.bytes(), g_mapSoundCache.budget);
+    EXPECT_TRUE(g_mapSoundCache.contains(crc64String(paths[size_t(c.oldestKept)].c_str())));
+    if (c.oldestKept > 0) {
+      EXPECT_FALSE(g_mapSoundCache.contains(crc64String(paths[size_t(c.oldestKept - 1)].c_str())));
+    }
+  }
+  // A file larger than the whole budget is not kept, and takes nothing out.
+  const std::string big = dir_.write("big.wav", makeWave(1, 8000, 8000, [](int, int) { return int16_t(0); }));
+  preloadSound(big.c_str(), {1, 9});
+  EXPECT_FALSE(g_mapSoundCache.contains(crc64String(big.c_str())));
+  EXPECT_EQ(g_mapSoundCache.count(), 3u);
+  g_mapSoundCache.clear();
+  g_mapSoundCache.budget = kSoundCacheBudget;
+  EXPECT_EQ(g_mapSoundCache.bytes(), 0u);
+}
+
+TEST_F(SoundFileTest, PrefetchCacheDropsThePlacesTheScriptHasPassed) {
+  const std::string wave = makeWave(1, 8000, 100, [](int, int) { return int16_t(0); });
+  struct Held {
+    const char* name;
+    SoundCachePlace place;
+  } held[] = {{"a.wav", {1, 5}}, {"b.wav", {1, 10}}, {"c.wav", {1, 20}}, {"d.wav", {2, 30}}};
+  struct Case {
+    SoundCachePlace now;
+    const char* kept;  // one letter a file still held
+  } cases[] = {{{1, 0}, "abc"}, {{1, 5}, "abc"}, {{1, 6}, "bc"}, {{1, 20}, "c"}, {{1, 21}, ""},
+               {{2, 0}, "d"}, {{2, 31}, ""}, {{3, 0}, ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.now.script) + ":" + std::to_string(c.now.line));
+    g_mapSoundCache.clear();
+    for (const Held& h : held) preloadSound(dir_.write(h.name, wave).c_str(), h.place);
+    ASSERT_EQ(g_mapSoundCache.count(), 4u);
+    g_mapSoundCache.dropPassed(c.now);
+    std::string kept;
+    for (const Held& h : held)
+      if (g_mapSoundCache.contains(crc64String(dir_.file(h.name).c_str()))) kept += h.name[0];
+    EXPECT_EQ(kept, c.kept);
+    EXPECT_EQ(g_mapSoundCache.bytes(), kept.size() * wave.size());
+  }
+  // A voice wanted again moves to its new place.
+  g_mapSoundCache.clear();
+  preloadSound(dir_.file("a.wav").c_str(), {1, 5});
+  preloadSound(dir_.file("a.wav").c_str(), {1, 40});
+  g_mapSoundCache.dropPassed({1, 30});
+  EXPECT_EQ(g_mapSoundCache.count(), 1u);
+  g_mapSoundCache.clear();
+}
+
+TEST_F(SoundFileTest, ReportRecordKeepsOnlyTheNewest) {
+  takeSoundReports();
+  struct Case {
+    int reported;
+    size_t kept;
+  } cases[] = {{3, 3}, {64, 64}, {500, 64}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reported);
+    for (int i = 0; i < c.reported; ++i) reportSoundError("report " + std::to_string(i));
+    const std::vector<std::string> reports = takeSoundReports();
+    ASSERT_EQ(reports.size(), c.kept);
+    EXPECT_EQ(reports.front(), "report " + std::to_string(c.reported - int(c.kept)));
+    EXPECT_EQ(reports.back(), "report " + std::to_string(c.reported - 1));
+    EXPECT_TRUE(takeSoundReports().empty());
+  }
 }
 
 }  // namespace

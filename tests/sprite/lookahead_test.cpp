@@ -4,7 +4,9 @@
 // and lookahead2 prefetches the next speaker's voices.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -76,10 +78,7 @@ class Lookahead : public SlotTest {
     ASSERT_EQ(saveImage(dir_->file(sjisPath).c_str(), img, IMAGE_FILE_PNG, 32, 1, 0), 1);
     freeImage(&img);
   }
-  static void dropPrefetchedVoices() {
-    for (auto& entry : g_mapSoundCache.entries) freeSoundBytes(entry.second.data);
-    g_mapSoundCache.entries.clear();
-  }
+  static void dropPrefetchedVoices() { g_mapSoundCache.clear(); }
   static bool cached(const char* path) { return needCacheImage(path, nullptr, nullptr) == 0; }
   // The lines of script slot 2 after the current line 0: a command (word, argument text) or a text line.
   static void lines(std::initializer_list<ScriptLine> ahead) {
@@ -259,7 +258,7 @@ TEST_F(Lookahead, VoicesOfTheNextSpeakerLineArePrefetched) {
     std::filesystem::create_directories(std::filesystem::path(dir_->file(v)).parent_path());
     std::ofstream(dir_->file(v), std::ios::binary) << wave;
   }
-  auto prefetched = [](const char* path) { return g_mapSoundCache.entries.count(crc64String(path)) == 1; };
+  auto prefetched = [](const char* path) { return g_mapSoundCache.contains(crc64String(path)); };
   struct Case {
     const char* what;
     std::vector<ScriptLine> ahead;
@@ -286,6 +285,43 @@ TEST_F(Lookahead, VoicesOfTheNextSpeakerLineArePrefetched) {
   EXPECT_EQ(voicePath("a0123_0045"), "vo/012/a0123_0045.ogg");
   EXPECT_EQ(voicePath("abc"), "");
   EXPECT_EQ(voicePath(""), "");
+}
+
+TEST_F(Lookahead, VoicesStayBoundedOverManyPagesNeverPlayed) {
+  // 60 pages of a speaker line with its own voice and a text line, read through without one `sd`
+  // (skipped pages, jump mode): each prefetch keeps only the voices still ahead.
+  const std::string wave = makeWave(1, 22050, 4000, [](int, int) { return int16_t(0); });
+  constexpr int kPages = 60;
+  ScriptSlot& slot = g_vecScript[2];
+  slot.clear();
+  slot.addLine({"print", " 0"});
+  for (int page = 0; page < kPages; ++page) {
+    char name[32];
+    std::snprintf(name, sizeof name, "a0123_%04d", page);
+    const std::string path = voicePath(name);
+    std::filesystem::create_directories(std::filesystem::path(dir_->file(path)).parent_path());
+    std::ofstream(dir_->file(path), std::ios::binary) << wave;
+    slot.addLine({std::string("【名前,") + name + "】"});
+    slot.addLine({"台詞です"});
+  }
+  dropPrefetchedVoices();
+  size_t most = 0;
+  for (int line = 0; line <= 2 * kPages; ++line) {
+    g_nScriptLine = line;
+    run("lookahead2", "");
+    most = std::max(most, g_mapSoundCache.count());
+    ASSERT_EQ(g_mapSoundCache.bytes(), g_mapSoundCache.count() * wave.size()) << line;
+    if (line % 2 == 1) {
+      // On its speaker line the page may still play its voice.
+      char name[32];
+      std::snprintf(name, sizeof name, "a0123_%04d", line / 2);
+      EXPECT_TRUE(g_mapSoundCache.contains(crc64String(voicePath(name).c_str()))) << line;
+    }
+  }
+  EXPECT_EQ(most, 1u) << "only the voice of the next speaker line, or of the line now running";
+  // At the last text line nothing is ahead: the cache is empty.
+  EXPECT_EQ(g_mapSoundCache.count(), 0u);
+  EXPECT_EQ(g_mapSoundCache.bytes(), 0u);
 }
 
 TEST_F(Lookahead, EffectRunsTheLookaheadBesideItsLoopAndWaitsForIt) {

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -28,6 +29,11 @@ std::string startedProgramScope() {
 
 ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args, int timeoutMs,
                          const std::vector<std::string>* environment) {
+  return runProcessWatched(program, args, timeoutMs, timeoutMs, nullptr, environment);
+}
+
+ProcessResult runProcessWatched(const std::string& program, const std::vector<std::string>& args, int timeoutMs,
+                                int periodMs, const ProcessWatch& watch, const std::vector<std::string>* environment) {
   ProcessResult result;
   int out[2], err[2];
   if (pipe(out) != 0 || pipe(err) != 0) return result;
@@ -73,18 +79,24 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
       killed = true;
       break;
     }
-    if (poll(fds, 2, left) <= 0) continue;
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
-      char buf[4096];
-      ssize_t n = read(fds[i].fd, buf, sizeof buf);
-      if (n > 0) {
-        (i == 0 ? result.output : result.errors).append(buf, size_t(n));
-      } else {
-        close(fds[i].fd);
-        fds[i].fd = -1;
-        --open;
+    if (poll(fds, 2, std::min(left, std::max(periodMs, 1))) > 0) {
+      for (int i = 0; i < 2; ++i) {
+        if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
+        char buf[4096];
+        ssize_t n = read(fds[i].fd, buf, sizeof buf);
+        if (n > 0) {
+          (i == 0 ? result.output : result.errors).append(buf, size_t(n));
+        } else {
+          close(fds[i].fd);
+          fds[i].fd = -1;
+          --open;
+        }
       }
+    }
+    if (watch && open > 0 && !watch(int(pid), result.output)) {
+      kill(pid, SIGKILL);
+      killed = true;
+      break;
     }
   }
   for (auto& f : fds)

@@ -1,5 +1,6 @@
 // Runs one of our programs as a child process and collects its output (tests only).
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,3 +18,11 @@ std::string startedProgramScope();
 // or the "NAME=value" entries given.
 ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args,
                          int timeoutMs = 30000, const std::vector<std::string>* environment = nullptr);
+
+// As runProcess, calling watch with the program's process id and its standard output so far
+// whenever output arrives and at least every periodMs while it runs (a benchmark samples the
+// program's memory so). A watch that returns false has the program killed (exit code -1).
+using ProcessWatch = std::function<bool(int pid, const std::string& output)>;
+ProcessResult runProcessWatched(const std::string& program, const std::vector<std::string>& args, int timeoutMs,
+                                int periodMs, const ProcessWatch& watch,
+                                const std::vector<std::string>* environment = nullptr);

@@ -237,12 +237,15 @@ int applyScreenMode(int resetFlag, int centre, int force) {
   if (!getMonitorInfo(g_hWnd, info)) reportError("GetMonitorInfo", 0);
   int result;
   if (g_nFullScreen) {
+    bool displaySwitched = false;
     if (g_nFullMode == FULLMODE_FULL1) {
       saveOtherWindows();
       if (!changeDisplayMode(g_hWnd, 800, 600, true)) {
         reportError("ChangeDisplaySettings TEST", 0);
       } else if (!changeDisplayMode(g_hWnd, 800, 600, false)) {
         reportError("ChangeDisplaySettings FULLSCREEN", 0);
+      } else {
+        displaySwitched = true;
       }
       if (!getMonitorInfo(g_hWnd, info)) reportError("GetMonitorInfo", 0);
       g_nDisplayLeft = info.monitor.left;
@@ -262,7 +265,11 @@ int applyScreenMode(int resetFlag, int centre, int force) {
     const int h = g_nFullMode == FULLMODE_FULL1 ? 600 : g_nDisplayHeight;
     setWindowPos(g_hWnd, g_nWindowMost ? ZOrder::TopMost : ZOrder::Top, info.monitor.left, info.monitor.top, w, h,
                  SWP_FRAMECHANGED | SWP_SHOWWINDOW | SWP_NOSENDCHANGING);
-    setWindowFullScreen(g_hWnd, g_nFullMode == FULLMODE_FULL1 ? FullScreen::Exclusive : FullScreen::Desktop);
+    // Without the 800 x 600 display the window stays the popup in the monitor's corner: a full-screen
+    // request would let the desktop stretch it over the monitor, away from what the engine maps.
+    FullScreen how = FullScreen::Desktop;
+    if (g_nFullMode == FULLMODE_FULL1) how = displaySwitched ? FullScreen::Exclusive : FullScreen::Off;
+    setWindowFullScreen(g_hWnd, how);
     result = resizeBackBuffer(resetFlag);
     if (result) {
       clearRenderTarget();

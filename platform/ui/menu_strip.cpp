@@ -265,12 +265,15 @@ void stepAlongBar(int step, bool onBar) {
 
 void onKey(SDL_Keycode key) {
   OverlayState& s = overlay();
-  const size_t deepest = s.path.size() - 1;
+  size_t deepest = s.path.size() - 1;
+  // A submenu the pointer opened has no lit row yet: the keys still walk the menu that opened it
+  // (Right or Enter go into the submenu). A drop-down opened from the bar keeps its own keys.
+  if (deepest > (barTakesPart() ? 1u : 0u) && s.path[deepest].highlight < 0) --deepest;
   Level& level = s.path[deepest];
   const bool onBar = barTakesPart() && deepest == 0;
   switch (key) {
     case SDLK_ESCAPE:
-      if (deepest == 0) {
+      if (s.path.size() == 1) {
         closeMenus();
       } else {
         s.path.pop_back();  // back to the menu it came from; from a drop-down, to the bar

@@ -566,6 +566,33 @@ TEST_F(MenuStripTest, ArrowKeysAndEnterPickAScreenItem) {
   EXPECT_EQ(platform::menuStripHighlight(1), 0);
 }
 
+// A submenu the pointer opened has no lit row: the keys walk the row that opened it, Right and
+// Enter go into the submenu on its first row, Escape closes only the submenu.
+TEST_F(MenuStripTest, KeysAfterTheHoverOpenedASubmenuWalkItsParent) {
+  struct Case {
+    SDL_Keycode key;
+    int menu, highlight;  // where the light is after the key
+    bool submenuOpen;     // the submenu of "フルスクリーンモード" (menu 5) is still shown
+  } cases[] = {
+      {SDLK_RIGHT, 5, 0, true},  {SDLK_RETURN, 5, 0, true},  {SDLK_DOWN, 1, 4, false},
+      {SDLK_UP, 1, 2, false},    {SDLK_ESCAPE, 1, 3, false},
+  };
+  frame();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(SDL_GetKeyName(c.key));
+    click(0, 0);  // "画面"
+    hover(1, 3);  // "フルスクリーンモード": its submenu opens, nothing lit in it
+    ASSERT_EQ(platform::menuStripHighlight(5), -1);
+    key(c.key);
+    EXPECT_EQ(platform::menuStripHighlight(c.menu), c.highlight);
+    platform::Rect r;
+    EXPECT_EQ(platform::menuStripItemRect(5, 0, r), c.submenuOpen);
+    EXPECT_TRUE(platform::menuStripOpen()) << "nothing was chosen";
+    while (platform::menuStripOpen()) key(SDLK_ESCAPE);
+  }
+  EXPECT_EQ(g_nFullMode, 3);
+}
+
 // Alt pressed alone gives the bar in the strip the keyboard (Down opens its menu); the window menu
 // answers the letters its items mark, and its arrows and Enter.
 TEST_F(MenuStripTest, AltAndTheWindowMenusLettersWork) {

@@ -91,6 +91,15 @@ void stopChild(pid_t pid) {
 
 }  // namespace
 
+bool waitUntil(const std::function<bool()>& test, int timeoutMs) {
+  const int64_t deadline = nowMs() + timeoutMs;
+  for (;;) {
+    if (test()) return true;
+    if (nowMs() > deadline) return false;
+    pauseMs(100);
+  }
+}
+
 VirtualDisplay::VirtualDisplay() {
   int ready[2];
   if (pipe2(ready, O_CLOEXEC) != 0) return;
@@ -305,13 +314,15 @@ std::vector<unsigned long> XSession::windows(const std::string& nameRegex) const
 }
 
 unsigned long XSession::waitForWindow(const std::string& nameRegex, int timeoutMs) const {
-  const int64_t deadline = nowMs() + timeoutMs;
-  for (;;) {
-    const std::vector<unsigned long> found = windows(nameRegex);
-    if (!found.empty()) return found.front();
-    if (nowMs() > deadline) return 0;
-    pauseMs(100);
-  }
+  unsigned long found = 0;
+  waitUntil(
+      [&] {
+        const std::vector<unsigned long> all = windows(nameRegex);
+        found = all.empty() ? 0 : all.front();
+        return found != 0;
+      },
+      timeoutMs);
+  return found;
 }
 
 bool XSession::geometry(unsigned long window, int& x, int& y, int& width, int& height) const {
@@ -338,6 +349,18 @@ Shot XSession::screen() const {
   return r.exitCode == 0 ? shotOfPng(r.output) : Shot{};
 }
 
+void XSession::moveTo(int x, int y) const { xdotool({"mousemove", std::to_string(x), std::to_string(y)}); }
+
+void XSession::clickAt(int x, int y, int button) const {
+  xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", std::to_string(button)});
+}
+
+void XSession::keys(const std::vector<std::string>& names) const {
+  std::vector<std::string> args{"key"};
+  args.insert(args.end(), names.begin(), names.end());
+  xdotool(args);
+}
+
 GameScreen::GameScreen(const XSession& x, unsigned long window, int gameWidth, int gameHeight)
     : x_(x), gameWidth_(gameWidth), gameHeight_(gameHeight) {
   int wx = 0, wy = 0, w = 0, h = 0;
@@ -356,18 +379,18 @@ void GameScreen::toScreen(int x, int y, int& sx, int& sy) const {
 void GameScreen::moveTo(int x, int y) const {
   int sx, sy;
   toScreen(x, y, sx, sy);
-  x_.xdotool({"mousemove", std::to_string(sx), std::to_string(sy)});
+  x_.moveTo(sx, sy);
 }
 
 void GameScreen::clickAt(int x, int y, int button) const {
   int sx, sy;
   toScreen(x, y, sx, sy);
-  x_.xdotool({"mousemove", std::to_string(sx), std::to_string(sy), "click", std::to_string(button)});
+  x_.clickAt(sx, sy, button);
 }
 
 void GameScreen::wheel(bool up) const { x_.xdotool({"click", up ? "4" : "5"}); }
 
-void GameScreen::key(const std::string& name) const { x_.xdotool({"key", name}); }
+void GameScreen::key(const std::string& name) const { x_.keys({name}); }
 
 Shot GameScreen::shot() const {
   const Shot screen = x_.screen();
@@ -398,6 +421,8 @@ bool GameScreen::waitForPicture(const std::function<bool(const Shot&)>& test, Sh
 
 
 Shot loadPicture(const std::string& path) { return shotOfPng(TempDir::read(path)); }
+
+void keepPicture(const Shot& shot, const std::string& tag) { shot.savePng(shotPath(tag)); }
 
 DemoGame::DemoGame() {
   if (!display_.ok()) {
@@ -446,7 +471,7 @@ Shot DemoGame::stillShot() const {
 }
 
 void DemoGame::keepPictureOnFailure() const {
-  if (screen_ && testing::Test::HasFailure()) screen_->shot().savePng(shotPath("last"));
+  if (screen_ && testing::Test::HasFailure()) keepPicture(screen_->shot(), "last");
 }
 
 void DemoTest::SetUp() {

@@ -18,6 +18,9 @@
 // Generous: a loaded two-core machine draws the software-rendered frames slowly.
 constexpr int kPatience = 60000;
 
+// Polls until the test holds; false when the time ran out.
+bool waitUntil(const std::function<bool()>& test, int timeoutMs = kPatience);
+
 // An Xvfb server on a display number it picks itself (-displayfd), stopped with the object.
 class VirtualDisplay {
  public:
@@ -88,6 +91,8 @@ struct Shot {
 
 // A PNG file read as a picture (empty when it cannot be read).
 Shot loadPicture(const std::string& path);
+// Saves a picture beside the test's log (player-shots/), named by the test and the tag.
+void keepPicture(const Shot& shot, const std::string& tag);
 
 // xdotool and import on one display.
 class XSession {
@@ -102,6 +107,11 @@ class XSession {
   // The window's place and size on the screen; false when it is gone.
   bool geometry(unsigned long window, int& x, int& y, int& width, int& height) const;
   Shot screen() const;
+  // The pointer to a screen point, a click there, and keys by their X names ("Down", "alt+Return")
+  // to the window under the pointer.
+  void moveTo(int x, int y) const;
+  void clickAt(int x, int y, int button = 1) const;
+  void keys(const std::vector<std::string>& names) const;
 
  private:
   std::vector<std::string> env_;
@@ -185,6 +195,8 @@ constexpr int kBackRow = 640;
 constexpr int kYesRow = 380, kNoRow = 450;
 // A place on a page that no button covers.
 constexpr int kPageX = 640, kPageY = 150;
+// The title's full moon: a round disc of 130 pixels around this point.
+constexpr int kMoonX = 1050, kMoonY = 140, kMoonDiameter = 130;
 }  // namespace demo
 
 // The programs built with the sanitizers draw far too slowly for a player's pace; the normal build

@@ -1,0 +1,157 @@
+// The settings tool's controls as a player uses them, on its メッセージ page reached from the
+// title's 設定: the 説明 text follows the pointer from control to control, and a slider's thumb
+// follows a drag, its value with it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+#include "core/file_access.h"
+#include "player_harness.h"
+#include "savedata/data_container.h"
+
+namespace {
+
+using namespace demo;
+
+// The tool's window (its client area; the desktop draws no frame): the メッセージ tab, the
+// 表示間隔 slider (150 wide, 0 to 100 ms) with its value label beside it, the check box
+// 句読点ウェイト, the 説明 text and OK.
+constexpr int kMessageTabX = 268, kTabY = 12;
+constexpr int kSliderLeft = 70, kSliderTop = 45, kSliderWidth = 150;
+constexpr int kValueLabelX = 220, kValueLabelY = 49;
+constexpr int kPointWaitX = 40, kPointWaitY = 76;
+constexpr int kHelpX = 20, kHelpY = 280, kHelpWidth = 490, kHelpHeight = 36;
+constexpr int kOkX = 315, kOkY = 348;
+
+// The largest difference of a colour channel.
+int colourDistance(uint32_t a, uint32_t b) {
+  int most = 0;
+  for (int shift = 0; shift < 24; shift += 8) most = std::max(most, std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)));
+  return most;
+}
+
+class PlayerSettingsControls : public DemoTest {
+ protected:
+  // The title's 設定 ends the game and starts the tool; its メッセージ page is shown.
+  void SetUp() override {
+    DemoTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    demo->click(kCentreX, kTitleRows[2]);
+    tool_ = demo->x().waitForWindow("^Engine Setting$");
+    ASSERT_NE(tool_, 0u) << demo->game().output();
+    int w = 0, h = 0;
+    ASSERT_TRUE(demo->x().geometry(tool_, left_, top_, w, h));
+    screen_ = std::make_unique<GameScreen>(demo->x(), tool_, w, h);
+    Shot page;
+    ASSERT_TRUE(screen_->waitForPicture([](const Shot& s) { return s.mean(275, 338, 80, 20) != s.mean(0, 0, 4, 4); },
+                                        page));
+    screen_->clickAt(kMessageTabX, kTabY);
+    // The slider's white track stands where the ウィンドウ page has none.
+    ASSERT_TRUE(screen_->waitForPicture(
+        [](const Shot& s) { return (s.mean(kSliderLeft + 2, kSliderTop + 4, kSliderWidth - 4, 2) & 0xFF) > 250; },
+        page))
+        << "the メッセージ page does not show";
+  }
+
+  void TearDown() override {
+    if (screen_ && HasFailure()) keepPicture(screen_->shot(), "tool");
+    DemoTest::TearDown();
+  }
+
+  // The centre of the thumb in the slider's middle row: the pixels that differ from the track's
+  // colour (which the bar shows most, whether it is still, hovered or dragged); -1 when none do.
+  static int thumbCentre(const Shot& s) {
+    const int y = kSliderTop + 8;
+    std::map<uint32_t, int> colours;
+    for (int x = kSliderLeft; x < kSliderLeft + kSliderWidth; ++x) ++colours[s.at(x, y)];
+    const uint32_t track =
+        std::max_element(colours.begin(), colours.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+    int sum = 0, count = 0;
+    for (int x = kSliderLeft; x < kSliderLeft + kSliderWidth; ++x)
+      if (colourDistance(s.at(x, y), track) > 12) sum += x, ++count;
+    return count ? sum / count : -1;
+  }
+
+  // The pointer to a point of the tool's window.
+  void moveTo(int x, int y) const { demo->x().moveTo(left_ + x, top_ + y); }
+
+  // The 表示間隔 the settings file holds; -1 when it cannot be read.
+  int storedTextSpeed() const {
+    const std::string path = (demo->folder().path() / "save" / "setting.dat").string();
+    uint8_t* block = nullptr;
+    uint32_t length = 0;
+    if (loadDataZlib(path.c_str(), 1, &block, &length) != 0) return -1;
+    const std::string text(reinterpret_cast<char*>(block), length);
+    freeMemory(block);
+    const size_t at = text.find("TextSpeed = ");
+    return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + std::strlen("TextSpeed = "));
+  }
+
+  unsigned long tool_ = 0;
+  int left_ = 0, top_ = 0;
+  std::unique_ptr<GameScreen> screen_;
+};
+
+int helpDiffers(const Shot& a, const Shot& b) { return a.differing(b, kHelpX, kHelpY, kHelpWidth, kHelpHeight, 24); }
+
+TEST_F(PlayerSettingsControls, TheHelpTextFollowsThePointerWithoutAClick) {
+  struct Hover {
+    const char* control;
+    int x, y;
+  } hovers[] = {
+      {"表示間隔", kSliderLeft + kSliderWidth - 20, kSliderTop + 10},
+      {"句読点ウェイト", kPointWaitX, kPointWaitY},
+      {"表示間隔 again", kSliderLeft + kSliderWidth - 20, kSliderTop + 10},
+  };
+  Shot shown[3];
+  const Shot empty = screen_->shot();
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(hovers[i].control);
+    moveTo(hovers[i].x, hovers[i].y);
+    // A new control's text replaces the last one's; the first control's comes back the same.
+    const Shot& last = i == 0 ? empty : shown[i - 1];
+    EXPECT_TRUE(screen_->waitForPicture(
+        [&](const Shot& s) { return helpDiffers(s, last) > 200 && (i < 2 || helpDiffers(s, shown[0]) < 20); },
+        shown[i]))
+        << "the 説明 text does not follow the pointer";
+  }
+}
+
+TEST_F(PlayerSettingsControls, ASliderFollowsADragAndItsValueWithIt) {
+  // The game wrote its settings before it started the tool, which shows what it read.
+  const int before = storedTextSpeed();
+  ASSERT_GE(before, 0);
+  ASSERT_LE(before, 40);
+  const Shot still = screen_->shot();
+  const int from = thumbCentre(still);
+  ASSERT_GE(from, 0) << "no thumb on the slider";
+
+  // Pressed on the thumb and moved 60 pixels to the right in steps, the thumb under the pointer.
+  moveTo(from, kSliderTop + 10);
+  demo->x().xdotool({"mousedown", "1"});
+  const int travel = 60;
+  for (int step = 10; step <= travel; step += 10) moveTo(from + step, kSliderTop + 10);
+  Shot held;
+  EXPECT_TRUE(screen_->waitForPicture([&](const Shot& s) { return std::abs(thumbCentre(s) - (from + travel)) <= 3; },
+                                      held))
+      << "during the drag the thumb is at " << thumbCentre(held) << ", the pointer at " << from + travel;
+  demo->x().xdotool({"mouseup", "1"});
+
+  // The value shown beside the slider changes, and OK stores it: about 100 ms over the slider's
+  // width, so 60 pixels are some 40 ms.
+  Shot after;
+  EXPECT_TRUE(screen_->waitForPicture(
+      [&](const Shot& s) { return s.differing(still, kValueLabelX, kValueLabelY, 36, 12, 24) > 10; }, after))
+      << "the value shown does not change";
+  EXPECT_NEAR(thumbCentre(after), from + travel, 3) << "the thumb does not stay where the drag left it";
+  screen_->clickAt(kOkX, kOkY);
+  ASSERT_TRUE(demo->waitMark("title")) << demo->game().output();
+  const int stored = storedTextSpeed();
+  EXPECT_GE(stored - before, 36) << "stored " << stored << " after " << before;
+  EXPECT_LE(stored - before, 48) << "stored " << stored << " after " << before;
+}
+
+}  // namespace

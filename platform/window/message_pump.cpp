@@ -25,6 +25,7 @@ struct Drop {
 struct PumpState {
   std::deque<Message> queue;
   bool keys[256] = {};
+  bool systemPress[256] = {};  // the key's press went out as a system key
   std::map<uintptr_t, Drop> drops;
   uintptr_t nextDrop = 1;
   bool dropOpen = false;       // between SDL_DROPBEGIN and SDL_DROPCOMPLETE
@@ -155,7 +156,11 @@ void translateKey(const SDL_KeyboardEvent& e) {
   const bool alt = s.keys[VK_MENU] || (e.keysym.mod & KMOD_ALT) != 0;
   // Alt, keys pressed with Alt (but not with Ctrl) and F10 are system keys, as on Windows.
   const bool ctrl = s.keys[VK_CONTROL] || (e.keysym.mod & KMOD_CTRL) != 0;
-  const bool sys = vk == VK_F10 || vk == VK_MENU || (alt && !ctrl);
+  bool sys = vk == VK_F10 || vk == VK_MENU || (alt && !ctrl);
+  // A release is the same kind of message as its press: Alt let go first (or a focus change that
+  // releases it) must not turn the Enter of Alt+Enter into a plain Enter for the script.
+  if (down && !wasDown) s.systemPress[vk] = sys;
+  if (!down && wasDown) sys = s.systemPress[vk];
   uint32_t lp = 1u | ((static_cast<uint32_t>(e.keysym.scancode) & 0xFF) << 16);
   if (alt) lp |= 1u << 29;
   if (!down || wasDown || e.repeat) lp |= 1u << 30;

@@ -145,6 +145,7 @@ TEST_F(WindowLayer, KeysBecomeWindowsMessagesWithVirtualKeys) {
   key(SDLK_LALT, true);
   key(SDLK_RETURN, true);  // with Alt held: a system key
   key(SDLK_LALT, false);
+  key(SDLK_RETURN, false);  // let go after Alt: still the system key it was pressed as
   key(SDLK_F10, true);
   key(SDLK_KP_ENTER, true);
   key(SDLK_LEFTBRACKET, true);
@@ -153,8 +154,8 @@ TEST_F(WindowLayer, KeysBecomeWindowsMessagesWithVirtualKeys) {
     if (m.message >= WM_KEYDOWN && m.message <= WM_SYSKEYUP) got.emplace_back(m.message, m.wParam);
   const std::vector<std::pair<uint32_t, uintptr_t>> want = {
       {WM_KEYDOWN, 'A'},          {WM_KEYUP, 'A'},           {WM_SYSKEYDOWN, VK_MENU},
-      {WM_SYSKEYDOWN, VK_RETURN}, {WM_SYSKEYUP, VK_MENU},    {WM_SYSKEYDOWN, VK_F10},
-      {WM_KEYDOWN, VK_RETURN},    {WM_KEYDOWN, VK_OEM_4}};
+      {WM_SYSKEYDOWN, VK_RETURN}, {WM_SYSKEYUP, VK_MENU},    {WM_SYSKEYUP, VK_RETURN},
+      {WM_SYSKEYDOWN, VK_F10},    {WM_KEYDOWN, VK_RETURN},   {WM_KEYDOWN, VK_OEM_4}};
   EXPECT_EQ(got, want);
 }
 

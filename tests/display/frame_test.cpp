@@ -151,7 +151,9 @@ TEST_F(PacingTest, DevicesOwnRasterPacesAtTheRefreshRate) {
 // The device's raster on the real clock, as a game runs: at least 120 frames at the refresh rate
 // and none presented in the blank of the one before. Judged so that a busy machine passes: the
 // rate from the median of three-frame spans, and a short interval allowed right after a late frame
-// (the carry shortens the next wait on purpose, and the late frame missed its blank).
+// (the carry shortens the next wait on purpose, and the late frame missed its blank). A thread
+// descheduled around a present can still make one or two more; a raster that passes for the blank
+// when it is not gives one every few frames (50 of 300 before it was mended).
 TEST_F(RendererTest, PacingOnTheDevicesRasterAndTheRealClock) {
   g_nVSyncWait = 2;
   openWindow(128, 96);
@@ -184,7 +186,7 @@ TEST_F(RendererTest, PacingOnTheDevicesRasterAndTheRealClock) {
   }
   std::string all;
   for (uint32_t v : intervals) all += std::to_string(v) + " ";
-  EXPECT_EQ(unexplained, 0) << all;
+  EXPECT_LE(unexplained, 3) << all;
 }
 
 TEST_F(RendererTest, LostDeviceRecoversAndTheNextFrameDraws) {

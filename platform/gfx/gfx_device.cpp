@@ -529,6 +529,8 @@ Result Direct::createDevice(uint32_t adapter, uint32_t type, void* focusWindow, 
 
 Device::~Device() {
   if (!impl_) return;
+  // The window's overlay drew with this context: it lets go while the context is still current.
+  if (ownContext_) platform::endFrameOverlayContext();
   // Objects the caller still holds outlive the GL names they had.
   for (Texture* t : textures_) {
     if (t->fbo_) glDeleteFramebuffers(1, &t->fbo_);

@@ -111,6 +111,16 @@ Menu standardSystemMenu() {
 
 void drawOverlay(WindowHandle window);
 
+// The context the bar drew with ends (its device goes): what the bar made there goes with it, and
+// the next frame's context gets its own.
+void endOverlayContext() {
+  OverlayState& s = overlay();
+  if (!s.host) return;
+  KeepGlContext keep;
+  detachUi(s.host);
+  s.host = nullptr;
+}
+
 void resetOverlay() {
   OverlayState& s = overlay();
   if (s.host) {
@@ -130,7 +140,7 @@ OverlayState& bindOverlay(WindowHandle window) {
     s.window = window;
     s.systemMenu = standardSystemMenu();
   }
-  setFrameOverlay(&drawOverlay);
+  setFrameOverlay(&drawOverlay, &endOverlayContext);
   setSystemMenuOpener(&openSystemMenu);
   return s;
 }
@@ -730,7 +740,9 @@ void drawOverlay(WindowHandle window) {
   if (bar <= 0 && !tip && !s.systemMenuRequested && !isOpen()) return;
   KeepGlContext keep;
   if (!s.host) {
-    s.host = attachUi(window, 12.0f);
+    // The bar draws with the frame's own context: a second one would cost its memory, its start
+    // and a switch and a flush in every frame.
+    s.host = attachUi(window, 12.0f, false);
     if (!s.host) {
       s.attachFailed = true;
       return;

@@ -38,6 +38,7 @@ struct UiMouse {
 struct UiHost {
   WindowHandle window = nullptr;
   GLContextHandle gl = nullptr;
+  bool ownsGl = true;
   ImGuiContext* imgui = nullptr;
   std::string fontFamily;
   std::string fontFile;             // empty: ImGui's own font
@@ -144,8 +145,15 @@ bool routeEvent(const SDL_Event& e) {
 void captureFrame(UiHost* host, Point size) {
   if (!hostList().capture || size.x <= 0 || size.y <= 0) return;
   std::vector<uint8_t> bottomUp(size_t(size.x) * size.y * 4);
+  // A borrowed context may have another framebuffer bound for reading and its own pack alignment.
+  GLint readFbo = 0, alignment = 4;
+  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFbo);
+  glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(readFbo));
+  glPixelStorei(GL_PACK_ALIGNMENT, alignment);
   host->frame.resize(bottomUp.size());
   const size_t row = size_t(size.x) * 4;
   for (int y = 0; y < size.y; ++y)
@@ -183,16 +191,22 @@ bool findJapaneseFont(std::string& file, std::string& family) {
   return found;
 }
 
-UiHost* attachUi(WindowHandle window, float fontPixels) {
+UiHost* attachUi(WindowHandle window, float fontPixels, bool ownContext) {
   if (!isWindow(window)) return nullptr;
   auto host = std::make_unique<UiHost>();
   host->window = window;
-  host->gl = createGLContext(window);
-  if (!host->gl) return nullptr;
-  if (!makeGLCurrent(window, host->gl)) {
-    deleteGLContext(host->gl);
-    reportWindowError("SDL_GL_MakeCurrent");
-    return nullptr;
+  host->ownsGl = ownContext;
+  if (!ownContext) {
+    host->gl = SDL_GL_GetCurrentWindow() == getSdlWindow(window) ? SDL_GL_GetCurrentContext() : nullptr;
+    if (!host->gl) return nullptr;
+  } else {
+    host->gl = createGLContext(window);
+    if (!host->gl) return nullptr;
+    if (!makeGLCurrent(window, host->gl)) {
+      deleteGLContext(host->gl);
+      reportWindowError("SDL_GL_MakeCurrent");
+      return nullptr;
+    }
   }
   ImGuiContext* previous = ImGui::GetCurrentContext();
   useUiAllocator();
@@ -221,7 +235,7 @@ UiHost* attachUi(WindowHandle window, float fontPixels) {
   if (!ok) {
     ImGui::DestroyContext(host->imgui);
     ImGui::SetCurrentContext(previous);
-    deleteGLContext(host->gl);
+    if (host->ownsGl) deleteGLContext(host->gl);
     reportWindowError("ImGui");
     return nullptr;
   }
@@ -247,7 +261,7 @@ void detachUi(UiHost* host) {
   ImGui_ImplSDL2_Shutdown();
   ImGui::DestroyContext(host->imgui);
   ImGui::SetCurrentContext(previous == host->imgui ? nullptr : previous);
-  deleteGLContext(host->gl);
+  if (host->ownsGl) deleteGLContext(host->gl);
   delete host;
 }
 
@@ -331,15 +345,16 @@ void renderUiOverlay(UiHost* host, const std::function<void()>& draw) {
   if (!host || !isWindow(host->window)) return;
   SDL_Window* previousWindow = SDL_GL_GetCurrentWindow();
   SDL_GLContext previousGl = SDL_GL_GetCurrentContext();
-  // The frame under the overlay was drawn by another context: it must reach the surface first.
-  if (previousGl) glFlush();
+  const bool otherContext = previousGl != host->gl;
+  // A frame drawn by another context must reach the surface before the overlay goes over it.
+  if (previousGl && otherContext) glFlush();
   ImGuiContext* previous = buildUiFrame(host, draw);
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
   captureFrame(host, getDrawableSize(host->window));
-  glFlush();
+  if (otherContext) glFlush();
   if (host->owedFrames > 0) --host->owedFrames;
   ImGui::SetCurrentContext(previous);
-  if (previousGl && previousGl != host->gl) SDL_GL_MakeCurrent(previousWindow, previousGl);
+  if (previousGl && otherContext) SDL_GL_MakeCurrent(previousWindow, previousGl);
 }
 
 void* uiPicture(UiHost* host, const void* key, const uint32_t* bgra, int width, int height, uint64_t version) {

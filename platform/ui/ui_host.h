@@ -18,8 +18,11 @@ struct UiHost;
 // not hold Japanese characters (fontconfig always answers, so the family is checked).
 bool findJapaneseFont(std::string& file, std::string& family);
 
-// Attaches ImGui to a window created with openGL set; null (reported) when GL or ImGui fails.
-UiHost* attachUi(WindowHandle window, float fontPixels = 12.0f);
+// Attaches ImGui to a window created with openGL set; null (reported) when GL or ImGui fails. With
+// ownContext false the host draws with the GL context current on the window now (an overlay over a
+// frame that context draws: no second context, no switch per frame); that context must outlive the
+// host and be current when the host is detached.
+UiHost* attachUi(WindowHandle window, float fontPixels = 12.0f, bool ownContext = true);
 void detachUi(UiHost* host);
 WindowHandle uiWindow(const UiHost* host);
 // Family of the font the host draws with (UTF-8); empty when it fell back to ImGui's own font.

@@ -32,6 +32,7 @@ struct WindowState {
   std::optional<MonitorInfo> monitorBeforeModeChange;
   WindowHandle active = nullptr;
   FrameOverlay overlay = nullptr;
+  FrameOverlayContextEnd overlayContextEnd = nullptr;
 };
 
 WindowState& state() {
@@ -763,7 +764,14 @@ int menuStripPixels(SDL_Window* sdl) {
 
 Point surfaceToClient(WindowHandle window, int x, int y) { return Point{x, y - menuStripHeight(window)}; }
 
-void setFrameOverlay(FrameOverlay overlay) { state().overlay = overlay; }
+void setFrameOverlay(FrameOverlay overlay, FrameOverlayContextEnd contextEnd) {
+  state().overlay = overlay;
+  state().overlayContextEnd = contextEnd;
+}
+
+void endFrameOverlayContext() {
+  if (state().overlayContextEnd) state().overlayContextEnd();
+}
 
 void drawFrameOverlay(SDL_Window* sdl) {
   if (!sdl || !state().overlay) return;

@@ -47,10 +47,14 @@ int menuStripPixels(SDL_Window* window);
 // Window-surface coordinates (as SDL's mouse events give them) to client coordinates.
 Point surfaceToClient(WindowHandle window, int x, int y);
 // What the UI draws over a window's GL frame just before the frame is swapped (the menu strip);
-// whoever swaps a window's frame calls drawFrameOverlay first.
+// whoever swaps a window's frame calls drawFrameOverlay first. The overlay draws with the context
+// that swaps: the owner of that context calls endFrameOverlayContext while it is still current,
+// before deleting it, and the overlay lets go of what it made there.
 using FrameOverlay = void (*)(WindowHandle window);
-void setFrameOverlay(FrameOverlay overlay);
+using FrameOverlayContextEnd = void (*)();
+void setFrameOverlay(FrameOverlay overlay, FrameOverlayContextEnd contextEnd = nullptr);
 void drawFrameOverlay(SDL_Window* window);
+void endFrameOverlayContext();
 
 // Opens a window's window menu (the UI draws it); what Alt+Space does on a window left to the
 // default procedure. Null: nothing opens.

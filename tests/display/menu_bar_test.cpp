@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -453,6 +454,33 @@ TEST_F(MenuStripTest, ThePictureStartsBelowTheStripAndFillsTheWindowWithoutIt) {
   ASSERT_EQ(px.size(), 1280u * 720u);
   EXPECT_EQ(px[size_t(0) * 1280 + 640], kFill) << "without the bar the picture starts at the top";
   EXPECT_EQ(px[size_t(719) * 1280 + 640], kFill);
+}
+
+// The bar draws with the device's own context, so a device made anew (a renderer restarted) must
+// find a bar that let go of the old context and builds itself again in the new one.
+TEST_F(MenuStripTest, TheBarDrawsWithTheDevicesContextAndFollowsANewDevice) {
+  for (int round = 0; round < 2; ++round) {
+    SDL_GLContext before = SDL_GL_GetCurrentContext();
+    frame();
+    EXPECT_EQ(SDL_GL_GetCurrentContext(), before) << "round " << round;
+    int w = 0, h = 0;
+    std::vector<uint32_t> shown = shownFrame(w, h);
+    ASSERT_EQ(shown.size(), 1280u * 740u) << "round " << round;
+    const uint32_t bar = shown[size_t(10) * 1280 + 640] | 0xFF000000u;
+    EXPECT_NE(bar, kFill) << "round " << round;
+    EXPECT_NE(bar, 0xFF000000u) << "round " << round;
+    EXPECT_EQ(shown[size_t(30) * 1280 + 640] | 0xFF000000u, kFill) << "round " << round;
+    // The menu's text is drawn: the bar's row holds more than its face colour.
+    std::set<uint32_t> colours;
+    for (int x = 0; x < 60; ++x) colours.insert(shown[size_t(9) * 1280 + x] | 0xFF000000u);
+    EXPECT_GT(colours.size(), 1u) << "round " << round;
+    if (round == 0) {
+      shutdownRenderer();
+      ASSERT_EQ(initDirect3D(), 1);
+      ASSERT_EQ(createRenderTargets(), 1);
+      ASSERT_NE(g_pfnDrawFrame, nullptr);
+    }
+  }
 }
 
 TEST_F(MenuStripTest, ChoosingAnItemRunsItsCommandAndAPictureIsWrittenForAPerson) {

@@ -1,5 +1,5 @@
 // Loading 200 different 512x512 PNG sprites through the image cache: cold (every file read and
-// decoded) and warm (every image copied out of the cache).
+// decoded) and warm (every image copied out of the cache, or handed out shared as sprites load it).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -45,6 +45,14 @@ void loadAll() {
   }
 }
 
+void loadAllShared() {
+  for (int n = 0; n < kSprites; ++n) {
+    std::string name = "s" + std::to_string(n) + ".png";
+    SharedImage image = loadImageShared(name.c_str(), nullptr, 1, 0);
+    benchmark::DoNotOptimize(image);
+  }
+}
+
 void BM_ImageCacheCold(benchmark::State& state) {
   g_szBaseDir = spriteFolder();
   g_nCacheMaxSize = 512 << 20;
@@ -58,14 +66,20 @@ void BM_ImageCacheCold(benchmark::State& state) {
 }
 BENCHMARK(BM_ImageCacheCold)->Unit(benchmark::kMillisecond);
 
-void BM_ImageCacheWarm(benchmark::State& state) {
+// Loads every sprite once to fill the cache, then again and again.
+void runWarm(benchmark::State& state, void (*load)()) {
   g_szBaseDir = spriteFolder();
   g_nCacheMaxSize = 512 << 20;
   clearImageCache();
-  loadAll();
-  for (auto _ : state) loadAll();
+  load();
+  for (auto _ : state) load();
   state.SetItemsProcessed(state.iterations() * kSprites);
 }
+
+void BM_ImageCacheWarm(benchmark::State& state) { runWarm(state, loadAll); }
 BENCHMARK(BM_ImageCacheWarm)->Unit(benchmark::kMillisecond);
+
+void BM_ImageCacheWarmShared(benchmark::State& state) { runWarm(state, loadAllShared); }
+BENCHMARK(BM_ImageCacheWarmShared)->Unit(benchmark::kMillisecond);
 
 }  // namespace

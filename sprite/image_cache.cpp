@@ -1,5 +1,5 @@
 // The image cache: three maps (image by key, stamp by key, key by stamp) behind one mutex, since the
-// lookahead fills it while frames may load through it.
+// lookahead fills it while frames may load through it; cached images are shared with their readers.
 #include "sprite/image_cache.h"
 
 #include <cstring>
@@ -22,18 +22,27 @@ float g_fHighResScale = 1.0f;
 
 namespace {
 
+// Frees the record with its last holder, unless takeImage handed the record on.
+struct ImageRelease {
+  bool handedOn = false;
+  void operator()(const Image* image) const {
+    if (handedOn) return;
+    Image* own = const_cast<Image*>(image);
+    freeImage(&own);
+  }
+};
+
 struct ImageCache {
   std::mutex lock;
-  boost::unordered_map<uint64_t, Image*> images;     // g_mapCacheImage
-  boost::unordered_map<uint64_t, uint32_t> uses;     // g_mapCacheUse
-  std::map<uint32_t, uint64_t> lru;                  // g_treeCacheLru: oldest stamp first
-  uint32_t counter = 0;                              // g_nCacheCounter
-  uint64_t size = 0;                                 // g_nCacheSize
+  boost::unordered_map<uint64_t, SharedImage> images;  // g_mapCacheImage
+  boost::unordered_map<uint64_t, uint32_t> uses;       // g_mapCacheUse
+  std::map<uint32_t, uint64_t> lru;                    // g_treeCacheLru: oldest stamp first
+  uint32_t counter = 0;                                // g_nCacheCounter
+  uint64_t size = 0;                                   // g_nCacheSize
 
   ~ImageCache() { clear(); }
 
   void clear() {
-    for (auto& e : images) freeImage(&e.second);
     images.clear();
     uses.clear();
     lru.clear();
@@ -61,11 +70,11 @@ struct ImageCache {
       lru[counter++] = e.second;
     }
   }
+  // Drops the cache's hold; a picture still shown keeps the image alive for its sprites.
   void erase(uint64_t key) {
     auto it = images.find(key);
     if (it == images.end()) return;
     size -= 4ull * static_cast<uint32_t>(it->second->count);
-    freeImage(&it->second);
     images.erase(it);
     auto u = uses.find(key);
     if (u != uses.end()) {
@@ -73,14 +82,21 @@ struct ImageCache {
       uses.erase(u);
     }
   }
-  // Takes image over under key, evicting the oldest while over the budget. An image larger than
-  // the whole budget empties the cache and is kept on its own.
-  void store(uint64_t key, Image* image, uint64_t budget) {
+  // Holds image under key, evicting the oldest while over the budget. An image larger than the
+  // whole budget empties the cache and is kept on its own.
+  void store(uint64_t key, SharedImage image, uint64_t budget) {
     erase(key);
     size += 4ull * static_cast<uint32_t>(image->count);
     while (size > budget && !lru.empty()) erase(lru.begin()->second);
-    images[key] = image;
+    images[key] = std::move(image);
     touch(key);
+  }
+  // The cached image of key, made the most recently used; null when not cached.
+  SharedImage find(uint64_t key) {
+    auto it = images.find(key);
+    if (it == images.end()) return nullptr;
+    touch(key);
+    return it->second;
   }
 };
 
@@ -138,23 +154,41 @@ std::string getHiResName(const char* path, int* kind) {
   return p;
 }
 
-Image* loadImageCached(const char* path, int* kind, int useCache, int allowHiRes) {
+namespace {
+
+// What a load resolves: the name after the high-resolution rule, its key and whether the cache
+// takes part.
+struct CacheLookup {
+  std::string name;
+  uint64_t key = 0;
+  bool cached = false;
+};
+
+CacheLookup lookUp(const char* path, int* kind, int useCache, int allowHiRes) {
+  CacheLookup l;
   int taken = 1;
-  std::string name = allowHiRes ? getHiResName(path, &taken) : std::string(path ? path : "");
+  l.name = allowHiRes ? getHiResName(path, &taken) : std::string(path ? path : "");
   if (kind) *kind = taken;
-  const uint64_t key = crc64String(name.c_str());
-  const bool cached = useCache && budget() > 0;
-  if (cached) {
-    ImageCache& c = cache();
-    std::lock_guard<std::mutex> g(c.lock);
-    auto it = c.images.find(key);
-    if (it != c.images.end()) {
-      c.touch(key);
-      Image* copy = copyImageRecord(it->second);
-      if (!copy) reportError(name + " をキャッシュから読み込めませんでした", 1);
-      return copy;
-    }
-  }
+  l.key = crc64String(l.name.c_str());
+  l.cached = useCache && budget() > 0;
+  return l;
+}
+
+SharedImage findCached(const CacheLookup& l) {
+  if (!l.cached) return nullptr;
+  ImageCache& c = cache();
+  std::lock_guard<std::mutex> g(c.lock);
+  return c.find(l.key);
+}
+
+void storeCached(const CacheLookup& l, SharedImage image) {
+  ImageCache& c = cache();
+  std::lock_guard<std::mutex> g(c.lock);
+  c.store(l.key, std::move(image), budget());
+}
+
+// Reads and decodes the file; null after a report.
+Image* decodeFile(const std::string& name) {
   // A buffer of the call's own: the lookahead threads load through here as well.
   uint8_t* data = nullptr;
   uint32_t size = 0, capacity = 0;
@@ -164,18 +198,49 @@ Image* loadImageCached(const char* path, int* kind, int useCache, int allowHiRes
   }
   Image* image = size <= 0x7FFFFFFFu ? loadImage(data, static_cast<int>(size)) : nullptr;
   freeMemory(data);
-  if (!image) {
-    reportError(name + " を読み込めませんでした", 1);
-    return nullptr;
+  if (!image) reportError(name + " を読み込めませんでした", 1);
+  return image;
+}
+
+}  // namespace
+
+SharedImage shareImage(Image* image) {
+  if (!image) return nullptr;
+  return SharedImage(image, ImageRelease{});
+}
+
+Image* takeImage(SharedImage* image) {
+  if (!image || !*image) return nullptr;
+  // Nobody else holds the record, and nobody can come to: it is handed on without a copy.
+  ImageRelease* release = std::get_deleter<ImageRelease>(*image);
+  if (release && image->use_count() == 1) {
+    Image* own = const_cast<Image*>(image->get());
+    release->handedOn = true;
+    image->reset();
+    return own;
   }
-  if (cached) {
-    Image* kept = copyImageRecord(image);
-    if (kept) {
-      ImageCache& c = cache();
-      std::lock_guard<std::mutex> g(c.lock);
-      c.store(key, kept, budget());
-    }
+  return copyImageRecord(image->get());
+}
+
+Image* loadImageCached(const char* path, int* kind, int useCache, int allowHiRes) {
+  const CacheLookup l = lookUp(path, kind, useCache, allowHiRes);
+  if (SharedImage hit = findCached(l)) {
+    Image* copy = copyImageRecord(hit.get());
+    if (!copy) reportError(l.name + " をキャッシュから読み込めませんでした", 1);
+    return copy;
   }
+  Image* image = decodeFile(l.name);
+  if (!image || !l.cached) return image;
+  // The caller may change its image: the cache keeps a copy.
+  if (Image* kept = copyImageRecord(image)) storeCached(l, shareImage(kept));
+  return image;
+}
+
+SharedImage loadImageShared(const char* path, int* kind, int useCache, int allowHiRes) {
+  const CacheLookup l = lookUp(path, kind, useCache, allowHiRes);
+  if (SharedImage hit = findCached(l)) return hit;
+  SharedImage image = shareImage(decodeFile(l.name));
+  if (image && l.cached) storeCached(l, image);
   return image;
 }
 
@@ -196,7 +261,7 @@ int insertCacheImage(uint64_t key, Image* image) {
   if (!image || budget() == 0) return 0;
   ImageCache& c = cache();
   std::lock_guard<std::mutex> g(c.lock);
-  c.store(key, image, budget());
+  c.store(key, shareImage(image), budget());
   return 1;
 }
 

@@ -1,12 +1,23 @@
 // The image cache: decoded images keyed by the CRC-64 of their path, evicted least recently used
-// first under the byte budget g_nCacheMaxSize, handed out as copies; the high-resolution name rule
-// and the cached loader built on it.
+// first under the byte budget g_nCacheMaxSize, handed out as copies or shared read-only; the
+// high-resolution name rule and the cached loaders built on it.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 struct Image;
+
+// An image several holders read without copying it (the cache, the pictures sprites show): the
+// record lives until its last holder lets go, so the cache may evict it at any time.
+using SharedImage = std::shared_ptr<const Image>;
+// Takes the record over (freeImage at the end); null stays null.
+SharedImage shareImage(Image* image);
+// An Image of the caller's own with the same pixels and record, for writing: the record itself
+// when *image was its only holder (*image is then empty), else a copy (*image kept). Null when
+// the copy cannot be made.
+Image* takeImage(SharedImage* image);
 
 // Resolution-independent scale of the "z/" assets: their width over the base width (set by the
 // screen set-up; 1 until then).
@@ -25,6 +36,9 @@ std::string getHiResName(const char* path, int* kind);
 // A new Image owned by the caller, or null after a report. useCache 0 (or a budget of 0) reads the
 // file every time and leaves the cache alone; allowHiRes applies getHiResName first.
 Image* loadImageCached(const char* path, int* kind, int useCache, int allowHiRes);
+// The same load without the copy: a hit hands out the cached image itself, and a miss stores the
+// decoded image in the cache and hands out that one. Holders only read it (takeImage to write).
+SharedImage loadImageShared(const char* path, int* kind, int useCache, int allowHiRes);
 
 // Lookahead: 1 when the image (after the high-resolution rule) must be decoded, with its name and
 // key; 0 when it is cached (it then becomes the most recently used).

@@ -33,25 +33,33 @@ int scaleToHighRes(int v) {
 
 }  // namespace
 
-int compositeDiffImage(const char* path, const char* baseName, Image** image, int* kind, int useCache) {
-  if (!image || !*image) return 0;
-  if ((*image)->name[0] == '\0') return 1;  // a whole picture
-  std::string base = baseName && *baseName ? baseName : (*image)->name;
+namespace {
+
+// The difference image drawn onto its base (a copy of the base's own), or null when the base does
+// not load.
+Image* composeOnBase(const char* path, const char* baseName, const Image& diff, int useCache) {
+  std::string base = baseName && *baseName ? baseName : diff.name;
   std::string p = path ? path : "";
   size_t slash = p.rfind('/');
   std::string folder = slash == std::string::npos ? "" : p.substr(0, slash + 1);
   int baseKind = 1;
   Image* result = loadImageCached((folder + base).c_str(), &baseKind, useCache, 1);
-  if (!result) {
-    freeImage(image);
-    return 0;
-  }
-  (void)kind;
-  Image* diff = *image;
+  if (!result) return nullptr;
   // The record keeps its offsets as 16-bit unsigned values.
-  int x = static_cast<uint16_t>(diff->left), y = static_cast<uint16_t>(diff->top);
-  compositeImage(&result, diff, static_cast<int>(diff->mode), x, y, 0);
+  int x = static_cast<uint16_t>(diff.left), y = static_cast<uint16_t>(diff.top);
+  compositeImage(&result, const_cast<Image*>(&diff), static_cast<int>(diff.mode), x, y, 0);
+  return result;
+}
+
+}  // namespace
+
+int compositeDiffImage(const char* path, const char* baseName, Image** image, int* kind, int useCache) {
+  if (!image || !*image) return 0;
+  if ((*image)->name[0] == '\0') return 1;  // a whole picture
+  (void)kind;
+  Image* result = composeOnBase(path, baseName, **image, useCache);
   freeImage(image);
+  if (!result) return 0;
   *image = result;
   return 1;
 }
@@ -80,10 +88,38 @@ int applyImageEffects(Image** image, const ImageLoadSettings& s) {
   return ok;
 }
 
-int loadSlotImage(const char* path, Image** out, const ImageLoadSettings& slot, int* kind,
-                  int attributes, int allowHiRes) {
-  if (!out) return 0;
-  *out = nullptr;
+namespace {
+
+bool hasEffects(const ImageLoadSettings& s) {
+  return (s.negative & 0xFF) || (s.grayscale & 0xFF) || (s.flip & 0xFF) || s.brightContrast || s.colorShift ||
+         s.hsl || s.blur || s.mosaic;
+}
+
+bool hasClip(const ImageLoadSettings& s) { return s.clipW != 0 && s.clipH != 0; }
+
+// The slot's clip of image into a new image; image itself when the cut cannot be made.
+SharedImage clipImage(SharedImage image, const ImageLoadSettings& slot, int kind) {
+  int x = slot.clipX, y = slot.clipY, w = slot.clipW, h = slot.clipH;
+  if (usesHighRes(kind)) {
+    w = scaleToHighRes(w);
+    h = scaleToHighRes(h);
+    y = scaleToHighRes(y);
+    if (x != -1) x = scaleToHighRes(x);
+  }
+  if (x == -1) x = (image->width - w) >> 1;
+  Image* cut = nullptr;
+  if (!clippingImage(&cut, const_cast<Image*>(image.get()), x, y, w, h)) {
+    freeImage(&cut);
+    return image;
+  }
+  cut->mode = image->mode;
+  return shareImage(cut);
+}
+
+// The slot pipeline without copies: the cached image itself when nothing changes it; a difference
+// image, a clip or an effect makes an image of the load's own. Null when the load failed.
+SharedImage loadSlotShared(const char* path, const ImageLoadSettings& slot, int* kind, int attributes,
+                           int allowHiRes) {
   std::string full = path ? path : "";
   std::string imagePath = full, baseName;
   size_t q = full.find('?');
@@ -93,34 +129,49 @@ int loadSlotImage(const char* path, Image** out, const ImageLoadSettings& slot, 
   }
   const int useCache = (attributes & kSpriteNoCache) ? 0 : 1;
   int taken = 1;
-  Image* image = loadImageCached(imagePath.c_str(), &taken, useCache, allowHiRes);
+  SharedImage image = loadImageShared(imagePath.c_str(), &taken, useCache, allowHiRes);
   if (kind) *kind = taken;
-  if (!image) return 0;
-  if (!compositeDiffImage(imagePath.c_str(), baseName.c_str(), &image, &taken, useCache)) return 0;
-  if (slot.clipW != 0 && slot.clipH != 0) {
-    int x = slot.clipX, y = slot.clipY, w = slot.clipW, h = slot.clipH;
-    if (usesHighRes(taken)) {
-      w = scaleToHighRes(w);
-      h = scaleToHighRes(h);
-      y = scaleToHighRes(y);
-      if (x != -1) x = scaleToHighRes(x);
-    }
-    if (x == -1) x = (image->width - w) >> 1;
-    clippingImage2(&image, x, y, w, h);
+  if (!image) return nullptr;
+  if (image->name[0] != '\0') {
+    image = shareImage(composeOnBase(imagePath.c_str(), baseName.c_str(), *image, useCache));
+    if (!image) return nullptr;
   }
-  applyImageEffects(&image, slot);
-  *out = image;
+  if (hasClip(slot)) image = clipImage(std::move(image), slot, taken);
+  if (hasEffects(slot)) {
+    // The effects work in place: on a copy unless the image is the load's own already.
+    Image* own = takeImage(&image);
+    if (!own) {
+      reportError(imagePath + " をキャッシュから読み込めませんでした", 1);
+      return nullptr;
+    }
+    applyImageEffects(&own, slot);
+    image = shareImage(own);
+  }
+  return image;
+}
+
+}  // namespace
+
+int loadSlotImage(const char* path, Image** out, const ImageLoadSettings& slot, int* kind,
+                  int attributes, int allowHiRes) {
+  if (!out) return 0;
+  *out = nullptr;
+  SharedImage image = loadSlotShared(path, slot, kind, attributes, allowHiRes);
+  if (!image) return 0;
+  *out = takeImage(&image);
+  if (!*out) {
+    reportError(std::string(path ? path : "") + " をキャッシュから読み込めませんでした", 1);
+    return 0;
+  }
   return 1;
 }
 
 Image* loadImage3(const char* path, const ImageLoadSettings& slot, int* width, int* height, int* kind) {
   int taken = 1;
-  Image* image = nullptr;
-  if (!loadSlotImage(path, &image, slot, &taken, 0, 1)) {
-    if (kind) *kind = taken;
-    return nullptr;
-  }
+  // Only read: placed on the canvas without a copy of its own.
+  const SharedImage image = loadSlotShared(path, slot, &taken, 0, 1);
   if (kind) *kind = taken;
+  if (!image) return nullptr;
   int w = width ? *width : image->width, h = height ? *height : image->height;
   if (usesHighRes(taken)) {
     w = scaleToHighRes(w);
@@ -133,17 +184,15 @@ Image* loadImage3(const char* path, const ImageLoadSettings& slot, int* width, i
     reportError(std::string(path ? path : "") + " loadImage3\n" + std::to_string(w) + "," +
                     std::to_string(h) + " メモリを確保出来ませんでした",
                 1);
-    freeImage(&image);
     return nullptr;
   }
   // The canvas starts transparent everywhere, not with whatever the allocation held.
   std::memset(canvas->pixels, 0, static_cast<size_t>(static_cast<uint32_t>(canvas->count)) * 4);
   const int left = (w - image->width) >> 1;
   const int top = h - image->height;
-  copyImageRect(canvas, image, left, top);
+  copyImageRect(canvas, const_cast<Image*>(image.get()), left, top);
   canvas->left = left;
   canvas->top = top;
-  freeImage(&image);
   return canvas;
 }
 
@@ -179,17 +228,12 @@ int buildSpriteFromImage(Sprite** buffer, Image** image, int cellCode, int scale
 
 namespace {
 
-bool hasLoadEffects(const ImageLoadSettings& s) {
-  return (s.clipW != 0 && s.clipH != 0) || (s.negative & 0xFF) || (s.grayscale & 0xFF) || (s.flip & 0xFF) ||
-         s.brightContrast || s.colorShift || s.hsl || s.blur || s.mosaic;
-}
-
 // The key of the picture a load would show, when the load may share it: the file as the loader
 // resolves it (and the base of a difference image), the cell grid and the mip-mapping. Loads that
 // bypass the cache read the file anew each time and share nothing, nor do loads with effects.
 bool sharedPictureKey(const char* path, const ImageLoadSettings& slot, int cellCode, int attributes,
                       std::string* key) {
-  if ((attributes & kSpriteNoCache) || hasLoadEffects(slot)) return false;
+  if ((attributes & kSpriteNoCache) || hasClip(slot) || hasEffects(slot)) return false;
   const std::string full = path ? path : "";
   const size_t q = full.find('?');
   int kind = 1;
@@ -205,40 +249,46 @@ bool sharedPictureKey(const char* path, const ImageLoadSettings& slot, int cellC
 int loadSpriteImage(const char* path, Sprite** buffer, SpriteSlot* slot, int cellCode, int attributes) {
   if (!buffer || !slot) return 0;
   const ImageLoadSettings settings = slotLoadSettings(*slot);
+  const uint32_t attr = static_cast<uint32_t>(attributes);
   std::string key;
-  const bool sharable = sharedPictureKey(path, settings, cellCode, attributes, &key);
-  if (sharable) {
-    if (SharedPicture* picture = findSharedPicture(key)) {
-      const uint32_t attr = static_cast<uint32_t>(attributes);
-      return buildSpriteFromPicture(buffer, picture, &attr);
+  if (sharedPictureKey(path, settings, cellCode, attributes, &key)) {
+    SharedPicture* picture = findSharedPicture(key);
+    if (!picture) {
+      // The picture reads the cache's own pixels: an unchanged load makes no copy of them.
+      int kind = 1;
+      SharedImage image = loadSlotShared(path, settings, &kind, attributes, 1);
+      if (!image) return 0;
+      picture = makeSharedPicture(key, std::move(image), cellCode, kind);
     }
+    return buildSpriteFromPicture(buffer, picture, &attr);
   }
   Image* image = nullptr;
   int kind = 1;
   if (!loadSlotImage(path, &image, settings, &kind, attributes, 1)) return 0;
   int ok = buildSpriteFromImage(buffer, &image, cellCode, kind, attributes);
   freeImage(&image);
-  if (ok && sharable) shareSpritePicture(*buffer, key, (*buffer)->imageLeft, (*buffer)->imageTop);
   return ok;
 }
 
 int loadTexture2(const char* path, Sprite** buffer, int x, int y) {
   if (!buffer || !*buffer) return 0;
   int kind = 1;
-  Image* mask = loadImageCached(path, &kind, 1, 0);
+  // Only read: resized or placed into images of its own when it must be.
+  SharedImage mask = loadImageShared(path, &kind, 1, 0);
   if (!mask) return 0;
   if ((*buffer)->scaleMode == 2) {
     const int w = scaleToHighRes(mask->width), h = scaleToHighRes(mask->height);
-    if (!resizeImage2(&mask, w, h, 1, 2, 1)) {
-      freeImage(&mask);
+    Image* large = nullptr;
+    if (!resizeImage(&large, const_cast<Image*>(mask.get()), w, h, 1, 2, 1)) {
+      freeImage(&large);
       return 0;
     }
+    mask = shareImage(large);
   }
   const int W = (*buffer)->width, H = (*buffer)->height;
   if (mask->width != W || mask->height != H || x != 0 || y != 0) {
     Image* canvas = createImage(W, H, 32);
     if (!canvas) {
-      freeImage(&mask);
       reportError("loadTexture2 " + std::string(path ? path : ""), 1);
       return 0;
     }
@@ -247,13 +297,11 @@ int loadTexture2(const char* path, Sprite** buffer, int x, int y) {
     const int64_t left = (static_cast<int64_t>(W) - mask->width) / 2 + x;
     const int64_t top = (static_cast<int64_t>(H) - mask->height) / 2 + y;
     if (left > INT32_MIN && left < INT32_MAX && top > INT32_MIN && top < INT32_MAX)
-      copyImageRect(canvas, mask, static_cast<int>(left), static_cast<int>(top));
-    freeImage(&mask);
-    mask = canvas;
+      copyImageRect(canvas, const_cast<Image*>(mask.get()), static_cast<int>(left), static_cast<int>(top));
+    mask = shareImage(canvas);
   }
   const int w = mask->width, h = mask->height;
   int ok = createSpriteTexture(buffer, mask->pixels, &w, &h);
-  freeImage(&mask);
   if (!ok) reportError("loadTexture2 " + std::string(path ? path : ""), 1);
   return ok;
 }

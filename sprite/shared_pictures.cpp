@@ -2,10 +2,11 @@
 #include "sprite/shared_pictures.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
 
 #include <boost/unordered_map.hpp>
+
+#include "image/image.h"
 
 namespace {
 
@@ -21,25 +22,30 @@ SharedPicture* findSharedPicture(const std::string& key) {
   return it == pictures().end() ? nullptr : it->second.get();
 }
 
-void shareSpritePicture(Sprite* sprite, const std::string& key, int left, int top) {
-  if (!sprite || sprite->picture || !sprite->pixels || !sprite->tileTexture[0] || findSharedPicture(key)) return;
+SharedPicture* makeSharedPicture(const std::string& key, SharedImage image, int cellCode, int scaleMode) {
+  if (!image || findSharedPicture(key)) return findSharedPicture(key);
   auto p = std::make_unique<SharedPicture>();
   p->key = key;
-  p->users = 1;
-  p->pixels = sprite->pixels;
-  p->width = sprite->imageWidth;
-  p->height = sprite->imageHeight;
-  p->left = left;
-  p->top = top;
-  p->cellCode = sprite->cellCode;
-  p->scaleMode = sprite->scaleMode;
-  p->tileCount = sprite->tileCount < 2 ? 1 : std::min(sprite->tileCount, kMaxSpriteTiles);
-  for (int n = 0; n < p->tileCount; ++n) {
-    p->tiles[n] = sprite->tileTexture[n];
-    if (p->tiles[n]) p->tiles[n]->addRef();
-  }
-  sprite->picture = p.get();
+  p->pixels = const_cast<uint32_t*>(image->pixels);
+  p->width = image->width;
+  p->height = image->height;
+  p->left = image->left;
+  p->top = image->top;
+  p->image = std::move(image);
+  p->cellCode = cellCode;
+  p->scaleMode = scaleMode;
+  SharedPicture* made = p.get();
   pictures()[key] = std::move(p);
+  return made;
+}
+
+void keepSharedPictureTiles(SharedPicture* picture, gfx::Texture* const* tiles, int count) {
+  if (!picture || picture->tileCount > 0) return;
+  picture->tileCount = std::clamp(count, 1, kMaxSpriteTiles);
+  for (int n = 0; n < picture->tileCount; ++n) {
+    picture->tiles[n] = tiles[n];
+    if (picture->tiles[n]) picture->tiles[n]->addRef();
+  }
 }
 
 void addSharedPictureUser(SharedPicture* picture) {
@@ -52,10 +58,8 @@ void releaseSharedPicture(SharedPicture* picture) {
     if (t) t->release();
     t = nullptr;
   }
-  std::free(picture->pixels);
-  picture->pixels = nullptr;
   const std::string key = picture->key;
-  pictures().erase(key);  // destroys the record
+  pictures().erase(key);  // destroys the record and its hold on the image
 }
 
 size_t sharedPictureCount() { return pictures().size(); }

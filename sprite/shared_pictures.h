@@ -6,26 +6,32 @@
 #include <cstdint>
 #include <string>
 
+#include "sprite/image_cache.h"
 #include "sprite/sprite_object.h"
 
 struct SharedPicture {
   std::string key;
   uint32_t users = 0;
-  uint32_t* pixels = nullptr;  // owned (malloc family); the users' Sprite::pixels point here
+  // The picture's image, held with the image cache when it came from there unchanged: the users'
+  // Sprite::pixels point at its pixels, which nobody writes.
+  SharedImage image;
+  uint32_t* pixels = nullptr;
   int width = 0, height = 0, left = 0, top = 0;
   int cellCode = 0, scaleMode = 0;
-  int tileCount = 0;
+  int tileCount = 0;                          // 0 until the first user has made the textures
   gfx::Texture* tiles[kMaxSpriteTiles] = {};  // one reference each, the picture's own
 };
 
 // The picture shown under key, or null.
 SharedPicture* findSharedPicture(const std::string& key);
-// Makes the freshly built, unshared sprite the first user of a new picture under key, with the
-// image's left/top; it keeps its textures and pixels, which the picture owns from now on.
-void shareSpritePicture(Sprite* sprite, const std::string& key, int left, int top);
+// A new picture of image under key, without users or textures yet: the first sprite built from
+// it (buildSpriteFromPicture) makes its textures. image must not be null.
+SharedPicture* makeSharedPicture(const std::string& key, SharedImage image, int cellCode, int scaleMode);
+// Gives the picture the textures its first user made (one reference each).
+void keepSharedPictureTiles(SharedPicture* picture, gfx::Texture* const* tiles, int count);
 // Counts one more user (buildSpriteFromPicture does).
 void addSharedPictureUser(SharedPicture* picture);
 // Ends a user's share (Sprite::pixels and the tiles are the user's to clear); the last user's end
-// releases the textures and the pixels.
+// releases the textures and the picture's hold on the image.
 void releaseSharedPicture(SharedPicture* picture);
 size_t sharedPictureCount();

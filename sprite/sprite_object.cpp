@@ -163,6 +163,19 @@ int writeTiles(Sprite* s, gfx::Texture* const* textures, const uint32_t* pixels,
   return ok;
 }
 
+// The sprite's image reduced to 1 / 2^level of its size, written into that level of the textures.
+int writeTileHalf(Sprite* s, gfx::Texture* const* textures, int level) {
+  if (level < 1 || level > 15 || !s->pixels || s->imageWidth < 1 || s->imageHeight < 1) return 0;
+  Image* image = createImage(s->imageWidth, s->imageHeight, 32);
+  if (!image) return 0;
+  std::memcpy(image->pixels, s->pixels, static_cast<size_t>(s->imageWidth) * static_cast<size_t>(s->imageHeight) * 4);
+  const int w = std::max(s->imageWidth >> level, 1), h = std::max(s->imageHeight >> level, 1);
+  int ok = resizeImage2(&image, w, h, 1, 2, 1);
+  if (ok) ok = writeTiles(s, textures, image->pixels, level, s->imageWidth, s->imageHeight);
+  freeImage(&image);
+  return ok;
+}
+
 // The sprite keeps the pixels; the same block may come back in.
 void adoptPixels(Sprite* s, uint32_t* pixels) {
   if (s->pixels != pixels) std::free(s->pixels);
@@ -232,7 +245,7 @@ int buildTiles(Sprite** sprite, uint32_t* pixels, int w, int h, int cellCode, in
   s->dirty = 1;
   applyQuads(s, t, s->anchorX, s->anchorY, true);
 
-  if (picture) {
+  if (picture && picture->tileCount > 0) {
     for (int n = 0; n < t.count && n < picture->tileCount; ++n) {
       s->tileTexture[n] = picture->tiles[n];
       if (s->tileTexture[n]) s->tileTexture[n]->addRef();
@@ -246,8 +259,10 @@ int buildTiles(Sprite** sprite, uint32_t* pixels, int w, int h, int cellCode, in
       return 0;
     }
   }
-  writeSpriteTexture(sprite, pixels, 0, w, h);
-  if (mipMap) writeSpriteTextureHalf(sprite, 1);
+  // A picture's first user fills the textures the picture then keeps; written before they are shared.
+  writeTiles(s, s->tileTexture, pixels, 0, w, h);
+  if (mipMap) writeTileHalf(s, s->tileTexture, 1);
+  if (picture) keepSharedPictureTiles(picture, s->tileTexture, t.count);
   return 1;
 }
 
@@ -327,7 +342,7 @@ int ownSpritePixels(Sprite** sprite) {
   releaseSharedPicture(picture);
   // The same contents as the picture's textures: written from the same pixels.
   writeTiles(s, s->tileTexture, pixels, 0, s->imageWidth, s->imageHeight);
-  if (s->tileTexture[0] && s->tileTexture[0]->levelCount() > 1) writeSpriteTextureHalf(sprite, 1);
+  if (s->tileTexture[0] && s->tileTexture[0]->levelCount() > 1) writeTileHalf(s, s->tileTexture, 1);
   return 1;
 }
 
@@ -439,17 +454,8 @@ int writeSpriteTexture(Sprite** sprite, const uint32_t* pixels, int level, int w
 }
 
 int writeSpriteTextureHalf(Sprite** sprite, int level) {
-  if (!sprite || !*sprite || level < 1 || level > 15) return 0;
-  Sprite* s = *sprite;
-  if (!s->pixels || s->imageWidth < 1 || s->imageHeight < 1) return 0;
-  Image* image = createImage(s->imageWidth, s->imageHeight, 32);
-  if (!image) return 0;
-  std::memcpy(image->pixels, s->pixels, static_cast<size_t>(s->imageWidth) * static_cast<size_t>(s->imageHeight) * 4);
-  const int w = std::max(s->imageWidth >> level, 1), h = std::max(s->imageHeight >> level, 1);
-  int ok = resizeImage2(&image, w, h, 1, 2, 1);
-  if (ok) ok = writeSpriteTexture(sprite, image->pixels, level, s->imageWidth, s->imageHeight);
-  freeImage(&image);
-  return ok;
+  if (!sprite || !*sprite || level < 1 || level > 15 || !ownSpritePixels(sprite)) return 0;
+  return writeTileHalf(*sprite, (*sprite)->tileTexture, level);
 }
 
 int createSpriteTexture(Sprite** sprite, const uint32_t* pixels, const int* width, const int* height) {

@@ -338,8 +338,17 @@ Result Texture::lockRect(uint32_t level, LockedRect* out, const Rect* rect, uint
     staging_mutex_.unlock();
     return kErrInvalidCall;
   }
-  lockedLevels_[level] = 1;
   int bpp = formatBytes(format_);
+  if (inGlOnly_[level]) {
+    // Its pixels are in GL alone; another thread cannot read them from there.
+    if (!device_ || !device_->onDeviceThread()) {
+      staging_mutex_.unlock();
+      return kErrInvalidCall;
+    }
+    readBackLevel(level);
+  }
+  lockedLevels_[level] = 1;
+  if (lockCounts_[level] < 2) ++lockCounts_[level];
   // The copy in memory is made at the first lock: until then the texture is all zero.
   if (staging_[level].empty()) staging_[level].assign(static_cast<size_t>(w) * h * bpp, 0);
   out->pitch = static_cast<int32_t>(w) * bpp;
@@ -355,6 +364,43 @@ Result Texture::unlockRect(uint32_t level) {
   dirtyLevels_[level] = 1;
   staging_mutex_.unlock();
   return kOk;
+}
+
+size_t Texture::stagedBytes() {
+  std::lock_guard<std::mutex> hold(staging_mutex_);
+  size_t bytes = 0;
+  for (const auto& level : staging_) bytes += level.size();
+  return bytes;
+}
+
+// A picture written once and then only drawn needs no second copy beside GL's. A level locked
+// again keeps its copy from then on (movies, text), as do dynamic textures and layers of shared
+// pages: a page that grows uploads all its layers again from their copies.
+void Texture::dropUploadedCopies() {
+  if (!page_ || page_->shared || (usage_ & USAGE_DYNAMIC)) return;
+  for (uint32_t l = 0; l < levels_; ++l) {
+    if (lockCounts_[l] != 1 || dirtyLevels_[l] || lockedLevels_[l] || staging_[l].empty()) continue;
+    std::vector<uint8_t>().swap(staging_[l]);
+    inGlOnly_[l] = 1;
+  }
+}
+
+void Texture::readBackLevel(uint32_t level) {
+  const uint32_t w = std::max<uint32_t>(width_ >> level, 1), h = std::max<uint32_t>(height_ >> level, 1);
+  const size_t bytes = static_cast<size_t>(w) * h * formatBytes(format_);
+  // Reading gives every layer of the page; a page of its own has one.
+  std::vector<uint8_t> layers(bytes * page_->capacity);
+  const GlFormat gf = glFormatOf(format_);
+  glBindTexture(GL_TEXTURE_2D_ARRAY, page_->gl);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glGetTexImage(GL_TEXTURE_2D_ARRAY, static_cast<GLint>(level), gf.format, gf.type, layers.data());
+  if (page_->capacity == 1) {
+    staging_[level].swap(layers);
+  } else {
+    const auto from = layers.begin() + static_cast<std::ptrdiff_t>(bytes * layer_);
+    staging_[level].assign(from, from + static_cast<std::ptrdiff_t>(bytes));
+  }
+  inGlOnly_[level] = 0;
 }
 
 PixelShader::~PixelShader() {
@@ -812,6 +858,8 @@ Result Device::createTexture(uint32_t width, uint32_t height, uint32_t levels, u
   t->surfaces_.resize(levels);
   t->lockedLevels_.assign(levels, 0);
   t->dirtyLevels_.assign(levels, 0);
+  t->lockCounts_.assign(levels, 0);
+  t->inGlOnly_.assign(levels, 0);
   // A render target's GL storage is made when it is first drawn into, copied or sampled; a large
   // texture's when it is first drawn. New contents are zero, as a fresh allocation on the other
   // system reads in practice.
@@ -1146,6 +1194,7 @@ bool Device::syncTexture(Texture* t) {
   if (t->drawRun_ == drawRun_) flushDraws();
   if (!t->page_ && !pages_->place(t, false, nullptr)) return false;
   TexturePages::uploadLocked(t);
+  t->dropUploadedCopies();
   return true;
 }
 

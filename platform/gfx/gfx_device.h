@@ -1,7 +1,9 @@
 // The Direct3D-shaped graphics device on OpenGL 3.3 core: adapter object, device, textures,
 // surfaces and pixel shaders, with the calls and results the renderer code expects of them.
 // All GL work happens on the thread that made the device; texture staging memory may be written
-// by other threads between lockRect and unlockRect, the upload happens at the next draw.
+// by other threads between lockRect and unlockRect, the upload happens at the next draw. A level
+// filled by one lock keeps no copy in memory once uploaded (unless its page is shared); locking it
+// again reads it back from GL, which only the device's thread can do.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -73,6 +75,8 @@ class Texture : public Object {
   Result getSurfaceLevel(uint32_t level, Surface** out);
   Result lockRect(uint32_t level, LockedRect* out, const Rect* rect, uint32_t flags);
   Result unlockRect(uint32_t level);
+  // Bytes of the copies in memory that locks hand out (tests and benchmarks).
+  size_t stagedBytes();
 
  private:
   friend class Device;
@@ -93,6 +97,12 @@ class Texture : public Object {
   bool backBuffer_ = false;
   std::vector<std::vector<uint8_t>> staging_;  // per level, D3D memory layout, tight pitch; empty until locked
   std::vector<uint8_t> lockedLevels_, dirtyLevels_;
+  std::vector<uint8_t> lockCounts_;  // per level, up to 2: a level locked once is filled once
+  std::vector<uint8_t> inGlOnly_;    // per level: its copy went after the upload
+  // Lets go of the copies of levels filled once and uploaded; the caller holds staging_mutex_.
+  void dropUploadedCopies();
+  // Reads the level's pixels back from its page into its copy (device thread, GL current).
+  void readBackLevel(uint32_t level);
   std::vector<std::unique_ptr<Surface>> surfaces_;
   std::mutex staging_mutex_;  // held from lockRect to unlockRect, and while uploading
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 #include "gfx_fixture.h"
 
@@ -364,6 +365,75 @@ TEST_F(GfxTest, LocksFollowThePoolRules) {
   dynamic->release();
   rt->release();
   managed->release();
+}
+
+// A level filled by one lock keeps no copy in memory once it is uploaded, unless it lives in a
+// shared page (a page that grows uploads its layers again from their copies). Locking it again
+// gives back the uploaded bytes exactly, on the device's thread only; from then on it keeps its
+// copy, and it draws as before.
+TEST_F(GfxTest, ACopyGoesAfterTheUploadAndALockReadsThePixelsBack) {
+  struct Case {
+    const char* name;
+    uint32_t width, height, format, levels, level;
+    bool sharedPages;  // the adapter lets small textures share pages
+    bool copyGoes;
+  };
+  const Case cases[] = {
+      {"a picture with a page of its own", 300, 200, FMT_A8R8G8B8, 1, 0, true, true},
+      {"an opaque picture", 300, 200, FMT_X8R8G8B8, 1, 0, true, true},
+      {"sixteen bits, 5-6-5", 300, 200, FMT_R5G6B5, 1, 0, true, true},
+      {"sixteen bits, 4-4-4-4", 300, 200, FMT_A4R4G4B4, 1, 0, true, true},
+      {"the reduced level of a mip-mapped picture", 300, 200, FMT_A8R8G8B8, 2, 1, true, true},
+      {"a small picture in a shared page", 64, 64, FMT_A8R8G8B8, 1, 0, true, false},
+      {"a small picture when pages are not shared", 64, 64, FMT_A8R8G8B8, 1, 0, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    adapterHooks().sharedTexturePages = c.sharedPages;
+    Texture* t = nullptr;
+    ASSERT_EQ(device_->createTexture(c.width, c.height, c.levels, 0, c.format, POOL_MANAGED, &t, nullptr), kOk);
+    const uint32_t w = std::max<uint32_t>(c.width >> c.level, 1), h = std::max<uint32_t>(c.height >> c.level, 1);
+    std::vector<uint8_t> bytes(static_cast<size_t>(w) * h * formatBytes(c.format));
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 131 + i / 977);
+    LockedRect lr{};
+    ASSERT_EQ(t->lockRect(c.level, &lr, nullptr, 0), kOk);
+    std::memcpy(lr.bits, bytes.data(), bytes.size());
+    ASSERT_EQ(t->unlockRect(c.level), kOk);
+    EXPECT_EQ(t->stagedBytes(), bytes.size());
+
+    Texture* rt = makeTarget(static_cast<int>(c.width), static_cast<int>(c.height));
+    Surface* rs = nullptr;
+    rt->getSurfaceLevel(0, &rs);
+    setRendererStages(device_);
+    device_->setRenderTarget(0, rs);
+    device_->setTexture(0, t);
+    auto draw = [&] {
+      drawQuad(device_, 0, 0, static_cast<float>(c.width), static_cast<float>(c.height));
+      return readBack(rs);
+    };
+    const std::vector<uint32_t> first = draw();
+    EXPECT_EQ(t->stagedBytes(), c.copyGoes ? 0u : bytes.size());
+
+    if (c.copyGoes) {
+      Result fromThread = kOk;
+      std::thread([&] {
+        LockedRect other{};
+        fromThread = t->lockRect(c.level, &other, nullptr, 0);
+        if (fromThread == kOk) t->unlockRect(c.level);
+      }).join();
+      EXPECT_EQ(fromThread, kErrInvalidCall) << "another thread cannot read GL";
+    }
+    ASSERT_EQ(t->lockRect(c.level, &lr, nullptr, 0), kOk);
+    EXPECT_EQ(lr.pitch, static_cast<int32_t>(w * formatBytes(c.format)));
+    EXPECT_EQ(std::memcmp(lr.bits, bytes.data(), bytes.size()), 0) << "the uploaded bytes";
+    ASSERT_EQ(t->unlockRect(c.level), kOk);
+    EXPECT_EQ(draw(), first);
+    EXPECT_EQ(t->stagedBytes(), bytes.size()) << "locked twice: it keeps its copy";
+    device_->setTexture(0, nullptr);
+    rs->release();
+    rt->release();
+    t->release();
+  }
 }
 
 TEST_F(GfxTest, LostStateAndResetFollowTheDeviceRules) {

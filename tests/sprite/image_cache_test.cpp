@@ -1,5 +1,6 @@
-// Image cache and sprite image loading: copies, LRU eviction under the budget, bypass and budget 0,
-// the lookahead entries, "z/" variants, difference images, clip, effects and the switch canvas.
+// Image cache and sprite image loading: copies and shared loads, LRU eviction under the budget,
+// bypass and budget 0, the lookahead entries, "z/" variants, difference images, clip, effects and
+// the switch canvas.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -86,6 +87,69 @@ TEST_F(ImageCacheTest, HitsAreIndependentCopiesCountedOnce) {
   EXPECT_EQ(third->pixels[0], 0xFF000000u);
   EXPECT_EQ(getCacheSize(), 8u * 4 * 4);
   EXPECT_EQ(getCacheCount(), 1u);
+}
+
+// The shared load hands out the cached image itself, counted once; past the cache or without a
+// budget every load decodes an image of its own.
+TEST_F(ImageCacheTest, SharedLoadsHandOutTheCachedImageWithoutACopy) {
+  writePicture("a.png", 8, 4, 0xFF000000u);
+  struct Case {
+    const char* name;
+    int useCache;
+    int64_t budget;
+    bool sameImage;
+    size_t cached;
+  } cases[] = {
+      {"through the cache", 1, 1 << 20, true, 1},
+      {"past the cache", 0, 1 << 20, false, 0},
+      {"with a budget of 0", 1, 0, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clearImageCache();
+    g_nCacheMaxSize = c.budget;
+    const SharedImage first = loadImageShared("a.png", nullptr, c.useCache, 0);
+    const SharedImage second = loadImageShared("a.png", nullptr, c.useCache, 0);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first == second, c.sameImage);
+    EXPECT_EQ(first->pixels[9], 0xFF000009u);
+    EXPECT_EQ(getCacheCount(), c.cached);
+    EXPECT_EQ(getCacheSize(), c.cached * 8 * 4 * 4);
+    ImagePtr copy(loadImageCached("a.png", nullptr, c.useCache, 0));
+    ASSERT_NE(copy.get(), nullptr);
+    EXPECT_NE(copy->pixels, first->pixels) << "the copying load still copies";
+  }
+}
+
+// A holder that writes takes the image: a copy while the cache (or anyone else) holds it, which
+// leaves the cached pixels alone; the record itself, without a copy, when it is the only holder.
+// The load-time effects of a slot load work that way on a cached picture.
+TEST_F(ImageCacheTest, WritersTakeACopyOfASharedImage) {
+  writePicture("a.png", 8, 4, 0xFF000000u);
+  SharedImage held = loadImageShared("a.png", nullptr, 1, 0);
+  ASSERT_NE(held, nullptr);
+  const uint32_t* cachedPixels = held->pixels;
+  ImagePtr taken(takeImage(&held));
+  ASSERT_NE(taken.get(), nullptr);
+  EXPECT_NE(taken->pixels, cachedPixels);
+  EXPECT_EQ(held->pixels, cachedPixels) << "the reference is kept";
+  taken->pixels[0] = 0x12345678u;
+  EXPECT_EQ(loadImageShared("a.png", nullptr, 1, 0)->pixels[0], 0xFF000000u);
+
+  SharedImage alone = loadImageShared("a.png", nullptr, 0, 0);
+  const Image* record = alone.get();
+  ImagePtr own(takeImage(&alone));
+  EXPECT_EQ(own.get(), record) << "handed on, not copied";
+  EXPECT_EQ(alone, nullptr);
+  EXPECT_EQ(own->pixels[31], 0xFF00001Fu);
+
+  ImageLoadSettings negative;
+  negative.negative = 1;
+  ImagePtr negated(nullptr);
+  ASSERT_TRUE(loadSlotImage("a.png", &negated.p, negative, nullptr, 0, 1));
+  EXPECT_EQ(negated->pixels[1], 0xFFFFFFFEu);
+  EXPECT_EQ(loadImageShared("a.png", nullptr, 1, 0)->pixels[1], 0xFF000001u) << "the cached picture";
 }
 
 TEST_F(ImageCacheTest, EvictsLeastRecentlyUsedFirst) {

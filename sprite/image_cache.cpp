@@ -17,6 +17,7 @@
 #include "image/image_files.h"
 #include "platform/os/file_system.h"
 #include "savedata/settings_store.h"
+#include "sprite/startup_prefetch.h"
 
 float g_fHighResScale = 1.0f;
 
@@ -155,18 +156,14 @@ Image* loadImageCached(const char* path, int* kind, int useCache, int allowHiRes
       return copy;
     }
   }
-  // A buffer of the call's own: the lookahead threads load through here as well.
-  uint8_t* data = nullptr;
-  uint32_t size = 0, capacity = 0;
-  if (!loadFile(name.c_str(), &data, &size, &capacity)) {
-    freeMemory(data);
-    return nullptr;
-  }
-  Image* image = size <= 0x7FFFFFFFu ? loadImage(data, static_cast<int>(size)) : nullptr;
-  freeMemory(data);
+  Image* image = cached ? takeStartupPicture(key) : nullptr;
   if (!image) {
-    reportError(name + " を読み込めませんでした", 1);
-    return nullptr;
+    bool read = false;
+    image = readGameImage(name, &read);
+    if (!image) {
+      if (read) reportError(name + " を読み込めませんでした", 1);
+      return nullptr;
+    }
   }
   if (cached) {
     Image* kept = copyImageRecord(image);
@@ -176,6 +173,17 @@ Image* loadImageCached(const char* path, int* kind, int useCache, int allowHiRes
       c.store(key, kept, budget());
     }
   }
+  return image;
+}
+
+Image* readGameImage(const std::string& name, bool* wasRead) {
+  // A buffer of the call's own, never the shared one.
+  uint8_t* data = nullptr;
+  uint32_t size = 0, capacity = 0;
+  const bool read = loadFile(name.c_str(), &data, &size, &capacity) != 0;
+  if (wasRead) *wasRead = read;
+  Image* image = read && size <= 0x7FFFFFFFu ? loadImage(data, static_cast<int>(size)) : nullptr;
+  freeMemory(data);
   return image;
 }
 

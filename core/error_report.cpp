@@ -18,6 +18,7 @@ std::string g_szSaveDir;
 namespace {
 
 std::atomic<const ScriptPositionSource*> g_positionSource{nullptr};
+thread_local int t_withheldDepth = 0;
 
 std::mutex& logMutex() {
   static std::mutex m;
@@ -105,9 +106,17 @@ std::string composeErrorText(const std::string& message) {
   return text;
 }
 
-void errorc(const std::string& message, int showBox) { errord(composeErrorText(message), showBox); }
+ReportsWithheld::ReportsWithheld() { ++t_withheldDepth; }
+ReportsWithheld::~ReportsWithheld() { --t_withheldDepth; }
+bool reportsWithheld() { return t_withheldDepth > 0; }
+
+void errorc(const std::string& message, int showBox) {
+  if (reportsWithheld()) return;
+  errord(composeErrorText(message), showBox);
+}
 
 void errord(const std::string& message, int showBox) {
+  if (reportsWithheld()) return;
   if (showBox) {
     showErrorBox(message);
   } else {
@@ -116,6 +125,7 @@ void errord(const std::string& message, int showBox) {
 }
 
 void showErrorBox(const std::string& text) {
+  if (reportsWithheld()) return;
   appendLog(text);
   platform::showMessageBox({"Error", text, platform::BoxIcon::Error, platform::BoxButtons::Ok, {}, {}});
 }

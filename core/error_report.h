@@ -21,6 +21,16 @@ void setErrorCmd(std::string_view name);
 void errorc(const std::string& message, int showBox);  // message with the script position
 void errord(const std::string& message, int showBox);  // message alone
 std::string composeErrorText(const std::string& message);
+// While one lives, the error reports and image-library console lines of the calling thread are
+// dropped: a read ahead of the script whose failure the script's own load reports again.
+class ReportsWithheld {
+ public:
+  ReportsWithheld();
+  ~ReportsWithheld();
+  ReportsWithheld(const ReportsWithheld&) = delete;
+  ReportsWithheld& operator=(const ReportsWithheld&) = delete;
+};
+bool reportsWithheld();
 void showErrorBox(const std::string& text);  // log line and "Error" box
 int showConfirmBox(const std::string& text);  // IDYES or IDNO
 // Yes and No texts replace the standard ones when both are given and not empty.

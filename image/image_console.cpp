@@ -5,10 +5,12 @@
 #include <cstdarg>
 #include <string>
 
+#include "core/error_report.h"
 #include "core/format_text.h"
 #include "platform/os/console.h"
 
 void printImageConsole(const char* format, ...) {
+  if (reportsWithheld()) return;
   va_list args;
   va_start(args, format);
   const std::string text = formatTextV(format, args);

@@ -2,6 +2,7 @@
 // thread; jumps work by rewriting the position variables, carried out after each statement.
 #include "script_runtime/main_loop.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -32,6 +33,7 @@
 #include "sound/sound_channel.h"
 #include "sprite/lookahead.h"
 #include "sprite/message_layout.h"
+#include "sprite/startup_prefetch.h"
 
 ScriptRunLimits g_scriptRunLimits;
 int g_bSettingsUnsaved = 0;
@@ -106,6 +108,8 @@ bool startUp() {
   if (!readScript(g_idStartScript, g_vecScript[0])) return false;
   if (scriptIndexHas(g_idSecondScript) && !readScript(g_idSecondScript, g_vecScript[1])) return false;
   g_dwStartTime = platform::timeMs();
+  // The first pictures decode on other processors while the first commands make the window.
+  startStartupPrefetch(findStartupPictures(currentSlot(), size_t(std::max(0, g_nScriptLine))), startupPrefetchBound());
   return true;
 }
 

@@ -11,6 +11,8 @@
 #include "platform/window/win_ids.h"
 #include "script_runtime/engine_wiring.h"
 #include "savedata/save_state.h"
+#include "savedata/settings_store.h"
+#include "sprite/font_warmup.h"
 #include "script_runtime/main_loop.h"
 
 int g_nExitCode = 0;
@@ -40,8 +42,11 @@ int runEngineProgram(const char* argv0) {
   g_szBaseDir = platform::programFolder();
   platform::setCurrentFolder(g_szBaseDir);
   installEngineHooks();
+  // The message font is got ready on another processor while the first commands make the window.
+  startFontWarmup(g_szCurFontFile, g_nCurFontStyle);
   g_nExitCode = 0;
   const bool started = runScript() != 0;
+  endFontWarmup();
   writeEngineWiringReport();
   writeFrameDump();
   destroyMainWindow();

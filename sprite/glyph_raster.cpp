@@ -16,6 +16,7 @@
 #include "platform/os/file_system.h"
 #include "platform/os/path.h"
 #include "platform/os/text_encoding.h"
+#include "sprite/font_warmup.h"
 #include "sprite/text_object.h"
 
 int g_coverageUnion[256][256], g_coverageRatio[256][256];
@@ -46,7 +47,21 @@ bool holdsColon(const std::string& name) {
 
 void reportFont(const std::string& text) { showErrorBox(text); }
 
+bool initLibrary(FT_Library& library) {
+  if (library) return true;
+  if (FT_Init_FreeType(&library) == 0) return true;
+  library = nullptr;
+  reportFont("FT_Init_FreeType");
+  return false;
+}
+
 }  // namespace
+
+std::string fontFilePath(const std::string& name) {
+  // A name with a drive colon, or (here) an absolute path, is a path of its own.
+  const std::string path = holdsColon(name) || platform::isAbsolutePath(name) ? name : g_szBaseDir + name;
+  return !name.empty() && platform::pathKind(path) == platform::PathKind::File ? path : std::string();
+}
 
 void buildCoverageTables() {
   static const bool built = [] {
@@ -63,17 +78,12 @@ void CString::closeFace() {
 }
 
 void CString::openFont() {
-  if (!library && FT_Init_FreeType(&library) != 0) {
-    library = nullptr;
-    reportFont("FT_Init_FreeType");
-    return;
-  }
   closeFace();
   const std::string name = faceName;
   const std::string where = name + "," + std::to_string(fontSize);
-  // A name with a drive colon, or (here) an absolute path, is a path of its own.
-  const std::string path = holdsColon(name) || platform::isAbsolutePath(name) ? name : g_szBaseDir + name;
-  if (!name.empty() && platform::pathKind(path) == platform::PathKind::File) {
+  const std::string path = fontFilePath(name);
+  if (!path.empty()) {
+    if (!initLibrary(library)) return;
     const std::string os = platform::resolveOsPath(path);
     FT_Error e = FT_New_Face(library, os.c_str(), 0, &face);
     if (e != 0) {
@@ -85,14 +95,20 @@ void CString::openFont() {
   // An installed family; a name no installed face carries gets a Japanese face in its place, as
   // the system's font mapper would give one.
   platform::FontFileMatch match;
-  if (!platform::matchFontFamily(platform::sjisToUtf8(name), bold != 0, match)) {
-    reportFont("CreateFontIndirect " + where);
-    return;
-  }
-  if (FT_New_Face(library, match.file.c_str(), match.index, &face) != 0) {
-    face = nullptr;
-    reportFont("OpenFaceByIndex 1 " + where);
-    return;
+  const bool found = platform::matchFontFamily(platform::sjisToUtf8(name), bold != 0, match);
+  // A first open may take a library with this very face opened at start-up (font_warmup.h).
+  const bool warm = found && !library && takeWarmFace(match.file, match.index, &library, &face);
+  if (!warm) {
+    if (!initLibrary(library)) return;
+    if (!found) {
+      reportFont("CreateFontIndirect " + where);
+      return;
+    }
+    if (FT_New_Face(library, match.file.c_str(), match.index, &face) != 0) {
+      face = nullptr;
+      reportFont("OpenFaceByIndex 1 " + where);
+      return;
+    }
   }
   FT_Select_Charmap(face, FT_ENCODING_UNICODE);
 }

@@ -17,6 +17,7 @@
 #include "image/image_files.h"
 #include "platform/os/file_system.h"
 #include "savedata/settings_store.h"
+#include "sprite/startup_prefetch.h"
 
 float g_fHighResScale = 1.0f;
 
@@ -187,18 +188,14 @@ void storeCached(const CacheLookup& l, SharedImage image) {
   c.store(l.key, std::move(image), budget());
 }
 
-// Reads and decodes the file; null after a report.
-Image* decodeFile(const std::string& name) {
-  // A buffer of the call's own: the lookahead threads load through here as well.
-  uint8_t* data = nullptr;
-  uint32_t size = 0, capacity = 0;
-  if (!loadFile(name.c_str(), &data, &size, &capacity)) {
-    freeMemory(data);
-    return nullptr;
-  }
-  Image* image = size <= 0x7FFFFFFFu ? loadImage(data, static_cast<int>(size)) : nullptr;
-  freeMemory(data);
-  if (!image) reportError(name + " を読み込めませんでした", 1);
+// The picture the start-up prefetch decoded for this load, else the file read and decoded now;
+// null after a report.
+Image* decodeFile(const CacheLookup& l) {
+  if (l.cached)
+    if (Image* early = takeStartupPicture(l.key)) return early;
+  bool read = false;
+  Image* image = readGameImage(l.name, &read);
+  if (!image && read) reportError(l.name + " を読み込めませんでした", 1);
   return image;
 }
 
@@ -229,7 +226,7 @@ Image* loadImageCached(const char* path, int* kind, int useCache, int allowHiRes
     if (!copy) reportError(l.name + " をキャッシュから読み込めませんでした", 1);
     return copy;
   }
-  Image* image = decodeFile(l.name);
+  Image* image = decodeFile(l);
   if (!image || !l.cached) return image;
   // The caller may change its image: the cache keeps a copy.
   if (Image* kept = copyImageRecord(image)) storeCached(l, shareImage(kept));
@@ -239,8 +236,19 @@ Image* loadImageCached(const char* path, int* kind, int useCache, int allowHiRes
 SharedImage loadImageShared(const char* path, int* kind, int useCache, int allowHiRes) {
   const CacheLookup l = lookUp(path, kind, useCache, allowHiRes);
   if (SharedImage hit = findCached(l)) return hit;
-  SharedImage image = shareImage(decodeFile(l.name));
+  SharedImage image = shareImage(decodeFile(l));
   if (image && l.cached) storeCached(l, image);
+  return image;
+}
+
+Image* readGameImage(const std::string& name, bool* wasRead) {
+  // A buffer of the call's own, never the shared one.
+  uint8_t* data = nullptr;
+  uint32_t size = 0, capacity = 0;
+  const bool read = loadFile(name.c_str(), &data, &size, &capacity) != 0;
+  if (wasRead) *wasRead = read;
+  Image* image = read && size <= 0x7FFFFFFFu ? loadImage(data, static_cast<int>(size)) : nullptr;
+  freeMemory(data);
   return image;
 }
 

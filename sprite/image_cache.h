@@ -40,6 +40,10 @@ Image* loadImageCached(const char* path, int* kind, int useCache, int allowHiRes
 // decoded image in the cache and hands out that one. Holders only read it (takeImage to write).
 SharedImage loadImageShared(const char* path, int* kind, int useCache, int allowHiRes);
 
+// The game file read whole and decoded, on any thread; null when it cannot be read (reported by
+// the read; *wasRead false) or decoded (nothing reported).
+Image* readGameImage(const std::string& name, bool* wasRead = nullptr);
+
 // Lookahead: 1 when the image (after the high-resolution rule) must be decoded, with its name and
 // key; 0 when it is cached (it then becomes the most recently used).
 int needCacheImage(const char* path, std::string* name, uint64_t* key);

@@ -25,6 +25,7 @@
 #include "script_runtime/script_state.h"
 #include "sound/sound_channel.h"
 #include "sprite/image_cache.h"
+#include "sprite/startup_prefetch.h"
 
 LookaheadMap g_mapLookaheadImage;
 LookaheadMap g_mapLookaheadCharacter;
@@ -50,13 +51,7 @@ struct WorkerSlot {
 };
 
 void lookaheadThread(WorkerSlot* slot) {
-  uint8_t* data = nullptr;
-  uint32_t size = 0, capacity = 0;
-  Image* image = nullptr;
-  if (loadFile(slot->name.c_str(), &data, &size, &capacity) && size <= 0x7FFFFFFFu)
-    image = loadImage(data, static_cast<int>(size));
-  freeMemory(data);
-  slot->image = image;
+  slot->image = readGameImage(slot->name);
   slot->running.store(false, std::memory_order_release);
 }
 
@@ -220,6 +215,9 @@ void runLookaheadWorkers(const LookaheadMap& set, LookaheadMap* baseSet, uint32_
 }
 
 void lookahead(uint32_t deadline) {
+  // The start-up pictures join the cache first: the trim then keeps those wanted, and they are not
+  // decoded twice.
+  settleStartupPrefetch();
   if (g_vecScript.size() <= kGameScriptSlot) return;
   const ScriptSlot& lines = g_vecScript[kGameScriptSlot];
   LookaheadMap wanted, bases;
@@ -295,6 +293,7 @@ int waitLookaheadDriver() {
 void endLookahead() {
   g_bLookaheadAbort.store(true);
   finishLookaheadDriver();
+  endStartupPrefetch();
   g_bLookaheadAbort.store(false);
   g_mapLookaheadImage.clear();
   g_mapLookaheadCharacter.clear();

@@ -56,6 +56,6 @@ void finishLookaheadDriver();
 // Sleeps 1 ms and pumps one window message at a time until the driver's word is -1, then joins it;
 // 0 when the quit message came first (the end flag is set and the driver is left running).
 int waitLookaheadDriver();
-// The end of the run: the driver is told to start no more workers and joined, and the three maps
-// are cleared.
+// The end of the run: the driver is told to start no more workers and joined, the start-up
+// prefetch is ended, and the three maps are cleared.
 void endLookahead();

@@ -11,6 +11,7 @@
 #include "sprite/image_cache.h"
 #include "sprite/quake.h"
 #include "sprite/sprite_slots.h"
+#include "sprite/startup_prefetch.h"
 
 namespace {
 
@@ -102,6 +103,7 @@ void clearSpriteAll() {
   freeMemory(g_pFileMemory);
   g_pFileMemory = nullptr;
   g_nFileMemorySize = 0;
+  endStartupPrefetch();
   clearImageCache();
   freeImage(&g_pScreenShot);
 }

@@ -147,6 +147,9 @@ int textCellSize(int size, int bold);
 extern int g_coverageUnion[256][256], g_coverageRatio[256][256];
 extern int g_coverageUnion16[16][16], g_coverageRatio16[16][16];
 void buildCoverageTables();
+// The font file a face name names (a path of its own, or a file beside the program), or "" for an
+// installed family.
+std::string fontFilePath(const std::string& faceName);
 
 // The text hooks the renderer calls: the sprite-text object draws a line or a box into locked
 // pixels, and the message text with its ruby is drawn moved by the quake offset.

@@ -6,7 +6,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
 
 // GCC says so with __SANITIZE_ADDRESS__, clang only through __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
@@ -27,11 +31,15 @@ namespace platform {
 // Fontconfig loses a few blocks while it parses the system's configuration, once per process.
 // Its frames carry no frame pointers, so a leak report cannot tell them from an object we took
 // from it and never freed: only this one call is left out of the leak check, not the library.
+// Once per process: a second thread asking while the first loads waits for that load.
 bool initFontconfig() {
+  static const bool ready = [] {
 #if defined(ENGINE_LEAK_CHECKED)
-  __lsan::ScopedDisabler configurationLoad;
+    __lsan::ScopedDisabler configurationLoad;
 #endif
-  return FcInit() == FcTrue;
+    return FcInit() == FcTrue;
+  }();
+  return ready;
 }
 
 // Hiragana, a kanji and the full-width digit one: a face without them cannot show Japanese text.
@@ -48,9 +56,17 @@ struct PatternDeleter {
 };
 using PatternPtr = std::unique_ptr<FcPattern, PatternDeleter>;
 
-bool fontconfigReady() {
-  static const bool ready = initFontconfig();
-  return ready;
+// The answers of matchFontFamily so far, by family and weight. Fontconfig answers the same until
+// the program adds or clears its own fonts, which empties them. Every use of the configuration in
+// this file holds the lock: a match made on another thread never meets a change of the fonts.
+struct MatchMemo {
+  std::mutex lock;
+  std::map<std::pair<std::string, bool>, std::optional<FontFileMatch>> answers;
+};
+
+MatchMemo& matchMemo() {
+  static MatchMemo m;
+  return m;
 }
 
 const FcChar8* fc(const std::string& s) { return reinterpret_cast<const FcChar8*>(s.c_str()); }
@@ -77,10 +93,7 @@ std::string displayFamily(FcPattern* font) {
   return first;
 }
 
-}  // namespace
-
-bool matchFontFamily(const std::string& familyUtf8, bool bold, FontFileMatch& out) {
-  if (!fontconfigReady()) return false;
+bool askFontconfig(const std::string& familyUtf8, bool bold, FontFileMatch& out) {
   PatternPtr pattern(FcPatternCreate());
   if (!pattern) return false;
   if (!familyUtf8.empty()) FcPatternAddString(pattern.get(), FC_FAMILY, fc(familyUtf8));
@@ -105,19 +118,45 @@ bool matchFontFamily(const std::string& familyUtf8, bool bold, FontFileMatch& ou
   return true;
 }
 
+}  // namespace
+
+bool matchFontFamily(const std::string& familyUtf8, bool bold, FontFileMatch& out) {
+  if (!initFontconfig()) return false;
+  MatchMemo& memo = matchMemo();
+  std::lock_guard g(memo.lock);
+  auto known = memo.answers.find({familyUtf8, bold});
+  if (known == memo.answers.end()) {
+    FontFileMatch found;
+    std::optional<FontFileMatch> answer;
+    if (askFontconfig(familyUtf8, bold, found)) answer = std::move(found);
+    known = memo.answers.emplace(std::make_pair(familyUtf8, bold), std::move(answer)).first;
+  }
+  if (!known->second) return false;
+  out = *known->second;
+  return true;
+}
+
 bool addApplicationFont(const std::string& enginePath) {
-  if (!fontconfigReady()) return false;
+  if (!initFontconfig()) return false;
   const std::string os = resolveOsPath(enginePath);
+  MatchMemo& memo = matchMemo();
+  std::lock_guard g(memo.lock);
+  memo.answers.clear();
   return FcConfigAppFontAddFile(nullptr, fc(os)) == FcTrue;
 }
 
 void clearApplicationFonts() {
-  if (fontconfigReady()) FcConfigAppFontClear(nullptr);
+  if (!initFontconfig()) return;
+  MatchMemo& memo = matchMemo();
+  std::lock_guard g(memo.lock);
+  memo.answers.clear();
+  FcConfigAppFontClear(nullptr);
 }
 
 std::vector<FontFamilyEntry> listJapaneseFontFamilies() {
   std::vector<FontFamilyEntry> out;
-  if (!fontconfigReady()) return out;
+  if (!initFontconfig()) return out;
+  std::lock_guard g(matchMemo().lock);
   PatternPtr pattern(FcPatternCreate());
   if (!pattern) return out;
   FcPatternAddString(pattern.get(), FC_LANG, reinterpret_cast<const FcChar8*>("ja"));

@@ -8,7 +8,8 @@ typedef struct _FcPattern FcPattern;
 
 namespace platform {
 
-// Starts fontconfig once per process; every user of fontconfig goes through it.
+// Starts fontconfig once per process, on whichever thread asks first; every user of fontconfig goes
+// through it.
 bool initFontconfig();
 // Whether the font holds hiragana, a kanji and the full-width digit one (Japanese text).
 bool holdsJapanese(FcPattern* font);
@@ -22,7 +23,8 @@ struct FontFileMatch {
 
 // The installed face (or one added with addApplicationFont) for a family name (UTF-8), bold or
 // regular, for Japanese text. When no family of that name exists, the best face that holds
-// Japanese characters stands in. False when no such face is installed at all.
+// Japanese characters stands in. False when no such face is installed at all. Answers are kept
+// until the program's own fonts change; any thread may ask.
 bool matchFontFamily(const std::string& familyUtf8, bool bold, FontFileMatch& out);
 
 // Makes a font file (engine path, Shift-JIS) visible to this process only; false when refused.

@@ -30,6 +30,7 @@
 #include "sound/sound_services.h"
 #include "sprite/image_cache.h"
 #include "sprite/lookahead.h"
+#include "sprite/startup_prefetch.h"
 #include "support/sound_files.h"
 
 namespace {
@@ -212,6 +213,36 @@ TEST_F(Lookahead, CacheKeepsOnlyWhatIsWanted) {
   EXPECT_TRUE(cached("bg/a.png"));
   EXPECT_FALSE(cached("other.png"));
   EXPECT_EQ(getCacheCount(), 1u) << "a file that cannot be read leaves nothing behind";
+}
+
+// The files are gone once the start-up decodes are done: what the cache holds came from them.
+TEST_F(Lookahead, StartUpPicturesJoinTheCacheAndOnlyTheWantedStay) {
+  configure();
+  struct Case {
+    const char* what;
+    std::initializer_list<ScriptLine> ahead;
+    bool aCached, bCached;
+  };
+  const Case cases[] = {
+      {"one wanted", {{"bg", " a"}}, true, false},
+      {"both wanted", {{"bg", " b"}, {"bg", " a"}}, true, true},
+      {"none wanted", {{"print", " 1"}}, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    clearImageCache();
+    picture("bg/a.png");
+    picture("bg/b.png");
+    ASSERT_EQ(startStartupPrefetch({"bg/a.png", "bg/b.png"}, kStartupPrefetchBytes), 2);
+    waitStartupPrefetch();
+    std::filesystem::remove(dir_->file("bg/a.png"));
+    std::filesystem::remove(dir_->file("bg/b.png"));
+    lines(c.ahead);
+    run("lookahead", "");
+    EXPECT_EQ(cached("bg/a.png"), c.aCached);
+    EXPECT_EQ(cached("bg/b.png"), c.bCached);
+    EXPECT_EQ(getCacheCount(), size_t(c.aCached) + size_t(c.bCached));
+  }
 }
 
 TEST_F(Lookahead, WorkersDecodeManyPicturesWithAnyProcessorCount) {

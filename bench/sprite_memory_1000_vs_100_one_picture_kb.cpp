@@ -70,7 +70,7 @@ int showSprites(const std::string& folder, int count, bool pastTheCache) {
 
 double peakMiB(int count, bool pastTheCache, benchmark::State& state) {
   std::vector<std::string> args{"--sprites=" + std::to_string(count)};
-  if (pastTheCache) args.push_back("--past-the-cache");
+  if (pastTheCache) args.emplace_back("--past-the-cache");
   const platform::ProgramRunFigures f =
       platform::measureProgramRun(platform::runningExecutablePath(), args, {}, gameFolder(), kMarker, 120000);
   if (!f.sawMarker || f.exitCode != 0) {

@@ -100,9 +100,11 @@ void BM_FirstFrameAgainstEmptyGlWindow(benchmark::State& state) {
   }
   Figures engine, empty;
   const int runs = benchCount(5, 1);
+  std::string emptyWindow(ENGINE_BIN_DIR);
+  emptyWindow += "/empty_gl_window";
   for (auto _ : state) {
     for (int i = 0; i < runs; ++i) {
-      if (!run(std::string(ENGINE_BIN_DIR) + "/empty_gl_window", {}, empty) ||
+      if (!run(emptyWindow, {}, empty) ||
           !run(gameFolder() + "/Release", {}, engine)) {
         state.SkipWithError("a measured program did not show its frame");
         return;

@@ -3,7 +3,8 @@
 // only opens an empty SDL+GL window and presents it, measured in the same run (each started five
 // times, alternately; the medians count; the empty window is the program empty_gl_window). The goal
 // is within 1.25 times the time and 30 MiB above the memory of the empty window. Run it as the player's machine runs the game (a display, or the
-// offscreen driver; the same shader cache for both).
+// offscreen driver; the same shader cache for both). A second reference, one_picture_gl_window, shows
+// what GL itself costs for a first frame with a picture: one program, one texture, one draw.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -98,13 +99,14 @@ void BM_FirstFrameAgainstEmptyGlWindow(benchmark::State& state) {
     state.SkipWithError("game not written");
     return;
   }
-  Figures engine, empty;
+  Figures engine, empty, picture;
   const int runs = benchCount(5, 1);
-  std::string emptyWindow(ENGINE_BIN_DIR);
+  std::string emptyWindow(ENGINE_BIN_DIR), pictureWindow(ENGINE_BIN_DIR);
   emptyWindow += "/empty_gl_window";
+  pictureWindow += "/one_picture_gl_window";
   for (auto _ : state) {
     for (int i = 0; i < runs; ++i) {
-      if (!run(emptyWindow, {}, empty) ||
+      if (!run(emptyWindow, {}, empty) || !run(pictureWindow, {}, picture) ||
           !run(gameFolder() + "/Release", {}, engine)) {
         state.SkipWithError("a measured program did not show its frame");
         return;
@@ -118,6 +120,9 @@ void BM_FirstFrameAgainstEmptyGlWindow(benchmark::State& state) {
   state.counters["engine_MiB"] = engine.medianMiB();
   state.counters["empty_window_MiB"] = empty.medianMiB();
   state.counters["MiB_above"] = engine.medianMiB() - empty.medianMiB();
+  state.counters["gl_picture_ms"] = picture.medianMs();
+  state.counters["gl_picture_time_ratio"] = emptyMs > 0 ? picture.medianMs() / emptyMs : 0;
+  state.counters["gl_picture_MiB_above"] = picture.medianMiB() - empty.medianMiB();
   std::error_code ec;
   fs::remove_all(gameFolder(), ec);
 }

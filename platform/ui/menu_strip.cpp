@@ -122,11 +122,8 @@ void endOverlayContext() {
 }
 
 void resetOverlay() {
+  endOverlayContext();
   OverlayState& s = overlay();
-  if (s.host) {
-    KeepGlContext keep;
-    detachUi(s.host);
-  }
   s = OverlayState{};
   setFrameOverlay(nullptr);
   setSystemMenuOpener(nullptr);

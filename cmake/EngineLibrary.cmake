@@ -36,12 +36,17 @@ function(engine_library name)
   endif()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
-  # Most of a file's compile time goes to parsing the standard library: each library parses the
-  # common headers once, into a precompiled header. ccache caches no file built with one (unless
-  # configured for it), so a build through a compiler launcher goes without.
+  # Most of a file's compile time goes to parsing the standard library: the common headers are
+  # parsed once, into a precompiled header that a small library of its own makes and every library
+  # uses (one file of about 90 MB, where one per library filled CI's disk). ccache caches no file
+  # built with one (unless configured for it), so a build through a compiler launcher goes without.
   if(NOT CMAKE_CXX_COMPILER_LAUNCHER)
-    target_precompile_headers(${name} PRIVATE <algorithm> <cstring> <functional> <map> <memory> <string>
-                              <string_view> <vector> <boost/unordered_map.hpp>)
+    if(NOT TARGET engine_pch)
+      add_library(engine_pch STATIC ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
+      target_precompile_headers(engine_pch PRIVATE <algorithm> <cstring> <functional> <map> <memory> <string>
+                                <string_view> <vector> <boost/unordered_map.hpp>)
+    endif()
+    target_precompile_headers(${name} REUSE_FROM engine_pch)
   endif()
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} Threads::Threads ${CMAKE_DL_LIBS})
   set_property(GLOBAL APPEND PROPERTY ENGINE_LIBRARIES ${name})

@@ -690,6 +690,8 @@ Rect drawTipBox(const char* id, const std::string& sjisText, float x, float y, f
   ImGui::SetNextWindowPos(ImVec2(std::max(0.0f, x), std::max(0.0f, y)));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, padding);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 1.0f);
+  // ImGui's least window size (32 px) would leave a one-line tip twice as tall as its text.
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowMinSize, ImVec2(1, 1));
   ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(255, 255, 225, 255));  // the usual pale yellow
   const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
                                  ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
@@ -699,7 +701,7 @@ Rect drawTipBox(const char* id, const std::string& sjisText, float x, float y, f
   const ImVec2 a = ImGui::GetWindowPos(), b(a.x + ImGui::GetWindowSize().x, a.y + ImGui::GetWindowSize().y);
   ImGui::End();
   ImGui::PopStyleColor();
-  ImGui::PopStyleVar(2);
+  ImGui::PopStyleVar(3);
   return Rect{int(a.x), int(a.y), int(b.x), int(b.y)};
 }
 

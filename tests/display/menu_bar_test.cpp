@@ -852,6 +852,7 @@ TEST_F(MenuStripTest, AButtonsToolTipShowsWhileTheCursorIsOverIt) {
   const int strip = platform::menuStripHeight(g_hWnd);
   EXPECT_GE(tip.left, 140);
   EXPECT_GT(tip.top, 120 + strip) << "below the cursor";
+  EXPECT_LE(tip.height(), 12 + 2 * 2 + 2 + 2) << "one line of the 12 px font, its padding and border";
   int w = 0, h = 0;
   std::vector<uint32_t> shown = shownFrame(w, h);
   ASSERT_EQ(size_t(w) * h, shown.size());

@@ -38,7 +38,17 @@ struct PumpState {
   RawEventHook rawHook = nullptr;
   SystemMenuOpener systemMenuOpener = nullptr;
   uint32_t lastTime = 0;
+  // Windows repeats a held Ctrl as it repeats any key (the engine advances on each press); X11
+  // repeats no modifier, so the pump makes those repeats itself unless SDL brings its own.
+  uint32_t ctrlRepeatAt = 0;     // 0: Ctrl is up
+  WindowHandle ctrlWindow = nullptr;
+  uint32_t ctrlScancode = 0;
+  bool ctrlRepeatedBySdl = false;
 };
+
+// The keyboard's usual typematic setting on Windows: half a second, then about 30 a second.
+constexpr uint32_t kKeyRepeatDelayMs = 500;
+constexpr uint32_t kKeyRepeatIntervalMs = 33;
 
 PumpState& pump() {
   static PumpState s;
@@ -145,6 +155,18 @@ uintptr_t mouseKeyFlags() {
   return f;
 }
 
+void noteControlKey(bool down, bool wasDown, bool sdlRepeat, WindowHandle target, uint32_t scancode) {
+  PumpState& s = pump();
+  if (sdlRepeat) s.ctrlRepeatedBySdl = true;
+  if (!down) {
+    s.ctrlRepeatAt = 0;
+  } else if (!wasDown) {
+    s.ctrlRepeatAt = now() + kKeyRepeatDelayMs;
+    s.ctrlWindow = target;
+    s.ctrlScancode = scancode & 0xFF;
+  }
+}
+
 void translateKey(const SDL_KeyboardEvent& e) {
   PumpState& s = pump();
   const int vk = virtualKeyOf(e.keysym);
@@ -166,8 +188,25 @@ void translateKey(const SDL_KeyboardEvent& e) {
   if (!down || wasDown || e.repeat) lp |= 1u << 30;
   if (!down) lp |= 1u << 31;
   const uint32_t message = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
-  pushMessage(targetWindow(e.windowID), message, static_cast<uintptr_t>(vk),
-              static_cast<intptr_t>(static_cast<int32_t>(lp)));
+  WindowHandle target = targetWindow(e.windowID);
+  if (vk == VK_CONTROL) noteControlKey(down, wasDown, e.repeat != 0, target, e.keysym.scancode);
+  pushMessage(target, message, static_cast<uintptr_t>(vk), static_cast<intptr_t>(static_cast<int32_t>(lp)));
+}
+
+// One repeat per pump at most: a reader that comes late gets one press, not a burst.
+void repeatHeldControl() {
+  PumpState& s = pump();
+  if (s.ctrlRepeatAt == 0 || s.ctrlRepeatedBySdl || !s.keys[VK_CONTROL]) return;
+  const uint32_t t = now();
+  if (static_cast<int32_t>(t - s.ctrlRepeatAt) < 0) return;
+  if (!isWindow(s.ctrlWindow)) {
+    s.ctrlRepeatAt = 0;
+    return;
+  }
+  s.ctrlRepeatAt = t + kKeyRepeatIntervalMs;
+  uint32_t lp = 1u | (s.ctrlScancode << 16) | (1u << 30);
+  if (s.keys[VK_MENU]) lp |= 1u << 29;
+  pushMessage(s.ctrlWindow, WM_KEYDOWN, VK_CONTROL, static_cast<intptr_t>(static_cast<int32_t>(lp)));
 }
 
 void translateButton(const SDL_MouseButtonEvent& e) {
@@ -375,6 +414,7 @@ void takeSdlEvents() {
   SDL_Event e;
   while (SDL_PollEvent(&e)) translateEvent(e);
   if (s.dropImplicit) finishBuildingDrop();
+  repeatHeldControl();
 }
 
 }  // namespace
@@ -485,6 +525,9 @@ void resetMessageQueue() {
   s.building = Drop{};
   s.dropOpen = s.dropImplicit = s.closeSeen = false;
   for (bool& b : s.pressedInStrip) b = false;
+  s.ctrlRepeatAt = 0;
+  s.ctrlWindow = nullptr;
+  s.ctrlRepeatedBySdl = false;
 }
 
 uint32_t getMessageTime() { return pump().lastTime; }
@@ -540,6 +583,10 @@ void forgetWindowMessages(WindowHandle window) {
     it = it->hwnd == window ? q.erase(it) : it + 1;
   for (auto it = pump().drops.begin(); it != pump().drops.end();)
     it = it->second.window == window ? pump().drops.erase(it) : std::next(it);
+  if (pump().ctrlWindow == window) {
+    pump().ctrlRepeatAt = 0;
+    pump().ctrlWindow = nullptr;
+  }
 }
 
 }  // namespace platform

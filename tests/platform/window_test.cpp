@@ -159,6 +159,69 @@ TEST_F(WindowLayer, KeysBecomeWindowsMessagesWithVirtualKeys) {
   EXPECT_EQ(got, want);
 }
 
+// X11 repeats no modifier key; Windows repeats a held Ctrl, and the engine advances on each press.
+TEST_F(WindowLayer, AHeldCtrlRepeatsAsOnWindows) {
+  WindowHandle w = make();
+  showWindow(w, SW_SHOW);
+  pumpAll();
+  const uint32_t id = SDL_GetWindowID(getSdlWindow(w));
+  auto key = [&](SDL_Keycode k, bool down, bool repeat) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.windowID = id;
+    e.key.keysym.sym = k;
+    e.key.repeat = repeat;
+    SDL_PushEvent(&e);
+  };
+  struct Presses {
+    int first = 0, repeats = 0, ups = 0;
+  };
+  auto ctrlMessages = [&] {
+    Presses p;
+    for (const Message& m : pumpAll()) {
+      if (m.hwnd != w || m.wParam != VK_CONTROL) continue;
+      if (m.message == WM_KEYUP) ++p.ups;
+      if (m.message != WM_KEYDOWN) continue;
+      (m.lParam & (1 << 30) ? p.repeats : p.first)++;
+    }
+    return p;
+  };
+  auto pumpFor = [&](int ms) {
+    Presses sum;
+    const uint32_t end = SDL_GetTicks() + uint32_t(ms);
+    while (static_cast<int32_t>(SDL_GetTicks() - end) < 0) {
+      const Presses p = ctrlMessages();
+      sum.first += p.first, sum.repeats += p.repeats, sum.ups += p.ups;
+      SDL_Delay(5);
+    }
+    return sum;
+  };
+
+  key(SDLK_LCTRL, true, false);
+  Presses p = ctrlMessages();
+  EXPECT_EQ(p.first, 1);
+  EXPECT_EQ(p.repeats, 0) << "no repeat before the delay";
+  SDL_Delay(650);
+  EXPECT_EQ(ctrlMessages().repeats, 1) << "a late reader gets one repeat, not a burst";
+  p = pumpFor(400);
+  EXPECT_GE(p.repeats, 3);
+  EXPECT_LE(p.repeats, 14) << "about 30 a second";
+  key(SDLK_LCTRL, false, false);
+  EXPECT_EQ(ctrlMessages().ups, 1);
+  SDL_Delay(600);
+  EXPECT_EQ(pumpFor(100).repeats, 0) << "a released Ctrl stops repeating";
+
+  // Where SDL repeats the key itself, nothing is added to its repeats.
+  key(SDLK_LCTRL, true, false);
+  key(SDLK_LCTRL, true, true);
+  p = ctrlMessages();
+  EXPECT_EQ(p.first + p.repeats, 2);
+  SDL_Delay(650);
+  EXPECT_EQ(pumpFor(100).repeats, 0);
+  key(SDLK_LCTRL, false, false);
+  pumpAll();
+}
+
 TEST_F(WindowLayer, RegisteredMessagesAndClipboard) {
   const uint32_t a = registerWindowMessage("commdlg_FindReplace");
   EXPECT_GE(a, WM_REGISTERED_FIRST);

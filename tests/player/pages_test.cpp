@@ -1,6 +1,9 @@
 // Reading the demo by clicks: every click turns a page, and the sprites a scene deleted leave
 // nothing behind on the later pages.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
 
 #include "player_harness.h"
 
@@ -42,6 +45,27 @@ TEST_F(PlayerPages, TenClicksTurnTenPagesAndDeletedSpritesLeaveNothingBehind) {
     for (int shift = 0; shift < 24; shift += 8)
       EXPECT_NEAR(int((got >> shift) & 0xFF), int((want >> shift) & 0xFF), 4) << x << "," << y;
   }
+}
+
+int pagesShown(const std::string& output) {
+  int n = 0;
+  for (size_t at = output.find("<page "); at != std::string::npos; at = output.find("<page ", at + 1)) ++n;
+  return n;
+}
+
+// As on Windows, where the key repeats while held: each repeat reads on, and letting go stops it.
+TEST_F(PlayerPages, AHeldCtrlReadsOnUntilItIsLetGo) {
+  ASSERT_TRUE(demo->startStory()) << demo->game().output();
+  demo->screen().moveTo(kPageX, kPageY);
+  demo->x().xdotool({"keydown", "ctrl"});
+  const bool read = demo->waitMark("page 5");
+  demo->x().xdotool({"keyup", "ctrl"});
+  ASSERT_TRUE(read) << demo->game().output();
+  // Once let go (and a press still on its way has been read), the page reached stays.
+  sleep(3);
+  const int reached = pagesShown(demo->game().output());
+  sleep(3);
+  EXPECT_EQ(pagesShown(demo->game().output()), reached) << demo->game().output();
 }
 
 }  // namespace

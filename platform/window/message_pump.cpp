@@ -190,6 +190,7 @@ void translateKey(const SDL_KeyboardEvent& e) {
   const uint32_t message = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
   WindowHandle target = targetWindow(e.windowID);
   if (vk == VK_CONTROL) noteControlKey(down, wasDown, e.repeat != 0, target, e.keysym.scancode);
+  else if (down && !wasDown) s.ctrlRepeatAt = 0;  // as on Windows, only the key pressed last repeats
   pushMessage(target, message, static_cast<uintptr_t>(vk), static_cast<intptr_t>(static_cast<int32_t>(lp)));
 }
 

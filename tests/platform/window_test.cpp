@@ -211,6 +211,16 @@ TEST_F(WindowLayer, AHeldCtrlRepeatsAsOnWindows) {
   SDL_Delay(600);
   EXPECT_EQ(pumpFor(100).repeats, 0) << "a released Ctrl stops repeating";
 
+  // Another key pressed while Ctrl is held is the one that repeats, as on Windows.
+  key(SDLK_LCTRL, true, false);
+  key(SDLK_s, true, false);
+  key(SDLK_s, false, false);
+  ctrlMessages();
+  SDL_Delay(650);
+  EXPECT_EQ(pumpFor(100).repeats, 0) << "Ctrl repeats after another key";
+  key(SDLK_LCTRL, false, false);
+  pumpAll();
+
   // Where SDL repeats the key itself, nothing is added to its repeats.
   key(SDLK_LCTRL, true, false);
   key(SDLK_LCTRL, true, true);

@@ -53,4 +53,21 @@ TEST_F(PlayerMenu, EachItemLightsWhereItIsDrawnAndLeadsWhereItSays) {
   EXPECT_TRUE(demo->waitMark("page 2")) << demo->game().output();
 }
 
+// A right click or a wheel turn while a page's characters appear is not lost: the page is shown
+// whole, then the menu or the backlog opens.
+TEST_F(PlayerMenu, ARightClickOrWheelWhileTheTextAppearsActsOnceThePageIsWhole) {
+  ASSERT_TRUE(demo->startStory()) << demo->game().output();
+  demo->click(kPageX, kPageY);     // page 2 starts to appear...
+  demo->click(kPageX, kPageY, 3);  // ...and a right click comes at once
+  ASSERT_TRUE(demo->waitMark("page 2")) << demo->game().output();
+  ASSERT_TRUE(demo->waitMark("menu", 20000)) << "the right click was lost\n" << demo->game().output();
+  demo->click(kPageX, kPageY, 3);
+  ASSERT_TRUE(demo->waitMark("menu closed")) << demo->game().output();
+
+  demo->click(kPageX, kPageY);
+  demo->screen().wheel(true);
+  ASSERT_TRUE(demo->waitMark("page 3")) << demo->game().output();
+  ASSERT_TRUE(demo->waitMark("backlog 1", 20000)) << "the wheel turn was lost\n" << demo->game().output();
+}
+
 }  // namespace

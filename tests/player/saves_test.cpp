@@ -3,6 +3,8 @@
 // saved over only after the player says so.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "player_harness.h"
 
 namespace {
@@ -63,7 +65,8 @@ TEST_F(PlayerSaves, APageSavedIntoAChosenSlotComesBackWhenLoaded) {
   const Shot loaded = demo->stillShot();
   EXPECT_LT(loaded.differing(saved, 0, 0, 1280, 720, 16), 100) << "the loaded page is not the saved one";
 
-  // Saving into slot 2 again asks first: いいえ keeps the save screen, はい saves.
+  // Saving into slot 2 again, from the next page, asks first: いいえ keeps the save screen, はい saves.
+  ASSERT_TRUE(demo->nextPage(6)) << demo->game().output();
   openSaveScreen(kMenuRows[0], "save screen");
   demo->click(kSlotColumns[1], kSlotRow);
   ASSERT_TRUE(demo->waitMark("overwrite 2?")) << demo->game().output();
@@ -73,7 +76,27 @@ TEST_F(PlayerSaves, APageSavedIntoAChosenSlotComesBackWhenLoaded) {
   ASSERT_TRUE(demo->waitMark("overwrite 2?")) << demo->game().output();
   demo->click(kCentreX, kYesRow);
   ASSERT_TRUE(demo->waitMark("slot 2")) << demo->game().output();
-  EXPECT_TRUE(demo->waitMark("saved 2")) << demo->game().output();
+  ASSERT_TRUE(demo->waitMark("saved 2")) << demo->game().output();
+
+  // The load screen shows the new thumbnail, not the one it showed before for the same file.
+  const Shot thumb = loadPicture(demo->folder().file("save/thumb2.png"));
+  ASSERT_EQ(thumb.width, 256);
+  ASSERT_EQ(thumb.height, 144);
+  openSaveScreen(kMenuRows[1], "load screen");
+  demo->screen().moveTo(kPageX, kPageY);  // off the slot: no tool tip over the thumbnail
+  const Shot shown = demo->stillShot();
+  int wrong = 0;
+  for (int y = 0; y < 144; ++y)
+    for (int x = 0; x < 256; ++x) {
+      const uint32_t want = thumb.at(x, y), got = shown.at(kSlotColumns[1] - 128 + x, kThumbRow - 72 + y);
+      for (int shift = 0; shift < 24; shift += 8)
+        if (std::abs(int((want >> shift) & 0xFF) - int((got >> shift) & 0xFF)) > 24) {
+          ++wrong;
+          break;
+        }
+    }
+  EXPECT_LT(wrong, 256 * 144 / 100) << "slot 2 shows another picture than its thumbnail file";
+  if (HasFailure()) keepPicture(shown, "load-screen");
 }
 
 }  // namespace

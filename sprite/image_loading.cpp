@@ -31,13 +31,9 @@ int scaleToHighRes(int v) {
   return static_cast<int>(r);
 }
 
-}  // namespace
-
-namespace {
-
-// The difference image drawn onto its base (a copy of the base's own), or null when the base does
-// not load.
-Image* composeOnBase(const char* path, const char* baseName, const Image& diff, int useCache) {
+// A difference image (its layer name, or baseName when given, names the base in the folder of
+// path) drawn onto a copy of its base; null when the base does not load.
+Image* compositeDiffImage(const char* path, const char* baseName, const Image& diff, int useCache) {
   std::string base = baseName && *baseName ? baseName : diff.name;
   std::string p = path ? path : "";
   size_t slash = p.rfind('/');
@@ -52,17 +48,6 @@ Image* composeOnBase(const char* path, const char* baseName, const Image& diff, 
 }
 
 }  // namespace
-
-int compositeDiffImage(const char* path, const char* baseName, Image** image, int* kind, int useCache) {
-  if (!image || !*image) return 0;
-  if ((*image)->name[0] == '\0') return 1;  // a whole picture
-  (void)kind;
-  Image* result = composeOnBase(path, baseName, **image, useCache);
-  freeImage(image);
-  if (!result) return 0;
-  *image = result;
-  return 1;
-}
 
 int applyImageEffects(Image** image, const ImageLoadSettings& s) {
   if (!image || !*image) return 0;
@@ -133,7 +118,7 @@ SharedImage loadSlotShared(const char* path, const ImageLoadSettings& slot, int*
   if (kind) *kind = taken;
   if (!image) return nullptr;
   if (image->name[0] != '\0') {
-    image = shareImage(composeOnBase(imagePath.c_str(), baseName.c_str(), *image, useCache));
+    image = shareImage(compositeDiffImage(imagePath.c_str(), baseName.c_str(), *image, useCache));
     if (!image) return nullptr;
   }
   if (hasClip(slot)) image = clipImage(std::move(image), slot, taken);

@@ -24,11 +24,6 @@ struct ImageLoadSettings {
 // Sprite attribute bit that loads from the file every time, leaving the cache alone.
 constexpr int kSpriteNoCache = 0x4;
 
-// When *image is a difference image (its layer name, or baseName when given, names the base in the
-// folder of path), composes it onto its base and replaces *image by the result. 1, or 0 when the
-// base cannot be loaded (*image then freed and null).
-int compositeDiffImage(const char* path, const char* baseName, Image** image, int* kind, int useCache);
-
 // The slot's effects in their fixed order: negative, grey, flip or turn, brightness/contrast,
 // colour, HSL, blur, mosaic. 0 when one of them failed (the image then keeps the earlier ones).
 int applyImageEffects(Image** image, const ImageLoadSettings& slot);

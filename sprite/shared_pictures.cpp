@@ -26,11 +26,6 @@ SharedPicture* makeSharedPicture(const std::string& key, SharedImage image, int 
   if (!image || findSharedPicture(key)) return findSharedPicture(key);
   auto p = std::make_unique<SharedPicture>();
   p->key = key;
-  p->pixels = const_cast<uint32_t*>(image->pixels);
-  p->width = image->width;
-  p->height = image->height;
-  p->left = image->left;
-  p->top = image->top;
   p->image = std::move(image);
   p->cellCode = cellCode;
   p->scaleMode = scaleMode;

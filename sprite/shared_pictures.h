@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "image/image.h"
 #include "sprite/image_cache.h"
 #include "sprite/sprite_object.h"
 
@@ -15,11 +16,12 @@ struct SharedPicture {
   // The picture's image, held with the image cache when it came from there unchanged: the users'
   // Sprite::pixels point at its pixels, which nobody writes.
   SharedImage image;
-  uint32_t* pixels = nullptr;
-  int width = 0, height = 0, left = 0, top = 0;
   int cellCode = 0, scaleMode = 0;
   int tileCount = 0;                          // 0 until the first user has made the textures
   gfx::Texture* tiles[kMaxSpriteTiles] = {};  // one reference each, the picture's own
+
+  // Sprite::pixels is not const, though no user writes through it.
+  uint32_t* pixels() const { return const_cast<uint32_t*>(image->pixels); }
 };
 
 // The picture shown under key, or null.

@@ -303,11 +303,12 @@ int buildSprite(Sprite** sprite, uint32_t* pixels, const int* width, const int* 
 int buildSpriteFromPicture(Sprite** sprite, SharedPicture* picture, const uint32_t* attributes) {
   if (!sprite || !picture) return 0;
   const bool mipMap = g_bMipMapTexture && attributes && (*attributes & kSpriteMipMap);
-  if (!buildTiles(sprite, picture->pixels, picture->width, picture->height, picture->cellCode, picture->scaleMode,
-                  mipMap, picture))
+  const Image& image = *picture->image;
+  if (!buildTiles(sprite, picture->pixels(), image.width, image.height, picture->cellCode, picture->scaleMode, mipMap,
+                  picture))
     return 0;
-  (*sprite)->imageLeft = picture->left;
-  (*sprite)->imageTop = picture->top;
+  (*sprite)->imageLeft = image.left;
+  (*sprite)->imageTop = image.top;
   return 1;
 }
 
@@ -332,7 +333,7 @@ int ownSpritePixels(Sprite** sprite) {
     reportSpriteError("Sprite Create");
     return 0;
   }
-  std::memcpy(pixels, picture->pixels, bytes);
+  std::memcpy(pixels, picture->pixels(), bytes);
   for (int n = 0; n < count; ++n) {
     releaseObject(s->tileTexture[n]);
     s->tileTexture[n] = own[n];

@@ -72,6 +72,15 @@ void refreshSlot(LoopState& s) {
 const ScriptSlot& currentSlot() { return g_vecScript[size_t(g_nScriptSlot)]; }
 LineView currentLine() { return currentSlot()[size_t(g_nScriptLine)]; }
 
+// The first line after `line` that the script reads: comment lines are not there for it. The
+// slot's line count when none is left.
+int nextReadLine(int line) {
+  const ScriptSlot& slot = currentSlot();
+  int n = line + 1;
+  while (n < int(slot.size()) && !slot[size_t(n)].empty() && isCommentLine(slot[size_t(n)][0])) ++n;
+  return n;
+}
+
 int firstTokenLength(int line) {
   const ScriptSlot& slot = currentSlot();
   if (line < 0 || line >= int(slot.size()) || slot[size_t(line)].empty()) return 0;
@@ -240,10 +249,11 @@ bool runTextLine(LoopState& s, std::string_view text) {
         g_nTextOffset = int(i + 2);
       } else {
         // The message is the next line; a name-only last line has nothing to show.
-        if (g_nScriptLine + 1 >= s.lineCount) return false;
-        g_nScriptLine += 1;
+        const int messageLine = nextReadLine(g_nScriptLine);
+        if (messageLine >= s.lineCount) return false;
+        g_nScriptLine = messageLine;
         g_nTextOffset = 0;
-        g_nPreparedTextLine = entered + 1;
+        g_nPreparedTextLine = messageLine;
       }
     }
     checkReadFlag(s, entered);
@@ -260,8 +270,10 @@ bool runTextLine(LoopState& s, std::string_view text) {
   g_nPreparedTextLine = -1;
   const int messageLine = g_nScriptLine;  // the line after the speaker tag when it stood alone
   const std::string_view message = currentSlot()[size_t(messageLine)][0];
-  int next = firstTokenLength(messageLine + 1);
-  int afterNext = firstTokenLength(messageLine + 2);
+  // The page end looks at the two lines after the message as the script reads them.
+  const int nextLine = nextReadLine(messageLine);
+  int next = firstTokenLength(nextLine);
+  int afterNext = firstTokenLength(nextReadLine(nextLine));
   if (!layoutMessLine(message.data(), int(message.size()), &next, &afterNext)) return false;
   if (g_nSufMessLabel != 0 && g_nPageState != 0) {
     if (g_nTextOffset != 0) g_nScriptLine -= 1;

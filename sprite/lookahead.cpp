@@ -22,6 +22,7 @@
 #include "platform/os/clock.h"
 #include "platform/ui/message_box.h"
 #include "script_runtime/regex_binding.h"
+#include "script_runtime/script_container.h"
 #include "script_runtime/script_state.h"
 #include "sound/sound_channel.h"
 #include "sprite/image_cache.h"
@@ -169,7 +170,8 @@ void prefetchSpeakerVoices() {
   };
   for (; n < lines.size(); ++n) {
     const LineView line = lines[n];
-    if (line.empty() || line[0].empty() || line[0][0] == '*' || isAsciiLetter(line[0][0])) continue;
+    if (line.empty() || line[0].empty() || line[0][0] == '*' || isAsciiLetter(line[0][0]) || isCommentLine(line[0]))
+      continue;
     const std::string_view text = line[0];
     if (!isSpeakerLine(text)) return;
     size_t lastComma = std::string::npos;

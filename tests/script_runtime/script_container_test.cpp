@@ -136,6 +136,49 @@ TEST(ScriptContainer, CommentLinesAreNotText) {
   EXPECT_EQ(flags, (ReadFlagMap{{4, 0}}));
 }
 
+// The same script without its comment lines.
+std::string withoutComments(const std::string& script) {
+  std::string out;
+  for (const std::string& line : lines(script))
+    if (!isCommentLine(line)) out += line + "\n";
+  return out;
+}
+
+// Nor is a comment line text to the message layout: a page ends at the blank line after its last
+// text line, and a speaker's name standing alone takes the next text line as its message, whatever
+// comment lines stand between. The script reads as it reads without them.
+TEST(ScriptContainer, CommentLinesDoNotMoveAPageEnd) {
+  struct Case {
+    const char* what;
+    const char* script;
+    const char* output;
+  };
+  const Case cases[] = {
+      {"before the blank line", "setMessLine 0, 2\n\x82\xA0\n; a note\n\ngetPage %1\nprint %1\n", "1"},
+      {"two before the blank line",
+       "setMessLine 0, 2\n\x82\xA0\n; a note\n// another\n\ngetPage %1\nprint %1\n", "1"},
+      {"the line after next", "setMessLine 0, 6\n\x82\xA0\n\n; a note\n\ngetPage %1\nprint %1\n", "1"},
+      {"every page of a longer script",
+       "setMessLine 0, 2\nsufMessGosub '*w'\n\x82\xA0\n; a note\n\n\x82\xA2\n// two\n\nprint 'end'\nend\n"
+       "*w\ngetPage %1\nprint '[', %1, ']'\nreturn\n",
+       "[1][1]end"},
+      {"a speaker's name alone",
+       "setMessLine 0, 2\n\x81\x79\x96\xBC\x81\x7A\n; a note\n\x82\xA0\x82\xA2\n\ngetLog 0, $0\nprint $0\n",
+       "\xE3\x81\x82\xE3\x81\x84\f"},  // printed in UTF-8
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string plain = withoutComments(c.script);
+    ASSERT_NE(plain, c.script);
+    for (const std::string& script : {std::string(c.script), plain}) {
+      ScriptRunResult r = runScript0(script);
+      EXPECT_EQ(r.result, 1) << script;
+      EXPECT_TRUE(r.boxes.empty()) << script << ": " << (r.boxes.empty() ? "" : r.boxes[0]);
+      EXPECT_EQ(r.output, c.output) << script;
+    }
+  }
+}
+
 TEST(ScriptContainer, StartUpFailures) {
   struct Case {
     const char* name;

@@ -298,6 +298,7 @@ TEST_F(Lookahead, VoicesOfTheNextSpeakerLineArePrefetched) {
       {"past a voiceless speaker", {{"【名前】"}, {"【名前,a0123_0045】"}}, true, false},
       {"past commands and labels", {{"bg", " x"}, {"*here"}, {""}, {"【名前,a0123_0045,a0124_0001】"}}, true, true},
       {"stops at plain text", {{"【名前】"}, {"地の文です"}, {"【名前,a0123_0045】"}}, false, false},
+      {"past comment lines", {{"; a note"}, {"// another"}, {"【名前,a0123_0045】"}}, true, false},
       {"short and empty fields skipped", {{"【名前,,ab,a0123_0045】"}}, true, false},
       {"long field skipped", {{"【名前,a0124_0001,a0123_0045_0123456789】"}}, false, true},
   };

@@ -70,6 +70,8 @@ void toggleSkipMode() {
   }
 }
 
+void endCtrlReadOn() { instantWord() = 0; }
+
 void stopModesAtChoice() {
   if ((skipWord() && g_nSelectSkipMode) || (autoWord() && g_nSelectAutoMode)) stopPlayModes();
 }

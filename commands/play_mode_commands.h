@@ -9,6 +9,8 @@ void startAutoMode();     // only while the message window is shown
 void toggleAutoMode();
 void startSkipMode();     // only over read text, unless AlreadyReadSkip
 void toggleSkipMode();
+// Ctrl let go: the read-on it held ends, text is no longer shown at once (also in skip mode).
+void endCtrlReadOn();
 // The stop at a choice: skip and auto end there when their settings say so.
 void stopModesAtChoice();
 // auto + skip x 2 + instant x 4 + (a load target pending) x 8 + jump mode x 16.

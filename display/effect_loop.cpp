@@ -4,6 +4,7 @@
 
 #include "display/engine_hooks.h"
 #include "display/frame.h"
+#include "display/input.h"
 #include "display/main_window.h"
 #include "display/renderer_device.h"
 #include "display/screen_effects.h"
@@ -73,11 +74,15 @@ void runEffectLoop(int effect, unsigned duration, int param) {
     return;
   }
   CancelState cancel;
+  // Input given before the effect began is no request to end it: it stays queued for the event wait
+  // (a click held back by a sleep loop would otherwise cut the next effect short).
+  const uint64_t begun = platform::markMessageQueue();
+  auto givenBefore = [begun](const MSG& q) { return q.serial < begun && isPlayerInput(q); };
   const uint32_t start = getTime();
   unsigned elapsed = 0;
   while (elapsed < duration) {
     // Only a message taken in this pass counts: the record keeps the last one between passes.
-    const bool taken = platform::peekMessage(m, true);
+    const bool taken = takeMessageHolding(m, givenBefore);
     if (taken) {
       if (m.message == WM_QUIT) {
         g_bEndScript = 1;

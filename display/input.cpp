@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "commands/play_mode_commands.h"
 #include "display/display_settings.h"
 #include "display/engine_hooks.h"
 #include "display/screen_modes.h"
@@ -295,10 +296,11 @@ int getPushKey(int virtualKey) {
 
 bool isPlayerInput(const MSG& m) {
   switch (m.message) {
-    case WM_KEYDOWN:
-    case WM_KEYUP:
     case WM_SYSKEYDOWN:
     case WM_SYSKEYUP:
+      return m.wParam == static_cast<uintptr_t>(VK_F10);
+    case WM_KEYDOWN:
+    case WM_KEYUP:
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:
     case WM_LBUTTONDBLCLK:
@@ -313,12 +315,27 @@ bool isPlayerInput(const MSG& m) {
   }
 }
 
+bool takeMessageHolding(MSG& m, const platform::MessageFilter& held) {
+  for (;;) {
+    bool kept = false;
+    MSG next;
+    if (!takeMessageExcept(next, held, &kept)) return false;
+    if (!kept) {
+      m = next;
+      return true;
+    }
+    translateMessage(next);
+    dispatchMessage(next);
+  }
+}
+
 int pumpMessage(MSG* msg) {
   MSG local;
   MSG* m = msg ? msg : &local;
   updateFindDialog();
   // A wait between two event reads must not eat the player's input: the event wait reports it.
-  if (!takeMessageExcept(*m, isPlayerInput)) return 1;
+  // The window still has it now, so what the window does with a key does not wait for the script.
+  if (!takeMessageHolding(*m, isPlayerInput)) return 1;
   if (m->message == WM_QUIT) return 0;
   translateMessage(*m);
   dispatchMessage(*m);
@@ -480,7 +497,7 @@ void pollEventInput(int* button, int* code, int* kind, int extended, std::string
         return;
       }
       if (vk == static_cast<uintptr_t>(VK_CONTROL)) {
-        g_aModeState[0] = 0;
+        endCtrlReadOn();
         return take(h, 17, 3);
       }
       if (vk != 0) return take(h, static_cast<int>(vk), 3);

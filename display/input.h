@@ -42,10 +42,15 @@ void getDisplayPos(int* x, int* y);
 void setCursorPos(int x, int y, int speed, int fromGame);
 // -128 while the key is held, else 0.
 int getPushKey(int virtualKey);
-// Handles at most one pending message, passing over keys, mouse buttons and the wheel (they stay
-// queued for the event wait); 0 when it was WM_QUIT.
+// Handles at most one pending message; 0 when it was WM_QUIT. Keys, mouse buttons and the wheel
+// stay queued for the event wait, but the window has each of them at once (Tab, Shift, a released
+// Ctrl act while a wait runs).
 int pumpMessage(MSG* msg);
-// Keys, mouse buttons and the wheel: the messages the event wait turns into events.
+// Takes the first pending message that held() does not name; each held message its window has not
+// had yet is dispatched on the way and stays queued for the event wait. False when none is left.
+bool takeMessageHolding(MSG& m, const platform::MessageFilter& held);
+// Keys, F10, mouse buttons and the wheel: the messages the event wait turns into events. The other
+// system keys (Alt, Alt+Enter, Alt+F4) are the window's alone.
 bool isPlayerInput(const MSG& m);
 // The button the arrow key's direction (1 up, 2 down, 4 left, 8 right) selects; -1 none.
 int selectButtonByDirection(int direction);

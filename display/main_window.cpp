@@ -253,6 +253,9 @@ intptr_t mainWndProc(WindowHandle w, uint32_t message, uintptr_t wParam, intptr_
           toggleSkipMode();
         return 0;
       }
+      // The window has the release at once, whatever the script is doing: a wait that keeps the key
+      // for the event wait does not keep the read-on going.
+      if (wParam == static_cast<uintptr_t>(VK_CONTROL)) endCtrlReadOn();
       break;
     case WM_SYSKEYDOWN:
       if (wParam == static_cast<uintptr_t>(VK_RETURN)) {

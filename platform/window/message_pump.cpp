@@ -38,6 +38,7 @@ struct PumpState {
   RawEventHook rawHook = nullptr;
   SystemMenuOpener systemMenuOpener = nullptr;
   uint32_t lastTime = 0;
+  uint64_t nextSerial = 1;
   // Windows repeats a held Ctrl as it repeats any key (the engine advances on each press); X11
   // repeats no modifier, so the pump makes those repeats itself unless SDL brings its own.
   uint32_t ctrlRepeatAt = 0;     // 0: Ctrl is up
@@ -65,7 +66,44 @@ void pushMessage(WindowHandle w, uint32_t message, uintptr_t wParam, intptr_t lP
   m.lParam = lParam;
   m.time = now();
   m.pt = getCursorPos();
+  m.serial = pump().nextSerial++;
   pump().queue.push_back(m);
+}
+
+bool isKeyMessage(uint32_t message) {
+  return message == WM_KEYDOWN || message == WM_KEYUP || message == WM_SYSKEYDOWN || message == WM_SYSKEYUP;
+}
+
+// The newest queued message of the key for the window; the queue's end when none waits.
+std::deque<Message>::iterator lastQueuedKey(WindowHandle w, int vk) {
+  auto& q = pump().queue;
+  for (auto it = q.end(); it != q.begin();) {
+    --it;
+    if (isKeyMessage(it->message) && it->hwnd == w && it->wParam == static_cast<uintptr_t>(vk)) return it;
+  }
+  return q.end();
+}
+
+constexpr uint32_t kPreviousStateDown = 1u << 30;  // lParam: the key was down before (a repeat)
+
+// A repeat while a press of the key still waits unread tells a reader nothing new: as on Windows,
+// it raises that press's repeat count instead of being queued, so a reader that comes late (or a
+// wait that holds the keys back) gets one press, not a burst.
+bool countRepeatInQueue(WindowHandle w, uint32_t message, int vk) {
+  auto last = lastQueuedKey(w, vk);
+  if (last == pump().queue.end() || last->message != message) return false;
+  const uint32_t lp = static_cast<uint32_t>(last->lParam);
+  const uint32_t count = std::min<uint32_t>((lp & 0xFFFF) + 1, 0xFFFF);
+  last->lParam = static_cast<intptr_t>(static_cast<int32_t>((lp & 0xFFFF0000u) | count));
+  return true;
+}
+
+// A repeat still unread when its key is let go says the key is held, which it no longer is: it is
+// dropped, so nothing reads on after the release. A first press stays (a tap is not lost).
+void dropUnreadRepeat(WindowHandle w, int vk) {
+  auto last = lastQueuedKey(w, vk);
+  if (last == pump().queue.end() || (last->message != WM_KEYDOWN && last->message != WM_SYSKEYDOWN)) return;
+  if (static_cast<uint32_t>(last->lParam) & kPreviousStateDown) pump().queue.erase(last);
 }
 
 // The window an event is for: its own, else the active one, else the first top-level window.
@@ -185,12 +223,14 @@ void translateKey(const SDL_KeyboardEvent& e) {
   if (!down && wasDown) sys = s.systemPress[vk];
   uint32_t lp = 1u | ((static_cast<uint32_t>(e.keysym.scancode) & 0xFF) << 16);
   if (alt) lp |= 1u << 29;
-  if (!down || wasDown || e.repeat) lp |= 1u << 30;
+  if (!down || wasDown || e.repeat) lp |= kPreviousStateDown;
   if (!down) lp |= 1u << 31;
   const uint32_t message = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
   WindowHandle target = targetWindow(e.windowID);
   if (vk == VK_CONTROL) noteControlKey(down, wasDown, e.repeat != 0, target, e.keysym.scancode);
   else if (down && !wasDown) s.ctrlRepeatAt = 0;  // as on Windows, only the key pressed last repeats
+  if (down && wasDown && countRepeatInQueue(target, message, vk)) return;
+  if (!down) dropUnreadRepeat(target, vk);
   pushMessage(target, message, static_cast<uintptr_t>(vk), static_cast<intptr_t>(static_cast<int32_t>(lp)));
 }
 
@@ -205,7 +245,8 @@ void repeatHeldControl() {
     return;
   }
   s.ctrlRepeatAt = t + kKeyRepeatIntervalMs;
-  uint32_t lp = 1u | (s.ctrlScancode << 16) | (1u << 30);
+  if (countRepeatInQueue(s.ctrlWindow, WM_KEYDOWN, VK_CONTROL)) return;
+  uint32_t lp = 1u | (s.ctrlScancode << 16) | kPreviousStateDown;
   if (s.keys[VK_MENU]) lp |= 1u << 29;
   pushMessage(s.ctrlWindow, WM_KEYDOWN, VK_CONTROL, static_cast<intptr_t>(static_cast<int32_t>(lp)));
 }
@@ -439,16 +480,30 @@ bool peekMessage(Message& out, bool remove) {
   return true;
 }
 
-bool takeMessageExcept(Message& out, MessageFilter held) {
+bool takeMessageExcept(Message& out, const MessageFilter& held, bool* kept) {
   PumpState& s = pump();
   if (SDL_WasInit(SDL_INIT_EVENTS)) takeSdlEvents();
-  auto it = held ? std::find_if_not(s.queue.begin(), s.queue.end(), held) : s.queue.begin();
-  if (static_cast<size_t>(it - s.queue.begin()) >= kMaxHeldMessages) it = s.queue.begin();
+  if (kept) *kept = false;
+  // Held messages their window has had already are passed over; the first other one is given.
+  auto waiting = [&held](const Message& m) { return m.dispatched && held && held(m); };
+  auto it = std::find_if_not(s.queue.begin(), s.queue.end(), waiting);
+  const bool full = static_cast<size_t>(it - s.queue.begin()) >= kMaxHeldMessages;
+  if (full) it = s.queue.begin();
   else if (it == s.queue.end()) return false;
   out = *it;
   s.lastTime = out.time;
+  if (!full && held && held(*it)) {
+    it->dispatched = true;
+    if (kept) *kept = true;
+    return true;
+  }
   s.queue.erase(it);
   return true;
+}
+
+uint64_t markMessageQueue() {
+  if (SDL_WasInit(SDL_INIT_EVENTS)) takeSdlEvents();
+  return pump().nextSerial;
 }
 
 bool waitMessage(Message& out, int timeoutMs) {
@@ -466,6 +521,7 @@ void translateMessage(const Message&) {
 }
 
 intptr_t dispatchMessage(const Message& msg) {
+  if (msg.dispatched) return 0;
   return sendMessage(msg.hwnd, msg.message, msg.wParam, msg.lParam);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,8 @@ struct Message {
   intptr_t lParam = 0;
   uint32_t time = 0;  // milliseconds, the layer's clock
   Point pt;           // cursor position in screen coordinates when the message was made
+  uint64_t serial = 0;      // order of queueing: later messages have larger numbers
+  bool dispatched = false;  // its window had it while it waited for a reader (see takeMessageExcept)
 };
 
 constexpr intptr_t makeLParam(int low, int high) {
@@ -31,16 +34,22 @@ constexpr int signedHighWord(uintptr_t v) { return static_cast<int16_t>((v >> 16
 // Takes SDL's pending events into the queue, then gives the first message (removing it when remove
 // is set). False when the queue is empty.
 bool peekMessage(Message& out, bool remove);
-// As peekMessage with remove, but passes over the messages that held() names, leaving them queued in
-// their order for a later reader. Past kMaxHeldMessages waiting ones the oldest is taken after all:
-// input that no reader asks for must not grow the queue without end.
-using MessageFilter = bool (*)(const Message&);
+// As peekMessage with remove, but the messages that held() names stay queued in their order for a
+// later reader. Each of them is still given out once, when first reached, with kept set: the caller
+// dispatches it, so its window acts on it at once, and the copy left queued is marked dispatched
+// (dispatchMessage passes it by when the later reader takes it). Past kMaxHeldMessages waiting ones
+// the oldest is taken after all: input that no reader asks for must not grow the queue without end.
+using MessageFilter = std::function<bool(const Message&)>;
 constexpr size_t kMaxHeldMessages = 256;
-bool takeMessageExcept(Message& out, MessageFilter held);
+bool takeMessageExcept(Message& out, const MessageFilter& held, bool* kept = nullptr);
+// Takes SDL's pending events into the queue; every message queued from now on has a serial at or
+// above the number returned.
+uint64_t markMessageQueue();
 // Waits up to timeoutMs for a message (peekMessage with remove).
 bool waitMessage(Message& out, int timeoutMs);
 void translateMessage(const Message& msg);
-// Calls the window procedure of msg.hwnd; 0 for a message without a live window.
+// Calls the window procedure of msg.hwnd; 0 for a message without a live window or one already
+// dispatched while it was held.
 intptr_t dispatchMessage(const Message& msg);
 intptr_t sendMessage(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 bool postMessage(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);

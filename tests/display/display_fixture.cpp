@@ -82,6 +82,12 @@ void DisplayTest::openScreen(int width, int height) {
   drain();
 }
 
+void DisplayTest::openActiveScreen() {
+  openScreen();
+  g_nSystemActive |= 2;
+  drain();
+}
+
 uint32_t DisplayTest::windowId() const { return SDL_GetWindowID(platform::getSdlWindow(g_hWnd)); }
 
 void DisplayTest::pushKey(SDL_Keycode key, bool down, uint16_t mod) {

@@ -38,6 +38,8 @@ class DisplayTest : public ::testing::Test {
 
   // Sets up the window for a 1280 x 720 game as the screen command would.
   void openScreen(int width = 1280, int height = 720);
+  // The same, the window active and nothing left pending.
+  void openActiveScreen();
   uint32_t windowId() const;
   void pushKey(SDL_Keycode key, bool down, uint16_t mod = 0);
   // Mouse events at client coordinates (SDL's are below the menu strip of the window's surface).

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "commands/backlog_state.h"
@@ -44,8 +45,13 @@ std::vector<Frame> g_frames;
 int g_commits;
 void countCommit(uint32_t) { ++g_commits; }
 
+// Messages the player gives while the first frame is drawn (during the effect).
+std::vector<std::pair<uint32_t, uintptr_t>> g_givenAtFirstFrame;
+
 int recordFrame(int effect, unsigned elapsed, unsigned duration, int param) {
   g_frames.push_back({effect, elapsed, duration, param, g_nEffectParam});
+  if (g_frames.size() == 1)
+    for (const auto& [id, wParam] : g_givenAtFirstFrame) platform::postMessage(nullptr, id, wParam, 0);
   return 1;
 }
 
@@ -118,28 +124,59 @@ TEST_F(EffectLoop, InputEndsTheEffectOnlyWhenCancelIsOn) {
     size_t frames;   // drawn before the loop returned
     uint32_t left;   // the message record afterwards
   } cases[] = {
-      {"Enter", {{WM_KEYDOWN, VK_RETURN}}, 1, 0, 0},
-      {"Ctrl", {{WM_KEYDOWN, VK_CONTROL}}, 1, 0, 0},
+      // Given while the first frame is drawn: the loop ends before the next frame.
+      {"Enter", {{WM_KEYDOWN, VK_RETURN}}, 1, 1, 0},
+      {"Ctrl", {{WM_KEYDOWN, VK_CONTROL}}, 1, 1, 0},
       {"Enter without cancel", {{WM_KEYDOWN, VK_RETURN}}, 0, 10, 0},
       {"another key", {{WM_KEYDOWN, 'A'}}, 1, 10, 0},
       {"release alone", {{WM_LBUTTONUP, 0}}, 1, 10, 0},
-      {"click", {{WM_LBUTTONDOWN, 0}, {WM_LBUTTONUP, 0}}, 1, 1, 0},
-      {"wheel towards the user", {{WM_MOUSEWHEEL, static_cast<uintptr_t>(0xFF880000u)}}, 1, 0, WM_MOUSEWHEEL},
-      {"half a step twice", {{WM_MOUSEWHEEL, 0xFFC40000u}, {WM_MOUSEWHEEL, 0xFFC40000u}}, 1, 1, WM_MOUSEWHEEL},
+      {"click", {{WM_LBUTTONDOWN, 0}, {WM_LBUTTONUP, 0}}, 1, 2, 0},
+      {"wheel towards the user", {{WM_MOUSEWHEEL, static_cast<uintptr_t>(0xFF880000u)}}, 1, 1, WM_MOUSEWHEEL},
+      {"half a step twice", {{WM_MOUSEWHEEL, 0xFFC40000u}, {WM_MOUSEWHEEL, 0xFFC40000u}}, 1, 2, WM_MOUSEWHEEL},
       // A full step away resets the sum: the two half steps after it still make one towards the user.
       {"wheel away resets the sum", {{WM_MOUSEWHEEL, 0x00780000u}, {WM_MOUSEWHEEL, 0xFFC40000u},
-                                     {WM_MOUSEWHEEL, 0xFFC40000u}}, 1, 2, WM_MOUSEWHEEL},
+                                     {WM_MOUSEWHEEL, 0xFFC40000u}}, 1, 3, WM_MOUSEWHEEL},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     g_frames.clear();
     platform::resetMessageQueue();
     g_nEffectCancel = c.cancel;
-    for (const Message& m : c.messages) post(m.id, m.wParam);
+    g_givenAtFirstFrame.clear();
+    for (const Message& m : c.messages) g_givenAtFirstFrame.emplace_back(m.id, m.wParam);
     runEffectLoop(1, 100, 0);
+    g_givenAtFirstFrame.clear();
     EXPECT_EQ(g_frames.size(), c.frames);
     EXPECT_EQ(g_pMsg->message, c.left);
   }
+}
+
+// Input the player gave before the effect began (a click a sleep loop kept for the event wait) ends
+// no effect: the loop runs its time, and the input is still queued, in its order, for the event
+// wait. What comes during the effect still ends it.
+TEST_F(EffectLoop, InputGivenBeforeTheEffectStaysForTheEventWait) {
+  g_nEffectCancel = 1;
+  const std::vector<std::pair<uint32_t, uintptr_t>> before = {
+      {WM_LBUTTONDOWN, 0}, {WM_LBUTTONUP, 0}, {WM_KEYDOWN, VK_RETURN}, {WM_KEYDOWN, VK_CONTROL},
+      {WM_MOUSEWHEEL, static_cast<uintptr_t>(0xFF880000u)}};
+  for (const auto& [id, wParam] : before) post(id, wParam);
+  post(WM_APP, 0);  // not input: the loop takes it
+  runEffectLoop(1, 100, 0);
+  EXPECT_EQ(g_frames.size(), 10u) << "the effect ran its time";
+  std::vector<std::pair<uint32_t, uintptr_t>> left;
+  MSG m;
+  while (platform::peekMessage(m, true)) left.emplace_back(m.message, m.wParam);
+  EXPECT_EQ(left, before);
+
+  g_frames.clear();
+  post(WM_LBUTTONDOWN, 0);
+  g_givenAtFirstFrame = {{WM_LBUTTONUP, 0}, {WM_KEYDOWN, VK_RETURN}};
+  runEffectLoop(1, 100, 0);
+  g_givenAtFirstFrame.clear();
+  // The release alone is no click (its press came before); Enter after it ends the effect.
+  EXPECT_EQ(g_frames.size(), 2u) << "Enter given during the effect ends it";
+  ASSERT_TRUE(platform::peekMessage(m, true));
+  EXPECT_EQ(m.message, uint32_t(WM_LBUTTONDOWN)) << "the press from before is still there";
 }
 
 TEST_F(EffectLoop, QuitAndCloseEndTheLoopAtOnce) {

@@ -35,9 +35,7 @@ class InputCommands : public DisplayTest {
  protected:
   void SetUp() override {
     DisplayTest::SetUp();
-    openScreen();
-    g_nSystemActive |= 2;
-    drain();
+    openActiveScreen();
   }
   // Calls the command until it reports something other than idle (at most 20 calls).
   Event waitEvent(const char* command = "eventWait", const std::string& extra = "") {

@@ -53,6 +53,15 @@ class WindowLayer : public ::testing::Test {
     d.openGL = gl;
     return createWindow(d);
   }
+  // A key event for the window, as SDL gives it (repeat: made by the keyboard's own repeat).
+  static void pushKeyEvent(WindowHandle w, SDL_Keycode k, bool down, bool repeat) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.windowID = SDL_GetWindowID(getSdlWindow(w));
+    e.key.keysym.sym = k;
+    e.key.repeat = repeat;
+    SDL_PushEvent(&e);
+  }
   // Pumps everything pending and dispatches it; returns the messages taken.
   std::vector<Message> pumpAll() {
     std::vector<Message> out;
@@ -164,15 +173,7 @@ TEST_F(WindowLayer, AHeldCtrlRepeatsAsOnWindows) {
   WindowHandle w = make();
   showWindow(w, SW_SHOW);
   pumpAll();
-  const uint32_t id = SDL_GetWindowID(getSdlWindow(w));
-  auto key = [&](SDL_Keycode k, bool down, bool repeat) {
-    SDL_Event e{};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.windowID = id;
-    e.key.keysym.sym = k;
-    e.key.repeat = repeat;
-    SDL_PushEvent(&e);
-  };
+  auto key = [w](SDL_Keycode k, bool down, bool repeat) { pushKeyEvent(w, k, down, repeat); };
   struct Presses {
     int first = 0, repeats = 0, ups = 0;
   };
@@ -182,7 +183,14 @@ TEST_F(WindowLayer, AHeldCtrlRepeatsAsOnWindows) {
       if (m.hwnd != w || m.wParam != VK_CONTROL) continue;
       if (m.message == WM_KEYUP) ++p.ups;
       if (m.message != WM_KEYDOWN) continue;
-      (m.lParam & (1 << 30) ? p.repeats : p.first)++;
+      // Repeats that came while the message waited unread are in its repeat count.
+      const int count = int(m.lParam & 0xFFFF);
+      if (m.lParam & (1 << 30)) {
+        p.repeats += count;
+      } else {
+        ++p.first;
+        p.repeats += count - 1;
+      }
     }
     return p;
   };
@@ -262,37 +270,130 @@ TEST_F(WindowLayer, OwnedWindowsGoFirstAndQueuedMessagesOfDeadWindowsAreDropped)
 
 bool heldApp(const Message& m) { return m.message == WM_APP; }
 
-// A pump that leaves some messages to a later reader takes the others in order around them, and
-// once too many wait it takes the oldest after all.
+// A pump that leaves some messages to a later reader takes the others in order around them, gives
+// each held one out once (for its window) while it stays queued, and once too many wait it takes
+// the oldest after all.
 TEST_F(WindowLayer, TakingAroundHeldMessagesKeepsTheirOrder) {
   WindowHandle w = make();
   pumpAll();
+  using Given = std::pair<uint32_t, bool>;  // message, kept queued
   const struct {
     std::vector<uint32_t> posted;
-    std::vector<uint32_t> taken;  // what takeMessageExcept gives, call after call, until it gives nothing
-    std::vector<uint32_t> left;   // what stays queued, in order
+    std::vector<Given> taken;    // what takeMessageExcept gives, call after call, until it gives nothing
+    std::vector<uint32_t> left;  // what stays queued, in order
   } cases[] = {
-      {{WM_APP, WM_APP + 1, WM_APP, WM_APP + 2}, {WM_APP + 1, WM_APP + 2}, {WM_APP, WM_APP}},
-      {{WM_APP, WM_APP}, {}, {WM_APP, WM_APP}},
-      {{WM_APP + 3}, {WM_APP + 3}, {}},
+      {{WM_APP, WM_APP + 1, WM_APP, WM_APP + 2},
+       {{WM_APP, true}, {WM_APP + 1, false}, {WM_APP, true}, {WM_APP + 2, false}},
+       {WM_APP, WM_APP}},
+      {{WM_APP, WM_APP}, {{WM_APP, true}, {WM_APP, true}}, {WM_APP, WM_APP}},
+      {{WM_APP + 3}, {{WM_APP + 3, false}}, {}},
   };
   for (const auto& c : cases) {
     for (uint32_t id : c.posted) postMessage(w, id, 0, 0);
-    std::vector<uint32_t> taken, left;
+    std::vector<Given> taken;
+    std::vector<uint32_t> left;
     Message m;
-    while (takeMessageExcept(m, heldApp)) taken.push_back(m.message);
-    while (peekMessage(m, true)) left.push_back(m.message);
+    bool kept = false;
+    while (takeMessageExcept(m, heldApp, &kept)) {
+      EXPECT_FALSE(m.dispatched) << "given out for its window";
+      taken.emplace_back(m.message, kept);
+    }
+    while (peekMessage(m, true)) {
+      EXPECT_TRUE(m.dispatched) << "its window had it: the later reader does not dispatch it again";
+      left.push_back(m.message);
+    }
     EXPECT_EQ(taken, c.taken);
     EXPECT_EQ(left, c.left);
   }
   // More held messages than the bound: the oldest goes, so the queue stops growing.
   for (size_t i = 0; i < kMaxHeldMessages; ++i) postMessage(w, WM_APP, i, 0);
   Message m;
-  ASSERT_TRUE(takeMessageExcept(m, heldApp));
+  bool kept = false;
+  for (size_t i = 0; i < kMaxHeldMessages; ++i) ASSERT_TRUE(takeMessageExcept(m, heldApp, &kept) && kept);
+  ASSERT_TRUE(takeMessageExcept(m, heldApp, &kept));
+  EXPECT_FALSE(kept);
   EXPECT_EQ(m.message, WM_APP);
   EXPECT_EQ(m.wParam, 0u);
   EXPECT_FALSE(takeMessageExcept(m, heldApp));
   pumpAll();
+}
+
+// A held message reaches its window procedure once: when the holding pump gives it out, not again
+// when the reader that waited for it dispatches it.
+TEST_F(WindowLayer, AHeldMessageIsDispatchedOnce) {
+  WindowHandle w = make();
+  pumpAll();
+  g_seen.clear();
+  postMessage(w, WM_APP, 7, 0);
+  Message m;
+  bool kept = false;
+  ASSERT_TRUE(takeMessageExcept(m, heldApp, &kept));
+  ASSERT_TRUE(kept);
+  dispatchMessage(m);
+  ASSERT_TRUE(peekMessage(m, true));
+  dispatchMessage(m);
+  int seen = 0;
+  for (const Message& s : g_seen) seen += s.message == WM_APP;
+  EXPECT_EQ(seen, 1);
+}
+
+// Repeats of a held key while its press still waits unread raise that press's repeat count instead
+// of queueing a burst; a repeat still unread when the key is let go is dropped, a first press never.
+TEST_F(WindowLayer, UnreadRepeatsAreCountedAndDroppedAtTheRelease) {
+  WindowHandle w = make();
+  showWindow(w, SW_SHOW);
+  pumpAll();
+  auto key = [w](SDL_Keycode k, bool down, bool repeat) { pushKeyEvent(w, k, down, repeat); };
+  struct Step {
+    SDL_Keycode key;
+    bool down, repeat;
+  };
+  struct Seen {
+    uint32_t message;
+    uintptr_t key;
+    int count;  // repeat count of a press
+    bool repeat;
+    bool operator==(const Seen&) const = default;
+  };
+  const struct {
+    const char* what;
+    std::vector<Step> steps;  // all given before anything is read
+    std::vector<Seen> read;
+  } cases[] = {
+      {"a press and its repeats",
+       {{SDLK_a, true, false}, {SDLK_a, true, true}, {SDLK_a, true, true}},
+       {{WM_KEYDOWN, 'A', 3, false}}},
+      {"tapped and let go", {{SDLK_a, true, false}, {SDLK_a, true, true}, {SDLK_a, false, false}},
+       {{WM_KEYDOWN, 'A', 2, false}, {WM_KEYUP, 'A', 1, true}}},
+      {"another key between", {{SDLK_a, true, false}, {SDLK_b, true, false}, {SDLK_a, true, true}},
+       {{WM_KEYDOWN, 'A', 2, false}, {WM_KEYDOWN, 'B', 1, false}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const Step& s : c.steps) key(s.key, s.down, s.repeat);
+    std::vector<Seen> read;
+    for (const Message& m : pumpAll())
+      if (m.hwnd == w && (m.message == WM_KEYDOWN || m.message == WM_KEYUP))
+        read.push_back({m.message, m.wParam, int(m.lParam & 0xFFFF), (m.lParam & (1 << 30)) != 0});
+    EXPECT_EQ(read, c.read);
+    for (SDL_Keycode k : {SDLK_a, SDLK_b}) key(k, false, false);
+    pumpAll();
+  }
+
+  // The press was read; the key stays held while nobody reads: one repeat waits, and the release
+  // takes it away.
+  key(SDLK_a, true, false);
+  pumpAll();
+  for (int i = 0; i < 5; ++i) key(SDLK_a, true, true);
+  Message m;
+  ASSERT_TRUE(peekMessage(m, false));
+  EXPECT_EQ(m.message, uint32_t(WM_KEYDOWN));
+  EXPECT_EQ(m.lParam & 0xFFFF, 5);
+  key(SDLK_a, false, false);
+  std::vector<uint32_t> after;
+  for (const Message& q : pumpAll())
+    if (q.hwnd == w && q.wParam == 'A') after.push_back(q.message);
+  EXPECT_EQ(after, std::vector<uint32_t>{WM_KEYUP});
 }
 
 // A class is held per game folder: the same title in another folder is another game, the same

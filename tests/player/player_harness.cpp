@@ -424,25 +424,28 @@ Shot loadPicture(const std::string& path) { return shotOfPng(TempDir::read(path)
 
 void keepPicture(const Shot& shot, const std::string& tag) { shot.savePng(shotPath(tag)); }
 
-DemoGame::DemoGame() {
+// The window is placed and sized by the time the demo's title waits.
+DemoGame::DemoGame() : DemoGame(installDemo, "title", "^Amberwick", 1280, 720) {}
+
+DemoGame::DemoGame(const std::function<void(const TempDir&)>& install, const std::string& readyMark,
+                   const std::string& windowRegex, int width, int height) {
   if (!display_.ok()) {
     failure_ = "Xvfb did not start";
     return;
   }
-  installDemo(folder_);
+  install(folder_);
   game_ = std::make_unique<RunningProgram>((folder_.path() / "Release").string(), std::vector<std::string>{},
                                            display_.environment());
   if (!game_->started()) {
     failure_ = "Release did not start";
     return;
   }
-  // The window is placed and sized by the time the title waits.
-  if (!waitMark("title")) {
-    failure_ = "the title never waited\n" + game_->output();
+  if (!waitMark(readyMark)) {
+    failure_ = "the game never showed <" + readyMark + ">\n" + game_->output();
     return;
   }
-  const unsigned long window = x_.waitForWindow("^Amberwick");
-  screen_ = std::make_unique<GameScreen>(x_, window, 1280, 720);
+  const unsigned long window = x_.waitForWindow(windowRegex);
+  screen_ = std::make_unique<GameScreen>(x_, window, width, height);
   if (!screen_->ok()) failure_ = "no game window\n" + game_->output();
 }
 

@@ -150,6 +150,10 @@ class GameScreen {
 class DemoGame {
  public:
   DemoGame();
+  // A game of our own played the same way: install fills the folder, the game prints
+  // "<readyMark>" once its window (named as windowRegex matches) shows a width x height screen.
+  DemoGame(const std::function<void(const TempDir&)>& install, const std::string& readyMark,
+           const std::string& windowRegex, int width, int height);
   // Empty when everything started; else what did not.
   const std::string& failure() const { return failure_; }
 

@@ -144,7 +144,7 @@ void endLauncher() {
 
 int runLauncher(const char* argv0) {
   if (!checkSjisTables()) return 1;
-  platform::watchEndSignals(nullptr);  // the launcher writes nothing at its end
+  platform::watchEndSignals();
   platform::setProgramPath(argv0);
   const int code = startLauncher() ? runLauncherLoop() : 0;
   endLauncher();

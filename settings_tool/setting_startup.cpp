@@ -95,7 +95,8 @@ void endSetting() {
   g_hWnd = nullptr;
   g_hTab = g_hHelpText = nullptr;
   // Started with no shell, from the program folder only: the argument names a program, never a path.
-  if (!g_szRestartPath.empty()) platform::startProgram(g_szRestartPath, {});
+  // A tool ended by a signal (a log-out) starts nothing.
+  if (!g_szRestartPath.empty() && platform::endSignal() == 0) platform::startProgram(g_szRestartPath, {});
   for (PushButton& button : g_aButtons) button = PushButton();
   clearPages();
   g_widthTrackbar.detach();
@@ -108,7 +109,7 @@ void endSetting() {
 
 int runSetting(const char* argv0, const std::vector<std::string>& args) {
   if (!checkSjisTables()) return 1;
-  platform::watchEndSignals(nullptr);  // the tool writes its settings at OK only
+  platform::watchEndSignals();
   platform::setProgramPath(argv0);
   g_szBaseDir = platform::programFolder();
   platform::setCurrentFolder(g_szBaseDir);

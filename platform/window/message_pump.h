@@ -29,7 +29,8 @@ constexpr int highWord(uintptr_t v) { return static_cast<int>((v >> 16) & 0xFFFF
 constexpr int signedHighWord(uintptr_t v) { return static_cast<int16_t>((v >> 16) & 0xFFFF); }
 
 // Takes SDL's pending events into the queue, then gives the first message (removing it when remove
-// is set). False when the queue is empty.
+// is set). False when the queue is empty. Once a signal asked the program to end, a WM_QUIT is
+// queued whenever none is (end_signals.h).
 bool peekMessage(Message& out, bool remove);
 // As peekMessage with remove, but passes over the messages that held() names, leaving them queued in
 // their order for a later reader. Past kMaxHeldMessages waiting ones the oldest is taken after all:

@@ -7,6 +7,7 @@
 #include "display/frame_dump.h"
 #include "display/main_window.h"
 #include "platform/os/path.h"
+#include "platform/os/runtime_folder.h"
 #include "platform/window/end_signals.h"
 #include "platform/window/win_ids.h"
 #include "script_runtime/engine_wiring.h"
@@ -29,6 +30,7 @@ int exitCode(bool started) {
 }  // namespace
 
 int runEngineProgram(const char* argv0) {
+  platform::ensureRuntimeFolder();
   if (!checkSjisTables()) return 1;
   // A signal only asks: the main loop ends the run and writes its settings on this thread.
   platform::watchEndSignals();

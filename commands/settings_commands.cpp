@@ -16,6 +16,7 @@
 #include "display/renderer_device.h"
 #include "display/screen_modes.h"
 #include "platform/os/file_system.h"
+#include "platform/window/end_signals.h"
 #include "savedata/neighbour_stand_ins.h"
 #include "savedata/read_flags.h"
 #include "savedata/save_files.h"
@@ -91,7 +92,7 @@ void bodyLoadSetting(ScriptContext c) {
     if (choice[0] != 0) {
       const std::string other = parent + choice + "\\save\\setting.dat";
       loadSettingData(other.c_str());
-      saveSettingData();
+      if (platform::endSignal() == 0) saveSettingData();
       inherited = true;
     }
   }
@@ -99,6 +100,12 @@ void bodyLoadSetting(ScriptContext c) {
   loadAlreadyData();
   applySoundSettings();
   removeStaleSaveTemporaries();
+  if (platform::endSignal() != 0) {
+    // Asked to end while the file was read (a box of the reading was up): the run's end must leave
+    // it as it is on disk rather than write what was taken of it.
+    g_szSettingPath.clear();
+    g_szSaveFolder.clear();
+  }
 }
 
 void bodyGetWallPaper(ScriptContext c) {

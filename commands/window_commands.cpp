@@ -13,6 +13,7 @@
 #include "display/screen_modes.h"
 #include "display/startup_dialogs.h"
 #include "platform/os/clock.h"
+#include "platform/window/end_signals.h"
 #include "platform/window/window.h"
 #include "script_runtime/program_entry.h"
 #include "script_runtime/script_state.h"
@@ -57,5 +58,6 @@ void bodySleep(ScriptContext c) {
     g_bEndScript = 1;
     return;
   }
-  if (ms > 0) platform::sleepMs(static_cast<uint32_t>(ms));
+  // A signal cuts the wait short: the main loop ends the run after it.
+  if (ms > 0) platform::sleepUnlessEnding(static_cast<uint32_t>(ms));
 }

@@ -115,6 +115,11 @@ void errorc(const std::string& message, int showBox) {
   errord(composeErrorText(message), showBox);
 }
 
+void errorl(const std::string& message) {
+  if (reportsWithheld()) return;
+  appendLog(composeErrorText(message));
+}
+
 void errord(const std::string& message, int showBox) {
   if (reportsWithheld()) return;
   if (showBox) {

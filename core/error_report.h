@@ -20,6 +20,7 @@ void setErrorCmd(std::string_view name);
 
 void errorc(const std::string& message, int showBox);  // message with the script position
 void errord(const std::string& message, int showBox);  // message alone
+void errorl(const std::string& message);  // message with the script position, to the log only
 std::string composeErrorText(const std::string& message);
 // While one lives, the error reports and image-library console lines of the calling thread are
 // dropped: a read ahead of the script whose failure the script's own load reports again.

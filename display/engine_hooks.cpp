@@ -38,3 +38,8 @@ void reportError(const std::string& sjisText, int showBox) {
   if (g_pfnReportObserver) g_pfnReportObserver(sjisText);
   errorc(sjisText, showBox);
 }
+
+void logError(const std::string& sjisText) {
+  if (g_pfnReportObserver) g_pfnReportObserver(sjisText);
+  errorl(sjisText);
+}

@@ -48,5 +48,7 @@ void markAllSpritesDirty();
 bool readGameFile(const char* path, std::vector<uint8_t>& out);
 // The error report (errorc): the text with the script position, in a box when showBox is set.
 void reportError(const std::string& sjisText, int showBox);
+// The same report written to the log only: what a windowed game's player would never see.
+void logError(const std::string& sjisText);
 // Tests watch reports through this (null: none).
 extern void (*g_pfnReportObserver)(const std::string& sjisText);

@@ -241,7 +241,9 @@ int applyScreenMode(int resetFlag, int centre, int force) {
     if (g_nFullMode == FULLMODE_FULL1) {
       saveOtherWindows();
       if (!changeDisplayMode(g_hWnd, 800, 600, true)) {
-        reportError("ChangeDisplaySettings TEST", 0);
+        // Few desktops here offer an 800x600 mode to switch to: the failed test is a note for the log,
+        // unseen by the player as it is on Windows, not a line on the console at every try.
+        logError("ChangeDisplaySettings TEST");
       } else if (!changeDisplayMode(g_hWnd, 800, 600, false)) {
         reportError("ChangeDisplaySettings FULLSCREEN", 0);
       } else {

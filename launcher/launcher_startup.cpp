@@ -15,9 +15,11 @@
 #include "platform/os/library.h"
 #include "platform/os/path.h"
 #include "platform/os/process.h"
+#include "platform/os/runtime_folder.h"
 #include "platform/ui/message_box.h"
 #include "platform/window/end_signals.h"
 #include "platform/window/message_pump.h"
+#include "platform/window/window.h"
 
 namespace launcher {
 namespace {
@@ -143,10 +145,12 @@ void endLauncher() {
 }
 
 int runLauncher(const char* argv0) {
+  platform::ensureRuntimeFolder();
   if (!checkSjisTables()) return 1;
-  platform::watchEndSignals(nullptr);  // the launcher writes nothing at its end
+  platform::watchEndSignals();
   platform::setProgramPath(argv0);
-  const int code = startLauncher() ? runLauncherLoop() : 0;
+  // A start that stops says why in a box; one with no display to open on is a failure.
+  const int code = startLauncher() ? runLauncherLoop() : platform::videoFailed() ? 1 : 0;
   endLauncher();
   return platform::exitCodeAfterSignals(code);
 }

@@ -18,6 +18,7 @@
 #include "core/file_access.h"
 #include "core/sjis.h"
 #include "platform/os/clock.h"
+#include "platform/window/end_signals.h"
 #include "savedata/save_state.h"
 #include "script_runtime/control_flow.h"
 #include "script_runtime/file_commands.h"
@@ -308,7 +309,10 @@ void carryOutRequests(LoopState& s) {
 }
 
 void shutDown() {
-  g_bSettingsUnsaved = !g_szSettingPath.empty() && !saveSetting() ? 1 : 0;
+  {
+    platform::EndWriting writing;  // a signal's watcher waits for the settings
+    g_bSettingsUnsaved = !g_szSettingPath.empty() && !saveSetting() ? 1 : 0;
+  }
   resetScriptState();
   emptySlots();
   g_setNoLineStart.clear();
@@ -386,7 +390,8 @@ int runScript() {
     else g_nStatement = 0;
     g_nTokenCount = int(line.size());
     while (running && g_nStatement < g_nTokenCount) {
-      if (!takeStatement()) {
+      // A signal ends the run here, between statements, also in a loop that never waits.
+      if (!takeStatement() || platform::endSignal() != 0) {
         running = false;
         break;
       }

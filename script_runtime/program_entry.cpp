@@ -7,10 +7,10 @@
 #include "display/frame_dump.h"
 #include "display/main_window.h"
 #include "platform/os/path.h"
+#include "platform/os/runtime_folder.h"
 #include "platform/window/end_signals.h"
 #include "platform/window/win_ids.h"
 #include "script_runtime/engine_wiring.h"
-#include "savedata/save_state.h"
 #include "savedata/settings_store.h"
 #include "sprite/font_warmup.h"
 #include "script_runtime/main_loop.h"
@@ -18,12 +18,6 @@
 int g_nExitCode = 0;
 
 namespace {
-
-// What a run's end writes, for a run a signal ends inside a message box.
-void writeRunEnd() {
-  if (!g_szSettingPath.empty()) saveSetting();
-  writeFrameDump();
-}
 
 int exitCode(bool started) {
   if (!started) return 1;
@@ -36,8 +30,10 @@ int exitCode(bool started) {
 }  // namespace
 
 int runEngineProgram(const char* argv0) {
+  platform::ensureRuntimeFolder();
   if (!checkSjisTables()) return 1;
-  platform::watchEndSignals(&writeRunEnd);
+  // A signal only asks: the main loop ends the run and writes its settings on this thread.
+  platform::watchEndSignals();
   platform::setProgramPath(argv0);
   g_szBaseDir = platform::programFolder();
   platform::setCurrentFolder(g_szBaseDir);

@@ -7,10 +7,12 @@
 #include "platform/os/clock.h"
 #include "platform/os/path.h"
 #include "platform/os/process.h"
+#include "platform/os/runtime_folder.h"
 #include "platform/os/text_encoding.h"
 #include "platform/ui/dialog_kit.h"
 #include "platform/window/end_signals.h"
 #include "platform/window/message_pump.h"
+#include "platform/window/window.h"
 #include "script_runtime/engine_wiring.h"
 #include "settings_tool/device_probe.h"
 #include "settings_tool/message_preview.h"
@@ -95,7 +97,8 @@ void endSetting() {
   g_hWnd = nullptr;
   g_hTab = g_hHelpText = nullptr;
   // Started with no shell, from the program folder only: the argument names a program, never a path.
-  if (!g_szRestartPath.empty()) platform::startProgram(g_szRestartPath, {});
+  // A tool ended by a signal (a log-out) starts nothing.
+  if (!g_szRestartPath.empty() && platform::endSignal() == 0) platform::startProgram(g_szRestartPath, {});
   for (PushButton& button : g_aButtons) button = PushButton();
   clearPages();
   g_widthTrackbar.detach();
@@ -107,8 +110,9 @@ void endSetting() {
 }
 
 int runSetting(const char* argv0, const std::vector<std::string>& args) {
+  platform::ensureRuntimeFolder();
   if (!checkSjisTables()) return 1;
-  platform::watchEndSignals(nullptr);  // the tool writes its settings at OK only
+  platform::watchEndSignals();
   platform::setProgramPath(argv0);
   g_szBaseDir = platform::programFolder();
   platform::setCurrentFolder(g_szBaseDir);
@@ -122,8 +126,10 @@ int runSetting(const char* argv0, const std::vector<std::string>& args) {
     // Nothing is restarted when the tool never opened.
     g_szRestartPath.clear();
     endSetting();
+    // No display to open on is a failed start; the other stops have said why and end as asked.
+    const int code = platform::videoFailed() ? 1 : 0;
     platform::shutdownVideo();
-    return platform::exitCodeAfterSignals(0);
+    return platform::exitCodeAfterSignals(code);
   }
   const int code = runSettingLoop();
   endSetting();

@@ -71,6 +71,10 @@ bool allowed(const MessageBoxRequest& r, int answer) {
 }
 
 int defaultAnswer(const MessageBoxRequest& r) { return r.buttons == BoxButtons::Ok ? kBoxOk : kBoxYes; }
+// What the box's Esc key answers: a box the program's end closes asks for nothing to be done.
+int escapeAnswer(const MessageBoxRequest& r) {
+  return r.buttons == BoxButtons::Ok ? kBoxOk : r.buttons == BoxButtons::YesNo ? kBoxNo : kBoxCancel;
+}
 
 const char* answerName(int a) {
   switch (a) {
@@ -81,11 +85,12 @@ const char* answerName(int a) {
   }
 }
 
-// The printing provider: the box on standard error, the next scripted answer or the default.
+// The printing provider: the box on standard error, the next scripted answer or the default (or,
+// once the program is asked to end, the Esc answer).
 int printBox(const MessageBoxRequest& r) {
   BoxState& s = state();
-  int answer = 0;
-  {
+  int answer = endSignal() != 0 ? escapeAnswer(r) : 0;
+  if (answer == 0) {
     std::lock_guard lock(s.mutex);
     loadAnswersFromEnvironment(s);
     if (r.buttons != BoxButtons::Ok && !s.answers.empty()) {
@@ -138,11 +143,11 @@ int showSdlBox(const MessageBoxRequest& r, SDL_Window* parent) {
   int pressed = 0;
   int shown;
   {
-    // The box's own loop reads no quit: a signal meanwhile ends the program from its watcher.
+    // The box's own loop reads no quit: a signal meanwhile closes the box from its watcher.
     ModalWait wait;
     shown = SDL_ShowMessageBox(&data, &pressed);
   }
-  if (shown != 0 || !allowed(r, pressed)) return printBox(r);
+  if (shown != 0 || !allowed(r, pressed) || endSignal() != 0) return printBox(r);
   return pressed;
 }
 
@@ -170,7 +175,8 @@ int showMessageBox(const MessageBoxRequest& request) {
     int a = provider(request);
     return allowed(request, a) ? a : defaultAnswer(request);
   }
-  if (messageBoxesHeadless() || endingBySignal()) return printBox(request);
+  // Once the program is asked to end, no box waits for the player.
+  if (messageBoxesHeadless() || endSignal() != 0) return printBox(request);
   if (std::this_thread::get_id() != g_mainThread) {
     // Only the main thread touches windows: print now, show later from the message pump.
     int a = printBox(request);
@@ -198,7 +204,8 @@ void setMessageBoxParent(void* sdlWindow) {
 }
 
 void showQueuedMessageBoxes() {
-  if (std::this_thread::get_id() != g_mainThread) return;
+  // They were printed when raised; a program asked to end shows none of them.
+  if (std::this_thread::get_id() != g_mainThread || endSignal() != 0) return;
   for (;;) {
     MessageBoxRequest r;
     SDL_Window* parent;

@@ -1,38 +1,52 @@
-// The watcher of SIGTERM and SIGINT: the handler wakes a thread through a pipe, and the thread asks
-// the program to quit, or ends it at once while a modal box holds the main thread.
+// The watcher of SIGTERM and SIGINT: the handler records the signal and wakes a thread through a
+// pipe. The thread writes nothing: it closes a box the main thread waits in, and ends the process
+// only when the main thread has not ended by itself within the grace time.
 #include "platform/window/end_signals.h"
 
 #include <SDL.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
-#include <mutex>
+#include <climits>
 #include <thread>
+#include <utility>
+#include <vector>
+
+#ifndef P_PIDFD
+#define P_PIDFD 3
+#endif
 
 namespace platform {
 namespace {
 
 std::atomic<int> g_endSignal{0};
-int g_endPipe[2] = {-1, -1};
+std::atomic<int> g_modalDepth{0};
+std::atomic<int> g_endWriting{0};
+std::atomic<int> g_graceMs{kEndGraceMs};
+// The handler writes a byte here at each signal and nobody reads it: readable for good once one came.
+int g_noticePipe[2] = {-1, -1};
+// Written once when the program ends by itself: the watcher stops.
+int g_stopPipe[2] = {-1, -1};
+// The child process of a box writes its id here, for the watcher to end it.
+int g_boxChildPipe[2] = {-1, -1};
 pid_t g_endWatchingPid = 0;
 
-struct EndSignalState {
-  // Held while deciding and while ending: a modal wait that returns meanwhile stops at its lock.
-  std::mutex mutex;
-  EndWriter writeEnd = nullptr;
-  int modalDepth = 0;
-  bool quitAsked = false;
-};
+constexpr int kWatchTickMs = 20;
 
-EndSignalState& signalState() {
-  static EndSignalState s;
-  return s;
+int64_t nowMs() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
 extern "C" void onEndSignal(int sig) {
@@ -41,56 +55,77 @@ extern "C" void onEndSignal(int sig) {
   const int saved = errno;
   int none = 0;
   g_endSignal.compare_exchange_strong(none, sig);
-  const unsigned char byte = static_cast<unsigned char>(sig);
-  [[maybe_unused]] const ssize_t n = write(g_endPipe[1], &byte, 1);
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t n = write(g_noticePipe[1], &byte, 1);
   errno = saved;
-}
-
-std::atomic<bool> g_endingNow{false};
-
-// Called with the state's mutex held.
-[[noreturn]] void endAtOnce(EndSignalState& s) {
-  g_endingNow.store(true);
-  if (s.writeEnd) s.writeEnd();
-  std::fflush(stdout);
-  std::fflush(stderr);
-  _exit(128 + g_endSignal.load());
-}
-
-// The quit event the pump turns into WM_QUIT; false when no event queue runs to carry it.
-bool askForQuit() {
-  if (!SDL_WasInit(SDL_INIT_EVENTS)) return false;
-  SDL_Event e{};
-  e.type = SDL_QUIT;
-  return SDL_PushEvent(&e) == 1;
-}
-
-void watchEndPipe() {
-  for (;;) {
-    unsigned char byte = 0;
-    const ssize_t n = read(g_endPipe[0], &byte, 1);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0 || byte == 0) return;  // 0: the program's own end stops the watcher
-    EndSignalState& s = signalState();
-    std::unique_lock lock(s.mutex);
-    if (s.modalDepth > 0 || s.quitAsked || !askForQuit()) endAtOnce(s);
-    s.quitAsked = true;
-  }
 }
 
 // The box's child must not outlive the program it speaks for (it would stay on the screen).
 extern "C" void onForkedChild() {
   prctl(PR_SET_PDEATHSIG, SIGTERM);
   if (getppid() != g_endWatchingPid) _exit(128 + SIGTERM);  // the program ended before the line above
+  if (g_modalDepth.load() == 0) return;
+  // Forked for a box: none is shown once the program is asked to end; else the watcher may close it.
+  if (const int sig = g_endSignal.load()) _exit(128 + sig);
+  const pid_t self = getpid();
+  [[maybe_unused]] const ssize_t n = write(g_boxChildPipe[1], &self, sizeof self);
 }
 
-// Joins the watcher when the program ends normally.
+void forgetBoxChildren() {
+  pid_t pid;
+  while (read(g_boxChildPipe[0], &pid, sizeof pid) == sizeof pid) {
+  }
+}
+
+// Ends a box's process; false when it is no running child of ours (any more).
+bool endBoxChild(pid_t pid) {
+  siginfo_t info{};
+  const int fd = int(syscall(SYS_pidfd_open, pid, 0));
+  if (fd < 0) {
+    if (errno != ENOSYS) return false;
+    // No process descriptors (an older kernel): the id is checked as a running child first.
+    if (waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != 0) return false;
+    kill(pid, SIGKILL);
+    return true;
+  }
+  // The descriptor holds on to the process, so a reused id cannot be hit: only our running child is.
+  const bool running =
+      waitid(idtype_t(P_PIDFD), id_t(fd), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+  if (running) syscall(SYS_pidfd_send_signal, fd, SIGKILL, nullptr, 0);
+  close(fd);
+  return running;
+}
+
+void closeBoxes(std::vector<pid_t>& children) {
+  pid_t pid;
+  while (read(g_boxChildPipe[0], &pid, sizeof pid) == sizeof pid) children.push_back(pid);
+  std::erase_if(children, [](pid_t p) { return !endBoxChild(p); });
+}
+
+void watchEnd() {
+  pollfd first[2] = {{g_noticePipe[0], POLLIN, 0}, {g_stopPipe[0], POLLIN, 0}};
+  while (poll(first, 2, -1) < 0 && errno == EINTR) {
+  }
+  if (first[1].revents != 0 || first[0].revents == 0) return;
+  std::vector<pid_t> boxChildren;
+  int64_t deadline = nowMs() + g_graceMs.load();
+  for (;;) {
+    if (g_modalDepth.load() > 0) closeBoxes(boxChildren);
+    else boxChildren.clear();
+    if (g_endWriting.load() > 0) deadline = nowMs() + g_graceMs.load();
+    else if (nowMs() >= deadline) _exit(128 + g_endSignal.load());  // the main thread does not answer
+    pollfd stop{g_stopPipe[0], POLLIN, 0};
+    if (poll(&stop, 1, kWatchTickMs) > 0) return;
+  }
+}
+
+// Joins the watcher when the program ends by itself.
 struct EndWatcher {
   std::thread thread;
   ~EndWatcher() {
     if (!thread.joinable()) return;
-    const unsigned char stop = 0;
-    if (write(g_endPipe[1], &stop, 1) == 1) thread.join();
+    const char stop = 0;
+    if (write(g_stopPipe[1], &stop, 1) == 1) thread.join();
     else thread.detach();  // the pipe is gone: nothing can wake the thread, and nothing is left for it
   }
 };
@@ -102,19 +137,19 @@ EndWatcher& endWatcher() {
 
 }  // namespace
 
-void watchEndSignals(EndWriter writeEnd) {
-  EndSignalState& s = signalState();
-  {
-    std::lock_guard lock(s.mutex);
-    s.writeEnd = writeEnd;
+void watchEndSignals() {
+  if (g_noticePipe[0] >= 0) return;
+  if (pipe2(g_noticePipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  if (pipe2(g_stopPipe, O_CLOEXEC) != 0 || pipe2(g_boxChildPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    for (int* fd : {&g_noticePipe[0], &g_noticePipe[1], &g_stopPipe[0], &g_stopPipe[1]})
+      if (*fd >= 0) close(std::exchange(*fd, -1));
+    return;
   }
-  if (g_endPipe[0] >= 0) return;
-  if (pipe2(g_endPipe, O_CLOEXEC) != 0) return;
   g_endWatchingPid = getpid();
   pthread_atfork(nullptr, nullptr, &onForkedChild);
   // SDL would turn the signals into its quit event only, which a box's own loop never reads.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  endWatcher().thread = std::thread(&watchEndPipe);
+  endWatcher().thread = std::thread(&watchEnd);
   struct sigaction action {};
   action.sa_handler = &onEndSignal;
   sigemptyset(&action.sa_mask);
@@ -127,19 +162,31 @@ int endSignal() { return g_endSignal.load(); }
 
 int exitCodeAfterSignals(int code) { return endSignal() != 0 ? 128 + endSignal() : code; }
 
-bool endingBySignal() { return g_endingNow.load(); }
+bool sleepUnlessEnding(uint32_t ms) {
+  const int64_t end = nowMs() + ms;
+  for (;;) {
+    if (endSignal() != 0) return false;
+    const int64_t left = end - nowMs();
+    if (left <= 0) return true;
+    // Without a watcher the descriptor is -1, which poll passes over: a plain sleep.
+    pollfd notice{g_noticePipe[0], POLLIN, 0};
+    poll(&notice, 1, int(std::min<int64_t>(left, INT_MAX)));
+  }
+}
+
+void setEndGraceMs(int ms) { g_graceMs.store(ms); }
+
+EndWriting::EndWriting() { ++g_endWriting; }
+EndWriting::~EndWriting() { --g_endWriting; }
 
 ModalWait::ModalWait() {
-  EndSignalState& s = signalState();
-  std::unique_lock lock(s.mutex);
-  if (s.quitAsked) endAtOnce(s);
-  ++s.modalDepth;
+  forgetBoxChildren();  // ids of boxes before this one
+  ++g_modalDepth;
 }
 
 ModalWait::~ModalWait() {
-  EndSignalState& s = signalState();
-  std::lock_guard lock(s.mutex);
-  --s.modalDepth;
+  --g_modalDepth;
+  forgetBoxChildren();
 }
 
 }  // namespace platform

@@ -1,26 +1,44 @@
 // SIGTERM and SIGINT end the program at any point: a desktop's log-out or a kill must not wait for
-// the player to close a message box first.
+// the player to close a message box first. A signal only asks; the main thread ends the program its
+// own way, so whatever the run keeps is written once, by that thread.
 #pragma once
+#include <cstdint>
 
 namespace platform {
 
-// What the program's normal end writes (settings and the like); run once before an early exit.
-using EndWriter = void (*)();
-
-// Catches SIGTERM and SIGINT (instead of SDL) from now on. A signal asks the program to quit as
-// its window's close would (a WM_QUIT through SDL's quit event), so the normal end runs. While the
-// main thread waits in a modal box, or at a second signal, writeEnd runs at once on a watcher
-// thread and the process exits with 128 + the signal number. Call before the video starts.
-void watchEndSignals(EndWriter writeEnd);
+// Catches SIGTERM and SIGINT (instead of SDL) from now on. Call first, before any other thread and
+// before the video starts. After a signal:
+// - the message pump hands the main thread a WM_QUIT whenever none is queued (also with no window);
+// - loops that read no messages ask endSignal() (the script's main loop, between statements);
+// - a message box the main thread waits in is closed (it answers as its Esc key would), and no
+//   new one is shown;
+// - when the main thread has not ended within the grace time (and is not writing its end, see
+//   EndWriting), the watcher ends the process with 128 + the signal number, writing nothing.
+void watchEndSignals();
 // The signal that asked the program to end; 0 while none came.
 int endSignal();
 // Exit code of a program ended by a signal: 128 + its number; otherwise code.
 int exitCodeAfterSignals(int code);
-// True while the end writer runs for a signal: a box it raises is printed, never waited for.
-bool endingBySignal();
+// Sleeps for ms milliseconds, or less when a signal asks the program to end; false then.
+bool sleepUnlessEnding(uint32_t ms);
 
-// Marks the calling (main) thread as parked in a modal wait for its lifetime: a signal that comes
-// meanwhile ends the program at once. A signal that came before it ends the program here.
+// The time the main thread has after a signal (and again after its end writing), in milliseconds.
+constexpr int kEndGraceMs = 5000;
+// Tests shorten it.
+void setEndGraceMs(int ms);
+
+// Marks the main thread writing what the run keeps (its settings) for its lifetime: the watcher
+// never ends the process meanwhile, and gives the rest of the end a new grace time afterwards.
+class EndWriting {
+ public:
+  EndWriting();
+  ~EndWriting();
+  EndWriting(const EndWriting&) = delete;
+  EndWriting& operator=(const EndWriting&) = delete;
+};
+
+// Marks the calling (main) thread as parked in a message box for its lifetime: a signal that comes
+// meanwhile closes the box (SDL shows it from a child process, which the watcher ends).
 class ModalWait {
  public:
   ModalWait();

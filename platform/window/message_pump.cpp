@@ -10,6 +10,7 @@
 
 #include "platform/os/text_encoding.h"
 #include "platform/window/cursor.h"
+#include "platform/window/end_signals.h"
 #include "platform/window/instance_registry.h"
 #include "platform/window/virtual_keys.h"
 #include "platform/window/window_sdl.h"
@@ -459,6 +460,16 @@ void takeSdlEvents() {
   repeatHeldControl();
 }
 
+// A signal asks the program to end: the main thread reads a WM_QUIT whenever none waits for it, so a
+// loop that takes one for its own end (a dialog's) leaves one for the loop around it. No event
+// queue is needed for it (a script before its window).
+void queueQuitForEndSignal() {
+  if (endSignal() == 0) return;
+  const std::deque<Message>& queue = pump().queue;
+  if (std::none_of(queue.begin(), queue.end(), [](const Message& m) { return m.message == WM_QUIT; }))
+    pushMessage(nullptr, WM_QUIT, 0, 0);
+}
+
 }  // namespace
 
 std::string sjisFromUtf8Lossy(std::string_view utf8) {
@@ -473,6 +484,7 @@ std::string sjisFromUtf8Lossy(std::string_view utf8) {
 bool peekMessage(Message& out, bool remove) {
   PumpState& s = pump();
   if (SDL_WasInit(SDL_INIT_EVENTS)) takeSdlEvents();
+  queueQuitForEndSignal();
   if (s.queue.empty()) return false;
   out = s.queue.front();
   s.lastTime = out.time;
@@ -483,6 +495,7 @@ bool peekMessage(Message& out, bool remove) {
 bool takeMessageExcept(Message& out, const MessageFilter& held, bool* kept) {
   PumpState& s = pump();
   if (SDL_WasInit(SDL_INIT_EVENTS)) takeSdlEvents();
+  queueQuitForEndSignal();
   if (kept) *kept = false;
   // Held messages their window has had already are passed over; the first other one is given.
   auto waiting = [&held](const Message& m) { return m.dispatched && held && held(m); };

@@ -32,7 +32,8 @@ constexpr int highWord(uintptr_t v) { return static_cast<int>((v >> 16) & 0xFFFF
 constexpr int signedHighWord(uintptr_t v) { return static_cast<int16_t>((v >> 16) & 0xFFFF); }
 
 // Takes SDL's pending events into the queue, then gives the first message (removing it when remove
-// is set). False when the queue is empty.
+// is set). False when the queue is empty. Once a signal asked the program to end, a WM_QUIT is
+// queued whenever none is (end_signals.h).
 bool peekMessage(Message& out, bool remove);
 // As peekMessage with remove, but the messages that held() names stay queued in their order for a
 // later reader. Each of them is still given out once, when first reached, with kept set: the caller

@@ -26,6 +26,7 @@ constexpr int kNoSizeLimit = 16384;
 
 struct WindowState {
   bool videoStarted = false;
+  bool videoFailed = false;
   std::map<std::string, WindowProc, std::less<>> classes;
   std::vector<std::unique_ptr<NativeWindow>> windows;
   std::optional<MonitorInfo> testMonitor;
@@ -148,12 +149,14 @@ bool initVideo() {
   for (int attempt = 1;; ++attempt) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
       reportWindowError(std::string("SDL_InitSubSystem ") + SDL_GetError());
+      s.videoFailed = true;
       return false;
     }
     if (onADisplay()) break;
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     if (attempt == kDisplayAttempts) {
       reportWindowError("ディスプレイを開けません (X11 も Wayland も使えません: DISPLAY / WAYLAND_DISPLAY)");
+      s.videoFailed = true;
       return false;
     }
     SDL_Delay(100);
@@ -167,6 +170,8 @@ bool initVideo() {
 }
 
 bool videoStarted() { return state().videoStarted; }
+
+bool videoFailed() { return state().videoFailed; }
 
 void shutdownVideo() {
   WindowState& s = state();

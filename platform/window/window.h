@@ -48,6 +48,8 @@ bool initVideo();
 void shutdownVideo();
 // True between a successful initVideo and shutdownVideo.
 bool videoStarted();
+// True once initVideo has failed (no display to open): a start that stops for it is a failure.
+bool videoFailed();
 
 // False when the class is already registered in this process (as Windows refuses it).
 bool registerWindowClass(std::string_view className, WindowProc proc);

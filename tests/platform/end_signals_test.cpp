@@ -1,51 +1,129 @@
-// SIGTERM and SIGINT in a forked child that watches them: inside a modal wait they end it at once
-// after its end writer ran; outside one the first asks for a quit through SDL's event queue, and
-// only a repeated signal (or no queue to ask through) ends it from the watcher.
+// SIGTERM and SIGINT in a forked child that watches them and stands for a program's main thread:
+// the signal only asks, the main thread ends the program and writes its end once, whatever signals
+// come; a box it waits in is closed; a main thread that never answers is ended after the grace time
+// with nothing written.
 #include "platform/window/end_signals.h"
 
 #include <SDL.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
 
-#include <optional>
+#include <cerrno>
+#include <cstdlib>
 #include <string>
+
+#include "platform/ui/message_box.h"
+#include "platform/window/message_pump.h"
+#include "platform/window/win_ids.h"
 
 namespace {
 
 int g_markerFd = -1;
 
-void writeMarker() {
-  [[maybe_unused]] const ssize_t n = write(g_markerFd, "end", 3);
+// Signals cut a sleep short: the rest is slept again.
+void pauseMs(int ms) {
+  timespec t{ms / 1000, long(ms % 1000) * 1000000L};
+  while (nanosleep(&t, &t) != 0 && errno == EINTR) {
+  }
 }
 
-struct Child {
-  bool modal;       // parked in a modal wait, as inside a message box
-  bool events;      // SDL's event queue runs
-  bool readsQuit;   // and the child takes the quit event from it (exit 7)
+// The end a program writes: who wrote it, so two writers or the watcher's thread would show.
+void writeEnd(int slowMs) {
+  platform::EndWriting writing;
+  const bool mainThread = syscall(SYS_gettid) == getpid();
+  pauseMs(slowMs);
+  const std::string text = mainThread ? "end@main;" : "end@other;";
+  [[maybe_unused]] const ssize_t n = write(g_markerFd, text.data(), text.size());
+}
+
+// How the child's main thread spends its time until it notices the end.
+enum class MainThread {
+  Busy,       // a loop that reads no messages and asks endSignal(), as the script's main loop does
+  Pump,       // a loop on the message pump with no event queue; a dialog's loop takes the first quit
+  Box,        // parked in a box whose child process never answers
+  Sleeping,   // a long sleep of the script
+  Stuck,      // never notices
 };
 
+struct Child {
+  MainThread main;
+  int writeMs = 0;  // the end writing takes this long
+};
+
+[[noreturn]] void endChild(int writeMs) {
+  writeEnd(writeMs);
+  _exit(platform::exitCodeAfterSignals(0));
+}
+
 [[noreturn]] void runChild(const Child& c, int readyFd) {
-  platform::watchEndSignals(&writeMarker);
-  // The queue as the case has it, whatever the tests before left running in this process.
-  for (int i = 0; !c.events && i < 16 && SDL_WasInit(SDL_INIT_EVENTS); ++i) SDL_QuitSubSystem(SDL_INIT_EVENTS);
-  if (c.events && SDL_InitSubSystem(SDL_INIT_EVENTS) != 0) _exit(90);
-  std::optional<platform::ModalWait> wait;
-  if (c.modal) wait.emplace();
-  [[maybe_unused]] const ssize_t n = write(readyFd, "r", 1);
-  for (;;) {
-    SDL_Event e;
-    while (c.readsQuit && SDL_PollEvent(&e))
-      if (e.type == SDL_QUIT) _exit(7);
-    usleep(2000);
+  platform::watchEndSignals();
+  platform::setEndGraceMs(400);
+  [[maybe_unused]] ssize_t n = 0;
+  switch (c.main) {
+    case MainThread::Busy: {
+      n = write(readyFd, "r", 1);
+      while (platform::endSignal() == 0) {
+      }
+      endChild(c.writeMs);
+    }
+    case MainThread::Pump: {
+      // No event queue, whatever the tests before left running in this process.
+      for (int i = 0; i < 16 && SDL_WasInit(SDL_INIT_EVENTS); ++i) SDL_QuitSubSystem(SDL_INIT_EVENTS);
+      platform::resetMessageQueue();
+      n = write(readyFd, "r", 1);
+      int quits = 0;
+      for (;;) {
+        platform::Message m;
+        if (!platform::peekMessage(m, true)) {
+          pauseMs(2);
+          continue;
+        }
+        if (m.message == WM_QUIT && ++quits == 2) endChild(c.writeMs);
+      }
+    }
+    case MainThread::Box: {
+      pid_t box;
+      {
+        platform::ModalWait wait;
+        box = fork();
+        if (box == 0) {
+          for (;;) pause();
+        }
+        n = write(readyFd, "r", 1);
+        int status = 0;
+        while (waitpid(box, &status, 0) < 0 && errno == EINTR) {
+        }
+      }
+      // The box's answer is lost: the program goes on, and its next look sees the end.
+      if (platform::endSignal() != 0) endChild(c.writeMs);
+      _exit(90);
+    }
+    case MainThread::Sleeping:
+      n = write(readyFd, "r", 1);
+      if (platform::sleepUnlessEnding(60000)) _exit(91);
+      endChild(c.writeMs);
+    case MainThread::Stuck:
+      n = write(readyFd, "r", 1);
+      for (;;) pause();
   }
+  _exit(92);
 }
 
 struct Outcome {
   int exitCode = -1;
+  int ms = 0;  // from the first signal to the end
   std::string written;
 };
+
+int64_t nowMs() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
 
 // Forks the child, sends the signal once (or every 50 ms while it runs) and reaps it.
 Outcome signalChild(const Child& c, int sig, bool repeat) {
@@ -67,26 +145,28 @@ Outcome signalChild(const Child& c, int sig, bool repeat) {
   Outcome out;
   int status = 0;
   bool ended = false;
+  const int64_t start = nowMs();
   kill(pid, sig);
   for (int i = 0; i < 400 && !ended; ++i) {
-    usleep(50000);
+    pauseMs(50);
     ended = waitpid(pid, &status, WNOHANG) == pid;
     if (!ended && repeat) kill(pid, sig);
   }
+  out.ms = int(nowMs() - start);
   if (!ended) {
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
   } else if (WIFEXITED(status)) {
     out.exitCode = WEXITSTATUS(status);
   }
-  char buffer[16];
+  char buffer[64];
   ssize_t n;
   while ((n = read(marker[0], buffer, sizeof buffer)) > 0) out.written.append(buffer, size_t(n));
   close(marker[0]);
   return out;
 }
 
-TEST(EndSignals, EndTheProgramAtAnyPoint) {
+TEST(EndSignals, TheMainThreadEndsTheProgramAndWritesItsEndOnce) {
   const struct {
     const char* what;
     Child child;
@@ -95,24 +175,66 @@ TEST(EndSignals, EndTheProgramAtAnyPoint) {
     int exitCode;
     const char* written;
   } cases[] = {
-      {"SIGTERM inside a box", {true, true, false}, SIGTERM, false, 128 + SIGTERM, "end"},
-      {"SIGINT inside a box", {true, false, false}, SIGINT, false, 128 + SIGINT, "end"},
-      {"outside a box: the program quits its own way", {false, true, true}, SIGTERM, false, 7, ""},
-      {"outside a box, the quit not read: a second signal ends it", {false, true, false}, SIGTERM, true,
-       128 + SIGTERM, "end"},
-      {"no event queue to ask through", {false, false, false}, SIGINT, false, 128 + SIGINT, "end"},
+      {"a loop that reads no messages", {MainThread::Busy}, SIGTERM, false, 128 + SIGTERM, "end@main;"},
+      {"signals that keep coming", {MainThread::Busy}, SIGINT, true, 128 + SIGINT, "end@main;"},
+      {"signals all through a long end writing", {MainThread::Busy, 1500}, SIGTERM, true, 128 + SIGTERM,
+       "end@main;"},
+      {"the pump's quit, also after a dialog took one", {MainThread::Pump}, SIGTERM, false, 128 + SIGTERM,
+       "end@main;"},
+      {"a box that never answers is closed", {MainThread::Box}, SIGTERM, false, 128 + SIGTERM, "end@main;"},
+      {"a second signal while the box closes", {MainThread::Box}, SIGINT, true, 128 + SIGINT, "end@main;"},
+      {"a long sleep is cut short", {MainThread::Sleeping}, SIGTERM, false, 128 + SIGTERM, "end@main;"},
+      {"a main thread that never answers: ended, nothing written", {MainThread::Stuck}, SIGTERM, false,
+       128 + SIGTERM, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const Outcome out = signalChild(c.child, c.sig, c.repeat);
     EXPECT_EQ(out.exitCode, c.exitCode);
     EXPECT_EQ(out.written, c.written);
+    // Prompt: a main thread that answers well within the grace time, one that does not soon after.
+    EXPECT_LT(out.ms, c.child.writeMs + 5000);
   }
 }
 
 TEST(EndSignals, ExitCodeNamesNoSignalWhileNoneCame) {
   EXPECT_EQ(platform::endSignal(), 0);
   EXPECT_EQ(platform::exitCodeAfterSignals(3), 3);
+  EXPECT_TRUE(platform::sleepUnlessEnding(1));
+}
+
+// Once the program is asked to end, a box never waits: it answers as its Esc key would, whatever
+// answers were scripted, so the code that raised it does nothing it asks about.
+TEST(EndSignals, BoxesAfterTheRequestAnswerAsEscape) {
+  int marker[2];
+  ASSERT_EQ(pipe(marker), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(marker[0]);
+    setenv("ENGINE_HEADLESS", "1", 1);
+    platform::setMessageBoxProvider({});
+    platform::queueMessageBoxAnswers({platform::kBoxYes, platform::kBoxYes, platform::kBoxYes});
+    platform::watchEndSignals();
+    raise(SIGTERM);
+    const platform::BoxButtons kinds[] = {platform::BoxButtons::Ok, platform::BoxButtons::YesNo,
+                                          platform::BoxButtons::YesNoCancel};
+    std::string answers;
+    for (platform::BoxButtons buttons : kinds)
+      answers += std::to_string(platform::showMessageBox({"Confirm", "?", platform::BoxIcon::Question, buttons, {}, {}})) + ",";
+    [[maybe_unused]] const ssize_t n = write(marker[1], answers.data(), answers.size());
+    _exit(platform::exitCodeAfterSignals(0));
+  }
+  close(marker[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  std::string answers;
+  char buffer[64];
+  for (ssize_t n; (n = read(marker[0], buffer, sizeof buffer)) > 0;) answers.append(buffer, size_t(n));
+  close(marker[0]);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+  EXPECT_EQ(answers, std::to_string(platform::kBoxOk) + "," + std::to_string(platform::kBoxNo) + "," +
+                         std::to_string(platform::kBoxCancel) + ",");
 }
 
 }  // namespace

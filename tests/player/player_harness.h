@@ -49,6 +49,7 @@ class RunningProgram {
   RunningProgram& operator=(const RunningProgram&) = delete;
 
   bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
   // Waits until the standard output holds the text (Shift-JIS, as the tests' literals are) after
   // what earlier waits found; false on timeout. The next wait searches after it.
   bool waitFor(const std::string& sjisText, int timeoutMs = kPatience);

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "commands/play_mode_commands.h"
 #include "display/display_settings.h"
 #include "display/engine_hooks.h"
 #include "display/screen_modes.h"
@@ -506,11 +507,7 @@ void pollEventInput(int* button, int* code, int* kind, int extended, std::string
       return take(-1, 2, 2);
     case WM_RBUTTONUP:
       if (g_aModeState[2] || g_aModeState[1]) {
-        if (g_aModeState[3] == 0) {
-          g_nAlreadyReadAutoSkip &= 1;
-          g_aModeState[3] = (g_aModeState[2] + 2 * g_aModeState[1]) * 16 + 1;
-          g_aModeState[0] = g_aModeState[1] = g_aModeState[2] = 0;
-        }
+        stopPlayModes();  // reported at the state checks below
         m.message = 0;
         break;
       }

@@ -58,6 +58,7 @@ TEST_F(PlayerKeys, TheCloseRequestAsksBeforeTheGameEnds) {
   demo->screen().key("alt+F4");
   ASSERT_TRUE(demo->waitMark("quit?")) << demo->game().output();
   demo->click(kCentreX, kNoRow);
+  ASSERT_TRUE(demo->waitMark("quit cancelled")) << demo->game().output();
   // The title goes on answering: the close request asks again, and はい ends the game.
   demo->screen().moveTo(kPageX, kPageY);
   demo->screen().key("alt+F4");

@@ -22,9 +22,11 @@ void endAutomaticSkip() { g_nAlreadyReadAutoSkip &= 1; }
 
 }  // namespace
 
+// A stop always ends the modes. Only its report waits behind another: a stop already waiting keeps
+// its code (it names the modes that ran before either), any other waiting change gives way to it,
+// so a mode turned on and stopped before the script looked runs no longer.
 void stopPlayModes() {
-  if (pendingWord() != 0) return;
-  pendingWord() = 0x01 + (skipWord() * 2 + autoWord()) * 16;
+  if ((pendingWord() & 7) != 1) pendingWord() = 0x01 + (skipWord() * 2 + autoWord()) * 16;
   instantWord() = skipWord() = autoWord() = 0;
   endAutomaticSkip();
 }

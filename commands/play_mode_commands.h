@@ -4,7 +4,7 @@
 #include "script_runtime/script_binding.h"
 
 // Each change leaves its code in the pending word (g_aModeState[3]) for the event reader.
-void stopPlayModes();     // every mode off, unless a change is still pending
+void stopPlayModes();     // every mode off; a stop already waiting keeps its code
 void startAutoMode();     // only while the message window is shown
 void toggleAutoMode();
 void startSkipMode();     // only over read text, unless AlreadyReadSkip

@@ -523,11 +523,7 @@ void pollEventInput(int* button, int* code, int* kind, int extended, std::string
       return take(-1, 2, 2);
     case WM_RBUTTONUP:
       if (g_aModeState[2] || g_aModeState[1]) {
-        if (g_aModeState[3] == 0) {
-          g_nAlreadyReadAutoSkip &= 1;
-          g_aModeState[3] = (g_aModeState[2] + 2 * g_aModeState[1]) * 16 + 1;
-          g_aModeState[0] = g_aModeState[1] = g_aModeState[2] = 0;
-        }
+        stopPlayModes();  // reported at the state checks below
         m.message = 0;
         break;
       }

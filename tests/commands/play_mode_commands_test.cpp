@@ -58,7 +58,14 @@ TEST_F(PlayModes, TransitionsOfSetAutoAndSetSkip) {
       {"auto on, window hidden", "setAuto", "1", 0, 0, 0, {0, 0, 0, 0, 1}, {0, 0, 0, 0, 1}},
       {"stop from skip", "setAuto", "0", 1, 0, 0, {1, 1, 0, 0, 3}, {0, 0, 0, 0x21, 1}},
       {"stop from auto", "setSkip", "0", 1, 0, 0, {0, 0, 1, 0, 1}, {0, 0, 0, 0x11, 1}},
-      {"stop while a change waits", "setAuto", "0", 1, 0, 0, {0, 0, 1, 0x02, 0}, {0, 0, 1, 0x02, 0}},
+      // A stop always ends the modes: one turned on just before it runs no longer; a stop already
+      // waiting keeps its code, which names the modes that ran before both.
+      {"stop while an auto-on waits", "setAuto", "0", 1, 0, 0, {0, 0, 1, 0x02, 0}, {0, 0, 0, 0x11, 0}},
+      {"stop while a skip-on waits", "setSkip", "0", 1, 1, 0, {1, 1, 0, 0x13, 3}, {0, 0, 0, 0x21, 1}},
+      {"stop while a toggle-off waits", "setAuto", "0", 1, 0, 0, {0, 0, 0, 0x11, 0}, {0, 0, 0, 0x11, 0}},
+      {"stop while a stop waits", "setSkip", "0", 1, 0, 0, {0, 0, 0, 0x31, 0}, {0, 0, 0, 0x31, 0}},
+      {"stop after a load restore", "setAuto", "0", 1, 0, 0, {0, 0, 1, 0x41, 0}, {0, 0, 0, 0x41, 0}},
+      {"stop with nothing on", "setAuto", "0", 1, 0, 0, {0, 0, 0, 0, 0}, {0, 0, 0, 0x01, 0}},
       {"auto toggled off", "setAuto", "2", 1, 0, 0, {0, 0, 1, 0, 3}, {0, 0, 0, 0x11, 1}},
       {"auto toggled on", "setAuto", "-1", 1, 0, 0, {1, 1, 0, 0, 0}, {0, 0, 1, 0x02, 0}},
       {"auto toggle, window hidden", "setAuto", "2", 0, 0, 0, {0, 0, 1, 0, 0}, {0, 0, 1, 0, 0}},
@@ -91,7 +98,8 @@ TEST_F(PlayModes, AChoiceStopsTheModesItsSettingsName) {
       {1, 0, 0, 1, 0, {1, 1, 0, 0, 0}},
       {0, 1, 0, 1, 0, {0, 0, 0, 0x11, 0}},
       {0, 1, 1, 0, 0, {0, 0, 1, 0, 0}},
-      {1, 0, 1, 1, 0x03, {1, 1, 0, 0x03, 0}},  // the change before is not reported yet
+      {1, 0, 1, 1, 0x03, {0, 0, 0, 0x21, 0}},  // a skip started just before still stops here
+      {0, 1, 0, 1, 0x02, {0, 0, 0, 0x11, 0}},  // and so does an auto mode
   };
   for (const Case& c : cases) {
     setState({c.skip, c.skip, c.autoMode, c.pending, 0});

@@ -20,18 +20,19 @@ TEST_F(PlayerMenu, EachItemLightsWhereItIsDrawnAndLeadsWhereItSays) {
     int row;
     const char* opened;  // the line the item's screen prints
     int closeButton;     // how that screen is left: 1 a click, 3 a right click, 0 by itself
+    int closeRow;        // where the click goes (the page's free place when 0)
     const char* closed;  // the line printed when it is left
   } items[] = {
-      {kMenuRows[5], "menu closed", 0, nullptr},         // もどる
-      {kMenuRows[0], "save screen", 3, "slot 0"},        // セーブ, left without saving
-      {kMenuRows[1], "load screen", 3, "slot 0"},        // ロード, left without loading
-      {kMenuRows[2], "backlog 1", 1, "backlog closed"},  // バックログ
-      {kMenuRows[4], "title", 0, nullptr},               // タイトルへ: the story starts again after it
-      {kMenuRows[3], "auto", 0, nullptr},                // オート: the page turns by itself
+      {kMenuRows[5], "menu closed", 0, 0, nullptr},             // もどる
+      {kMenuRows[0], "save screen", 3, 0, "slot 0"},            // セーブ, left without saving
+      {kMenuRows[1], "load screen", 3, 0, "slot 0"},            // ロード, left without loading
+      {kMenuRows[2], "backlog 1", 1, 0, "backlog closed"},      // バックログ
+      {kMenuRows[4], "title?", 1, kYesRow, "title"},            // タイトルへ, once the player says はい
+      {kMenuRows[3], "auto on", 0, 0, nullptr},                 // オート: the page turns by itself
   };
   for (const Item& item : items) {
     SCOPED_TRACE(item.opened);
-    if (std::string(item.opened) == "auto") {
+    if (std::string(item.opened) == "auto on") {
       ASSERT_TRUE(demo->startStory()) << demo->game().output();
     }
     demo->click(kPageX, kPageY, 3);
@@ -45,7 +46,10 @@ TEST_F(PlayerMenu, EachItemLightsWhereItIsDrawnAndLeadsWhereItSays) {
     demo->click(kCentreX, item.row);
     ASSERT_TRUE(demo->waitMark(item.opened)) << demo->game().output();
     if (item.closeButton) {
-      demo->click(kPageX, kPageY, item.closeButton);
+      if (item.closeRow)
+        demo->click(kCentreX, item.closeRow, item.closeButton);
+      else
+        demo->click(kPageX, kPageY, item.closeButton);
       ASSERT_TRUE(demo->waitMark(item.closed)) << demo->game().output();
     }
   }

@@ -13,12 +13,13 @@ using namespace demo;
 
 class PlayerPages : public DemoTest {};
 
-// The message window's picture as drawn over black: its colours weighted by its alpha.
-uint32_t windowOverBlack(const Shot& window, int x, int y) {
-  const uint32_t c = window.pixels[size_t(y) * window.width + x];
-  const uint32_t a = c >> 24;
+// The message window's picture as drawn over the background: blended by its alpha.
+uint32_t windowOver(const Shot& window, const Shot& background, int x, int y) {
+  const uint32_t c = window.pixels[size_t(y - kWindowTop) * window.width + (x - kWindowLeft)];
+  const uint32_t a = c >> 24, b = background.at(x, y);
   uint32_t out = 0;
-  for (int shift = 0; shift < 24; shift += 8) out |= (((c >> shift) & 0xFF) * a / 255) << shift;
+  for (int shift = 0; shift < 24; shift += 8)
+    out |= ((((c >> shift) & 0xFF) * a + ((b >> shift) & 0xFF) * (255 - a)) / 255) << shift;
   return out;
 }
 
@@ -26,22 +27,22 @@ TEST_F(PlayerPages, TenClicksTurnTenPagesAndDeletedSpritesLeaveNothingBehind) {
   ASSERT_TRUE(demo->startStory()) << demo->game().output();
   ASSERT_TRUE(demo->nextPage(2)) << demo->game().output();
   // Ten clicks, each once the page waits with its text whole: ten pages. Page 12 comes after the
-  // sprite scene, which ends by deleting its background and both characters.
+  // sprite scene, which ends by deleting its background and both characters; the sound scene's
+  // village stands behind it.
   for (int n = 3; n <= 12; ++n) ASSERT_TRUE(demo->nextPage(n)) << "click " << n - 2 << "\n" << demo->game().output();
 
-  // Above the message window the screen is black: no character, no background, no zoomed picture.
+  // Above the message window and its name plate the screen is the village as painted: no
+  // character, no other background, no zoomed picture left over.
   const Shot page = demo->stillShot();
-  int lit = 0;
-  for (int y = 0; y < 320; ++y)
-    for (int x = 0; x < page.width; ++x) lit += (page.at(x, y) & 0xE0E0E0) != 0;
-  EXPECT_EQ(lit, 0) << "pixels left from earlier scenes";
-  // The translucent window shows black through it, as once drawn; drawn over earlier frames it
-  // would grow opaque.
+  const Shot village = loadPicture(std::string(ENGINE_DEMO_PICTURE_DIR) + "/bg/village.png");
+  ASSERT_EQ(village.width, 1280);
+  EXPECT_LT(page.differing(village, 0, 0, 1280, kPlateY - 24, 8), 50) << "pixels left from earlier scenes";
+  // The translucent window shows the village through it, as once drawn; drawn over earlier frames
+  // it would grow opaque.
   const Shot window = loadPicture(std::string(ENGINE_DEMO_PICTURE_DIR) + "/ui/window.png");
-  ASSERT_EQ(window.width, 880);
-  const int left = 640 - 440, top = 478 - 100;  // where sprite 1 puts it
-  for (auto [x, y] : {std::pair{1060, 560}, {220, 560}, {1060, 400}}) {
-    const uint32_t want = windowOverBlack(window, x - left, y - top), got = page.at(x, y);
+  ASSERT_EQ(window.width, kWindowWidth);
+  for (auto [x, y] : {std::pair{1060, 540}, {220, 600}, {640, 690}}) {
+    const uint32_t want = windowOver(window, village, x, y), got = page.at(x, y);
     for (int shift = 0; shift < 24; shift += 8)
       EXPECT_NEAR(int((got >> shift) & 0xFF), int((want >> shift) & 0xFF), 4) << x << "," << y;
   }

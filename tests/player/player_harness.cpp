@@ -461,16 +461,29 @@ bool DemoGame::nextPage(int n) {
   return waitMark("page " + std::to_string(n));
 }
 
+namespace {
+
+// The picture without the wait mark's corner.
+Shot withoutWaitMark(Shot s) {
+  for (int y = demo::kWaitMarkTop; y < demo::kWaitMarkTop + demo::kWaitMarkHeight && y < s.height; ++y)
+    for (int x = demo::kWaitMarkLeft; x < demo::kWaitMarkLeft + demo::kWaitMarkWidth && x < s.width; ++x)
+      s.pixels[size_t(y) * s.width + x] = 0;
+  return s;
+}
+
+}  // namespace
+
 Shot DemoGame::stillShot() const {
-  Shot before = screen_->shot(), now;
+  Shot before = withoutWaitMark(screen_->shot()), now;
   screen_->waitForPicture(
-      [&](const Shot& s) {
+      [&](const Shot& shot) {
+        const Shot s = withoutWaitMark(shot);
         const bool still = s.differing(before, 0, 0, s.width, s.height, 0) == 0;
         before = s;
         return still;
       },
       now);
-  return now;
+  return withoutWaitMark(now);
 }
 
 void DemoGame::keepPictureOnFailure() const {

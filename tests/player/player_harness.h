@@ -170,7 +170,8 @@ class DemoGame {
   bool startStory();
   // A click on the page, then page n shown.
   bool nextPage(int n);
-  // The picture, once two readings in a row agree (what moves on it has stopped).
+  // The picture, once two readings in a row agree (what moves on it has stopped). The wait mark,
+  // which bobs while a page waits, is left out: its corner reads black.
   Shot stillShot() const;
   // Saves the last picture beside the test's log when the test failed.
   void keepPictureOnFailure() const;
@@ -200,6 +201,17 @@ constexpr int kBackRow = 640;
 constexpr int kYesRow = 380, kNoRow = 450;
 // A place on a page that no button covers.
 constexpr int kPageX = 640, kPageY = 150;
+// The message window (ui/window.png, 880x200) at the bottom of the screen, shown only while a page
+// shows text; the speaker's name on a plate over its top edge (at its left end when the speaker is
+// not on the stage); the text from its first line down.
+constexpr int kWindowX = 640, kWindowY = 600, kWindowWidth = 880, kWindowHeight = 200;
+constexpr int kWindowLeft = kWindowX - kWindowWidth / 2, kWindowTop = kWindowY - kWindowHeight / 2;
+constexpr int kPlateX = 330, kPlateY = kWindowTop;
+constexpr int kTextLeft = 250, kTextTop = 536, kTextWidth = 790, kTextHeight = 150;
+// The wait mark at the window's bottom right corner, bobbing within this box while a page waits.
+constexpr int kWaitMarkLeft = 1034, kWaitMarkTop = 652, kWaitMarkWidth = 36, kWaitMarkHeight = 40;
+// The mark on the window's bottom edge while auto or skip mode runs.
+constexpr int kModeMarkX = 290, kModeMarkY = kWindowTop + kWindowHeight;
 // The title's full moon: a round disc of 130 pixels around this point.
 constexpr int kMoonX = 1050, kMoonY = 140, kMoonDiameter = 130;
 }  // namespace demo

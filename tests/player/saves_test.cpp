@@ -22,8 +22,10 @@ class PlayerSaves : public DemoTest {
   }
 };
 
-// The message window's text and the speaker's name, compared between two pictures.
-int textDiffers(const Shot& a, const Shot& b) { return a.differing(b, 250, 336, 780, 210, 16); }
+// The message window's text and the speaker's name plate, compared between two pictures.
+int textDiffers(const Shot& a, const Shot& b) {
+  return a.differing(b, kWindowLeft, kPlateY - 22, kWindowWidth, kWindowHeight + 22, 16);
+}
 
 TEST_F(PlayerSaves, APageSavedIntoAChosenSlotComesBackWhenLoaded) {
   // The third page: Amber has come in. (A page resumes from its start when loaded: pages 1 and 2

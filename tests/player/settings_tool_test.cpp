@@ -37,10 +37,12 @@ TEST_F(PlayerSettings, TheToolOpensWithoutAnErrorBoxAndClosesAtTheFirstClickOnOk
   ASSERT_TRUE(demo->waitMark("title")) << demo->game().output();
   EXPECT_TRUE(demo->x().windows("^Engine Setting$").empty()) << "the tool stayed open after one click on OK";
 
-  // The game that came back ends by its own 終了.
+  // The game that came back ends by its own 終了, once the player says so.
   const GameScreen again(demo->x(), demo->x().waitForWindow("^Amberwick"), 1280, 720);
   ASSERT_TRUE(again.ok());
   again.clickAt(kCentreX, kTitleRows[3]);
+  ASSERT_TRUE(demo->waitMark("quit?")) << demo->game().output();
+  again.clickAt(kCentreX, kYesRow);
   EXPECT_EQ(demo->game().waitForEnd(), 0) << demo->game().output();
 }
 

@@ -53,15 +53,20 @@ TEST_F(PlayerTitle, EachButtonLightsWhereItIsDrawnAndAClickChoosesIt) {
   // はじめから starts the story: its first page shows the speaker's name and the text.
   ASSERT_TRUE(demo->startStory()) << demo->game().output();
   const Shot page = demo->stillShot();
-  EXPECT_GT(brightPixels(page, 250, 400, 780, 140), 1500) << "no text on the first page";
-  EXPECT_GT(brightPixels(page, 250, 336, 180, 40), 150) << "no speaker's name on the first page";
+  EXPECT_GT(brightPixels(page, kTextLeft, kTextTop, kTextWidth, kTextHeight), 1500) << "no text on the first page";
+  EXPECT_GT(brightPixels(page, kPlateX - 90, kPlateY - 20, 180, 40), 150) << "no speaker's name on the first page";
 
-  // The menu's タイトルへ leads back to the title, whose 終了 ends the game.
+  // The menu's タイトルへ leads back to the title once the player says so, and the title's 終了,
+  // asked too, ends the game.
   demo->click(kPageX, kPageY, 3);
   ASSERT_TRUE(demo->waitMark("menu")) << demo->game().output();
   demo->click(kCentreX, kMenuRows[4]);
+  ASSERT_TRUE(demo->waitMark("title?")) << demo->game().output();
+  demo->click(kCentreX, kYesRow);
   ASSERT_TRUE(demo->waitMark("title")) << demo->game().output();
   demo->click(kCentreX, kTitleRows[3]);
+  ASSERT_TRUE(demo->waitMark("quit?")) << demo->game().output();
+  demo->click(kCentreX, kYesRow);
   EXPECT_EQ(demo->game().waitForEnd(), 0) << demo->game().output();
 }
 

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "core/file_access.h"
 #include "image/image.h"
 #include "image/png.h"
 #include "platform/os/text_encoding.h"
@@ -136,6 +137,17 @@ TEST(PlayerRun, BundledDemoPlaysToItsEnd) {
   ASSERT_EQ(r.process.exitCode, 0) << r.process.errors;
   EXPECT_NE(r.process.output.find("1から5までの二乗の和は 55 です。 21の二倍は 42 です。"), std::string::npos)
       << r.process.output;
+  // Its fast text was for the run only: the settings file keeps the player's text speeds (a
+  // player who turned auto mode on later would read far too fast otherwise).
+  {
+    uint8_t* block = nullptr;
+    uint32_t length = 0;
+    ASSERT_EQ(loadDataZlib(game.file("save/setting.dat").c_str(), 1, &block, &length), 0);
+    const std::string settings(reinterpret_cast<char*>(block), length);
+    freeMemory(block);
+    for (const char* kept : {"\nTextSpeed = 20\r\n", "\nAutoWait = 500\r\n", "\nAutoChar = 50\r\n"})
+      EXPECT_NE(settings.find(kept), std::string::npos) << kept << "in\n" << settings;
+  }
   EXPECT_NE(r.process.output.find("ようこそ、第一章へ。"), std::string::npos) << r.process.output;
   // The effect scene found its rule pictures in arc0.dat and ran every transition it names.
   EXPECT_NE(r.process.output.find("IrisOutUpDown 1, irisoutupdown 0"), std::string::npos) << r.process.output;
@@ -168,16 +180,19 @@ TEST(PlayerRun, BundledDemoPlaysToItsEnd) {
     const char* picture;
     Rect covered;  // where the scene draws over its background
   };
-  const Rect window{180, 320, 920, 270};  // the message frame and the speaker's name plate
+  // Between the effect scene's pages no text is shown, and no message window either: its shot is the
+  // backdrop alone.
   for (const Shot& shot : {Shot{"title", "bg/title.png", Rect{300, 90, 680, 560}},
-                           Shot{"effects", "bg/dusk.png", window}, Shot{"ending", "bg/night.png", words}}) {
+                           Shot{"effects", "bg/dusk.png", Rect{0, 0, 0, 0}}, Shot{"ending", "bg/night.png", words}}) {
     SCOPED_TRACE(shot.name);
     ImagePtr taken = loadPngFile(shots + "/" + shot.name + ".png");
     ImagePtr painted = loadPngFile(std::string(ENGINE_DEMO_PICTURE_DIR) + "/" + shot.picture);
     ASSERT_NE(taken, nullptr);
     ASSERT_NE(painted, nullptr);
     EXPECT_EQ(pixelsUnlike(*taken, *painted, shot.covered), 0);
-    EXPECT_GT(pixelsUnlike(*taken, *painted, Rect{0, 0, 0, 0}), 500) << "the scene's own drawing is missing";
+    if (shot.covered.width > 0) {
+      EXPECT_GT(pixelsUnlike(*taken, *painted, Rect{0, 0, 0, 0}), 500) << "the scene's own drawing is missing";
+    }
   }
   for (const char* scene : {"guide", "lua", "sprites", "sound", "backlog", "movie", "squirrel"})
     EXPECT_TRUE(fs::is_regular_file(shots + "/" + scene + ".png")) << scene;
@@ -190,9 +205,9 @@ TEST(PlayerRun, BundledDemoPlaysToItsEnd) {
   PlayResult second = play(game, 90000);
   ASSERT_EQ(second.process.exitCode, 0) << second.process.errors;
   EXPECT_EQ(second.process.errors.find("[Error]"), std::string::npos) << second.process.errors;
-  EXPECT_NE(second.process.output.find("ロード: シーン 5"), std::string::npos) << second.process.output;
+  EXPECT_NE(second.process.output.find("ロード: 音の場面　音楽が流れはじめました。"), std::string::npos) << second.process.output;
   at = 0;
-  for (const char* scene : {"[title]", "ロード: シーン 5", "[sound]", "[effects]", "[ending]", "自動再生の終わり"}) {
+  for (const char* scene : {"[title]", "ロード: 音の場面　音楽が流れはじめました。", "[sound]", "[effects]", "[ending]", "自動再生の終わり"}) {
     const size_t found = second.process.output.find(scene, at);
     EXPECT_NE(found, std::string::npos) << scene << " in " << second.process.output;
     if (found != std::string::npos) at = found;

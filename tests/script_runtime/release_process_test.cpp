@@ -149,21 +149,26 @@ TEST(ReleaseProgram, DemoSoundScenePlaysIntoTheMix) {
   TempDir game;
   const std::string demo = std::string(ENGINE_SOURCE_DIR) + "/tools/demo/game/script/";
   const std::string scene = TempDir::read(demo + "scene_sound.txt");
-  const std::string words = TempDir::read(demo + "words.txt");  // the demo's own words the scene uses
+  // The demo's own words the scene uses, and the words of its screens (its bell's button).
+  const std::string words = TempDir::read(demo + "words.txt"), screens = TempDir::read(demo + "1.txt");
   ASSERT_FALSE(scene.empty());
   ASSERT_FALSE(words.empty());
+  ASSERT_FALSE(screens.empty());
   const std::filesystem::path bin(ENGINE_BIN_DIR);
   for (const char* f : {"bgm.ogg", "chime.wav", "voice.ogg"})
     game.write(std::string("sound/") + f, TempDir::read((bin / "sound" / f).string()));
+  game.write("arc0.dat", TempDir::read((bin / "arc0.dat").string()));  // its pictures
   std::filesystem::create_directory_symlink(bin / "plugin", game.path() / "plugin");
   const std::string capture = game.file("mix.raw");
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
-  // As the demo starts: its words, then the sound system (made once, at start-up); the scene goes
-  // on to the story's next scene, here the end.
-  ProcessResult r = playGame(game, {{"script/0.txt", "gosub *demo_words\nsd_create\ngoto *scene_sound\n*story_next\nprint 'end'\nend\n"},
+  // As the demo starts: the screen, its words, then the sound system (made once, at start-up); the
+  // scene goes on to the story's next scene, here the end.
+  ProcessResult r = playGame(game, {{"script/0.txt", "screen 1280, 720, 1280, 2\ngosub *demo_words\ngosub *layout\nsd_create\n"
+                                                     "goto *scene_sound\n*story_next\nprint 'end'\nend\n"},
                                     {"script/scene_sound.txt", platform::utf8ToSjis(scene).value_or("")},
-                                    {"script/words.txt", platform::utf8ToSjis(words).value_or("")}});
+                                    {"script/words.txt", platform::utf8ToSjis(words).value_or("")},
+                                    {"script/1.txt", platform::utf8ToSjis(screens).value_or("")}});
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   unsetenv("SDL_DISKAUDIOFILE");
   ASSERT_EQ(r.exitCode, 0) << r.errors;

@@ -15,11 +15,11 @@ newScriptString('lua_note')
 setScriptString('lua_note', 'Lua が書いた文字列')
 setScriptInteger(41, getScriptInteger(1) * 10)
 
--- Frames drawn from Lua while the window keeps answering.
-for i = 1, 25 do
-  draw()
-  sleep(20)
-end
+-- Amber walks in from the left while the next page already shows: Lua starts her motion and
+-- returns at once, and the page's wait draws the frames.
+sp(10, 'chara/amber.png', 0, 0)
+sp_xy(10, -200, 350)
+sp_ax(10, 300, 900, 3, 0x100)
 
 function lua_sum(a, b)
   return a + b

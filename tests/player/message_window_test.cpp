@@ -1,0 +1,51 @@
+// The demo's message window as a player sees it: shown with the text of a page, hidden where no
+// text is shown (here while the sound scene's bell waits to be rung), its speaker's name on a plate
+// above the speaker.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "player_harness.h"
+
+namespace {
+
+using namespace demo;
+
+class PlayerMessageWindow : public DemoTest {};
+
+TEST_F(PlayerMessageWindow, AScreenWithoutTextShowsNoWindow) {
+  ASSERT_TRUE(demo->startStory()) << demo->game().output();
+  const Shot village = loadPicture(std::string(ENGINE_DEMO_PICTURE_DIR) + "/bg/village.png");
+  ASSERT_EQ(village.width, 1280);
+  // The page's speaker stands on the right: the name plate is above him, not at the window's left.
+  for (int n = 2; n <= 4; ++n) ASSERT_TRUE(demo->nextPage(n)) << demo->game().output();
+  const Shot wick = demo->stillShot();
+  auto plateEdge = [](const Shot& s, int x) {  // the plate's golden rim above the window's top edge
+    int gold = 0;
+    for (int dx = -100; dx < 100; ++dx)
+      for (int y = kPlateY - 22; y < kPlateY - 18; ++y) {
+        const uint32_t c = s.at(x + dx, y);
+        gold += (c >> 16 & 0xFF) > 180 && (c >> 8 & 0xFF) > 140 && (c & 0xFF) < 150;
+      }
+    return gold;
+  };
+  EXPECT_GT(plateEdge(wick, 920), 150) << "no name plate above the speaker on the right";
+  EXPECT_LT(plateEdge(wick, kPlateX), 20) << "a name plate at the window's left end";
+
+  // On to the sound scene's bell, reading with Ctrl held: its button waits with no text about it.
+  demo->screen().moveTo(kPageX, kPageY);
+  demo->x().xdotool({"keydown", "ctrl"});
+  const bool rung = demo->waitMark("bell");
+  demo->x().xdotool({"keyup", "ctrl"});
+  ASSERT_TRUE(rung) << demo->game().output();
+  const Shot bell = demo->screen().shot();
+  // Left and right of the button, where the window's frame and name plate would be, the village
+  // shows as painted.
+  for (int left : {kWindowLeft - 20, 820}) {
+    SCOPED_TRACE(left);
+    EXPECT_LT(bell.differing(village, left, kPlateY - 24, 280, kWindowHeight + 24, 8), 50) << "a message window";
+  }
+  if (HasFailure()) keepPicture(bell, "bell");
+}
+
+}  // namespace

@@ -243,6 +243,7 @@ void showStartupDialog(int width, int height, int imageWidth, int labelImageWidt
   setPushButtonHandler(start, &onDialogOkButton, 0);
   createPushButton(quit, dialog, nullptr, "終了", 440 + extra, 175, 80, 20);
   setPushButtonHandler(quit, &onDialogExitButton, 0);
+  setDefaultPushButton(dialog, start.hWnd);  // Enter starts the game
   createCheckBox(nextCheck, dialog, nullptr, "次回起動時に起動設定画面を表示する", 10, 180);
   bindCheckBox(nextCheck, &g_nStartingSetUp, 1, 0, nullptr);
 
@@ -412,6 +413,7 @@ void showInheritDialog(char name[256], const char* makerFolder) {
   setPushButtonHandler(ok, &onDialogOkButton, 0);
   createPushButton(quit, dialog, nullptr, "終了", 125, 300, 80, 20);
   setPushButtonHandler(quit, &onDialogExitButton, 0);
+  setDefaultPushButton(dialog, ok.hWnd);
   for (;;) {
     if (!runDialogPass(dialog)) break;
     if (g_nDialogResult & 2) {

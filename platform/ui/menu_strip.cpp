@@ -74,21 +74,6 @@ OverlayState& overlay() {
   return s;
 }
 
-// Restores the GL context that was current when it was made (the device's, when drawing a frame).
-class KeepGlContext {
- public:
-  KeepGlContext() : window_(SDL_GL_GetCurrentWindow()), context_(SDL_GL_GetCurrentContext()) {}
-  ~KeepGlContext() {
-    if (context_) SDL_GL_MakeCurrent(window_, context_);
-  }
-  KeepGlContext(const KeepGlContext&) = delete;
-  KeepGlContext& operator=(const KeepGlContext&) = delete;
-
- private:
-  SDL_Window* window_;
-  SDL_GLContext context_;
-};
-
 MenuItem standardItem(uintptr_t command, const char* text, bool enabled = true) {
   MenuItem m;
   m.id = static_cast<int>(command);

@@ -363,7 +363,9 @@ void chooseSaveFolder(const char* maker, const char* game) {
         nullptr, nullptr);
     if (answer == IDYES) {
       if (!getDocumentsSaveFolder(maker, game)) return;  // refused names keep the program folder
-      if (showConfirmBox("ドキュメントにセーブデータを作りますか？\n" + g_szSaveDir) == IDYES) {
+      // The folder is kept as the settings need it ('\' after Documents); it is shown as the desktop
+      // writes its paths.
+      if (showConfirmBox("ドキュメントにセーブデータを作りますか？\n" + platform::shownPath(g_szSaveDir)) == IDYES) {
         if (!platform::writeFileAtomically(flagFile, "1")) showErrorBox(flagFile + " の保存に失敗しました");
         return;
       }

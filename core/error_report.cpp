@@ -132,15 +132,19 @@ void errord(const std::string& message, int showBox) {
 void showErrorBox(const std::string& text) {
   if (reportsWithheld()) return;
   appendLog(text);
-  platform::showMessageBox({"Error", text, platform::BoxIcon::Error, platform::BoxButtons::Ok, {}, {}});
+  // An error report: shown once on the desktop (a repeat goes to the log only), and closing the
+  // game while it is up ends the game, so an error inside a loop never holds the player.
+  platform::showMessageBox({"Error", text, platform::BoxIcon::Error, platform::BoxButtons::Ok, {}, {}, true});
 }
 
 int showConfirmBox(const std::string& text) {
-  return platform::showMessageBox({"Confirm", text, platform::BoxIcon::Question, platform::BoxButtons::YesNo, {}, {}});
+  return platform::showMessageBox(
+      {"Confirm", text, platform::BoxIcon::Question, platform::BoxButtons::YesNo, {}, {}, false});
 }
 
 int showConfirmBoxEx(const std::string& text, const char* yesText, const char* noText) {
-  platform::MessageBoxRequest r{"Confirm", text, platform::BoxIcon::Question, platform::BoxButtons::YesNoCancel, {}, {}};
+  platform::MessageBoxRequest r{"Confirm", text, platform::BoxIcon::Question, platform::BoxButtons::YesNoCancel,
+                                {}, {}, false};
   if (yesText && noText && *yesText && *noText) {
     r.yesText = yesText;
     r.noText = noText;
@@ -149,7 +153,8 @@ int showConfirmBoxEx(const std::string& text, const char* yesText, const char* n
 }
 
 void showInformationBox(const std::string& text) {
-  platform::showMessageBox({"Information", text, platform::BoxIcon::Information, platform::BoxButtons::Ok, {}, {}});
+  platform::showMessageBox(
+      {"Information", text, platform::BoxIcon::Information, platform::BoxButtons::Ok, {}, {}, false});
 }
 
 void openConsole() { platform::attachConsole(); }

@@ -32,7 +32,8 @@ class ReportsWithheld {
   ReportsWithheld& operator=(const ReportsWithheld&) = delete;
 };
 bool reportsWithheld();
-void showErrorBox(const std::string& text);  // log line and "Error" box
+// Log line and "Error" box (on the desktop a text already shown in a box goes to the log only).
+void showErrorBox(const std::string& text);
 int showConfirmBox(const std::string& text);  // IDYES or IDNO
 // Yes and No texts replace the standard ones when both are given and not empty.
 int showConfirmBoxEx(const std::string& text, const char* yesText, const char* noText);

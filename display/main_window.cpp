@@ -16,6 +16,7 @@
 #include "image/image.h"
 #include "platform/os/memory_info.h"
 #include "platform/ui/menu_strip.h"
+#include "platform/ui/message_box.h"
 #include "platform/window/virtual_keys.h"
 
 const char kSettingToolClassName[] = "Engine Setting";
@@ -150,6 +151,7 @@ WindowHandle createMainWindow() {
     reportError("CreateWindow Main", 1);
     return nullptr;
   }
+  platform::setMessageBoxParent(g_hWnd);  // boxes are placed over the game
   return g_hWnd;
 }
 
@@ -357,6 +359,7 @@ void destroyMainWindow() {
   if (findDialogWindow()) findDialogClose();  // it is owned by this window
   destroyMenuBar();
   if (g_hWnd) {
+    platform::setMessageBoxParent(nullptr);
     destroyWindow(g_hWnd);
     g_hWnd = nullptr;
     g_hWnd2 = nullptr;

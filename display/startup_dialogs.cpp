@@ -243,6 +243,7 @@ void showStartupDialog(int width, int height, int imageWidth, int labelImageWidt
   setPushButtonHandler(start, &onDialogOkButton, 0);
   createPushButton(quit, dialog, nullptr, "終了", 440 + extra, 175, 80, 20);
   setPushButtonHandler(quit, &onDialogExitButton, 0);
+  setDefaultPushButton(dialog, start.hWnd);  // Enter starts the game
   createCheckBox(nextCheck, dialog, nullptr, "次回起動時に起動設定画面を表示する", 10, 180);
   bindCheckBox(nextCheck, &g_nStartingSetUp, 1, 0, nullptr);
 
@@ -362,7 +363,9 @@ void chooseSaveFolder(const char* maker, const char* game) {
         nullptr, nullptr);
     if (answer == IDYES) {
       if (!getDocumentsSaveFolder(maker, game)) return;  // refused names keep the program folder
-      if (showConfirmBox("ドキュメントにセーブデータを作りますか？\n" + g_szSaveDir) == IDYES) {
+      // The folder is kept as the settings need it ('\' after Documents); it is shown as the desktop
+      // writes its paths.
+      if (showConfirmBox("ドキュメントにセーブデータを作りますか？\n" + platform::shownPath(g_szSaveDir)) == IDYES) {
         if (!platform::writeFileAtomically(flagFile, "1")) showErrorBox(flagFile + " の保存に失敗しました");
         return;
       }
@@ -412,6 +415,7 @@ void showInheritDialog(char name[256], const char* makerFolder) {
   setPushButtonHandler(ok, &onDialogOkButton, 0);
   createPushButton(quit, dialog, nullptr, "終了", 125, 300, 80, 20);
   setPushButtonHandler(quit, &onDialogExitButton, 0);
+  setDefaultPushButton(dialog, ok.hWnd);
   for (;;) {
     if (!runDialogPass(dialog)) break;
     if (g_nDialogResult & 2) {

@@ -70,7 +70,7 @@ void checkSystemFile(const std::string& name) {
   platform::showMessageBox({"Error",
                             "DirectX9.0c がインストールされていないので起動出来ません。\n"
                             "インストーラーから「DirectXのインストール」を行って下さい。",
-                            platform::BoxIcon::Error, platform::BoxButtons::Ok, {}, {}});
+                            platform::BoxIcon::Error, platform::BoxButtons::Ok, {}, {}, false});
 }
 
 bool buildLauncherControls() {

@@ -45,6 +45,7 @@ void createFrame() {
     createPushButton(g_aButtons[i], g_hWnd, nullptr, rows[i].caption, rows[i].x, 338, 80, 20);
     setPushButtonHandler(g_aButtons[i], rows[i].action, 0);
   }
+  setDefaultPushButton(g_hWnd, g_aButtons[1].hWnd);  // Enter is OK
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -63,13 +64,11 @@ std::string withTrailingSlash(std::string s) {
 
 }  // namespace
 
-std::string toOsPath(std::string_view path) {
+std::string shownPath(std::string_view path) {
   std::string s;
   s.reserve(path.size());
-  bool ascii = true;
   for (size_t i = 0; i < path.size(); ++i) {
     unsigned char b = path[i];
-    if (b >= 0x80) ascii = false;
     if (isSjisLeadByte(b) && i + 1 < path.size()) {
       s += char(b);
       s += path[++i];
@@ -77,6 +76,12 @@ std::string toOsPath(std::string_view path) {
       s += b == '\\' ? '/' : char(b);
     }
   }
+  return s;
+}
+
+std::string toOsPath(std::string_view path) {
+  std::string s = shownPath(path);
+  const bool ascii = std::none_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
   return ascii ? s : sjisToUtf8(s);
 }
 

@@ -11,6 +11,9 @@ inline bool isSjisLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) ||
 
 // '\' becomes '/' (never the trail byte of a double-byte character); CP932 becomes UTF-8.
 std::string toOsPath(std::string_view path);
+// The path as the desktop writes it, for a text the user reads: '\' becomes '/' (never a trail
+// byte); still Shift-JIS.
+std::string shownPath(std::string_view path);
 
 // The OS path to use for an engine path: the converted path when it exists; otherwise each component
 // is looked up again ignoring ASCII case; components that exist in no case are kept as written, so

@@ -2,6 +2,7 @@
 // ImGui drawing that turns the user's clicks into the notifications the dialog's procedure routes.
 #include "platform/ui/dialog_kit.h"
 
+#include <SDL.h>
 #include <imgui.h>
 
 #include <algorithm>
@@ -32,10 +33,22 @@ namespace {
 
 using platform::WindowHandle;
 
+// A key the dialog takes for itself, as the dialog manager of a desktop does.
+struct KitKey {
+  SDL_Keycode key = 0;
+  bool shift = false, ctrl = false;
+};
+
 struct KitDialog {
   platform::UiHost* host = nullptr;
   std::vector<std::unique_ptr<KitControl>> controls;
   int nextId = 1000;
+  ControlWindow focus = nullptr;          // the control the keys work at
+  ControlWindow defaultButton = nullptr;  // pressed by Enter while no push button has the focus
+  bool focusShown = false;                // the focus is drawn once the keyboard was used
+  ControlWindow openList = nullptr;       // the combo box whose list the last frame showed open
+  bool closeList = false;                 // that list closes at the next frame
+  std::vector<KitKey> keys;               // taken from the window's events, worked at the next pass
 };
 
 std::map<WindowHandle, KitDialog>& dialogs() {
@@ -74,12 +87,21 @@ KitDialog* dialogOf(ControlWindow control) {
   return it == dialogs().end() ? nullptr : &it->second;
 }
 
+// A control the user works (by mouse or key) has the keyboard focus afterwards, as on a desktop.
+void takeFocus(ControlWindow control) {
+  if (KitDialog* d = dialogOf(control)) d->focus = control;
+}
+
 // Height of a tab control's row of tabs.
 constexpr int kTabHeight = 20;
 
 int textWidth(const char* text) { return 6 * int(std::strlen(text ? text : "")) + 18; }
 
 void forgetControl(ControlWindow control) {
+  for (auto& [window, d] : dialogs()) {
+    if (d.focus == control) d.focus = nullptr;
+    if (d.defaultButton == control) d.defaultButton = nullptr;
+  }
   g_mapPushButton.erase(control);
   g_mapCheckBox.erase(control);
   g_mapRadioButton.erase(control);
@@ -177,6 +199,38 @@ void drawTrackbarTicks(ControlWindow c, const ImVec2& pos) {
   }
 }
 
+// Whether a push button is shown as the one Enter presses: the dialog's default button while no
+// other push button has the focus, or the push button that has it.
+bool isDefaultShown(ControlWindow c) {
+  KitDialog* d = dialogOf(c);
+  if (!d || !c->enabled) return false;
+  const bool focusIsButton = d->focus && d->focus->kind == ControlKind::PushButton;
+  return focusIsButton ? d->focus == c : d->defaultButton == c;
+}
+
+// The dotted frame around the control that has the keyboard focus.
+void drawFocusFrame(ControlWindow c, const ImVec2& pos) {
+  const ImVec2 origin = ImGui::GetWindowPos();
+  float height = float(c->height);
+  if (c->kind == ControlKind::TabControl) height = float(std::min(c->height, kTabHeight));
+  else if (c->kind == ControlKind::CheckBox || c->kind == ControlKind::RadioButton)
+    height = std::max(height, ImGui::GetFrameHeight());
+  // Inside a push button (clear of its frame), around the other controls.
+  const float grow = c->kind == ControlKind::PushButton ? -3.0f : 2.0f;
+  const float left = origin.x + pos.x - grow, top = origin.y + pos.y - grow;
+  const float right = origin.x + pos.x + float(c->width) + grow, bottom = origin.y + pos.y + height + grow;
+  ImDrawList* draw = ImGui::GetWindowDrawList();
+  const ImU32 ink = IM_COL32(0, 0, 0, 255);
+  for (float x = left; x < right; x += 2) {
+    draw->AddRectFilled(ImVec2(x, top), ImVec2(x + 1, top + 1), ink);
+    draw->AddRectFilled(ImVec2(x, bottom - 1), ImVec2(x + 1, bottom), ink);
+  }
+  for (float y = top; y < bottom; y += 2) {
+    draw->AddRectFilled(ImVec2(left, y), ImVec2(left + 1, y + 1), ink);
+    draw->AddRectFilled(ImVec2(right - 1, y), ImVec2(right, y + 1), ink);
+  }
+}
+
 void drawControl(ControlWindow c) {
   if (!isControlShown(c)) return;
   const ImVec2 pos = absolutePos(c);
@@ -200,6 +254,11 @@ void drawControl(ControlWindow c) {
     }
     case ControlKind::PushButton:
       if (ImGui::Button(label.c_str(), ImVec2(float(c->width), float(c->height)))) userClickControl(c);
+      if (isDefaultShown(c)) {
+        // The button Enter presses wears a frame of the accent colour, as a desktop's does.
+        const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+        ImGui::GetWindowDrawList()->AddRect(a, b, IM_COL32(0, 120, 215, 255), 0.0f, 0, 2.0f);
+      }
       break;
     case ControlKind::CheckBox: {
       bool on = c->checked;
@@ -233,6 +292,13 @@ void drawControl(ControlWindow c) {
       const bool open = ImGui::BeginCombo(("##" + std::to_string(c->id)).c_str(), shown.c_str());
       ImGui::PopStyleVar();
       if (open) {
+        if (KitDialog* d = dialogOf(c)) {
+          d->openList = c;
+          if (d->closeList) {
+            d->closeList = false;
+            ImGui::CloseCurrentPopup();
+          }
+        }
         for (int i = 0; i < int(c->items.size()); ++i)
           if (ImGui::Selectable((platform::uiText(c->items[i]) + "##" + std::to_string(i)).c_str(),
                                 i == c->selection))
@@ -245,7 +311,9 @@ void drawControl(ControlWindow c) {
       ImGui::SetNextItemWidth(float(c->width));
       int position = c->position;
       // The value is the owner's to show (a label beside the bar), not the raw position.
-      if (ImGui::SliderInt(("##" + std::to_string(c->id)).c_str(), &position, c->rangeMin, c->rangeMax, ""))
+      // No text entry: a trackbar takes its value from the mouse and the arrow keys only.
+      if (ImGui::SliderInt(("##" + std::to_string(c->id)).c_str(), &position, c->rangeMin, c->rangeMax, "",
+                           ImGuiSliderFlags_NoInput))
         userMoveTrackbar(c, position);
       drawTrackbarTicks(c, pos);
       break;
@@ -281,7 +349,7 @@ void drawControl(ControlWindow c) {
           ImGui::TableSetColumnIndex(0);
           if (ImGui::Selectable((platform::uiText(c->items[i]) + "##" + std::to_string(i)).c_str(),
                                 i == c->selection, ImGuiSelectableFlags_SpanAllColumns))
-            c->selection = i;
+            userSelectItem(c, i);
         }
         ImGui::EndTable();
       }
@@ -292,6 +360,186 @@ void drawControl(ControlWindow c) {
       c->kind != ControlKind::TabControl && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
     showHelp(c);
   ImGui::EndDisabled();
+  if (KitDialog* d = dialogOf(c); d && d->focusShown && d->focus == c) drawFocusFrame(c, pos);
+}
+
+// ---- Keyboard: Tab, the arrows, Space, Enter and Esc as a desktop's dialog manager takes them ----
+
+bool takesFocus(ControlWindow c) {
+  switch (c->kind) {
+    case ControlKind::PushButton:
+    case ControlKind::CheckBox:
+    case ControlKind::RadioButton:
+    case ControlKind::ComboBox:
+    case ControlKind::Trackbar:
+    case ControlKind::TabControl:
+    case ControlKind::ListView:
+      return c->enabled && isControlShown(c);
+    default:
+      return false;
+  }
+}
+
+// Tab stops at one button of a radio group: the chosen one, else the first that takes the focus.
+bool isTabStop(ControlWindow c) {
+  if (!takesFocus(c)) return false;
+  if (c->kind != ControlKind::RadioButton) return true;
+  ControlWindow first = nullptr;
+  for (ControlWindow r : radioGroupOf(c)) {
+    if (!takesFocus(r)) continue;
+    if (r->checked) return r == c;
+    if (!first) first = r;
+  }
+  return first == c;
+}
+
+// The tab stop after (or before) a control in creation order, wrapping round; from none, the first
+// (or the last) one. Null when nothing takes the focus.
+ControlWindow nextTabStop(const KitDialog& d, ControlWindow from, bool forward) {
+  const int n = int(d.controls.size());
+  int at = forward ? n - 1 : 0;
+  for (int i = 0; i < n; ++i)
+    if (d.controls[size_t(i)].get() == from) at = i;
+  for (int step = 1; step <= n; ++step) {
+    const int i = ((at + (forward ? step : -step)) % n + n) % n;
+    if (isTabStop(d.controls[size_t(i)].get())) return d.controls[size_t(i)].get();
+  }
+  return nullptr;
+}
+
+// The arrows move through a radio group and choose the button they reach.
+void stepRadioGroup(ControlWindow c, bool forward) {
+  const std::vector<ControlWindow> group = radioGroupOf(c);
+  const int n = int(group.size());
+  const int at = int(std::find(group.begin(), group.end(), c) - group.begin());
+  for (int step = 1; step < n; ++step) {
+    ControlWindow r = group[size_t(((at + (forward ? step : -step)) % n + n) % n)];
+    if (takesFocus(r)) {
+      userClickControl(r);
+      return;
+    }
+  }
+}
+
+bool isKitKey(SDL_Keycode key) {
+  switch (key) {
+    case SDLK_TAB: case SDLK_LEFT: case SDLK_RIGHT: case SDLK_UP: case SDLK_DOWN: case SDLK_SPACE:
+    case SDLK_RETURN: case SDLK_KP_ENTER: case SDLK_ESCAPE: case SDLK_HOME: case SDLK_END:
+    case SDLK_PAGEUP: case SDLK_PAGEDOWN:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The dialog's keys are the kit's, not its procedure's; with Alt they stay the window's (Alt+F4).
+bool claimKitKey(WindowHandle dialog, const SDL_Event& e) {
+  if (e.type != SDL_KEYDOWN && e.type != SDL_KEYUP) return false;
+  if ((e.key.keysym.mod & KMOD_ALT) || !isKitKey(e.key.keysym.sym)) return false;
+  auto it = dialogs().find(dialog);
+  if (e.type == SDL_KEYDOWN && it != dialogs().end() && it->second.keys.size() < 64)
+    it->second.keys.push_back(KitKey{e.key.keysym.sym, (e.key.keysym.mod & KMOD_SHIFT) != 0,
+                                     (e.key.keysym.mod & KMOD_CTRL) != 0});
+  return true;
+}
+
+// One key. An action notifies the dialog's procedure, which may close the dialog: nothing of the
+// dialog is touched after one.
+void workKitKey(WindowHandle dialog, KitDialog& d, const KitKey& k) {
+  d.focusShown = true;
+  if (d.focus && !takesFocus(d.focus)) d.focus = nextTabStop(d, d.focus, true);
+  if (!d.focus) d.focus = nextTabStop(d, nullptr, true);
+  ControlWindow f = d.focus;
+  const SDL_Keycode key = k.key;
+  const bool back = key == SDLK_LEFT || key == SDLK_UP, ahead = key == SDLK_RIGHT || key == SDLK_DOWN;
+  platform::requestUiRedraw(d.host);
+  if (d.openList && (key == SDLK_ESCAPE || key == SDLK_RETURN || key == SDLK_KP_ENTER || key == SDLK_TAB)) {
+    d.closeList = true;  // the open list goes first, as a desktop's does
+    if (key != SDLK_TAB) return;
+  }
+  if (k.ctrl && (key == SDLK_TAB || key == SDLK_PAGEUP || key == SDLK_PAGEDOWN)) {
+    // Ctrl+Tab and Ctrl+PageDown turn the pages of the dialog's tab control.
+    const bool forward = key == SDLK_TAB ? !k.shift : key == SDLK_PAGEDOWN;
+    for (auto& c : d.controls)
+      if (c->kind == ControlKind::TabControl && takesFocus(c.get()) && !c->items.empty()) {
+        const int n = int(c->items.size());
+        userSelectTab(c.get(), ((c->selection + (forward ? 1 : -1)) % n + n) % n);
+        return;
+      }
+    return;
+  }
+  switch (key) {
+    case SDLK_ESCAPE:
+      platform::postMessage(dialog, WM_CLOSE, 0, 0);
+      return;
+    case SDLK_TAB:
+      d.focus = nextTabStop(d, f, !k.shift);
+      return;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      if (f && f->kind == ControlKind::PushButton) userClickControl(f);
+      else if (d.defaultButton && takesFocus(d.defaultButton)) userClickControl(d.defaultButton);
+      return;
+    default:
+      break;
+  }
+  if (!f) return;
+  switch (f->kind) {
+    case ControlKind::PushButton:
+    case ControlKind::CheckBox:
+      if (key == SDLK_SPACE) userClickControl(f);
+      else if (back || ahead) d.focus = nextTabStop(d, f, ahead);
+      break;
+    case ControlKind::RadioButton:
+      if (key == SDLK_SPACE) userClickControl(f);
+      else if (back || ahead) stepRadioGroup(f, ahead);
+      break;
+    case ControlKind::ComboBox:
+    case ControlKind::ListView: {
+      const int last = int(f->items.size()) - 1;
+      if (last < 0) break;
+      int to = f->selection;
+      if (back) to = std::max(0, to - 1);
+      else if (ahead) to = std::min(last, to + 1);
+      else if (key == SDLK_HOME) to = 0;
+      else if (key == SDLK_END) to = last;
+      if (to != f->selection) userSelectItem(f, to);
+      break;
+    }
+    case ControlKind::Trackbar: {
+      const int page = std::max(1, (f->rangeMax - f->rangeMin) / 5);
+      int to = f->position;
+      if (back) to -= 1;
+      else if (ahead) to += 1;
+      else if (key == SDLK_PAGEUP) to -= page;
+      else if (key == SDLK_PAGEDOWN) to += page;
+      else if (key == SDLK_HOME) to = f->rangeMin;
+      else if (key == SDLK_END) to = f->rangeMax;
+      to = std::clamp(to, f->rangeMin, f->rangeMax);
+      if (to != f->position) userMoveTrackbar(f, to);
+      break;
+    }
+    case ControlKind::TabControl: {
+      const int to = f->selection + (back ? -1 : ahead ? 1 : 0);
+      if (to != f->selection && to >= 0 && to < int(f->items.size())) userSelectTab(f, to);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+// Works the keys taken since the last pass, one at a time.
+void workKitKeys(WindowHandle dialog) {
+  auto it = dialogs().find(dialog);
+  if (it == dialogs().end() || it->second.keys.empty()) return;
+  std::vector<KitKey> keys;
+  keys.swap(it->second.keys);
+  for (const KitKey& k : keys) {
+    it = dialogs().find(dialog);
+    if (it == dialogs().end() || !platform::isWindow(dialog)) return;
+    workKitKey(dialog, it->second, k);
+  }
 }
 
 }  // namespace
@@ -320,6 +568,7 @@ bool openKitDialog(WindowHandle dialog) {
   platform::UiHost* host = platform::attachUi(dialog);
   if (!host) return false;
   dialogs()[dialog].host = host;
+  platform::setUiEventClaim(host, [dialog](const SDL_Event& e) { return claimKitKey(dialog, e); });
   return true;
 }
 
@@ -337,8 +586,10 @@ platform::UiHost* kitDialogHost(WindowHandle dialog) {
 }
 
 void drawKitDialog(WindowHandle dialog, bool force) {
+  workKitKeys(dialog);
   auto it = dialogs().find(dialog);
   if (it == dialogs().end() || !platform::isWindow(dialog)) return;
+  it->second.openList = nullptr;
   platform::UiHost* host = it->second.host;
   if (!force && !platform::uiNeedsRedraw(host)) return;
   platform::renderUiFrame(host, [&] {
@@ -703,6 +954,7 @@ void setControlChecked(ControlWindow control, bool checked) {
 
 void userClickControl(ControlWindow control) {
   if (!control || !control->enabled || !isControlShown(control)) return;
+  takeFocus(control);
   if (control->kind == ControlKind::CheckBox) {
     control->checked = !control->checked;
   } else if (control->kind == ControlKind::RadioButton) {
@@ -715,6 +967,7 @@ void userClickControl(ControlWindow control) {
 
 void userSelectItem(ControlWindow control, int index) {
   if (!control || !control->enabled || !isControlShown(control) || index < 0 || index >= int(control->items.size())) return;
+  takeFocus(control);
   if (control->kind == ControlKind::ListView) {
     control->selection = index;
     return;
@@ -726,15 +979,41 @@ void userSelectItem(ControlWindow control, int index) {
 
 void userMoveTrackbar(ControlWindow control, int position) {
   if (!control || !control->enabled || !isControlShown(control) || control->kind != ControlKind::Trackbar) return;
+  takeFocus(control);
   control->position = std::clamp(position, control->rangeMin, control->rangeMax);
   notify(control, WM_HSCROLL, 0);
 }
 
 void userSelectTab(ControlWindow control, int index) {
   if (!control || !control->enabled || !isControlShown(control) || control->kind != ControlKind::TabControl) return;
+  takeFocus(control);
   if (index < 0 || index >= int(control->items.size()) || index == control->selection) return;
   control->selection = index;
   NotifyHeader header{control, uintptr_t(control->id), TCN_SELCHANGE};
   platform::sendMessage(control->dialog, WM_NOTIFY, uintptr_t(control->id), reinterpret_cast<intptr_t>(&header));
   if (KitDialog* d = dialogOf(control)) platform::requestUiRedraw(d->host);
+}
+
+void setDefaultPushButton(WindowHandle dialog, ControlWindow button) {
+  auto it = dialogs().find(dialog);
+  if (it == dialogs().end()) return;
+  it->second.defaultButton = button && button->kind == ControlKind::PushButton ? button : nullptr;
+  platform::requestUiRedraw(it->second.host);
+}
+
+ControlWindow getKitFocus(WindowHandle dialog) {
+  auto it = dialogs().find(dialog);
+  return it == dialogs().end() ? nullptr : it->second.focus;
+}
+
+void setKitFocus(WindowHandle dialog, ControlWindow control) {
+  auto it = dialogs().find(dialog);
+  if (it == dialogs().end() || (control && control->dialog != dialog)) return;
+  it->second.focus = control;
+  platform::requestUiRedraw(it->second.host);
+}
+
+bool kitFocusShown(WindowHandle dialog) {
+  auto it = dialogs().find(dialog);
+  return it != dialogs().end() && it->second.focusShown && it->second.focus;
 }

@@ -232,6 +232,19 @@ void setTrackbarTicks(ControlWindow control, int every);
 // Replaces a combo box's items and selects one (-1: none), without notifying.
 void setComboBoxItems(ControlWindow control, const std::vector<std::string>& items, int selection);
 void setControlChecked(ControlWindow control, bool checked);
+// The keyboard, as a desktop's dialogs take it without the program's help: Tab and Shift+Tab move
+// the focus through the controls in creation order (one stop per radio group, at its chosen button),
+// the arrows choose in a radio group, a combo box, a list, a tab control or a trackbar (PageUp,
+// PageDown, Home and End too) and move the focus on from a button, Space presses the focused button
+// or check box, Enter the focused push button or else the default one, Esc asks the dialog to close
+// (WM_CLOSE), Ctrl+Tab and Ctrl+PageDown turn the tab control's pages. The focus is drawn once the
+// keyboard was used; a control the mouse works takes it too. Keys with Alt stay the window's.
+// The push button Enter presses while no push button has the focus (framed); null for none.
+void setDefaultPushButton(platform::WindowHandle dialog, ControlWindow button);
+ControlWindow getKitFocus(platform::WindowHandle dialog);
+void setKitFocus(platform::WindowHandle dialog, ControlWindow control);
+// True once the keyboard was used in the dialog (the focus is drawn).
+bool kitFocusShown(platform::WindowHandle dialog);
 // What the user would do; tests and keyboard handling use them as well as the drawing code.
 void userClickControl(ControlWindow control);
 void userSelectItem(ControlWindow control, int index);

@@ -52,6 +52,7 @@ struct OverlayState {
   std::vector<Level> path;
   Level bar;         // the bar's own layout, kept while no menu is open (hot tracking, clicks)
   int hotBar = -1;   // bar item under the pointer
+  Point hotBarEntry;  // where the pointer entered it (window-surface coordinates)
   bool claimed[3] = {};  // a button pressed on the menus: its release is theirs too
   std::set<int> claimedKeys;  // keys pressed on the menus (scancodes): their releases are theirs too
   bool altAlone = false;  // Alt is held and nothing else was pressed since
@@ -73,21 +74,6 @@ OverlayState& overlay() {
   static OverlayState s;
   return s;
 }
-
-// Restores the GL context that was current when it was made (the device's, when drawing a frame).
-class KeepGlContext {
- public:
-  KeepGlContext() : window_(SDL_GL_GetCurrentWindow()), context_(SDL_GL_GetCurrentContext()) {}
-  ~KeepGlContext() {
-    if (context_) SDL_GL_MakeCurrent(window_, context_);
-  }
-  KeepGlContext(const KeepGlContext&) = delete;
-  KeepGlContext& operator=(const KeepGlContext&) = delete;
-
- private:
-  SDL_Window* window_;
-  SDL_GLContext context_;
-};
 
 MenuItem standardItem(uintptr_t command, const char* text, bool enabled = true) {
   MenuItem m;
@@ -368,6 +354,7 @@ void onMotion(int x, int y) {
   const int hot = barItemAt(x, y);
   if (hot != s.hotBar) {
     s.hotBar = hot;
+    s.hotBarEntry = Point{x, y};
     repaint();
   }
   if (!isOpen()) return;
@@ -705,10 +692,13 @@ Rect drawTipBox(const char* id, const std::string& sjisText, float x, float y, f
   return Rect{int(a.x), int(a.y), int(b.x), int(b.y)};
 }
 
-// The tip sits below its anchor (the cursor when it entered the rectangle), kept inside the window.
+// The tip sits below the pointer's picture at its anchor (the cursor when it entered the
+// rectangle), as a desktop's does, so it never covers the spot the pointer shows; in the menu's
+// text; kept inside the window.
 void drawToolTip(float width, float height, int strip) {
   OverlayState& s = overlay();
-  s.tipDrawnRect = drawTipBox("##tooltip", s.tipText, float(s.tipAnchor.x), float(s.tipAnchor.y + strip + 20),
+  const int below = s.tipAnchor.y + strip + cursorReachBelowHotSpot() + 1;
+  s.tipDrawnRect = drawTipBox("##tooltip", s.tipText, float(s.tipAnchor.x), float(below),
                               float(s.tipAnchor.y + strip), width, height);
   s.tipDrawn = true;
 }
@@ -767,8 +757,10 @@ void drawOverlay(WindowHandle window) {
     drawMenus(draw, surfaceW, surfaceH);
     if (tip) drawToolTip(float(surfaceW), float(surfaceH), strip);
     if (const MenuItem* item = bar > 0 ? hotBarItemWithTip() : nullptr) {
+      // Below the item and below the pointer's picture, where the pointer entered it.
       const Rect& r = s.bar.rows[size_t(s.hotBar)];
-      drawTipBox("##bartip", item->toolTip, float(r.left), float(r.bottom + 2), float(r.top), float(surfaceW),
+      const int below = std::max(r.bottom + 2, s.hotBarEntry.y + cursorReachBelowHotSpot() + 1);
+      drawTipBox("##bartip", item->toolTip, float(s.hotBarEntry.x), float(below), float(r.top), float(surfaceW),
                  float(surfaceH));
     }
   });

@@ -1,10 +1,15 @@
-// Message boxes through one interface: SDL's box on a desktop; with no display, ENGINE_HEADLESS=1 or
-// under a test, an answer provider prints the box to standard error and returns a scripted or the
-// default answer, so no run ever blocks.
+// Message boxes through one interface: on a desktop a window of ours drawn by the dialog kit in the
+// Japanese font, with the captions a Japanese desktop gives (はい, いいえ, キャンセル, OK) and its
+// keys (Enter the focused button, the first at the start; Esc and the close button the box's
+// cancel; Tab and the arrows move the focus); with no display, ENGINE_HEADLESS=1 or under a test, an
+// answer provider prints the box to standard error and returns a scripted or the default answer, so
+// no run ever blocks.
 #pragma once
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "platform/window/window.h"
 
 namespace platform {
 
@@ -19,6 +24,12 @@ struct MessageBoxRequest {
   BoxIcon icon = BoxIcon::Information;
   BoxButtons buttons = BoxButtons::Ok;
   std::string yesText, noText;  // Shift-JIS; both set: they replace the Yes and No texts
+  // An error report. On the desktop the same title and text are shown once a run (a repeat returns
+  // OK at once: the caller has logged it), and closing another window of the program (its close
+  // button, Alt+F4 on it) while the box is up closes the box and ends the program (WM_QUIT is
+  // posted; boxes after that are printed only). A player is never held by a box that the program
+  // raises again and again, as from inside a loop.
+  bool errorReport = false;
 };
 
 // Shows the box (or hands it to the provider) and returns the answer.
@@ -36,8 +47,12 @@ void queueMessageBoxAnswers(const std::vector<int>& answers);
 // driver, or neither DISPLAY nor WAYLAND_DISPLAY.
 bool messageBoxesHeadless();
 
-// The main window (an SDL_Window*), over which boxes are placed when it is larger than 320x240.
-void setMessageBoxParent(void* sdlWindow);
+// The main window, over which boxes are placed when it is larger than 320x240 (null: none).
+void setMessageBoxParent(WindowHandle window);
+// The desktop's box itself, whatever the provider and the video driver (tests show it offscreen).
+int showDesktopMessageBox(const MessageBoxRequest& request);
+// True once a box ended the program (an error report's window closed).
+bool messageBoxAskedEnd();
 // Boxes raised on another thread than the main one are printed and queued; the main thread's message
 // pump shows them here.
 void showQueuedMessageBoxes();

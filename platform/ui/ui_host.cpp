@@ -392,6 +392,12 @@ void forgetUiPicture(UiHost* host, const void* key) {
   host->pictures.erase(it);
 }
 
+KeepGlContext::KeepGlContext() : window_(SDL_GL_GetCurrentWindow()), context_(SDL_GL_GetCurrentContext()) {}
+
+KeepGlContext::~KeepGlContext() {
+  if (context_) SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window_), static_cast<SDL_GLContext>(context_));
+}
+
 void setUiEventClaim(UiHost* host, UiEventClaim claim) {
   if (host) host->claim = std::move(claim);
 }

@@ -57,6 +57,20 @@ void setUiFrameCapture(bool on);
 // The last frame kept (read before its swap) as top-down RGBA rows; false when none exists.
 bool readUiFrame(const UiHost* host, std::vector<uint8_t>& rgba, int& width, int& height);
 
+// Inside platform/ui: restores the GL context (and its window) that was current when it was made,
+// for the device that draws on after a UI frame of another context.
+class KeepGlContext {
+ public:
+  KeepGlContext();
+  ~KeepGlContext();
+  KeepGlContext(const KeepGlContext&) = delete;
+  KeepGlContext& operator=(const KeepGlContext&) = delete;
+
+ private:
+  void* window_;
+  void* context_;
+};
+
 // Inside platform/ui: decides for each SDL event of the host's window, after ImGui has seen it,
 // whether it is kept from the window's procedure (true) — a click on an open menu is the menu's.
 using UiEventClaim = std::function<bool(const SDL_Event& event)>;

@@ -1,7 +1,9 @@
 // The cursor's show counter, colour cursors and the pointer position (movable from any thread).
 #include "platform/window/cursor.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 
 #include "platform/window/message_pump.h"
 #include "platform/window/window_sdl.h"
@@ -10,6 +12,7 @@ namespace platform {
 
 struct NativeCursor {
   SDL_Cursor* sdl = nullptr;
+  int reach = 0;  // rows of the picture drawn below the hot spot
 };
 
 namespace {
@@ -45,9 +48,17 @@ CursorHandle createColorCursor(const uint32_t* argb, int width, int height, int 
   hotY = hotY < 0 ? 0 : (hotY >= height ? height - 1 : hotY);
   SDL_Cursor* c = SDL_CreateColorCursor(surface, hotX, hotY);
   SDL_FreeSurface(surface);
+  // The lowest row that shows anything: a tool tip goes below what the pointer covers.
+  int bottom = hotY + 1;
+  for (int y = height - 1; y > hotY; --y)
+    if (std::any_of(argb + size_t(y) * size_t(width), argb + size_t(y + 1) * size_t(width),
+                    [](uint32_t p) { return (p >> 24) != 0; })) {
+      bottom = y + 1;
+      break;
+    }
   // Video drivers without cursors (the offscreen one) keep the standard pointer; the cursor still
   // exists for the code that chose it, as a picture nobody sees.
-  return new NativeCursor{c};
+  return new NativeCursor{c, bottom - hotY};
 }
 
 void destroyCursor(CursorHandle cursor) {
@@ -65,6 +76,20 @@ void setCursor(CursorHandle cursor) {
 }
 
 CursorHandle getCursor() { return g_current; }
+
+int cursorReachBelowHotSpot() {
+  if (g_current) return g_current->reach;
+  // The desktop's arrow: its size as the desktop sets it (XCURSOR_SIZE), else the size the X
+  // cursor library takes by itself, a 48th of the screen's height; its hot spot is at its top.
+  if (const char* size = std::getenv("XCURSOR_SIZE"))
+    if (const int n = std::atoi(size); n > 0) return std::clamp(n, 16, 256);
+  int screenHeight = 0;
+  if (SDL_WasInit(SDL_INIT_VIDEO)) {
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(0, &bounds) == 0) screenHeight = bounds.h;
+  }
+  return std::clamp(screenHeight / 48, 16, 64);
+}
 
 Point getCursorPos() { return unpack(g_cursorPos.load()); }
 

@@ -17,6 +17,9 @@ void destroyCursor(CursorHandle cursor);
 // Null selects the standard arrow.
 void setCursor(CursorHandle cursor);
 CursorHandle getCursor();
+// How far the cursor's picture reaches below its hot spot (pixels): of the program's cursor, its
+// lowest row that shows; of the desktop's arrow, the size the desktop gives it.
+int cursorReachBelowHotSpot();
 
 // Screen coordinates. setCursorPos may be called from any thread; the pointer moves on the main
 // thread at the next message pump, while getCursorPos reports the new place at once.

@@ -38,7 +38,8 @@ class EndWriting {
 };
 
 // Marks the calling (main) thread as parked in a message box for its lifetime: a signal that comes
-// meanwhile closes the box (SDL shows it from a child process, which the watcher ends).
+// meanwhile closes the box: a box of ours looks for the signal in its loop, and SDL's fallback box,
+// which SDL shows from a child process, is ended by the watcher.
 class ModalWait {
  public:
   ModalWait();

@@ -20,6 +20,7 @@
 #include "image/png.h"
 #include "platform/ui/menu_strip.h"
 #include "platform/ui/ui_host.h"
+#include "platform/window/cursor.h"
 #include "platform/window/virtual_keys.h"
 #include "script_runtime/variables.h"
 #include "support/command_runner.h"
@@ -355,6 +356,19 @@ class MenuStripTest : public MenuBarTest {
     g_pfnEffectDraw[0] = nullptr;
   }
   void frame() { ASSERT_EQ(g_pfnDrawFrame(0, 0, 0, 0), 1); }
+  // The pointer enters button 3 at a client point; the event reader reports the entry and the next
+  // frame draws the button's tool tip. False when no tip was drawn (its place then undefined).
+  bool enterTipButton(int x, int y, platform::Rect& tip) {
+    frame();
+    pushMotion(x, y);
+    drain();
+    int button = 0, code = 0, kind = 0;
+    pollEventInput(&button, &code, &kind, 0, nullptr);
+    EXPECT_EQ((std::vector<int>{button, code, kind}), (std::vector<int>{3, 0, 1}));
+    drain();
+    frame();
+    return platform::toolTipRect(tip);
+  }
   // The pointer's events at a point of the window's surface (the strip at its top), taken by the
   // window's pump as the running program takes them, then a frame.
   void pointAt(int x, int y) {
@@ -826,7 +840,8 @@ TEST_F(MenuStripTest, TheLockItemTellsWhatItDoesWhileThePointerIsOverIt) {
   EXPECT_EQ(tipPixels(), 0) << "a tip under 画面";
 }
 
-TEST_F(MenuStripTest, AButtonsToolTipShowsWhileTheCursorIsOverIt) {
+// Button 3 on sprite 5 from (100, 100) to the corner, with a tool tip; the window active.
+void addTipButton(int right, int bottom) {
   g_pfnGetSpriteHitView = [](int sprite, SpriteHitView& out) {
     out = SpriteHitView{};
     return sprite == 5;
@@ -835,20 +850,17 @@ TEST_F(MenuStripTest, AButtonsToolTipShowsWhileTheCursorIsOverIt) {
   b = ButtonRecord{};
   b.number = 3;
   b.sprite = 5;
-  b.left = 100, b.top = 100, b.right = 300, b.bottom = 160;
+  b.left = 100, b.top = 100, b.right = right, b.bottom = bottom;
   std::strcpy(b.toolTip, "決定します");
   g_mapButton[5] = 3;
   g_nSystemActive |= 2;
-  frame();
-  pushMotion(150, 120);
-  drain();
-  int button = 0, code = 0, kind = 0;
-  pollEventInput(&button, &code, &kind, 0, nullptr);
-  EXPECT_EQ((std::vector<int>{button, code, kind}), (std::vector<int>{3, 0, 1}));
-  drain();
-  frame();
+}
+
+TEST_F(MenuStripTest, AButtonsToolTipShowsWhileTheCursorIsOverIt) {
+  addTipButton(300, 160);
   platform::Rect tip;
-  ASSERT_TRUE(platform::toolTipRect(tip));
+  ASSERT_TRUE(enterTipButton(150, 120, tip));
+  int button = 0, code = 0, kind = 0;
   const int strip = platform::menuStripHeight(g_hWnd);
   EXPECT_GE(tip.left, 140);
   EXPECT_GT(tip.top, 120 + strip) << "below the cursor";
@@ -866,6 +878,45 @@ TEST_F(MenuStripTest, AButtonsToolTipShowsWhileTheCursorIsOverIt) {
   drain();
   frame();
   EXPECT_FALSE(platform::toolTipRect(tip));
+  g_pfnGetSpriteHitView = getSpriteHitView;
+}
+
+// A desktop draws a tool tip below the pointer's picture, so it never covers the spot the pointer
+// shows: with the desktop's arrow, and with a cursor of the game's whose picture reaches further down.
+TEST_F(MenuStripTest, AButtonsToolTipStartsBelowThePointersPicture) {
+  addTipButton(400, 300);
+  // A 48-pixel cursor with its hot spot 4 rows down and its last shown row at 43: 40 rows below.
+  std::vector<uint32_t> tall(48 * 48, 0);
+  for (int y = 4; y <= 43; ++y) tall[size_t(y) * 48 + 10] = 0xFF000000u;
+  platform::CursorHandle cursor = platform::createColorCursor(tall.data(), 48, 48, 10, 4);
+  ASSERT_NE(cursor, nullptr);
+  struct Case {
+    platform::CursorHandle cursor;
+    int y;
+    int reach;  // 0: the desktop's arrow, at least 16 rows
+  };
+  for (const Case& k : {Case{nullptr, 120, 0}, Case{cursor, 130, 40}}) {
+    SCOPED_TRACE(k.cursor ? "the game's cursor" : "the desktop's arrow");
+    platform::setCursor(k.cursor);
+    const int reach = platform::cursorReachBelowHotSpot();
+    if (k.reach) {
+      EXPECT_EQ(reach, k.reach);
+    }
+    EXPECT_GE(reach, 16);
+    platform::Rect tip;
+    ASSERT_TRUE(enterTipButton(150, k.y, tip));
+    const int strip = platform::menuStripHeight(g_hWnd);
+    EXPECT_GT(tip.top, k.y + strip + reach) << "the tip covers the pointer's picture";
+    EXPECT_LE(tip.top, k.y + strip + reach + 4) << "the tip stands apart from the pointer";
+    EXPECT_GE(tip.left, 150);
+    pushMotion(600, 500);
+    drain();
+    int button = 0, code = 0, kind = 0;
+    pollEventInput(&button, &code, &kind, 0, nullptr);
+    drain();
+  }
+  platform::setCursor(nullptr);
+  platform::destroyCursor(cursor);
   g_pfnGetSpriteHitView = getSpriteHitView;
 }
 

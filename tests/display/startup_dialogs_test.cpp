@@ -421,6 +421,21 @@ TEST_F(StartupTest, SaveFolderQuestion) {
   EXPECT_TRUE(reported);
 }
 
+// The question shows the Documents folder as the desktop writes paths ('/' throughout), while the
+// folder is kept with the '\' the settings need; a second byte 0x5C of a character ("表", "ソ") stays.
+TEST_F(StartupTest, TheDocumentsQuestionShowsThePathWithSlashes) {
+  std::filesystem::remove(base + "save.dat");
+  g_bEndScript = 0;
+  g_szSaveDir.clear();
+  g_boxes.clear();
+  g_answers = {platform::kBoxYes, platform::kBoxYes};
+  chooseSaveFolder("表示", "ソフト");
+  const std::string documents = platform::documentsFolder();
+  EXPECT_EQ(g_szSaveDir, documents + "\\表示\\ソフト\\");
+  ASSERT_EQ(g_boxes.size(), 2u);
+  EXPECT_EQ(g_boxes[1], "ドキュメントにセーブデータを作りますか？\n" + documents + "/表示/ソフト/");
+}
+
 class InheritTest : public StartupTest {
  protected:
   void SetUp() override {

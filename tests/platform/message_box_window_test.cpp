@@ -1,0 +1,273 @@
+// The desktop's message box as our own window, under SDL's offscreen driver: its captions in
+// Japanese in the kit's one font, its keys, what it does with other windows' messages while it waits,
+// and the error report that a closed game window ends instead of holding the player.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/ui/dialog_kit.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/ui_host.h"
+#include "platform/window/message_pump.h"
+#include "platform/window/virtual_keys.h"
+#include "platform/window/window.h"
+#include "platform/window/window_sdl.h"
+
+namespace {
+
+using namespace platform;
+
+// What a box showed, seen from inside its frames.
+struct BoxSeen {
+  int frames = 0;
+  std::string title, font;
+  std::vector<std::string> buttons;  // captions, Shift-JIS
+};
+
+// Answers the next box with keys (pushed once, at its first frame, as the desktop would send them).
+// A box the keys do not answer is closed after a while, so that a failing test does not hang.
+class KeyedBoxes {
+ public:
+  explicit KeyedBoxes(std::vector<SDL_Keycode> keys) : keys_(std::move(keys)) {
+    setUiInputHook([this](UiHost* host) { onFrame(host); });
+    watchdog_ = std::thread([this] {
+      std::unique_lock lock(mutex_);
+      if (done_.wait_for(lock, std::chrono::seconds(20), [this] { return finished_; }) || !boxId_) return;
+      SDL_Event e{};
+      e.type = SDL_WINDOWEVENT;
+      e.window.event = SDL_WINDOWEVENT_CLOSE;
+      e.window.windowID = boxId_;
+      SDL_PushEvent(&e);
+    });
+  }
+  ~KeyedBoxes() {
+    {
+      std::lock_guard lock(mutex_);
+      finished_ = true;
+    }
+    done_.notify_all();
+    watchdog_.join();
+    setUiInputHook(nullptr);
+  }
+  BoxSeen seen;
+
+ private:
+  void onFrame(UiHost* host) {
+    WindowHandle box = uiWindow(host);
+    if (getClassName(box) != "#32770") return;
+    if (seen.frames++ > 0) return;
+    {
+      std::lock_guard lock(mutex_);
+      boxId_ = SDL_GetWindowID(getSdlWindow(box));
+    }
+    seen.title = getWindowTitle(box);
+    seen.font = uiFontFamily(host);
+    for (ControlWindow c : listKitControls(box))
+      if (c->kind == ControlKind::PushButton) seen.buttons.push_back(c->text);
+    for (SDL_Keycode key : keys_)
+      for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.windowID = SDL_GetWindowID(getSdlWindow(box));
+        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.sym = key;
+        e.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+        SDL_PushEvent(&e);
+      }
+  }
+  std::vector<SDL_Keycode> keys_;
+  std::mutex mutex_;
+  std::condition_variable done_;
+  bool finished_ = false;
+  Uint32 boxId_ = 0;
+  std::thread watchdog_;
+};
+
+std::vector<uint32_t> g_boxGameMessages;
+intptr_t boxGameProc(WindowHandle w, uint32_t m, uintptr_t wp, intptr_t lp) {
+  g_boxGameMessages.push_back(m);
+  return m == WM_CLOSE ? 0 : defWindowProc(w, m, wp, lp);
+}
+
+// Another window of the program (the game's), with a GL context of its own made current.
+class BoxGameWindow {
+ public:
+  BoxGameWindow() {
+    registerWindowClass("BoxTestGame", &boxGameProc);
+    WindowDesc d;
+    d.className = "BoxTestGame";
+    d.title = "game";
+    d.style = WS_CAPTION | WS_SYSMENU;
+    d.width = 640;
+    d.height = 400;
+    d.openGL = true;
+    window = createWindow(d);
+    if (!window) return;
+    showWindow(window, SW_SHOW);
+    gl = createGLContext(window);
+    if (gl) makeGLCurrent(window, gl);
+  }
+  ~BoxGameWindow() {
+    if (gl) deleteGLContext(gl);
+    destroyWindow(window);
+    unregisterWindowClass("BoxTestGame");
+  }
+  WindowHandle window = nullptr;
+  GLContextHandle gl = nullptr;
+};
+
+// The messages boxWaiting in the queue now, for the window (taken).
+std::vector<uint32_t> boxWaiting(WindowHandle window) {
+  std::vector<uint32_t> out;
+  Message m;
+  while (peekMessage(m, true))
+    if (m.hwnd == window || (!window && !m.hwnd)) out.push_back(m.message);
+  return out;
+}
+
+MessageBoxRequest boxRequest(BoxButtons buttons, BoxIcon icon = BoxIcon::Question) {
+  MessageBoxRequest r;
+  r.title = "Confirm";
+  r.text = "続けますか？\r\n二行目";
+  r.icon = icon;
+  r.buttons = buttons;
+  return r;
+}
+
+class DesktopBox : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(initVideo()); }
+  void TearDown() override { shutdownVideo(); }
+};
+
+TEST_F(DesktopBox, KeysAnswerAsOnADesktopWithJapaneseCaptionsInOneFont) {
+  struct Case {
+    BoxButtons buttons;
+    std::vector<SDL_Keycode> keys;
+    int answer;
+  };
+  const Case cases[] = {
+      {BoxButtons::Ok, {SDLK_RETURN}, kBoxOk},
+      {BoxButtons::Ok, {SDLK_ESCAPE}, kBoxOk},
+      {BoxButtons::Ok, {SDLK_SPACE}, kBoxOk},
+      {BoxButtons::YesNo, {SDLK_RETURN}, kBoxYes},
+      {BoxButtons::YesNo, {SDLK_ESCAPE}, kBoxNo},
+      {BoxButtons::YesNo, {SDLK_TAB, SDLK_RETURN}, kBoxNo},
+      {BoxButtons::YesNo, {SDLK_RIGHT, SDLK_SPACE}, kBoxNo},
+      {BoxButtons::YesNo, {SDLK_TAB, SDLK_TAB, SDLK_RETURN}, kBoxYes},
+      {BoxButtons::YesNoCancel, {SDLK_ESCAPE}, kBoxCancel},
+      {BoxButtons::YesNoCancel, {SDLK_TAB, SDLK_TAB, SDLK_KP_ENTER}, kBoxCancel},
+      {BoxButtons::YesNoCancel, {SDLK_LEFT, SDLK_RETURN}, kBoxCancel},
+  };
+  std::string file, family;
+  ASSERT_TRUE(findJapaneseFont(file, family));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(i);
+    KeyedBoxes keys(cases[i].keys);
+    EXPECT_EQ(showDesktopMessageBox(boxRequest(cases[i].buttons)), cases[i].answer);
+    EXPECT_GT(keys.seen.frames, 0) << "no box was drawn";
+    EXPECT_EQ(keys.seen.title, "Confirm");
+    EXPECT_EQ(keys.seen.font, family);
+    const std::vector<std::vector<std::string>> captions = {{"OK"}, {"はい", "いいえ"}, {"はい", "いいえ", "キャンセル"}};
+    EXPECT_EQ(keys.seen.buttons, captions[size_t(cases[i].buttons)]);
+  }
+  // The caller's own Yes and No texts replace the desktop's, Cancel keeps its caption.
+  MessageBoxRequest custom = boxRequest(BoxButtons::YesNoCancel);
+  custom.yesText = "保存";
+  custom.noText = "破棄";
+  KeyedBoxes keys({SDLK_TAB, SDLK_SPACE});
+  EXPECT_EQ(showDesktopMessageBox(custom), kBoxNo);
+  EXPECT_EQ(keys.seen.buttons, (std::vector<std::string>{"保存", "破棄", "キャンセル"}));
+  // No box window is left behind.
+  EXPECT_EQ(findWindow("#32770"), nullptr);
+}
+
+TEST_F(DesktopBox, OtherWindowsKeepTheirMessagesButNotTheirInputWhileABoxWaits) {
+  BoxGameWindow game;
+  ASSERT_NE(game.window, nullptr);
+  ASSERT_NE(game.gl, nullptr);
+  boxWaiting(nullptr);  // what creating the window queued
+  g_boxGameMessages.clear();
+  postMessage(game.window, WM_LBUTTONDOWN, 0, 0);
+  postMessage(game.window, WM_PAINT, 0, 0);
+  postMessage(game.window, WM_KEYDOWN, VK_RETURN, 0);
+  postMessage(game.window, WM_CLOSE, 0, 0);
+  KeyedBoxes keys({SDLK_RETURN});
+  EXPECT_EQ(showDesktopMessageBox(boxRequest(BoxButtons::YesNo)), kBoxYes);
+  EXPECT_GT(keys.seen.frames, 0);
+  // Nothing reached the game's procedure meanwhile; its repaint and its close wait for it, in
+  // order (a confirmation box does not end the program), and the input made while the box was up
+  // is gone, as a desktop dispatches it to a window whose program does not read it then.
+  EXPECT_EQ(g_boxGameMessages, std::vector<uint32_t>{});
+  std::vector<uint32_t> posted;
+  for (uint32_t m : boxWaiting(game.window))
+    if (m == WM_LBUTTONDOWN || m == WM_PAINT || m == WM_KEYDOWN || m == WM_CLOSE) posted.push_back(m);
+  EXPECT_EQ(posted, (std::vector<uint32_t>{WM_PAINT, WM_CLOSE}));
+  EXPECT_FALSE(messageBoxAskedEnd());
+  // The GL context of the game is current again, for its next frame.
+  EXPECT_EQ(SDL_GL_GetCurrentContext(), static_cast<SDL_GLContext>(game.gl));
+}
+
+TEST_F(DesktopBox, AnErrorReportIsShownOnceARun) {
+  MessageBoxRequest report = boxRequest(BoxButtons::Ok, BoxIcon::Error);
+  report.title = "Error";
+  report.text = "未対応の命令です\r\nscript/0.txt[7] bogus_cmd";
+  report.errorReport = true;
+  MessageBoxRequest other = report;
+  other.text = "未対応の命令です\r\nscript/0.txt[8] bogus_cmd";
+  struct Step {
+    const MessageBoxRequest* box;
+    bool shown;
+  };
+  const Step steps[] = {{&report, true}, {&report, false}, {&other, true}, {&report, false}, {&other, false}};
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    SCOPED_TRACE(i);
+    KeyedBoxes keys({SDLK_RETURN});
+    EXPECT_EQ(showDesktopMessageBox(*steps[i].box), kBoxOk);
+    EXPECT_EQ(keys.seen.frames > 0, steps[i].shown);
+  }
+  // A box that is no error report shows each time.
+  for (int i = 0; i < 2; ++i) {
+    KeyedBoxes keys({SDLK_RETURN});
+    EXPECT_EQ(showDesktopMessageBox(boxRequest(BoxButtons::Ok)), kBoxOk);
+    EXPECT_GT(keys.seen.frames, 0) << i;
+  }
+  EXPECT_FALSE(messageBoxAskedEnd());
+}
+
+// Each way of closing the game runs in a process of its own: the end it asks for holds for the run.
+void expectClosingTheGameEndsIt(uint32_t message, uintptr_t wParam) {
+  ASSERT_TRUE(initVideo());
+  {
+    BoxGameWindow game;
+    ASSERT_NE(game.window, nullptr);
+    boxWaiting(nullptr);
+    g_boxGameMessages.clear();
+    postMessage(game.window, message, wParam, 0);
+    MessageBoxRequest report = boxRequest(BoxButtons::Ok, BoxIcon::Error);
+    report.errorReport = true;
+    // Were the close not taken, Esc would answer the box at its first frame and the test fail.
+    KeyedBoxes keys({SDLK_ESCAPE});
+    EXPECT_EQ(showDesktopMessageBox(report), kBoxOk);
+    EXPECT_EQ(keys.seen.frames, 0) << "the box waited for the player";
+    EXPECT_TRUE(messageBoxAskedEnd());
+    // The program's next pump reads the quit, as from its own close button when the script agrees.
+    EXPECT_EQ(boxWaiting(nullptr), std::vector<uint32_t>{WM_QUIT});
+    EXPECT_EQ(g_boxGameMessages, std::vector<uint32_t>{});
+    // Later boxes no longer wait for anybody: the default answer, no window.
+    KeyedBoxes later({SDLK_ESCAPE});
+    EXPECT_EQ(showDesktopMessageBox(boxRequest(BoxButtons::YesNo)), kBoxYes);
+    EXPECT_EQ(later.seen.frames, 0);
+  }
+  shutdownVideo();
+}
+
+TEST(DesktopBoxGameClosed, ByItsCloseButton) { expectClosingTheGameEndsIt(WM_CLOSE, 0); }
+TEST(DesktopBoxGameAltF4, ByAltF4) { expectClosingTheGameEndsIt(WM_SYSKEYDOWN, VK_F1 + 3); }
+
+}  // namespace

@@ -319,7 +319,7 @@ bool takeMessageHolding(MSG& m, const platform::MessageFilter& held) {
   for (;;) {
     bool kept = false;
     MSG next;
-    if (!takeMessageExcept(next, held, &kept)) return false;
+    if (!takeMessageHandingOutHeld(next, held, kept)) return false;
     if (!kept) {
       m = next;
       return true;

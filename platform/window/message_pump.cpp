@@ -492,13 +492,16 @@ bool peekMessage(Message& out, bool remove) {
   return true;
 }
 
-bool takeMessageExcept(Message& out, const MessageFilter& held, bool* kept) {
+namespace {
+
+// The two ways of taking around held messages: handOut gives each held one out once (kept set) and
+// marks the queued copy; otherwise held ones are passed over untouched.
+bool takeAroundHeld(Message& out, const MessageFilter& held, bool handOut, bool* kept) {
   PumpState& s = pump();
   if (SDL_WasInit(SDL_INIT_EVENTS)) takeSdlEvents();
   queueQuitForEndSignal();
   if (kept) *kept = false;
-  // Held messages their window has had already are passed over; the first other one is given.
-  auto waiting = [&held](const Message& m) { return m.dispatched && held && held(m); };
+  auto waiting = [&held, handOut](const Message& m) { return (m.dispatched || !handOut) && held && held(m); };
   auto it = std::find_if_not(s.queue.begin(), s.queue.end(), waiting);
   const bool full = static_cast<size_t>(it - s.queue.begin()) >= kMaxHeldMessages;
   if (full) it = s.queue.begin();
@@ -512,6 +515,14 @@ bool takeMessageExcept(Message& out, const MessageFilter& held, bool* kept) {
   }
   s.queue.erase(it);
   return true;
+}
+
+}  // namespace
+
+bool takeMessageExcept(Message& out, const MessageFilter& held) { return takeAroundHeld(out, held, false, nullptr); }
+
+bool takeMessageHandingOutHeld(Message& out, const MessageFilter& held, bool& kept) {
+  return takeAroundHeld(out, held, true, &kept);
 }
 
 uint64_t markMessageQueue() {

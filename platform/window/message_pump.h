@@ -20,7 +20,7 @@ struct Message {
   uint32_t time = 0;  // milliseconds, the layer's clock
   Point pt;           // cursor position in screen coordinates when the message was made
   uint64_t serial = 0;      // order of queueing: later messages have larger numbers
-  bool dispatched = false;  // its window had it while it waited for a reader (see takeMessageExcept)
+  bool dispatched = false;  // its window had it while it waited for a reader (see takeMessageHandingOutHeld)
 };
 
 constexpr intptr_t makeLParam(int low, int high) {
@@ -35,14 +35,16 @@ constexpr int signedHighWord(uintptr_t v) { return static_cast<int16_t>((v >> 16
 // is set). False when the queue is empty. Once a signal asked the program to end, a WM_QUIT is
 // queued whenever none is (end_signals.h).
 bool peekMessage(Message& out, bool remove);
-// As peekMessage with remove, but the messages that held() names stay queued in their order for a
-// later reader. Each of them is still given out once, when first reached, with kept set: the caller
-// dispatches it, so its window acts on it at once, and the copy left queued is marked dispatched
-// (dispatchMessage passes it by when the later reader takes it). Past kMaxHeldMessages waiting ones
-// the oldest is taken after all: input that no reader asks for must not grow the queue without end.
+// As peekMessage with remove, but the messages that held() names stay queued, untouched and in
+// their order, for a later reader. Past kMaxHeldMessages waiting ones the oldest is taken after
+// all: input that no reader asks for must not grow the queue without end.
 using MessageFilter = std::function<bool(const Message&)>;
 constexpr size_t kMaxHeldMessages = 256;
-bool takeMessageExcept(Message& out, const MessageFilter& held, bool* kept = nullptr);
+bool takeMessageExcept(Message& out, const MessageFilter& held);
+// As takeMessageExcept, but each held message is still given out once, when first reached, with
+// kept set: the caller dispatches it, so its window acts on it at once, and the copy left queued is
+// marked dispatched (dispatchMessage passes it by when the later reader takes it).
+bool takeMessageHandingOutHeld(Message& out, const MessageFilter& held, bool& kept);
 // Takes SDL's pending events into the queue; every message queued from now on has a serial at or
 // above the number returned.
 uint64_t markMessageQueue();

@@ -279,7 +279,7 @@ TEST_F(WindowLayer, TakingAroundHeldMessagesKeepsTheirOrder) {
   using Given = std::pair<uint32_t, bool>;  // message, kept queued
   const struct {
     std::vector<uint32_t> posted;
-    std::vector<Given> taken;    // what takeMessageExcept gives, call after call, until it gives nothing
+    std::vector<Given> taken;    // what takeMessageHandingOutHeld gives, call after call, until it gives nothing
     std::vector<uint32_t> left;  // what stays queued, in order
   } cases[] = {
       {{WM_APP, WM_APP + 1, WM_APP, WM_APP + 2},
@@ -294,7 +294,7 @@ TEST_F(WindowLayer, TakingAroundHeldMessagesKeepsTheirOrder) {
     std::vector<uint32_t> left;
     Message m;
     bool kept = false;
-    while (takeMessageExcept(m, heldApp, &kept)) {
+    while (takeMessageHandingOutHeld(m, heldApp, kept)) {
       EXPECT_FALSE(m.dispatched) << "given out for its window";
       taken.emplace_back(m.message, kept);
     }
@@ -309,13 +309,30 @@ TEST_F(WindowLayer, TakingAroundHeldMessagesKeepsTheirOrder) {
   for (size_t i = 0; i < kMaxHeldMessages; ++i) postMessage(w, WM_APP, i, 0);
   Message m;
   bool kept = false;
-  for (size_t i = 0; i < kMaxHeldMessages; ++i) ASSERT_TRUE(takeMessageExcept(m, heldApp, &kept) && kept);
-  ASSERT_TRUE(takeMessageExcept(m, heldApp, &kept));
+  for (size_t i = 0; i < kMaxHeldMessages; ++i) ASSERT_TRUE(takeMessageHandingOutHeld(m, heldApp, kept) && kept);
+  ASSERT_TRUE(takeMessageHandingOutHeld(m, heldApp, kept));
   EXPECT_FALSE(kept);
   EXPECT_EQ(m.message, WM_APP);
   EXPECT_EQ(m.wParam, 0u);
-  EXPECT_FALSE(takeMessageExcept(m, heldApp));
+  EXPECT_FALSE(takeMessageHandingOutHeld(m, heldApp, kept));
   pumpAll();
+}
+
+// The plain form passes held messages over without giving them out or marking them: a modal
+// loop (a message box) leaves them to their own window's reader as they were.
+TEST_F(WindowLayer, TakingAroundHeldMessagesPlainlyLeavesThemUntouched) {
+  WindowHandle w = make();
+  pumpAll();
+  for (uint32_t id : {WM_APP, WM_APP + 1, WM_APP, WM_APP + 2}) postMessage(w, id, 0, 0);
+  std::vector<uint32_t> taken, left;
+  Message m;
+  while (takeMessageExcept(m, heldApp)) taken.push_back(m.message);
+  while (peekMessage(m, true)) {
+    EXPECT_FALSE(m.dispatched) << "its window has not had it";
+    left.push_back(m.message);
+  }
+  EXPECT_EQ(taken, (std::vector<uint32_t>{WM_APP + 1, WM_APP + 2}));
+  EXPECT_EQ(left, (std::vector<uint32_t>{WM_APP, WM_APP}));
 }
 
 // A held message reaches its window procedure once: when the holding pump gives it out, not again
@@ -327,7 +344,7 @@ TEST_F(WindowLayer, AHeldMessageIsDispatchedOnce) {
   postMessage(w, WM_APP, 7, 0);
   Message m;
   bool kept = false;
-  ASSERT_TRUE(takeMessageExcept(m, heldApp, &kept));
+  ASSERT_TRUE(takeMessageHandingOutHeld(m, heldApp, kept));
   ASSERT_TRUE(kept);
   dispatchMessage(m);
   ASSERT_TRUE(peekMessage(m, true));

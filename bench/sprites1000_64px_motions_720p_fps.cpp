@@ -4,19 +4,17 @@
 // one atlas in one draw call. The goal is at least 90 fps and within 1.5 times the reference.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <vector>
 
 #include "bench/bench_renderer.h"
 #include "bench/bench_smoke.h"
+#include "bench/bench_sprites.h"
 #include "display/engine_hooks.h"
 #include "display/screen_modes.h"
 #include "display/sprite_drawing.h"
 #include "platform/gfx/gfx_reference.h"
 #include "savedata/settings_store.h"
-#include "sprite/sprite_motion.h"
 #include "sprite/sprite_slots.h"
 
 using namespace gfx;
@@ -27,39 +25,6 @@ constexpr int kSprites = 1000;
 constexpr int kSide = 64;
 uint32_t g_clock = 1000;
 
-uint32_t picturePixel(int n, int i) { return 0xC0000000u | ((n * 2654435761u + i) & 0xFFFFFF); }
-
-bool buildSprites() {
-  for (int n = 0; n < kSprites; ++n) {
-    for (int b = 0; b < 2; ++b) {
-      auto* px = static_cast<uint32_t*>(std::malloc(kSide * kSide * 4));
-      if (!px) return false;
-      for (int i = 0; i < kSide * kSide; ++i) px[i] = picturePixel(n, i);
-      int w = kSide, h = kSide;
-      const int scaleMode = 1;
-      const uint32_t attributes = 0;
-      if (!buildSprite(spriteBuffer(n, b), px, &w, &h, 0, &scaleMode, &attributes)) return false;
-      resetSpriteProperty(spriteBuffer(n, b), 0);
-    }
-    copySlotText(g_aSpriteSlot[n].name, sizeof g_aSpriteSlot[n].name, "bench.png");
-    linkSpriteLayer(n, 0, 0);
-  }
-  return true;
-}
-
-void startMotions() {
-  for (int n = 0; n < kSprites; ++n) {
-    const int d = 500 + n % 400;
-    addSpriteMotionHook(MOTION_X, n, 32 + (n * 97) % 1216, 0, d, 11, 0x000);
-    addSpriteMotionHook(MOTION_X, n, 1248 - (n * 97) % 1216, 0, d, 11, 0x001);
-    addSpriteMotionHook(MOTION_Y, n, 32 + (n * 61) % 656, 0, d + 70, 2, 0x000);
-    addSpriteMotionHook(MOTION_Y, n, 688 - (n * 61) % 656, 0, d + 70, -2, 0x001);
-    addSpriteMotionHook(MOTION_A, n, 96, 0, d, 0, 0x000);
-    addSpriteMotionHook(MOTION_A, n, 255, 0, d, 0, 0x001);
-    addSpriteMotionHook(MOTION_RZ, n, -360, 0, d * 3, 0, 0x000);
-  }
-}
-
 }  // namespace
 
 static void BM_Sprites1000Size64MotionsAt720p(benchmark::State& state) {
@@ -69,10 +34,10 @@ static void BM_Sprites1000Size64MotionsAt720p(benchmark::State& state) {
   setBenchScreen(1280, 720);
   GfxWindow* window = openBenchRenderer(state, 1280, 720);
   if (!window) return;
-  if (!buildSprites()) {
+  if (!buildBenchSprites(kSprites, kSide)) {
     state.SkipWithError("sprites not built");
   } else {
-    startMotions();
+    startBenchMotions(kSprites, kSide, 1280, 720);
     GpuFence fence;
     for (auto _ : state) {
       g_clock += 16;
@@ -100,10 +65,7 @@ static void BM_RawGlAtlasOneDrawReference(benchmark::State& state) {
     return;
   }
   {
-    std::vector<std::vector<uint32_t>> pictures(kSprites, std::vector<uint32_t>(kSide * kSide));
-    for (int n = 0; n < kSprites; ++n)
-      for (int i = 0; i < kSide * kSide; ++i) pictures[n][i] = picturePixel(n, i);
-    AtlasQuadReference reference(1280, 720, kSide, pictures);
+    AtlasQuadReference reference(1280, 720, kSide, benchPictures(kSprites, kSide));
     if (!reference.ready()) {
       state.SkipWithError("reference not built");
     } else {
@@ -111,13 +73,7 @@ static void BM_RawGlAtlasOneDrawReference(benchmark::State& state) {
       uint32_t clock = 0;
       for (auto _ : state) {
         clock += 16;
-        for (int n = 0; n < kSprites; ++n) {
-          const float d = 500.0f + n % 400, t = clock / d;
-          const float swing = 0.5f - 0.5f * std::cos(t * 3.14159265f);
-          quads[n] = {32 + (n * 97) % 1216 + swing * (1216 - 2 * ((n * 97) % 1216)),
-                      32 + (n * 61) % 656 + swing * (656 - 2 * ((n * 61) % 656)), -t / 3 * 6.2831853f,
-                      (96 + swing * 159) / 255.0f, n};
-        }
+        placeBenchQuads(quads, clock, kSide, 1280, 720);
         reference.drawFrame(quads);
       }
       state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);

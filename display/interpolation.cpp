@@ -228,7 +228,7 @@ void selectStretchFilter() {
 void warnInterpolationUnsupported(const char* name) {
   showRendererBox(std::string("画面拡大縮小補間の ") + name +
                   " は未対応の環境です、他の設定で起動します。\n(このエラーはゲームの動作には影響ありません)");
-  g_nInterpolation = g_nOsMajorVersion <= 5 ? 0 : 2;
+  g_nInterpolation = unchosenInterpolation();
 }
 
 namespace {

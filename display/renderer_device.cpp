@@ -1,6 +1,7 @@
 // Device start-up, the screen objects, client size, resets and teardown of the renderer.
 #include "display/renderer_device.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "core/error_report.h"
@@ -245,6 +246,55 @@ int chooseFormats(uint32_t type, uint32_t displayFormat) {
 
 bool wantsScreenSizedBackBuffer() { return (g_nFullScreen && g_nFullMode == 0) || g_nInterpolation == 0; }
 
+uint32_t withinTextureLimit(int size, int limit) {
+  if (limit > 0 && size > limit) size = limit;
+  return static_cast<uint32_t>(std::max(size, 1));
+}
+
+// The back buffer holds what is presented: the game screen where Present stretches it
+// (Interpolation 0) or where the display mode matches it (full-screen mode 0); the display in the
+// other full-screen modes; in a window the client area, which the scaling pass fills. (A window
+// never needs the whole desktop: the back buffer follows its client area without a reset.)
+void wantedBackBufferSize(uint32_t& width, uint32_t& height) {
+  int w = g_nDisplayWidth, h = g_nDisplayHeight;
+  if (wantsScreenSizedBackBuffer()) {
+    w = g_nScreenWidth;
+    h = g_nScreenHeight;
+  } else if (!g_nFullScreen && g_nWindowWidth > 0 && g_nWindowHeight > 0) {
+    w = g_nWindowWidth;
+    h = g_nWindowHeight;
+  }
+  width = withinTextureLimit(w, g_nMaxTextureWidth);
+  height = withinTextureLimit(h, g_nMaxTextureHeight);
+}
+
+// A window's client area changes (dragged, maximised, the size menu) without a device reset: its
+// back buffer follows in place, so every other object and the plug-ins' state stay as they are.
+void followClientArea() {
+  if (g_nFullScreen || wantsScreenSizedBackBuffer()) return;
+  uint32_t w = 0, h = 0;
+  wantedBackBufferSize(w, h);
+  if (w == g_d3dpp.backBufferWidth && h == g_d3dpp.backBufferHeight) return;
+  if (failed(g_pD3DDevice->setBackBufferSize(w, h))) return;  // a lost device: its reset sizes it again
+  g_d3dpp.backBufferWidth = w;
+  g_d3dpp.backBufferHeight = h;
+}
+
+// The scaling pass would copy the whole scene 1:1 into a back buffer of the scene's own size: the
+// scene is drawn there straight, as with Interpolation 0, which gives the same picture in one pass.
+bool scalingCopiesOneToOne(const Rect* source, const Rect& dest) {
+  const Rect screen{0, 0, g_nScreenWidth, g_nScreenHeight};
+  return g_pBackBuffer && (!source || *source == screen) && dest == screen &&
+         g_pBackBuffer->width() == static_cast<uint32_t>(g_nScreenWidth) &&
+         g_pBackBuffer->height() == static_cast<uint32_t>(g_nScreenHeight);
+}
+
+void drawStraightIntoBackBuffer() {
+  g_pRenderTarget = g_pBackBuffer;
+  g_pScaleSrc = g_pScaleDest = nullptr;
+  g_pfnDrawFrame = drawFrameDirect;
+}
+
 uint32_t presentationInterval() {
   return (g_nVSyncWait & 1) ? PRESENT_INTERVAL_ONE : PRESENT_INTERVAL_IMMEDIATE;
 }
@@ -339,13 +389,7 @@ int initDirect3D() {
     warnInterpolationUnsupported(kNames[4]);
 
   g_d3dpp = PresentParameters{};
-  if (wantsScreenSizedBackBuffer()) {
-    g_d3dpp.backBufferWidth = static_cast<uint32_t>(g_nScreenWidth);
-    g_d3dpp.backBufferHeight = static_cast<uint32_t>(g_nScreenHeight);
-  } else {
-    g_d3dpp.backBufferWidth = static_cast<uint32_t>(g_nDisplayWidth);
-    g_d3dpp.backBufferHeight = static_cast<uint32_t>(g_nDisplayHeight);
-  }
+  wantedBackBufferSize(g_d3dpp.backBufferWidth, g_d3dpp.backBufferHeight);
   g_d3dpp.backBufferFormat = g_nBackBufferFormat;
   g_d3dpp.backBufferCount = 1;
   g_d3dpp.swapEffect = SWAPEFFECT_DISCARD;
@@ -522,6 +566,7 @@ void setClientSize(int width, int height) {
   }
   g_rcWindowDest.left = g_rcWindowDest.top = 0;
   if (!g_pD3DDevice) return;
+  followClientArea();
   clearPresentRectangles();
   if (g_nInterpolation == 0 || (g_nFullScreen && g_nFullMode == 0)) {
     g_pRenderTarget = g_pBackBuffer;
@@ -534,29 +579,30 @@ void setClientSize(int width, int height) {
     g_pRenderTarget = g_pBackSurface;
     g_pScaleSrc = &g_rcFullSrc[g_nFullMode];
     g_pScaleDest = g_pPresentSrc = g_pPresentDest = &g_rcFullDest[g_nFullMode];
-    if (g_nFullMode == 2)
+    if (scalingCopiesOneToOne(g_pScaleSrc, *g_pScaleDest))
+      drawStraightIntoBackBuffer();
+    else if (g_nFullMode == 2)
       selectPlainScaling();
     else
       selectScalingCallback();
   } else {
     g_pRenderTarget = g_pBackSurface;
     g_pScaleDest = g_pPresentSrc = &g_rcWindowDest;
-    if (g_nWindowWidth == g_nScreenWidth)
+    if (scalingCopiesOneToOne(nullptr, g_rcWindowDest)) {
+      // The back buffer is the client area: Present shows all of it.
+      drawStraightIntoBackBuffer();
+      g_pPresentSrc = nullptr;
+    } else if (g_nWindowWidth == g_nScreenWidth) {
       selectPlainScaling();
-    else
+    } else {
       selectScalingCallback();
+    }
   }
 }
 
 int resizeBackBuffer(int allowSkip) {
-  uint32_t w, h;
-  if (wantsScreenSizedBackBuffer()) {
-    w = static_cast<uint32_t>(g_nScreenWidth);
-    h = static_cast<uint32_t>(g_nScreenHeight);
-  } else {
-    w = static_cast<uint32_t>(g_nDisplayWidth);
-    h = static_cast<uint32_t>(g_nDisplayHeight);
-  }
+  uint32_t w = 0, h = 0;
+  wantedBackBufferSize(w, h);
   // Before the device exists (the window code sizes the window first) only the size is kept.
   if (!g_pD3DDevice || (allowSkip && g_d3dpp.backBufferWidth == w && g_d3dpp.backBufferHeight == h)) {
     setClientSize(0, 0);

@@ -167,6 +167,9 @@ bool saveSettingData() {
 
 void applySettingText(const char* text, size_t length, bool ownFile) {
   KeyValueMap map = parseKeyValueText(text, length);
+  // A file that never chose a scaling filter gets the one a first start gets, not Driver: the same
+  // window looks the same whether its file is missing or only the line is.
+  if (map.find("Interpolation") == map.end()) g_nInterpolation = unchosenInterpolation();
   for (const SettingEntry& s : kSettingsTable) {
     auto it = map.find(s.key);
     if (it != map.end() && !it->second.empty()) {
@@ -216,7 +219,7 @@ void applySettingText(const char* text, size_t length, bool ownFile) {
 int loadSettingData(const char* path) {
   g_nOsMajorVersion = kReportedOsMajorVersion;
   if (getPathKind(g_szSettingPath.c_str()) != 0) {
-    g_nInterpolation = g_nOsMajorVersion <= 5 ? 0 : 2;
+    g_nInterpolation = unchosenInterpolation();
     if (!path) return 1;
   }
   const char* file = path ? path : g_szSettingPath.c_str();

@@ -109,6 +109,8 @@ std::string g_szSaveFolder;
 std::string g_szSettingPath;
 int g_nOsMajorVersion = 0;
 
+int unchosenInterpolation() { return g_nOsMajorVersion <= 5 ? 0 : 2; }
+
 // Window sides and positions, the cache budget and the counts and indexes below are limited to what
 // is safe to use; every other setting keeps any value its setter or the file gives it.
 const SettingEntry kSettingsTable[kSettingCount] = {

@@ -121,6 +121,9 @@ extern std::string g_szSaveFolder;
 // The settings file: the base folder followed by "save/setting.dat"; empty until chosen.
 extern std::string g_szSettingPath;
 extern int g_nOsMajorVersion;  // operating system's major version, set when the file is read
+// The Interpolation a setting never chosen gets: Driver up to Windows XP (major version 5), BiLinear
+// after it.
+int unchosenInterpolation();
 
 // Puts every setting, current value and confirmation flag back to its static default.
 void resetSettings();

@@ -160,6 +160,41 @@ bool rectsOverlap(const Rect& a, const Rect& b) {
   return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
+// Clears the bound draw framebuffer of w x h pixels to the clear colour, all but the rectangle
+// `kept` (framebuffer coordinates, top < bottom).
+void clearAround(int w, int h, const Rect& kept) {
+  glEnable(GL_SCISSOR_TEST);
+  auto clear = [&](int x0, int y0, int x1, int y1) {
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, w);
+    y1 = std::min(y1, h);
+    if (x1 <= x0 || y1 <= y0) return;
+    glScissor(x0, y0, x1 - x0, y1 - y0);
+    glClear(GL_COLOR_BUFFER_BIT);
+  };
+  const int left = std::clamp(kept.left, 0, w), right = std::clamp(kept.right, 0, w);
+  const int top = std::clamp(kept.top, 0, h), bottom = std::clamp(kept.bottom, 0, h);
+  if (left >= right || top >= bottom) {
+    clear(0, 0, w, h);
+  } else {
+    clear(0, 0, w, top);
+    clear(0, bottom, w, h);
+    clear(0, top, left, bottom);
+    clear(right, top, w, bottom);
+  }
+  glDisable(GL_SCISSOR_TEST);
+}
+
+// The GL names of a render target's storage, deleted and cleared.
+void dropTargetStorage(uint32_t& fbo, uint32_t& gl, uint32_t& msFbo, uint32_t& msRenderbuffer) {
+  if (fbo) glDeleteFramebuffers(1, &fbo);
+  if (gl) glDeleteTextures(1, &gl);
+  if (msFbo) glDeleteFramebuffers(1, &msFbo);
+  if (msRenderbuffer) glDeleteRenderbuffers(1, &msRenderbuffer);
+  fbo = gl = msFbo = msRenderbuffer = 0;
+}
+
 }  // namespace
 
 struct Device::Impl {
@@ -768,6 +803,32 @@ void Device::drawPresentBackground(int width, int height, int top, bool flipped)
     glBlitFramebuffer(0, 0, width, height, 0, top, width, top + height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
 }
 
+void Device::drawPresentation(uint32_t target, int w, int surfaceH, int strip, const Rect& s, const Rect& d,
+                              bool flipped) {
+  const int h = std::max(0, surfaceH - strip);
+  // Rows of the client area [top, bottom) on the target.
+  auto rows = [&](int top, int bottom) {
+    return flipped ? Rect{0, h - bottom, 0, h - top} : Rect{0, strip + top, 0, strip + bottom};
+  };
+  const GLuint back = readFramebuffer(backBuffer_);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glClearColor(0, 0, 0, 1);
+  // Black only where neither the picture nor the background will be: a software rasteriser would
+  // otherwise write the whole window twice a frame.
+  const bool background = !background_.empty();
+  const Rect covered = background ? rows(0, h) : rows(d.top, d.bottom);
+  clearAround(w, surfaceH, Rect{background ? 0 : d.left, covered.top, background ? w : d.right, covered.bottom});
+  drawPresentBackground(w, h, flipped ? 0 : strip, flipped);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, back);
+  const bool same = (s.right - s.left) == (d.right - d.left) && (s.bottom - s.top) == (d.bottom - d.top);
+  const Rect to = rows(d.top, d.bottom);
+  // The window's framebuffer is bottom-up: this is the one flip.
+  glBlitFramebuffer(s.left, s.top, s.right, s.bottom, d.left, flipped ? to.bottom : to.top, d.right,
+                    flipped ? to.top : to.bottom, GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
+}
+
 void Device::bindRenderTarget() {
   glBindFramebuffer(GL_FRAMEBUFFER, renderTarget_ ? drawFramebuffer(renderTarget_->texture_) : 0);
 }
@@ -777,10 +838,7 @@ void Device::destroyBackBuffer() {
   Texture* t = backBuffer_;
   backBuffer_ = nullptr;
   if (renderTarget_ && renderTarget_->texture_ == t) renderTarget_ = nullptr;
-  glDeleteFramebuffers(1, &t->fbo_);
-  glDeleteTextures(1, &t->gl_);
-  if (t->msFbo_) glDeleteFramebuffers(1, &t->msFbo_);
-  if (t->msRenderbuffer_) glDeleteRenderbuffers(1, &t->msRenderbuffer_);
+  dropTargetStorage(t->fbo_, t->gl_, t->msFbo_, t->msRenderbuffer_);
   t->device_ = nullptr;
   delete t;
 }
@@ -820,6 +878,52 @@ Result Device::reset(PresentParameters* params) {
   inScene_ = false;
   lost_ = false;
   return kOk;
+}
+
+Result Device::setBackBufferSize(uint32_t width, uint32_t height) {
+  if (!backBuffer_) return kErrInvalidCall;
+  if (lost_) return kErrDeviceLost;
+  Caps caps{};
+  getDeviceCaps(&caps);
+  if (width == 0 || height == 0 || width > caps.maxTextureWidth || height > caps.maxTextureHeight)
+    return kErrInvalidCall;
+  Texture* t = backBuffer_;
+  if (width == t->width_ && height == t->height_) return kOk;
+  flushDraws();
+  const uint32_t oldWidth = t->width_, oldHeight = t->height_;
+  auto sizeTo = [&](uint32_t w, uint32_t h) {
+    dropTargetStorage(t->fbo_, t->gl_, t->msFbo_, t->msRenderbuffer_);
+    t->width_ = w;
+    t->height_ = h;
+    t->surfaces_[0]->width_ = w;
+    t->surfaces_[0]->height_ = h;
+    params_.backBufferWidth = w;
+    params_.backBufferHeight = h;
+    return createTargetStorage(t);
+  };
+  Result result = kOk;
+  if (!sizeTo(width, height)) {
+    result = kErrOutOfVideoMemory;
+    // The old size had its memory a moment ago; without it the device is lost until a reset.
+    if (!sizeTo(oldWidth, oldHeight)) {
+      lost_ = true;
+      return result;
+    }
+  }
+  createMultisampleBuffer(t);
+  glDisable(GL_SCISSOR_TEST);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glClearColor(0, 0, 0, 1);
+  for (uint32_t fbo : {t->fbo_, t->msFbo_}) {
+    if (!fbo) continue;
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+  t->msDirty_ = false;
+  bindRenderTarget();
+  if (renderTarget_ && renderTarget_->texture_ == t)
+    glViewport(0, 0, static_cast<GLsizei>(t->width_), static_cast<GLsizei>(t->height_));
+  return result;
 }
 
 Result Device::getBackBuffer(uint32_t swapChain, uint32_t index, uint32_t, Surface** out) {
@@ -1032,20 +1136,13 @@ Result Device::getFrontBufferData(uint32_t swapChain, Surface* dest) {
   glGenFramebuffers(1, &fbo);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
   glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
+  // What the presentation leaves unwritten shows as magenta, as a window would show an old frame there.
   glDisable(GL_SCISSOR_TEST);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  glClearColor(0, 0, 0, 1);
+  glClearColor(1, 0, 1, 1);
   glClear(GL_COLOR_BUFFER_BIT);
   const int strip = platform::menuStripPixels(static_cast<SDL_Window*>(window_));
-  drawPresentBackground(w, h - strip, strip, false);
-  const GLuint back = readFramebuffer(backBuffer_);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, back);
-  const Rect& s = lastPresentSrc_;
-  const Rect& d = lastPresentDest_;
-  bool same = (s.right - s.left) == (d.right - d.left) && (s.bottom - s.top) == (d.bottom - d.top);
-  glBlitFramebuffer(s.left, s.top, s.right, s.bottom, d.left, d.top + strip, d.right, d.bottom + strip,
-                    GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
+  drawPresentation(fbo, w, h, strip, lastPresentSrc_, lastPresentDest_, false);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, dest->memory_.data());
@@ -1060,10 +1157,10 @@ Result Device::present(const Rect* src, const Rect* dest, void*, const void*) {
   if (lost_) return kErrDeviceLost;
   if (!backBuffer_) return kErrInvalidCall;
   flushDraws();
-  int w = 0, h = 0;
-  SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(window_), &w, &h);
+  int w = 0, surfaceH = 0;
+  SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(window_), &w, &surfaceH);
   // A window's menu strip takes the top rows of its surface; the client area is the rest.
-  h = std::max(0, h - platform::menuStripPixels(static_cast<SDL_Window*>(window_)));
+  const int h = std::max(0, surfaceH - platform::menuStripPixels(static_cast<SDL_Window*>(window_)));
   Rect s = src ? *src
                : Rect{0, 0, static_cast<int32_t>(backBuffer_->width_), static_cast<int32_t>(backBuffer_->height_)};
   Rect d = dest ? *dest : Rect{0, 0, w, h};
@@ -1071,19 +1168,7 @@ Result Device::present(const Rect* src, const Rect* dest, void*, const void*) {
     return kErrInvalidCall;
   lastPresentSrc_ = s;
   lastPresentDest_ = d;
-  const GLuint back = readFramebuffer(backBuffer_);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  glDisable(GL_SCISSOR_TEST);
-  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  glClearColor(0, 0, 0, 1);
-  glClear(GL_COLOR_BUFFER_BIT);
-  drawPresentBackground(w, h, 0, true);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, back);
-  bool same = (s.right - s.left) == (d.right - d.left) && (s.bottom - s.top) == (d.bottom - d.top);
-  // The window's framebuffer is bottom-up: this is the one flip.
-  glBlitFramebuffer(s.left, s.top, s.right, s.bottom, d.left, h - d.top, d.right, h - d.bottom,
-                    GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
+  drawPresentation(0, w, surfaceH, surfaceH - h, s, d, true);
   platform::drawFrameOverlay(static_cast<SDL_Window*>(window_));
   SDL_GL_SwapWindow(static_cast<SDL_Window*>(window_));
   bindRenderTarget();

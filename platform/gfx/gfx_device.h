@@ -167,6 +167,10 @@ class Device : public Object {
 
   Result testCooperativeLevel();
   Result reset(PresentParameters* params);
+  // Gives the back buffer another size without a reset, as a window's own presentation surface
+  // follows its client area: every other object, state and reference stays; the back buffer's
+  // pixels become opaque black and the present parameters take the size.
+  Result setBackBufferSize(uint32_t width, uint32_t height);
   Result present(const Rect* src, const Rect* dest, void* windowOverride, const void* dirty);
   Result getBackBuffer(uint32_t swapChain, uint32_t index, uint32_t type, Surface** out);
   Result getRasterStatus(uint32_t swapChain, RasterStatus* out);
@@ -256,6 +260,11 @@ class Device : public Object {
   // Fills rows [0, height) of the bound draw framebuffer (counted from the client's top, drawn
   // bottom-up when flipped) with the tiled background.
   void drawPresentBackground(int width, int height, int top, bool flipped);
+  // Draws what Present shows into the framebuffer target of the window surface's size (w x
+  // surfaceH, the menu strip's rows at the top): black around the picture, the background, and
+  // the back buffer's rectangle s into the client rectangle d. Rows run bottom-up when flipped (the
+  // window), else top-down.
+  void drawPresentation(uint32_t target, int w, int surfaceH, int strip, const Rect& s, const Rect& d, bool flipped);
   // Brings what the GL side of t needs up to date (storage made, locked changes uploaded); false
   // when GL has no memory for it.
   bool syncTexture(Texture* t);

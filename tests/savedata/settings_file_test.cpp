@@ -329,6 +329,25 @@ TEST_F(SettingsFixture, MissingBrokenAndOversizedInput) {
   EXPECT_EQ(g_nOsMajorVersion, 10);
   EXPECT_TRUE(boxes.empty());
 
+  // A file that does not name the scaling filter gives what no file gives; one that names it keeps it.
+  struct Case {
+    const char* text;
+    int interpolation;
+  } cases[] = {{"BgmVolume = 12\r\n", 2}, {"Interpolation = 0\r\n", 0}, {"Interpolation = 6\r\n", 6}};
+  dir.write("save/setting.dat", "");  // the save folder
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ASSERT_EQ(saveDataZlib(g_szSettingPath.c_str(), 1, c.text), 0);
+    g_nInterpolation = 5;
+    EXPECT_EQ(loadSettingData(nullptr), 1);
+    EXPECT_EQ(g_nInterpolation, c.interpolation);
+    std::string other = dir.file("other_setting.dat");
+    ASSERT_EQ(saveDataZlib(other.c_str(), 1, c.text), 0);
+    g_nInterpolation = 5;
+    EXPECT_EQ(loadSettingData(other.c_str()), 1) << "another game's file taken over";
+    EXPECT_EQ(g_nInterpolation, c.interpolation);
+  }
+
   dir.write("save/setting.dat", "");
   g_nInterpolation = 5;
   EXPECT_EQ(loadSettingData(nullptr), 0);

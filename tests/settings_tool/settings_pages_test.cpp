@@ -11,6 +11,7 @@
 #include "support/monitor.h"
 #include "settings_tool/setting_state.h"
 #include "settings_tool/settings_pages.h"
+#include "settings_tool/setting_startup.h"
 
 namespace {
 

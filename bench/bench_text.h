@@ -36,8 +36,15 @@ inline std::vector<std::string> scenarioPage(int p) {
     int k = (p * 131 + l * 37) % int(codes.size() - 64);
     for (int c = 0; c < 26; ++c) {
       if (c == 9) line += "\x81\x41";  // 、
-      if (c == 4 && l % 2 == 0) line += "{" + sjisChar(codes[size_t(200 + k)]) + sjisChar(codes[size_t(201 + k)]) + "/" +
-                                        sjisChar(codes[size_t(k % 80)]) + sjisChar(codes[size_t(k % 80 + 1)]) + "}";
+      if (c == 4 && l % 2 == 0) {
+        line += '{';
+        line += sjisChar(codes[size_t(200 + k)]);
+        line += sjisChar(codes[size_t(201 + k)]);
+        line += '/';
+        line += sjisChar(codes[size_t(k % 80)]);
+        line += sjisChar(codes[size_t(k % 80 + 1)]);
+        line += '}';
+      }
       line += sjisChar(codes[size_t(k + c)]);
     }
     line += "\x81\x42";  // 。

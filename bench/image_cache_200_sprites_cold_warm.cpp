@@ -18,6 +18,14 @@ namespace {
 
 const int kSprites = benchCount(200, 20);
 
+// The file name of picture n: "s<n>.png".
+std::string spriteName(int n) {
+  std::string name(1, 's');
+  name += std::to_string(n);
+  name += ".png";
+  return name;
+}
+
 // Writes the pictures once into a scratch folder that the file access reads from.
 const std::string& spriteFolder() {
   static std::string folder = [] {
@@ -27,7 +35,7 @@ const std::string& spriteFolder() {
     for (int n = 0; n < kSprites; ++n) {
       for (int i = 0; i < 512 * 512; ++i)
         image->pixels[i] = 0xFF000000u | (uint32_t((i * (n + 3)) ^ ((i >> 9) * 77)) & 0xFFFFFFu);
-      std::string path = (dir / ("s" + std::to_string(n) + ".png")).string();
+      std::string path = (dir / spriteName(n)).string();
       saveImage(path.c_str(), image, IMAGE_FILE_PNG, 32, 1, 0);
     }
     freeImage(&image);
@@ -38,7 +46,7 @@ const std::string& spriteFolder() {
 
 void loadAll() {
   for (int n = 0; n < kSprites; ++n) {
-    std::string name = "s" + std::to_string(n) + ".png";
+    const std::string name = spriteName(n);
     Image* image = loadImageCached(name.c_str(), nullptr, 1, 0);
     benchmark::DoNotOptimize(image);
     freeImage(&image);
@@ -47,7 +55,7 @@ void loadAll() {
 
 void loadAllShared() {
   for (int n = 0; n < kSprites; ++n) {
-    std::string name = "s" + std::to_string(n) + ".png";
+    const std::string name = spriteName(n);
     SharedImage image = loadImageShared(name.c_str(), nullptr, 1, 0);
     benchmark::DoNotOptimize(image);
   }

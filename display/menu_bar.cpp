@@ -177,6 +177,10 @@ void setWindowSizeIndex(int index) {
 void setWindowPosMode(int value) {
   g_nWindowPos = value;
   rebuildWhenInWindow();
+  // 画面の中央 chosen puts the window there at once (also after the player moved it), not at its
+  // next change of size.
+  if (value == 0 && inWindowMode() && g_hWnd && !platform::isZoomed(g_hWnd) && !platform::isIconic(g_hWnd))
+    applyScreenMode(1, 1, 0);
 }
 
 void toggleWindowMost() {

@@ -333,18 +333,42 @@ void onMenuScreenMode(int on) {
   ++g_nScreenModeCount;
 }
 
+namespace {
+
+// The client width an aspect switch started from, kept while the window still has the size the
+// switch gave it after making it smaller to fit the monitor: switching back starts from that width
+// again, so a round trip ends at the size it left.
+struct AspectRoundTrip {
+  int width = 0, height = 0;  // the size the switch ended at
+  int fromWidth = 0;          // 0: nothing kept
+};
+AspectRoundTrip s_aspectTrip;
+
+}  // namespace
+
 void applyScreenAspect(int aspect) {
   if (aspect == g_nScreenAspect) return;
   ++g_nAspectChangeCount;
   g_nScreenAspect = aspect;
   const int B = g_nBaseWidth;
   const int baseHeight = aspect == 1 ? mulDiv(B, 3, 4) : mulDiv(B, 9, 16);
-  if (platform::isZoomed(g_hWnd))
+  const bool maximised = platform::isZoomed(g_hWnd);
+  if (maximised) {
     g_nWindowWidth = aspect == 1 ? mulDiv(g_nWindowHeight, 4, 3) : mulDiv(g_nWindowHeight, 16, 9);
-  else
+  } else {
+    const AspectRoundTrip& trip = s_aspectTrip;
+    if (trip.fromWidth > 0 && g_nWindowWidth == trip.width && g_nWindowHeight == trip.height)
+      g_nWindowWidth = trip.fromWidth;
     g_nWindowHeight = aspect == 1 ? mulDiv(g_nWindowWidth, 3, 4) : mulDiv(g_nWindowWidth, 9, 16);
+  }
+  const int wantedWidth = g_nWindowWidth;
   setScreenSize(B, baseHeight, 0);
-  applyScreenMode(g_nInterpolation == 0 ? 1 : 0, 0, 0);
+  // A window kept in the middle of the screen (画面の中央) stays there at its new size; otherwise
+  // its top-left corner stays.
+  applyScreenMode(g_nInterpolation == 0 ? 1 : 0, maximised ? 0 : 1, 0);
+  s_aspectTrip = AspectRoundTrip{};
+  if (!maximised && g_nWindowWidth != wantedWidth)
+    s_aspectTrip = AspectRoundTrip{g_nWindowWidth, g_nWindowHeight, wantedWidth};
   if (!g_nFullScreen && g_bMenuInWindow) buildMenuBar(0);
   // Every sprite, not only the children: a matrix made for 16:9 would stretch a 4:3 screen.
   markAllSpritesDirty();

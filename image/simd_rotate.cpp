@@ -33,8 +33,6 @@ int64_t bilinearOffset16(int64_t srcSize, int64_t dstSize) {
   return dstSize < srcSize ? ((srcSize - dstSize) << 16) / srcSize : ((srcSize - dstSize) << 16) / dstSize / 2;
 }
 
-inline uint32_t term(uint32_t v, uint32_t w) { return (v * w) >> 16; }
-
 #ifdef ENGINE_X86
 __attribute__((target("sse2"))) inline uint32_t mixVector(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11,
                                                           uint32_t fx, uint32_t fy) {
@@ -50,6 +48,8 @@ __attribute__((target("sse2"))) inline uint32_t mixVector(uint32_t p00, uint32_t
   return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(v, zero)));
 }
 #else
+inline uint32_t term(uint32_t v, uint32_t w) { return (v * w) >> 16; }
+
 uint32_t mixScalar(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11, uint32_t fx, uint32_t fy) {
   uint32_t out = 0;
   for (int sh = 0; sh < 32; sh += 8) {

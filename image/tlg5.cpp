@@ -121,6 +121,9 @@ bool loadTlg5(void* context, TlgSizeCallback sizeCallback, TlgRowCallback rowCal
 
 void saveTlg5(const TlgSource& source, MemoryStream* stream) {
   const int width = source.width, height = source.height, channels = source.channels;
+  // The format has grey, colour and colour with alpha; the colour channels are written as
+  // differences from green, which a two-channel picture does not have.
+  if (channels != 1 && channels != 3 && channels != 4) throw std::invalid_argument("TLG5 takes 1, 3 or 4 channels");
   stream->write(kTlg5Magic, TLG_MAGIC_SIZE);
   stream->writeU8(uint8_t(channels));
   stream->writeU32(uint32_t(width));
@@ -143,7 +146,7 @@ void saveTlg5(const TlgSource& source, MemoryStream* stream) {
       const uint8_t* up = y > 0 ? source.rows[y - 1] : nullptr;
       uint8_t previous[4] = {0, 0, 0, 0};  // v(x - 1) per channel
       for (int x = 0; x < width; ++x) {
-        uint8_t d[4];
+        uint8_t d[4] = {0, 0, 0, 0};
         for (int ch = 0; ch < channels; ++ch) {
           uint8_t value = uint8_t(row[x * channels + ch] - (up ? up[x * channels + ch] : 0));
           d[ch] = uint8_t(value - previous[ch]);

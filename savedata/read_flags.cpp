@@ -24,7 +24,9 @@ constexpr size_t kIdentityLimit = 255;
 std::string composeAlreadyText() {
   std::string text;
   for (const auto& [id, flags] : g_mapScriptInfo) {
-    text += "S" + lltos32(id) + "=";
+    text += 'S';
+    text += lltos32(id);
+    text += '=';
     for (const auto& [line, flag] : flags) text += itos10(flag);
     text += "\r\n";
   }

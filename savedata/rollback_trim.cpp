@@ -37,7 +37,8 @@ uint32_t renumbered(uint32_t depth, uint32_t dropped) {
 
 // Where the values of the key's line that the reader takes (the last one) lie: [first, second).
 std::pair<size_t, size_t> lineValues(std::string_view text, std::string_view key) {
-  const std::string marker = "\n" + std::string(key) + "=";
+  std::string marker(1, '\n');
+  marker.append(key).push_back('=');
   size_t at = text.rfind(marker);
   if (at != std::string_view::npos) at += 1;
   else if (text.substr(0, key.size() + 1) == marker.substr(1)) at = 0;

@@ -43,7 +43,10 @@ void appendMotionList(std::string& text, int n, const MotionKey& key, const Moti
     appendSaveFormat(text, "Image%s%d_%d=%lu,%d,%d, %d,%d,%d,%d", key.letters, n, k, (unsigned long)elapsedOf(e, started, now),
                  e.mode, e.repeat, e.startValue, e.endValue, (int)e.duration, e.easing);
     if (key.type == MOTION_M) appendSaveFormat(text, ",%d", e.secondValue);
-    if (key.type == MOTION_S) text += "," + saveFieldText(e.name, sizeof e.name);
+    if (key.type == MOTION_S) {
+      text += ',';
+      text += saveFieldText(e.name, sizeof e.name);
+    }
     text += '\n';
     if (&e == running) started = false;
     ++k;

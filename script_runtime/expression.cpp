@@ -305,7 +305,8 @@ void parseCompare(ScriptValue& v) {
         nextToken();
       }
     } else if (tokenIs('=') || tokenIs('!')) {
-      op = g_szToken == "=" ? "==" : "!=";
+      op.push_back(g_szToken == "=" ? '=' : '!');  // "==" or "!="
+      op.push_back('=');
       nextToken();  // the second '=', whatever it is
       nextToken();
     } else {

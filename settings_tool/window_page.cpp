@@ -74,8 +74,20 @@ void moveResolutionOntoList(bool wide) {
 
 int floorToMultiple(int value, int step) { return value - ((value % step) + step) % step; }
 
+// The box shows the list and, in its place by width, the resolution the game starts with when the
+// list leaves it out (a size larger than this screen, which the start-up dialog may still have
+// chosen): the box never stands empty while the game has a resolution.
+std::vector<std::string> shownResolutionEntries() {
+  std::vector<std::string> shown = g_aResolutionList;
+  if (g_nResolution <= 0 || std::find(shown.begin(), shown.end(), g_szResolutionText) != shown.end()) return shown;
+  auto at = std::find_if(shown.begin(), shown.end(),
+                         [](const std::string& e) { return resolutionOfEntry(e) > g_nResolution; });
+  shown.insert(at, g_szResolutionText);
+  return shown;
+}
+
 void refillResolutionCombo() {
-  fillComboBox(g_resolutionCombo, g_aResolutionList, g_szResolutionText.c_str(), nullptr, &onResolutionChange);
+  fillComboBox(g_resolutionCombo, shownResolutionEntries(), g_szResolutionText.c_str(), nullptr, &onResolutionChange);
 }
 
 }  // namespace

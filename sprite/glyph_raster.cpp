@@ -201,7 +201,6 @@ struct Rgb {
 struct Format32 {
   using Pixel = uint32_t;
   static constexpr int kMax = 255;
-  static constexpr int kBits = 8;
   static Rgb split(uint32_t rgb) { return {int(rgb >> 16) & 255, int(rgb >> 8) & 255, int(rgb) & 255}; }
   static Rgb colour(uint32_t rgb) { return split(rgb); }
   static uint32_t gradientRow(const CString& t, int row) { return t.gradientRows[row]; }
@@ -218,7 +217,6 @@ struct Format32 {
 struct Format16 {
   using Pixel = uint16_t;
   static constexpr int kMax = 15;
-  static constexpr int kBits = 4;
   static Rgb split(uint32_t rgb) { return {int(rgb >> 8) & 15, int(rgb >> 4) & 15, int(rgb) & 15}; }
   static Rgb colour(uint32_t rgb) { return {int(rgb >> 20) & 15, int(rgb >> 12) & 15, int(rgb >> 4) & 15}; }
   static uint32_t gradientRow(const CString& t, int row) { return t.gradientRows16[row]; }

@@ -80,9 +80,9 @@ Program linkProgram(GLuint vs, const std::string& fsSource) {
   }
   p.id = id;
   glUseProgram(id);
+  const char* const samplers[] = {"s0", "s1", "s2"};
   for (int i = 0; i < 3; ++i) {
-    std::string name = "s" + std::to_string(i);
-    GLint loc = glGetUniformLocation(id, name.c_str());
+    GLint loc = glGetUniformLocation(id, samplers[i]);
     if (loc >= 0) glUniform1i(loc, i);
   }
   p.pretransformed = glGetUniformLocation(id, "u_pretransformed");

@@ -239,8 +239,8 @@ std::optional<uint64_t> fileSize(std::string_view path) {
 
 std::vector<FolderEntry> listFolder(std::string_view folder) {
   std::vector<FolderEntry> out;
-  std::string os = resolveOsPath(folder);
-  if (os.empty()) os = ".";
+  std::string resolved = resolveOsPath(folder);
+  const std::string os = resolved.empty() ? std::string(".") : std::move(resolved);
   DIR* d = ::opendir(os.c_str());
   if (!d) return out;
   while (dirent* e = ::readdir(d)) {

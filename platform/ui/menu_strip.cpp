@@ -95,6 +95,20 @@ Menu standardSystemMenu() {
   return m;
 }
 
+// As a desktop greys them when the menu opens: 元のサイズに戻す only for a minimised or maximised
+// window, 最小化 and 最大化 only where the frame has that box and the window is not so already.
+void updateStandardItems(Menu& menu, WindowHandle window) {
+  const uint32_t style = getWindowStyle(window);
+  const bool minimised = isIconic(window), maximised = isZoomed(window);
+  for (MenuItem& item : menu.items) {
+    const uintptr_t command = static_cast<uintptr_t>(item.id);
+    if (item.separator) continue;
+    if (command == SC_RESTORE) item.enabled = minimised || maximised;
+    if (command == SC_MINIMIZE) item.enabled = (style & WS_MINIMIZEBOX) != 0 && !minimised;
+    if (command == SC_MAXIMIZE) item.enabled = (style & WS_MAXIMIZEBOX) != 0 && !maximised;
+  }
+}
+
 void drawOverlay(WindowHandle window);
 
 // The context the bar drew with ends (its device goes): what the bar made there goes with it, and
@@ -441,10 +455,14 @@ bool isAltKey(SDL_Keycode k) { return k == SDLK_LALT || k == SDLK_RALT; }
 void trackAlt(const SDL_Event& e) {
   OverlayState& s = overlay();
   if (e.type == SDL_KEYDOWN) {
-    if (!isAltKey(e.key.keysym.sym))
+    if (!isAltKey(e.key.keysym.sym)) {
       s.altAlone = false;
-    else if (!e.key.repeat)
-      s.altAlone = true;
+    } else if (!e.key.repeat) {
+      // Alt pressed while the menus have the keyboard ends their turn at once, as a desktop's menu
+      // mode ends: the keys held with it (Alt+Enter) are the window's, and its release opens nothing.
+      s.altAlone = !isOpen();
+      if (isOpen()) closeMenus();
+    }
     return;
   }
   if (e.type == SDL_MOUSEBUTTONDOWN) s.altAlone = false;
@@ -452,9 +470,7 @@ void trackAlt(const SDL_Event& e) {
   const bool alone = s.altAlone;
   s.altAlone = false;
   if (!alone) return;
-  if (isOpen()) {
-    closeMenus();
-  } else if (menuStripHeight(s.window) > 0 && s.bar.placed && nextBarMenu(-1, 1) >= 0) {
+  if (menuStripHeight(s.window) > 0 && s.bar.placed && nextBarMenu(-1, 1) >= 0) {
     Level bar = s.bar;
     bar.menu = 0;
     bar.highlight = nextBarMenu(-1, 1);
@@ -740,6 +756,7 @@ void drawOverlay(WindowHandle window) {
   }
   if (s.systemMenuRequested) {
     s.systemMenuRequested = false;
+    updateStandardItems(s.systemMenu, window);
     Level menu;
     menu.menu = kSystemMenuIndex;
     menu.highlight = s.systemMenuByKey ? firstSelectable(kSystemMenuIndex, 0, 1) : -1;

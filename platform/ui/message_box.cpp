@@ -117,7 +117,10 @@ int printBox(const MessageBoxRequest& r) {
     }
   }
   if (!allowed(r, answer)) answer = defaultAnswer(r);
-  std::string out = "[" + sjisToUtf8(r.title) + "] " + sjisToUtf8(r.text);
+  std::string out(1, '[');
+  out += sjisToUtf8(r.title);
+  out += "] ";
+  out += sjisToUtf8(r.text);
   if (r.buttons != BoxButtons::Ok) out += std::string(" -> ") + answerName(answer);
   out += '\n';
   std::fwrite(out.data(), 1, out.size(), stderr);

@@ -143,7 +143,9 @@ const char* scanSpec(lua_State* L, const char* p, const char* end, std::string& 
     twoDigits();
   }
   if (p < end && std::isdigit(uint8_t(*p))) luaL_error(L, "invalid format (width or precision too long)");
-  spec.assign("%").append(start, size_t(p - start));
+  spec.clear();
+  spec.push_back('%');
+  spec.append(start, size_t(p - start));
   return p;
 }
 

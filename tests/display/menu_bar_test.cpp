@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -817,6 +818,113 @@ TEST_F(MenuStripTest, TheWindowMenuTogglesTheMenuBarAndShowsItsChecks) {
   EXPECT_TRUE(items[8].checked);
   EXPECT_TRUE(items[9].enabled);
   EXPECT_EQ(g_bMenuInWindow, 0) << "the bar is not fixed: it floats";
+}
+
+// Alt pressed while the menus have the keyboard ends their turn at once, as a desktop's menu mode
+// ends: Alt+Enter then switches to full screen however the menus were left, and a lone Alt press
+// leaves nothing lit.
+TEST_F(MenuStripTest, AltEndsTheMenusTurnSoAltEnterSwitchesTheScreen) {
+  struct Case {
+    const char* what;
+    std::function<void()> leave;
+    bool alsoEnter;  // Alt+Enter (else Alt alone)
+  };
+  // 画面 ▸ スクリーンモード by the keys, then Escape twice: back on the bar, 画面 lit.
+  auto escapeTwiceFromSubmenu = [&] {
+    click(0, 0);
+    key(SDLK_DOWN);
+    key(SDLK_RIGHT);
+    key(SDLK_ESCAPE);
+    key(SDLK_ESCAPE);
+    ASSERT_EQ(platform::menuStripHighlight(0), 0);
+  };
+  const Case cases[] = {
+      {"Escape twice in a submenu: 画面 stays lit", escapeTwiceFromSubmenu, true},
+      {"a drop-down open", [&] { click(0, 0); }, true},
+      {"Alt alone gave the bar the keyboard",
+       [&] {
+         pushKey(SDLK_LALT, true, KMOD_LALT);
+         pushKey(SDLK_LALT, false, 0);
+         drain();
+         frame();
+         ASSERT_EQ(platform::menuStripHighlight(0), 0);
+       },
+       true},
+      {"Alt alone after Escape twice", escapeTwiceFromSubmenu, false},
+  };
+  frame();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.leave();
+    if (HasFatalFailure()) return;
+    pushKey(SDLK_LALT, true, KMOD_LALT);
+    if (c.alsoEnter) {
+      pushKey(SDLK_RETURN, true, KMOD_LALT);
+      pushKey(SDLK_RETURN, false, KMOD_LALT);
+    }
+    pushKey(SDLK_LALT, false, 0);
+    drain();
+    frame();
+    EXPECT_EQ(platform::menuStripHighlight(0), -1) << "the bar is still lit";
+    EXPECT_FALSE(platform::menuStripOpen());
+    EXPECT_EQ(g_nFullScreen, c.alsoEnter ? 1 : 0);
+    if (g_nFullScreen) {
+      onMenuScreenMode(0);
+      drain();
+      frame();
+    }
+  }
+}
+
+// The window menu greys what the window cannot do, as a desktop's does when it opens:
+// 元のサイズに戻す on a normal window, 最大化 on a fixed frame or a maximised window; the keyboard
+// still opens it on its first row, where Enter then does nothing.
+TEST_F(MenuStripTest, TheWindowMenuGreysWhatTheWindowCannotDo) {
+  struct Case {
+    const char* what;
+    int windowChange;
+    bool maximise;
+    bool restore, minimise, maximiseItem;  // enabled
+  } cases[] = {
+      {"a normal resizable window", 0, false, false, true, true},
+      {"a fixed frame", 1, false, false, true, false},
+      {"a maximised window", 0, true, true, true, false},
+  };
+  const auto& items = platform::getSystemMenu(g_hWnd).items;
+  ASSERT_GE(items.size(), 7u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (g_nWindowChange != c.windowChange) toggleWindowChange(1, 1);
+    if (c.maximise) platform::showWindow(g_hWnd, SW_MAXIMIZE);
+    drain();
+    frame();
+    ASSERT_EQ(platform::isZoomed(g_hWnd), c.maximise);
+    pushKey(SDLK_SPACE, true, KMOD_LALT);
+    pushKey(SDLK_SPACE, false, KMOD_LALT);
+    drain();
+    frame();
+    ASSERT_TRUE(platform::menuStripOpen());
+    EXPECT_EQ(items[0].id, int(SC_RESTORE));
+    EXPECT_EQ(items[0].enabled, c.restore);
+    EXPECT_EQ(items[3].enabled, c.minimise);
+    EXPECT_EQ(items[4].enabled, c.maximiseItem);
+    EXPECT_FALSE(items[1].enabled);  // moving and sizing are the desktop's
+    EXPECT_TRUE(items[6].enabled);
+    EXPECT_EQ(platform::menuStripHighlight(-1), 0);
+    const platform::Rect before = platform::getWindowRect(g_hWnd);
+    key(SDLK_RETURN);
+    drain();
+    if (c.restore) {
+      EXPECT_FALSE(platform::isZoomed(g_hWnd)) << "元のサイズに戻す restores";
+    } else {
+      EXPECT_TRUE(platform::menuStripOpen()) << "a grey item was chosen";
+      EXPECT_EQ(platform::getWindowRect(g_hWnd), before);
+      key(SDLK_ESCAPE);
+    }
+    if (platform::isZoomed(g_hWnd)) platform::showWindow(g_hWnd, SW_RESTORE);
+    drain();
+    frame();
+  }
 }
 
 // Hovering a button shows its help text below the cursor until the cursor leaves it.

@@ -6,6 +6,7 @@
 #include "platform/window/window_sdl.h"
 
 #include "display_fixture.h"
+#include "support/monitor.h"
 
 namespace {
 
@@ -217,6 +218,114 @@ TEST_F(DisplayTest, AResizedWindowStaysOnTheWorkArea) {
   // The user may still move it partly off.
   moveWindowAsUser(1500, 900);
   EXPECT_GT(platform::getWindowRect(g_hWnd).right, 1600);
+}
+
+// 4:3 and back to 16:9 from the menu: the window keeps its width (made smaller only to fit the
+// monitor), stays centred under 画面の中央 or keeps its top-left corner under 座標を保持, and the
+// way back ends at the size and place it left, its size ticked in the menu again.
+TEST_F(DisplayTest, AnAspectRoundTripEndsAtTheSizeAndPlaceItLeft) {
+  struct Case {
+    const char* what;
+    int monitorW, monitorH;
+    int sizeIndex;  // the 16:9 size to start from
+    int windowPos;  // 0 centre, 1 keep the position (the window then starts at 100, 40)
+    int clientW43, clientH43;  // the 4:3 client area
+  } cases[] = {
+      {"1280x720 on 1600x1000: 4:3 made smaller", 1600, 1000, 5, 0, 1264, 948},
+      {"480x270 on 1600x1000", 1600, 1000, 0, 0, 480, 360},
+      {"1280x720 on 1920x1200: room for 1280x960", 1920, 1200, 5, 0, 1280, 960},
+      {"960x540 kept at its place", 1600, 1000, 3, 1, 960, 720},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Each case with a new window, as a new run has.
+    destroyMainWindow();
+    platform::shutdownVideo();
+    ASSERT_TRUE(platform::initVideo());
+    resetDisplayState();
+    g_bAspectSwitch = 1;
+    pretendMonitor(c.monitorW, c.monitorH);
+    openScreen();
+    g_nWindowPos = c.windowPos;
+    setWindowSizeIndex(c.sizeIndex);
+    if (c.windowPos == 1) {
+      g_nClientLeft = 100;
+      g_nClientTop = 40;
+      applyScreenMode(1, 0, 0);
+    }
+    drain();
+    buildMenuBar(0);
+    const platform::Rect start = platform::getWindowRect(g_hWnd);
+    const int startW = g_nWindowWidth, startH = g_nWindowHeight;
+    const int startTick = g_nCheckedSizeItem;
+    ASSERT_EQ(startTick, c.sizeIndex + 2);
+    auto placedAsAsked = [&](const platform::Rect& r) {
+      if (c.windowPos == 1) {
+        EXPECT_EQ(r.left, start.left);
+        EXPECT_EQ(r.top, start.top);
+      } else {
+        EXPECT_EQ(r.left, (c.monitorW - r.width()) >> 1) << "centred across";
+        EXPECT_EQ(r.top, (c.monitorH - r.height()) >> 1) << "centred down";
+      }
+    };
+
+    onMenuCommand(4);
+    drain();
+    EXPECT_EQ(g_nWindowWidth, c.clientW43);
+    EXPECT_EQ(g_nWindowHeight, c.clientH43);
+    EXPECT_EQ(platform::getClientRect(g_hWnd).width(), c.clientW43);
+    const platform::Rect r43 = platform::getWindowRect(g_hWnd);
+    EXPECT_LE(r43.bottom, c.monitorH);
+    placedAsAsked(r43);
+
+    onMenuCommand(3);
+    drain();
+    EXPECT_EQ(g_nWindowWidth, startW);
+    EXPECT_EQ(g_nWindowHeight, startH);
+    EXPECT_EQ(platform::getWindowRect(g_hWnd), start);
+    buildMenuBar(0);
+    EXPECT_EQ(g_nCheckedSizeItem, startTick) << "the size is ticked again";
+  }
+}
+
+// The width kept for the way back is the one the shrinking switch started from, and only while the
+// window still has the size that switch gave it: a size the player chose meanwhile is kept.
+TEST_F(DisplayTest, AnAspectSwitchStartsFromTheSizeThePlayerChoseLast) {
+  pretendMonitor(1600, 1000);
+  g_bAspectSwitch = 1;
+  openScreen();
+  onMenuCommand(4);
+  drain();
+  ASSERT_EQ(g_nWindowWidth, 1264);
+  setWindowSizeIndex(1);  // 640x480 in 4:3
+  drain();
+  onMenuCommand(3);
+  drain();
+  EXPECT_EQ(g_nWindowWidth, 640);
+  EXPECT_EQ(g_nWindowHeight, 360);
+}
+
+// Choosing 画面の中央 moves the window to the middle at once, also when it is already the setting and
+// the player has moved the window since; 座標を保持 leaves it where it is.
+TEST_F(DisplayTest, ChoosingTheCentreMovesTheWindowAtOnce) {
+  pretendMonitor(1600, 1000);
+  g_nWindowPos = 0;
+  openScreen();
+  const platform::Rect centred = platform::getWindowRect(g_hWnd);
+  for (int before : {1, 0}) {
+    SCOPED_TRACE(before);
+    g_nWindowPos = before;
+    moveWindowAsUser(30, 60);
+    const platform::Rect moved = platform::getWindowRect(g_hWnd);
+    ASSERT_NE(moved, centred);
+    onMenuCommand(31);
+    drain();
+    EXPECT_EQ(platform::getWindowRect(g_hWnd), moved);
+    onMenuCommand(30);
+    drain();
+    EXPECT_EQ(g_nWindowPos, 0);
+    EXPECT_EQ(platform::getWindowRect(g_hWnd), centred);
+  }
 }
 
 TEST_F(DisplayTest, DesktopFitKeepsTheFirstEntrysAspect) {

@@ -115,6 +115,27 @@ TEST(Tlg5Stream, OneChannelReadsAsGrey) {
   EXPECT_EQ(image->pixels[2], 0xFF5A5A5Au);
 }
 
+// The writer takes the channel counts the format has; any other count is refused before a byte is
+// written (two channels would leave the colour differences without their green).
+TEST(Tlg5Stream, TheWriterRefusesChannelCountsTheFormatLacks) {
+  const uint8_t row[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  const uint8_t* rows[1] = {row};
+  for (int channels : {0, 2, 5}) {
+    SCOPED_TRACE(channels);
+    MemoryStream stream;
+    EXPECT_THROW(saveTlg5(TlgSource{1, 1, channels, rows}, &stream), std::invalid_argument);
+    EXPECT_EQ(stream.tell(), 0u);
+  }
+  for (int channels : {1, 3, 4}) {
+    SCOPED_TRACE(channels);
+    MemoryStream stream;
+    saveTlg5(TlgSource{2, 1, channels, rows}, &stream);
+    ImagePtr image = load(Bytes(stream.data(), stream.data() + stream.size()));
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->width, 2);
+  }
+}
+
 // A 2x1 TLG6 stream with filter type 0x1F (average, transform 15). Pixel 0 predicts 0 from the
 // initial value and holds (20, 40, 60); pixel 1 predicts (10, 20, 30) and adds residual (1, 2, 3)
 // after transform 15: (11, 24, 35).

@@ -11,43 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "player_harness.h"
+#include "window_menu_player.h"
 
 namespace {
 
 using namespace demo;
 
-constexpr int kScreenWidth = 1600, kScreenHeight = 1000;  // the harness's display
-constexpr int kStrip = 20;                                // the menu strip above the client area
-constexpr int kGameWidth = 1280, kGameHeight = 720;
-
-// The window's surface on the screen (menu strip and client area), as xdotool reports it.
-struct Box {
-  int x = 0, y = 0, width = 0, height = 0;
-  bool operator==(const Box&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Box& b) {
-  return out << b.width << "x" << b.height << " at " << b.x << "," << b.y;
-}
-
 // ---- Pixel rules ----
-
-bool near(uint32_t c, int r, int g, int b, int tolerance) {
-  return std::abs(int(c >> 16 & 0xFF) - r) <= tolerance && std::abs(int(c >> 8 & 0xFF) - g) <= tolerance &&
-         std::abs(int(c & 0xFF) - b) <= tolerance;
-}
-bool isHighlight(uint32_t c) { return near(c, 0, 120, 215, 16); }  // a lit menu row
-bool isMenuFace(uint32_t c) { return near(c, 245, 245, 245, 8); }  // a drop-down's face, or the bar's
-bool isMenuOrHighlight(uint32_t c) { return isMenuFace(c) || isHighlight(c); }
-
-// The share of a screen rectangle's pixels that pass the test.
-double share(const Shot& s, int x, int y, int w, int h, bool (*test)(uint32_t)) {
-  int count = 0, all = 0;
-  for (int py = std::max(y, 0); py < std::min(y + h, s.height); ++py)
-    for (int px = std::max(x, 0); px < std::min(x + w, s.width); ++px, ++all) count += test(s.at(px, py));
-  return all ? double(count) / all : 0;
-}
 
 // The moon's cream against the night sky (its craters too).
 bool isMoon(uint32_t c) { return (c >> 16 & 0xFF) > 150 && (c >> 8 & 0xFF) > 140 && (c & 0xFF) > 110; }
@@ -103,107 +73,7 @@ bool moonWhereExpected(const Shot& s, const Box& picture, int gameHeight, std::s
 
 // ---- The player at the game window ----
 
-class PlayerScreenMenu : public DemoTest {
- protected:
-  void SetUp() override {
-    DemoTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    window_ = demo->x().waitForWindow("^Amberwick");
-    ASSERT_NE(window_, 0u);
-  }
-
-  const XSession& x() const { return demo->x(); }
-
-  Box box() const {
-    Box b;
-    x().geometry(window_, b.x, b.y, b.width, b.height);
-    return b;
-  }
-
-  // Waits until the window's surface passes the test; the last one read is left in last.
-  bool waitForBox(const std::function<bool(const Box&)>& test, Box& last) const {
-    return waitUntil([&] { return test(last = box()); });
-  }
-
-  // Pointer and clicks at points of the window's surface.
-  void moveOn(int sx, int sy) const {
-    const Box b = box();
-    x().moveTo(b.x + sx, b.y + sy);
-  }
-  void clickOn(int sx, int sy) const {
-    const Box b = box();
-    x().clickAt(b.x + sx, b.y + sy);
-  }
-  // From where the pointer is to a surface point in steps of a few pixels, as a hand moves.
-  // One xdotool run posts every step.
-  void glideOn(int fromX, int fromY, int toX, int toY) const {
-    const Box b = box();
-    const int steps = std::max(std::abs(toX - fromX), std::abs(toY - fromY)) / 6 + 1;
-    std::vector<std::string> args;
-    for (int i = 1; i <= steps; ++i)
-      args.insert(args.end(), {"mousemove", std::to_string(b.x + fromX + (toX - fromX) * i / steps),
-                               std::to_string(b.y + fromY + (toY - fromY) * i / steps), "sleep", "0.02"});
-    x().xdotool(args);
-  }
-  // The pointer on a quiet part of the picture (no button, no moon, off the top edge).
-  // A nudge moves it a few pixels over, as a resting hand does.
-  void park(int nudge = 0) const {
-    const Box b = box();
-    x().moveTo(b.x + b.width / 8 + nudge % 2 * 4, b.y + b.height / 2);
-  }
-
-  // Waits until the surface as the screen shows it passes the test.
-  bool waitForScreen(const std::function<bool(const Shot&, const Box&)>& test, Shot& last) const {
-    return waitUntil([&] {
-      const Box b = box();
-      last = x().screen();
-      return !last.pixels.empty() && test(last, b);
-    });
-  }
-
-  // Whether the menu bar is drawn over the surface's top rows (its strip, or floating).
-  static bool barShown(const Shot& s, const Box& b) {
-    return share(s, b.x + 40, b.y + 2, b.width - 80, kStrip - 4, isMenuFace) > 0.8;
-  }
-  static bool barGone(const Shot& s, const Box& b) {
-    return share(s, b.x + 40, b.y + 2, b.width - 80, kStrip - 4, isMenuFace) < 0.02;
-  }
-  static int rowTop(int row) { return kStrip + 2 + 18 * row; }  // a row of the 画面 drop-down
-
-  // 画面 opened on the bar: the strip's, or the one the top edge of a full screen shows.
-  void openScreenMenu() const {
-    moveOn(15, 3);
-    Shot s;
-    ASSERT_TRUE(waitForScreen(barShown, s)) << "no menu bar";
-    clickOn(15, 10);
-    ASSERT_TRUE(waitForScreen(
-        [](const Shot& s, const Box& b) { return share(s, b.x + 4, b.y + rowTop(0), 14, 100, isMenuFace) > 0.9; }, s))
-        << "the 画面 drop-down does not open";
-  }
-
-  // 画面 ▸ the row's submenu ▸ its item `downs` Down presses below the first, by the keys.
-  void pick(int row, int downs) const {
-    openScreenMenu();
-    std::vector<std::string> keys(size_t(row + 1), "Down");
-    keys.push_back("Right");
-    keys.insert(keys.end(), size_t(downs), "Down");
-    keys.push_back("Return");
-    x().keys(keys);
-  }
-
-  // Waits until the surface has that size, centred on the screen (the desktop draws no frame).
-  void expectCentred(int width, int height, Box& now) const {
-    EXPECT_TRUE(waitForBox(
-        [&](const Box& b) {
-          return b.width == width && b.height == height && std::abs(b.x - (kScreenWidth - width) / 2) <= 2 &&
-                 std::abs(b.y - (kScreenHeight - height) / 2) <= 2;
-        },
-        now))
-        << "the window is " << now << ", expected " << width << "x" << height << " centred";
-  }
-
-  unsigned long window_ = 0;
-};
+class PlayerScreenMenu : public PlayerWindowMenus {};
 
 // ---- Pointer and keys on the menus ----
 
@@ -298,9 +168,10 @@ TEST_F(PlayerScreenMenu, RowsLightUnderThePointerAndOpenSubmenusAndTheKeysPickIt
 
 // ---- What each 画面 item does ----
 
-// Where the window goes: a size centred on the screen, a given place (full screen), or the aspect
-// switch's rule (a 4:3 or 16:9 client of the width kept, made smaller only to fit, on the screen).
-enum class Place { Centred, Given, Aspect43, Aspect169 };
+// Where the window goes: a size centred on the screen, a given place (full screen), or the 4:3
+// switch's rule (a 4:3 client of the width kept, made smaller only to fit, centred on the screen);
+// 16:9 back gives the size the window had before 4:3.
+enum class Place { Centred, Given, Aspect43 };
 
 struct ModeCase {
   const char* what;
@@ -317,7 +188,7 @@ TEST_F(PlayerScreenMenu, EachItemChangesTheWindowAsItSaysAndThePictureKeepsItsSh
   const ModeCase cases[] = {
       // スクリーンモード: ウィンドウ, フルスクリーン, a separator, 16:9, 4:3.
       {"アスペクト比 4:3", 0, 3, Place::Aspect43, {}, {}, 960, false},
-      {"アスペクト比 16:9", 0, 2, Place::Aspect169, {}, {}, 720, false},
+      {"アスペクト比 16:9", 0, 2, Place::Centred, {0, 0, kGameWidth, kGameHeight + kStrip}, {}, 720, false},
       // ウィンドウサイズ: サイズ固定, a separator, 480x270, 640x360, 800x450, 960x540...
       {"960x540", 1, 4, Place::Centred, {0, 0, 960, 540 + kStrip}, {}, 720, false},
       {"フルスクリーン (Normal)", 0, 1, Place::Given, full, {0, 50, 1600, 900}, 720, true},
@@ -353,15 +224,13 @@ TEST_F(PlayerScreenMenu, EachItemChangesTheWindowAsItSaysAndThePictureKeepsItsSh
         EXPECT_TRUE(waitForBox([&](const Box& b) { return b == c.window; }, now))
             << "the window is " << now << ", expected " << c.window;
         break;
-      case Place::Aspect43:
-      case Place::Aspect169: {
-        const bool four = c.place == Place::Aspect43;
+      case Place::Aspect43: {
         EXPECT_TRUE(waitForBox(
             [&](const Box& b) {
               const int w = b.width, h = b.height - kStrip;
-              const bool shape = four ? std::abs(h * 4 - w * 3) <= 4 && w <= before.width && w > before.width - 80
-                                      : std::abs(h - w * 9 / 16) <= 1 && w == before.width;
-              return shape && b.x >= 0 && b.y >= 0 && b.x + b.width <= kScreenWidth && b.y + b.height <= kScreenHeight;
+              const bool shape = std::abs(h * 4 - w * 3) <= 4 && w <= before.width && w > before.width - 80;
+              return shape && b.x >= 0 && b.y >= 0 && b.x + b.width <= kScreenWidth && b.y + b.height <= kScreenHeight &&
+                     std::abs(b.x - (kScreenWidth - b.width) / 2) <= 2 && std::abs(b.y - (kScreenHeight - b.height) / 2) <= 2;
             },
             now))
             << "the window is " << now << " after " << before;

@@ -8,8 +8,10 @@
 
 #include "savedata/settings_store.h"
 #include "setting_fixture.h"
+#include "support/monitor.h"
 #include "settings_tool/setting_state.h"
 #include "settings_tool/settings_pages.h"
+#include "settings_tool/setting_startup.h"
 
 namespace {
 
@@ -301,6 +303,58 @@ TEST_F(SettingsPagesTest, ResolutionListsFollowTheGameAndTheScreen) {
   EXPECT_EQ(g_nFitHeight, 1024);
   EXPECT_EQ(g_nMaxWindowWidth, g_nMaxWindowHeight);
   EXPECT_EQ(resolutionOfEntry(" 800 x  600"), 800);
+}
+
+// The box shows the resolution the game starts with, also one larger than this screen (the start-up
+// dialog keeps such a size chosen after ４：３比率): in its place among the sizes that fit, chosen.
+// Picking another size leaves it in the box; 16:9 builds the list afresh.
+TEST_F(SettingsPagesTest, TheResolutionBoxShowsTheResolutionTheGameStartsWith) {
+  struct Case {
+    const char* what;
+    int aspect, resolution;
+    std::vector<std::string> items;
+    int selection;
+  } cases[] = {
+      {"4:3 1440 x 1080 on 1600 x 1000", 1, 1440,
+       {" 400 x  300", " 640 x  480", " 800 x  600", " 960 x  720", "1024 x  768", "1200 x  900", "1280 x  960 DBD",
+        "1440 x 1080"},
+       7},
+      {"4:3 1400 x 1050 between", 1, 1400,
+       {" 400 x  300", " 640 x  480", " 800 x  600", " 960 x  720", "1024 x  768", "1200 x  900", "1280 x  960 DBD",
+        "1400 x 1050"},
+       7},
+      {"16:9 1920 x 1080 DBD", 0, 1920,
+       {" 480 x  270", " 640 x  360", " 800 x  450", " 960 x  540", "1024 x  576", "1280 x  720 DBD", "1366 x  768",
+        "1440 x  810", "1600 x  900", "1920 x 1080 DBD"},
+       9},
+      {"a size that fits adds nothing", 1, 1280,
+       {" 400 x  300", " 640 x  480", " 800 x  600", " 960 x  720", "1024 x  768", "1200 x  900", "1280 x  960 DBD"},
+       6},
+  };
+  bool running = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (running) {  // each case a new start of the tool
+      setting::endSetting();
+      quitPosted();
+    }
+    running = true;
+    pretendMonitor(1600, 1000);
+    startOverFile({{"ScreenAspect", std::to_string(c.aspect)}, {"Resolution", std::to_string(c.resolution)},
+                   {"WindowWidth", std::to_string(c.resolution)}});
+    EXPECT_EQ(g_nResolution, c.resolution);
+    EXPECT_EQ(g_resolutionCombo.hWnd->items, c.items);
+    EXPECT_EQ(g_resolutionCombo.hWnd->selection, c.selection);
+    EXPECT_EQ(resolutionOfEntry(g_szResolutionText), c.resolution);
+  }
+  // Another size chosen; the way to 16:9 and back lists what fits again.
+  userSelectItem(g_resolutionCombo.hWnd, 2);
+  EXPECT_EQ(g_nResolution, 800);
+  EXPECT_EQ(g_resolutionCombo.hWnd->items.size(), 7u);
+  radio("１６：９比率");
+  radio("４：３比率");
+  EXPECT_EQ(g_resolutionCombo.hWnd->items.size(), 7u);
+  EXPECT_EQ(g_resolutionCombo.hWnd->selection, 2);
 }
 
 TEST_F(SettingsPagesTest, ResetAsksAndPutsTheDefaultsOfThisGameAndMachineBack) {

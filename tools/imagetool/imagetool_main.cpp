@@ -34,7 +34,10 @@ int main(int argc, char** argv) {
     if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
       std::string name = a.substr(2), value;
       // A following argument that is not an option is this option's value (flags take none).
-      bool flag = (" " + std::string(verb->flags) + " ").find(" " + name + " ") != std::string::npos;
+      std::string flags(1, ' '), word(1, ' ');
+      flags.append(verb->flags).push_back(' ');
+      word.append(name).push_back(' ');
+      const bool flag = flags.find(word) != std::string::npos;
       if (!flag && i + 1 < argc) value = argv[++i];
       args.options.emplace_back(name, value);
     } else {

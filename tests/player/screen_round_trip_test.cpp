@@ -1,0 +1,190 @@
+// Screen modes and sizes as a player goes back and forth between them: 4:3 and back to 16:9 ends at
+// the size it left, centred under 画面の中央 (chosen, it moves the window at once) and at its place
+// under 座標を保持; the window menu greys what the window cannot do; Alt+Enter switches after the
+// menus were left with Escape; and a resolution the start-up dialog starts is the one the settings
+// tool shows.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/demo_folder.h"
+#include "support/script_games.h"
+#include "window_menu_player.h"
+
+namespace {
+
+// 画面's submenus and their items by Down presses from the first (the keys skip separators).
+constexpr int kModeRow = 0, kSizeRow = 1, kPlaceRow = 2;
+constexpr int k169 = 2, k43 = 3;          // ウィンドウ, フルスクリーン, (separator), 16:9, 4:3
+constexpr int kSmallest = 1;              // サイズ固定, (separator), the first size (480x270)
+constexpr int kCentre = 0, kKeepPlace = 1;  // 画面の中央, 座標を保持
+
+class PlayerScreenRoundTrip : public PlayerWindowMenus {
+ protected:
+  // Waits until the surface is exactly that box.
+  void expectBox(const Box& wanted) const {
+    Box now;
+    EXPECT_TRUE(waitForBox([&](const Box& b) { return b == wanted; }, now))
+        << "the window is " << now << ", expected " << wanted;
+  }
+};
+
+struct TripStep {
+  const char* what;
+  int row, downs;
+  int width, height;  // the surface (strip and client area) after it, centred on the screen
+};
+
+// Two round trips under 画面の中央 (the setting the demo starts with). 4:3 of the 1280 window is made
+// as large as the screen holds with the classic frame the engine reckons with (caption, borders and
+// the strip in 1000 rows: a 1264x948 client area), and the way back is 1280x720 again, not 1264 wide.
+TEST_F(PlayerScreenRoundTrip, FourToThreeAndBackEndsCentredAtTheSizeItLeft) {
+  Box start;
+  expectCentred(kGameWidth, kGameHeight + kStrip, start);
+  const TripStep steps[] = {
+      {"4:3 from 1280x720", kModeRow, k43, 1264, 948 + kStrip},
+      {"16:9 back", kModeRow, k169, kGameWidth, kGameHeight + kStrip},
+      {"480x270", kSizeRow, kSmallest, 480, 270 + kStrip},
+      {"4:3 from 480x270", kModeRow, k43, 480, 360 + kStrip},
+      {"16:9 back to 480x270", kModeRow, k169, 480, 270 + kStrip},
+  };
+  for (const TripStep& step : steps) {
+    SCOPED_TRACE(step.what);
+    pick(step.row, step.downs);
+    if (HasFatalFailure()) return;
+    Box now;
+    expectCentred(step.width, step.height, now);
+    if (HasFailure()) return;
+  }
+}
+
+// Under 座標を保持 the window keeps its top-left corner through 4:3 and back; choosing 画面の中央 then
+// puts it in the middle at once.
+TEST_F(PlayerScreenRoundTrip, KeptPlaceStaysThroughTheRoundTripAndTheCentreMovesTheWindowAtOnce) {
+  Box now;
+  expectCentred(kGameWidth, kGameHeight + kStrip, now);
+  pick(kPlaceRow, kKeepPlace);
+  pick(kSizeRow, kSmallest);
+  ASSERT_TRUE(waitForBox([](const Box& b) { return b.width == 480 && b.height == 270 + kStrip; }, now)) << now;
+  // The player drags the window to the screen's top-left part.
+  ASSERT_TRUE(x().xdotool({"windowmove", std::to_string(window_), "100", "80"}));
+  expectBox(Box{100, 80, 480, 270 + kStrip});
+  pick(kModeRow, k43);
+  expectBox(Box{100, 80, 480, 360 + kStrip});
+  pick(kModeRow, k169);
+  expectBox(Box{100, 80, 480, 270 + kStrip});
+  pick(kPlaceRow, kCentre);
+  expectCentred(480, 270 + kStrip, now);
+}
+
+// The window menu's rows (Alt+Space opens it at the top left, on its first row): a row's text, lit,
+// is white when the row can be chosen and grey when not.
+int whiteTextPixels(const Shot& s, const Box& b, int row) {
+  int count = 0;
+  const int top = b.y + kStrip + 4 + 18 * row;
+  for (int y = top + 2; y < top + 16; ++y)
+    for (int x = b.x + 24; x < b.x + 140; ++x) count += nearColour(s.at(x, y), 255, 255, 255, 40);
+  return count;
+}
+
+bool rowLit(const Shot& s, const Box& b, int row) {
+  return share(s, b.x + 6, b.y + kStrip + 5 + 18 * row, 14, 12, isHighlight) > 0.9;
+}
+
+// 元のサイズに戻す is grey on a normal window (lit first, as the keyboard opens the menu, but Enter
+// does nothing there), 最小化 is not; after Escape twice in a submenu, with 画面 still lit on the
+// bar, Alt+Enter switches to full screen and back.
+TEST_F(PlayerScreenRoundTrip, TheWindowMenuGreysRestoreAndAltEnterSwitchesAfterEscape) {
+  Box start;
+  expectCentred(kGameWidth, kGameHeight + kStrip, start);
+  park();
+  x().keys({"alt+space"});
+  Shot s;
+  ASSERT_TRUE(waitForScreen([](const Shot& s, const Box& b) { return rowLit(s, b, 0); }, s))
+      << "the window menu does not open on its first row";
+  EXPECT_EQ(whiteTextPixels(s, start, 0), 0) << "元のサイズに戻す can be chosen";
+  // Enter on the grey row leaves the menu open: the keys still walk it, down to 最小化.
+  x().keys({"Return", "Down", "Down", "Down"});
+  ASSERT_TRUE(waitForScreen([](const Shot& s, const Box& b) { return rowLit(s, b, 3); }, s))
+      << "Enter on 元のサイズに戻す closed the menu";
+  EXPECT_GT(whiteTextPixels(s, start, 3), 8) << "最小化 is grey";
+  if (HasFailure()) keepPicture(s, "window-menu");
+  EXPECT_EQ(box(), start);
+  x().keys({"Escape"});
+
+  openScreenMenu();
+  if (HasFatalFailure()) return;
+  x().keys({"Down", "Right", "Escape", "Escape"});
+  const bool barLeftLit = waitForScreen(
+      [](const Shot& s, const Box& b) {
+        // The bar's item framed as the one the keys are on.
+        auto frame = [](uint32_t c) { return nearColour(c, 153, 209, 255, 8); };
+        const bool lit = share(s, b.x, b.y, 40, kStrip, frame) > 0.05;
+        return lit && share(s, b.x + 4, b.y + rowTop(0), 14, 100, isMenuFace) < 0.1;
+      },
+      s);
+  if (!barLeftLit) keepPicture(s, "bar");
+  ASSERT_TRUE(barLeftLit) << "画面 is not left lit on the bar";
+  x().keys({"alt+Return"});
+  expectBox(Box{0, 0, kScreenWidth, kScreenHeight});
+  park();
+  x().keys({"alt+Return"});
+  Box now;
+  expectCentred(kGameWidth, kGameHeight + kStrip, now);
+}
+
+// A game with the start-up dialog: ４：３比率 there keeps the chosen 1440 (the first run's choice on
+// this 1600x1000 screen), grey as 1440x1080 does not fit; 詳細設定 starts the settings tool, whose
+// スクリーン解像度 box shows that size instead of standing empty.
+TEST(PlayerStartupDialog, TheSettingsToolShowsTheResolutionTheDialogChose) {
+  if (!kPlayable) GTEST_SKIP() << "played in the normal build";
+  TempDir game;
+  packScripts(game, {{"script/0.txt",
+                      "loadSetting 'Amberwick', 'dialog'\n"
+                      "setWindowText 'Dialog Trial'\n"
+                      "screen 1280, 720, 1920, 1\n"
+                      "end\n"}});
+  game.write("save.dat", "");
+  installPrograms(game);
+  VirtualDisplay display;
+  ASSERT_TRUE(display.ok());
+  const XSession x(display);
+  RunningProgram engine((game.path() / "Release").string(), {}, display.environment());
+  ASSERT_TRUE(engine.started());
+  // The dialog is the only window shown (the game's stays hidden until it is closed); its name
+  // reaches X's plain name property mangled, so the window is found by being there.
+  const unsigned long dialog = x.waitForWindow(".");
+  ASSERT_NE(dialog, 0u) << engine.output();
+  Box d;
+  ASSERT_TRUE(x.geometry(dialog, d.x, d.y, d.width, d.height));
+  ASSERT_EQ(d.width, 560) << "not the start-up dialog";
+  // Its client area: ４：３比率 in the スクリーンモード group, 詳細設定 below (the group boxes are 30
+  // pixels wider than 510 for the resolution labels).
+  const GameScreen form(x, dialog, d.width, d.height);
+  Shot shown;
+  ASSERT_TRUE(form.waitForPicture([](const Shot& s) { return s.mean(270, 175, 80, 20) != s.mean(0, 0, 4, 4); }, shown));
+  form.clickAt(426, 36);
+  form.clickAt(310, 185);
+  const unsigned long tool = x.waitForWindow("^Engine Setting$");
+  ASSERT_NE(tool, 0u) << engine.output();
+  Box t;
+  ASSERT_TRUE(x.geometry(tool, t.x, t.y, t.width, t.height));
+  const GameScreen page(x, tool, t.width, t.height);
+  // The box (right of its label in the スクリーンモード group) once the page is drawn: its text is
+  // dark pixels on the box's white face.
+  auto boxText = [](const Shot& s) {
+    int dark = 0;
+    for (int y = 48; y < 60; ++y)
+      for (int px = 124; px < 220; ++px) dark += (s.at(px, y) & 0xFF) < 100;
+    return dark;
+  };
+  EXPECT_TRUE(page.waitForPicture([&](const Shot& s) { return s.mean(275, 338, 80, 20) != s.mean(0, 0, 4, 4) && boxText(s) > 30; },
+                                  shown))
+      << "the スクリーン解像度 box stands empty";
+  if (HasFailure()) keepPicture(shown, "tool");
+}
+
+}  // namespace

@@ -8,6 +8,7 @@
 #include <tuple>
 #include <vector>
 
+#include "support/kit_window.h"
 #include "platform/ui/dialog_kit.h"
 #include "platform/ui/ui_host.h"
 #include "platform/window/message_pump.h"
@@ -53,17 +54,8 @@ class KitTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(initVideo());
-    registerWindowClass("KitTest", &kitTestProc);
-    WindowDesc d;
-    d.className = "KitTest";
-    d.title = "試験";
-    d.style = WS_CAPTION | WS_SYSMENU;
-    d.width = 400;
-    d.height = 300;
-    d.openGL = true;
-    dialog = createWindow(d);
+    dialog = makeKitTestWindow("KitTest", &kitTestProc, "試験", 400, 300);
     ASSERT_NE(dialog, nullptr);
-    showWindow(dialog, SW_SHOW);
     ASSERT_TRUE(openKitDialog(dialog));
     g_changes = 0;
     g_scrolled.clear();

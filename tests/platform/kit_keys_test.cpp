@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/kit_window.h"
 #include "platform/ui/dialog_kit.h"
 #include "platform/window/message_pump.h"
 #include "platform/window/virtual_keys.h"
@@ -59,17 +60,8 @@ class KitKeys : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(initVideo());
-    registerWindowClass("KitKeys", &kitKeysTestProc);
-    WindowDesc d;
-    d.className = "KitKeys";
-    d.title = "keys";
-    d.style = WS_CAPTION | WS_SYSMENU;
-    d.width = 420;
-    d.height = 320;
-    d.openGL = true;
-    dialog = createWindow(d);
+    dialog = makeKitTestWindow("KitKeys", &kitKeysTestProc, "keys", 420, 320);
     ASSERT_NE(dialog, nullptr);
-    showWindow(dialog, SW_SHOW);
     ASSERT_TRUE(openKitDialog(dialog));
     g_kitKeysSeen.clear();
     g_kitKeysClicks.clear();

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/kit_window.h"
 #include "platform/ui/dialog_kit.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/ui_host.h"
@@ -98,17 +99,8 @@ intptr_t boxGameProc(WindowHandle w, uint32_t m, uintptr_t wp, intptr_t lp) {
 class BoxGameWindow {
  public:
   BoxGameWindow() {
-    registerWindowClass("BoxTestGame", &boxGameProc);
-    WindowDesc d;
-    d.className = "BoxTestGame";
-    d.title = "game";
-    d.style = WS_CAPTION | WS_SYSMENU;
-    d.width = 640;
-    d.height = 400;
-    d.openGL = true;
-    window = createWindow(d);
+    window = makeKitTestWindow("BoxTestGame", &boxGameProc, "game", 640, 400);
     if (!window) return;
-    showWindow(window, SW_SHOW);
     gl = createGLContext(window);
     if (gl) makeGLCurrent(window, gl);
   }

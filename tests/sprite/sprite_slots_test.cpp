@@ -400,6 +400,9 @@ TEST_F(SlotTest, MaskSmallerThanTheSpriteIsCentredOnTransparency) {
 }
 
 TEST_F(SlotTest, TextSlotTakesTheStyle) {
+  // The program's first style, whatever tests of other suites in this process set meanwhile.
+  const TextSpriteStyle before = g_textSpriteStyle;
+  g_textSpriteStyle = TextSpriteStyle{"ＭＳ ゴシック", 26, 14, {0xFFFFFFu, 0xFFFFFFu, 0u}};
   SpriteSlot s{};
   g_fResolutionScale = 1.5f;
   setTextSpriteSlot(&s, "こんにちは");
@@ -421,7 +424,7 @@ TEST_F(SlotTest, TextSlotTakesTheStyle) {
   g_fResolutionScale = 0.5f;
   setTextSpriteSlot(&s, "b");
   EXPECT_EQ(s.fontSize, 13);  // 12.5 rounds up
-  g_textSpriteStyle.size = 26;
+  g_textSpriteStyle = before;
 }
 
 TEST_F(SlotTest, ReloadedBufferMakesItsPairAndShowsAtTheCommit) {

@@ -366,13 +366,13 @@ void chooseSaveFolder(const char* maker, const char* game) {
       // The folder is kept as the settings need it ('\' after Documents); it is shown as the desktop
       // writes its paths.
       if (showConfirmBox("ドキュメントにセーブデータを作りますか？\n" + platform::shownPath(g_szSaveDir)) == IDYES) {
-        if (!platform::writeFileAtomically(flagFile, "1")) showErrorBox(flagFile + " の保存に失敗しました");
+        if (!platform::writeFileAtomically(flagFile, "1")) showErrorBox(platform::shownPath(flagFile) + " の保存に失敗しました");
         return;
       }
       g_szSaveDir.clear();
     } else if (answer == IDNO) {
       if (showConfirmBox("ゲームフォルダにセーブデータを作りますか？") == IDYES) {
-        if (!platform::writeFileAtomically(flagFile, "")) showErrorBox(flagFile + " の保存に失敗しました");
+        if (!platform::writeFileAtomically(flagFile, "")) showErrorBox(platform::shownPath(flagFile) + " の保存に失敗しました");
         g_szSaveDir = g_szBaseDir;
         return;
       }

@@ -13,13 +13,15 @@
 #include "core/file_access.h"
 #include "core/inflate_limit.h"
 #include "platform/os/file_system.h"
+#include "platform/os/path.h"
 #include "script_runtime/script_container.h"
 
 namespace {
 
 uint8_t* reserveShared(uint32_t size) { return reinterpret_cast<uint8_t*>(reserveFileMemory(size)); }
 
-void reportFailure(const char* path, const char* what) { showErrorBox(std::string(path) + what); }
+// A Documents save folder keeps its stored '\' separators; the player is shown '/' throughout.
+void reportFailure(const char* path, const char* what) { showErrorBox(platform::shownPath(path) + what); }
 
 // Output buffer of the reader: the shared one when the caller passed it (by address or value),
 // else a new block; the caller's old pointer is overwritten, not released.
@@ -81,7 +83,7 @@ int loadDataZlib(const char* path, int compressed, uint8_t** buffer, uint32_t* l
   FilePtr f(platform::openStream(path, "rb"));
   if (!f) {
     int err = errno;
-    showErrorBox(std::string("loadDataZlib\n") + path + " " + std::strerror(err));
+    showErrorBox("loadDataZlib\n" + platform::shownPath(path) + " " + std::strerror(err));
     return -1;
   }
   long size = -1;

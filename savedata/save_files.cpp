@@ -11,6 +11,7 @@
 #include "core/keyvalue.h"
 #include "core/paths.h"
 #include "platform/os/file_system.h"
+#include "platform/os/path.h"
 #include "savedata/data_container.h"
 #include "savedata/rollback_trim.h"
 #include "savedata/save_state.h"
@@ -101,7 +102,7 @@ std::string saveSlotPath(int slot, int compressed) {
   std::snprintf(name, sizeof name, "save%03d.%s", slot, compressed ? "dat" : "txt");
   std::string path = g_szSaveFolder + name;
   if (path.size() > kSaveSlotPathMax) {
-    errorc(path + " セーブファイルのパスが長すぎます", 1);
+    errorc(platform::shownPath(path) + " セーブファイルのパスが長すぎます", 1);
     return {};
   }
   return path;
@@ -132,11 +133,11 @@ void saveSave(int slot, int compressed) {
   // A state the next load would refuse is not written (nor copied together): the old slot stays.
   if (!fitsDataFileLimit(uint64_t(stack.size()) + g_strSaveSnapshot.size() + comment.size(), compressed,
                          kSaveFileLimit)) {
-    showErrorBox(path + " の保存に失敗しました");
+    showErrorBox(platform::shownPath(path) + " の保存に失敗しました");
     return;
   }
   if (!createFolder(g_szSaveFolder.c_str())) {
-    errorc(g_szSaveFolder + " フォルダを作成出来ませんでした", 1);
+    errorc(platform::shownPath(g_szSaveFolder) + " フォルダを作成出来ませんでした", 1);
     return;
   }
   saveDataZlib(path.c_str(), compressed, stack + g_strSaveSnapshot + comment, kSaveFileLimit);

@@ -17,6 +17,7 @@
 #include "core/sjis.h"
 #include "platform/os/clock.h"
 #include "platform/os/file_system.h"
+#include "platform/os/path.h"
 #include "savedata/data_container.h"
 #include "savedata/save_state.h"
 #include "savedata/settings_table.h"
@@ -159,7 +160,7 @@ bool saveSettingData() {
   // The save folder is made whether or not it lies in the program folder: without it the write
   // would fail and the settings be lost.
   if (!createFolder(g_szSaveFolder.c_str())) {
-    showErrorBox(g_szSettingPath + " の保存に失敗しました");
+    showErrorBox(platform::shownPath(g_szSettingPath) + " の保存に失敗しました");
     return false;
   }
   return saveDataZlib(g_szSettingPath.c_str(), 1, std::move(text)) == 0;

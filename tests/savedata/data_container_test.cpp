@@ -177,6 +177,12 @@ TEST(DataContainer, FailuresAreReportedAndKeepTheOldFile) {
   EXPECT_EQ(saveDataZlib(folder.c_str(), 1, "data"), -1);
   ASSERT_EQ(boxes.texts.size(), 2u);
   EXPECT_EQ(boxes.texts[1], folder + " の保存に失敗しました");
+  // The same folder named as a Documents save folder stores it, with '\': the box shows '/'.
+  const std::string stored = dir.path().string() + "\\taken";
+  EXPECT_EQ(saveDataZlib(stored.c_str(), 1, "data"), -1);
+  EXPECT_EQ(boxes.texts.back(), folder + " の保存に失敗しました");
+  EXPECT_EQ(loadDataZlib((stored + "\\none.dat").c_str(), 1, &block, &length), -1);
+  EXPECT_EQ(boxes.texts.back(), "loadDataZlib\n" + folder + "/none.dat " + std::strerror(ENOENT));
 
   // A parent that is a file: nothing can be written beside the target; the old file stays whole.
   std::string old = dir.write("keep.dat", "old contents");

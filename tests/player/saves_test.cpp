@@ -70,13 +70,15 @@ TEST_F(PlayerSaves, APageSavedIntoAChosenSlotComesBackWhenLoaded) {
   // Saving into slot 2 again, from the next page, asks first: いいえ keeps the save screen, はい saves.
   ASSERT_TRUE(demo->nextPage(6)) << demo->game().output();
   openSaveScreen(kMenuRows[0], "save screen");
+  // The box comes with いいえ under the pointer.
+  constexpr QuestionRows question = questionRows(kSlotColumns[1], kSlotRow);
   demo->click(kSlotColumns[1], kSlotRow);
   ASSERT_TRUE(demo->waitMark("overwrite 2?")) << demo->game().output();
-  demo->click(kCentreX, kNoRow);
+  demo->click(kCentreX, question.no);
   ASSERT_TRUE(demo->waitMark("save screen")) << demo->game().output();
   demo->click(kSlotColumns[1], kSlotRow);
   ASSERT_TRUE(demo->waitMark("overwrite 2?")) << demo->game().output();
-  demo->click(kCentreX, kYesRow);
+  demo->click(kCentreX, question.yes);
   ASSERT_TRUE(demo->waitMark("slot 2")) << demo->game().output();
   ASSERT_TRUE(demo->waitMark("saved 2")) << demo->game().output();
 

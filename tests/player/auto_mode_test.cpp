@@ -75,7 +75,7 @@ TEST_F(PlayerAutoMode, ANewGameStartsWithAutoModeOff) {
   // Back to the title, which asks first, and a new game.
   ASSERT_TRUE(pickFromMenu(kMenuRows[4])) << demo->game().output();
   ASSERT_TRUE(demo->waitMark("title?")) << demo->game().output();
-  demo->click(kCentreX, kYesRow);
+  demo->click(kCentreX, questionRows(kCentreX, kMenuRows[4]).yes);
   ASSERT_TRUE(demo->waitMark("title")) << demo->game().output();
   ASSERT_TRUE(demo->startStory()) << demo->game().output();
   expectNoPageTurns();

@@ -67,4 +67,78 @@ TEST_F(PlayerKeys, TheCloseRequestAsksBeforeTheGameEnds) {
   EXPECT_EQ(demo->game().waitForEnd(), 0) << demo->game().output();
 }
 
+// While a question is up only its two buttons take the arrows: from いいえ (under the pointer after
+// タイトルへ) Up lights はい, the next Up wraps round to いいえ, Down likewise; none goes to the menu's
+// buttons under the box.
+TEST_F(PlayerKeys, OnlyTheQuestionsButtonsTakeTheArrows) {
+  ASSERT_TRUE(demo->startStory()) << demo->game().output();
+  demo->click(kPageX, kPageY, 3);
+  ASSERT_TRUE(demo->waitMark("menu")) << demo->game().output();
+  demo->click(kCentreX, kMenuRows[4]);
+  ASSERT_TRUE(demo->waitMark("title?")) << demo->game().output();
+  constexpr QuestionRows question = questionRows(kCentreX, kMenuRows[4]);
+  // A lit button is opaque with a warm light: its left end, beside the caption, is the brighter.
+  auto brightness = [](const Shot& s, int row) {
+    const uint32_t c = s.mean(kCentreX - 150, row - 20, 50, 40);
+    return int(c >> 16 & 0xFF) + int(c >> 8 & 0xFF) + int(c & 0xFF);
+  };
+  auto lit = [&](const Shot& s, int row) {
+    const int other = row == question.yes ? question.no : question.yes;
+    return brightness(s, row) > brightness(s, other) + 60;
+  };
+  Shot shot;
+  ASSERT_TRUE(demo->screen().waitForPicture([&](const Shot& s) { return lit(s, question.no); }, shot))
+      << "いいえ is not lit under the pointer";
+  const struct {
+    const char* key;
+    int row;  // the button lit afterwards
+  } steps[] = {
+      {"Up", question.yes}, {"Up", question.no}, {"Down", question.yes}, {"Down", question.no}, {"Up", question.yes}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(std::string(step.key) + " to row " + std::to_string(step.row));
+    demo->screen().key(step.key);
+    ASSERT_TRUE(demo->screen().waitForPicture([&](const Shot& s) { return lit(s, step.row); }, shot, 10000))
+        << demo->game().output();
+  }
+  // Enter answers with the button the keys chose.
+  demo->screen().key("Return");
+  EXPECT_TRUE(demo->waitMark("title")) << demo->game().output();
+}
+
+// A close request while the quit question is up ends the game at once: the question asked by 終了,
+// by a close request, or put over another question by one.
+TEST_F(PlayerKeys, ACloseRequestOnTheQuitQuestionEndsTheGame) {
+  const struct {
+    const char* what;
+    void (*ask)(DemoGame&);
+  } cases[] = {
+      {"終了", [](DemoGame& d) { d.click(kCentreX, kTitleRows[3]); }},
+      {"a close request", [](DemoGame& d) { d.screen().key("alt+F4"); }},
+      {"a close request over タイトルへ's question",
+       [](DemoGame& d) {
+         ASSERT_TRUE(d.startStory()) << d.game().output();
+         d.click(kPageX, kPageY, 3);
+         ASSERT_TRUE(d.waitMark("menu")) << d.game().output();
+         d.click(kCentreX, kMenuRows[4]);
+         ASSERT_TRUE(d.waitMark("title?")) << d.game().output();
+         d.screen().moveTo(kPageX, kPageY);
+         d.screen().key("alt+F4");
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (&c != cases) {  // the game before has ended: a new one
+      demo.reset();
+      demo = std::make_unique<DemoGame>();
+      ASSERT_EQ(demo->failure(), "");
+    }
+    demo->screen().moveTo(kPageX, kPageY);
+    c.ask(*demo);
+    ASSERT_TRUE(demo->waitMark("quit?")) << demo->game().output();
+    demo->screen().moveTo(kPageX, kPageY);
+    demo->screen().key("alt+F4");
+    EXPECT_EQ(demo->game().waitForEnd(15000), 0) << "the game went on\n" << demo->game().output();
+  }
+}
+
 }  // namespace

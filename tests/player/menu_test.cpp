@@ -16,6 +16,8 @@ TEST_F(PlayerMenu, EachItemLightsWhereItIsDrawnAndLeadsWhereItSays) {
   ASSERT_TRUE(demo->nextPage(2)) << demo->game().output();
   ASSERT_TRUE(demo->nextPage(3)) << demo->game().output();
 
+  // The question of タイトルへ comes with いいえ under the pointer, はい above it.
+  constexpr int kTitleYes = questionRows(kCentreX, kMenuRows[4]).yes;
   struct Item {
     int row;
     const char* opened;  // the line the item's screen prints
@@ -27,7 +29,7 @@ TEST_F(PlayerMenu, EachItemLightsWhereItIsDrawnAndLeadsWhereItSays) {
       {kMenuRows[0], "save screen", 3, 0, "slot 0"},            // セーブ, left without saving
       {kMenuRows[1], "load screen", 3, 0, "slot 0"},            // ロード, left without loading
       {kMenuRows[2], "backlog 1", 1, 0, "backlog closed"},      // バックログ
-      {kMenuRows[4], "title?", 1, kYesRow, "title"},            // タイトルへ, once the player says はい
+      {kMenuRows[4], "title?", 1, kTitleYes, "title"},          // タイトルへ, once the player says はい
       {kMenuRows[3], "auto on", 0, 0, nullptr},                 // オート: the page turns by itself
   };
   for (const Item& item : items) {

@@ -388,6 +388,12 @@ void GameScreen::clickAt(int x, int y, int button) const {
   x_.clickAt(sx, sy, button);
 }
 
+void GameScreen::doubleClickAt(int x, int y) const {
+  int sx, sy;
+  toScreen(x, y, sx, sy);
+  x_.xdotool({"mousemove", std::to_string(sx), std::to_string(sy), "click", "--repeat", "2", "--delay", "120", "1"});
+}
+
 void GameScreen::wheel(bool up) const { x_.xdotool({"click", up ? "4" : "5"}); }
 
 void GameScreen::key(const std::string& name) const { x_.keys({name}); }

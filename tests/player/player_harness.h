@@ -127,6 +127,8 @@ class GameScreen {
 
   void moveTo(int x, int y) const;
   void clickAt(int x, int y, int button = 1) const;
+  // Two left clicks there, as quick as a player's double click (well within the desktop's 500 ms).
+  void doubleClickAt(int x, int y) const;
   // A wheel notch (up: towards the top of the screen).
   void wheel(bool up) const;
   // A key by its X name ("Return", "Down"), to the window under the pointer.
@@ -197,8 +199,17 @@ constexpr int kSlotColumns[3] = {340, 640, 940};
 constexpr int kSlotRow = 370;
 constexpr int kThumbRow = 340;  // a slot's thumbnail, 256x144
 constexpr int kBackRow = 640;
-// The question before a slot is saved over: はい, いいえ.
+// The question box (ui/dialog.png, 600x260, over the screen's middle: x 340-940, rows 240-500) with
+// はい above いいえ: on these rows, unless the pointer lay over the box's place when it opened; then the
+// box moved up or down so that いいえ came under the pointer.
 constexpr int kYesRow = 380, kNoRow = 450;
+struct QuestionRows {
+  int yes, no;
+};
+constexpr QuestionRows questionRows(int pointerX, int pointerY) {
+  if (pointerX >= 340 && pointerX < 940 && pointerY >= 240 && pointerY < 500) return {pointerY - 70, pointerY};
+  return {kYesRow, kNoRow};
+}
 // A place on a page that no button covers.
 constexpr int kPageX = 640, kPageY = 150;
 // The message window (ui/window.png, 880x200) at the bottom of the screen, shown only while a page

@@ -70,13 +70,15 @@ TEST_F(PlayerSaves, APageSavedIntoAChosenSlotComesBackWhenLoaded) {
   // Saving into slot 2 again, from the next page, asks first: いいえ keeps the save screen, はい saves.
   ASSERT_TRUE(demo->nextPage(6)) << demo->game().output();
   openSaveScreen(kMenuRows[0], "save screen");
+  // The box comes with いいえ under the pointer.
+  constexpr QuestionRows question = questionRows(kSlotColumns[1], kSlotRow);
   demo->click(kSlotColumns[1], kSlotRow);
   ASSERT_TRUE(demo->waitMark("overwrite 2?")) << demo->game().output();
-  demo->click(kCentreX, kNoRow);
+  demo->click(kCentreX, question.no);
   ASSERT_TRUE(demo->waitMark("save screen")) << demo->game().output();
   demo->click(kSlotColumns[1], kSlotRow);
   ASSERT_TRUE(demo->waitMark("overwrite 2?")) << demo->game().output();
-  demo->click(kCentreX, kYesRow);
+  demo->click(kCentreX, question.yes);
   ASSERT_TRUE(demo->waitMark("slot 2")) << demo->game().output();
   ASSERT_TRUE(demo->waitMark("saved 2")) << demo->game().output();
 
@@ -99,6 +101,50 @@ TEST_F(PlayerSaves, APageSavedIntoAChosenSlotComesBackWhenLoaded) {
     }
   EXPECT_LT(wrong, 256 * 144 / 100) << "slot 2 shows another picture than its thumbnail file";
   if (HasFailure()) keepPicture(shown, "load-screen");
+}
+
+// The click or key that raised the question over a used slot cannot answer it: the second click of
+// a double click, or a second Enter, falls on nothing (and いいえ lies under the pointer), so the
+// slot keeps its save until the player answers.
+TEST_F(PlayerSaves, ADoubleClickOrEnterTwiceOnAUsedSlotKeepsItsSave) {
+  ASSERT_TRUE(demo->startStory()) << demo->game().output();
+  openSaveScreen(kMenuRows[0], "save screen");
+  demo->click(kSlotColumns[1], kSlotRow);
+  ASSERT_TRUE(demo->waitMark("saved 2")) << demo->game().output();
+  const std::string save = demo->folder().file("save/save002.dat");
+  const std::string saved = TempDir::read(save);
+  ASSERT_FALSE(saved.empty());
+  ASSERT_TRUE(demo->nextPage(2)) << demo->game().output();
+
+  // Where はい stood before the box moved: inside slot 2's panel, in its lower half.
+  constexpr int x = kSlotColumns[1], y = kYesRow;
+  struct Way {
+    const char* what;
+    void (*act)(const GameScreen&);
+  } ways[] = {
+      {"a double click", [](const GameScreen& s) { s.doubleClickAt(x, y); }},
+      {"Enter twice",
+       [](const GameScreen& s) {
+         s.key("Return");
+         s.key("Return");
+       }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.what);
+    openSaveScreen(kMenuRows[0], "save screen");
+    demo->screen().moveTo(x, y);  // over slot 2, which Enter then takes
+    way.act(demo->screen());
+    ASSERT_TRUE(demo->waitMark("overwrite 2?")) << demo->game().output();
+    // The question waits: nothing is saved while it is up.
+    EXPECT_FALSE(demo->waitMark("slot 2", 2000)) << "the question was answered\n" << demo->game().output();
+    EXPECT_TRUE(TempDir::read(save) == saved) << "slot 2 was saved over";
+    // いいえ, under the pointer, keeps the slot; a right click leaves the save screen.
+    demo->click(kCentreX, questionRows(x, y).no);
+    ASSERT_TRUE(demo->waitMark("save screen")) << demo->game().output();
+    demo->click(kPageX, kPageY, 3);
+    ASSERT_TRUE(demo->waitMark("slot 0")) << demo->game().output();
+  }
+  EXPECT_TRUE(TempDir::read(save) == saved) << "slot 2 was saved over";
 }
 
 }  // namespace

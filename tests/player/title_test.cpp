@@ -62,7 +62,7 @@ TEST_F(PlayerTitle, EachButtonLightsWhereItIsDrawnAndAClickChoosesIt) {
   ASSERT_TRUE(demo->waitMark("menu")) << demo->game().output();
   demo->click(kCentreX, kMenuRows[4]);
   ASSERT_TRUE(demo->waitMark("title?")) << demo->game().output();
-  demo->click(kCentreX, kYesRow);
+  demo->click(kCentreX, questionRows(kCentreX, kMenuRows[4]).yes);
   ASSERT_TRUE(demo->waitMark("title")) << demo->game().output();
   demo->click(kCentreX, kTitleRows[3]);
   ASSERT_TRUE(demo->waitMark("quit?")) << demo->game().output();

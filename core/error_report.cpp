@@ -4,8 +4,8 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 
+#include "core/error_log.h"
 #include "core/file_access.h"
 #include "core/script_position.h"
 #include "platform/os/console.h"
@@ -20,11 +20,6 @@ namespace {
 std::atomic<const ScriptPositionSource*> g_positionSource{nullptr};
 thread_local int t_withheldDepth = 0;
 
-std::mutex& logMutex() {
-  static std::mutex m;
-  return m;
-}
-
 bool isLead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
 std::string withoutBaseDir(std::string source) {
@@ -33,14 +28,69 @@ std::string withoutBaseDir(std::string source) {
   return source;
 }
 
-void appendLog(const std::string& text) {
-  std::lock_guard lock(logMutex());
-  // A log that cannot be opened is skipped without a message.
-  if (std::FILE* f = platform::openStream(errorLogPath(), "a")) {
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fputc('\n', f);
-    std::fclose(f);
+// The finished text and what the once-a-run rule of the boxes compares: the failing position and
+// the message, not the callers above it, so one failing line reached from several places boxes once.
+struct ComposedReport {
+  std::string text;
+  std::string key;
+};
+
+// The own script: the message, a line per open gosub level, the current position and command.
+ComposedReport ownScriptReport(const ScriptPositionSource& source, const std::string& message) {
+  const std::string position = source.currentScriptName() + "[" + std::to_string(int64_t(source.currentLine()) + 1) +
+                               "] " + g_szErrorCmd;
+  ComposedReport r;
+  r.text = message + "\r\n";
+  for (const GosubLevel& level : source.gosubLevels())
+    r.text += level.scriptName + "[" + std::to_string(int64_t(level.resumeLine) + 1) + "]\r\n";
+  r.text += position;
+  r.key = message + "\r\n" + position;
+  return r;
+}
+
+// Lua (kind 2) and Squirrel (kind 3): the command and message, then the traceback.
+ComposedReport tracebackReport(const ScriptPositionSource& source, int kind, const std::string& message) {
+  ComposedReport r;
+  r.text = std::string(g_szErrorCmd) + " " + message;
+  r.key = r.text;
+  bool top = true;
+  for (const TraceLevel& level : source.traceLevels()) {
+    std::string src = level.source;
+    std::string line;
+    if (kind == 2) {
+      if (!src.empty() && src[0] == '@') src.erase(0, 1);
+      line = std::to_string(level.line);
+    } else {
+      line = std::to_string(static_cast<uint32_t>(level.line));
+    }
+    std::string function = level.function ? *level.function : (kind == 2 ? "main" : "");
+    const std::string place = "\n\t" + withoutBaseDir(src) + ":" + line;
+    r.text += place + ": " + function;
+    // The level that called the failing command; its function's name is the one its own caller
+    // used, so it is left out.
+    if (top) r.key += place;
+    top = false;
   }
+  return r;
+}
+
+ComposedReport composeReport(const std::string& message) {
+  const ScriptPositionSource* source = scriptPositionSource();
+  const int kind = source ? source->vmKind() : 0;
+  if (kind == 1) return ownScriptReport(*source, message);
+  if (kind == 2 || kind == 3) return tracebackReport(*source, kind, message);
+  return {message, message};
+}
+
+// Log line and "Error" box; `key` tells repeats of the report apart for the box's once-a-run rule.
+void showErrorReport(const std::string& text, const std::string& key) {
+  if (reportsWithheld()) return;
+  appendErrorLog(text);
+  // An error report: shown once on the desktop (a repeat goes to the log only), and closing the
+  // game while it is up ends the game, so an error inside a loop never holds the player.
+  platform::MessageBoxRequest r{"Error", text, platform::BoxIcon::Error, platform::BoxButtons::Ok, {}, {}, true};
+  r.reportKey = key;
+  platform::showMessageBox(r);
 }
 
 }  // namespace
@@ -70,41 +120,7 @@ std::string errorLogPath() {
   return folder + "Information.txt";
 }
 
-std::string composeErrorText(const std::string& message) {
-  const ScriptPositionSource* source = scriptPositionSource();
-  int kind = source ? source->vmKind() : 0;
-  std::string text;
-  switch (kind) {
-    case 1: {
-      text = message + "\r\n";
-      for (const GosubLevel& level : source->gosubLevels())
-        text += level.scriptName + "[" + std::to_string(int64_t(level.resumeLine) + 1) + "]\r\n";
-      text += source->currentScriptName() + "[" + std::to_string(int64_t(source->currentLine()) + 1) + "] " +
-              g_szErrorCmd;
-      break;
-    }
-    case 2:
-    case 3: {
-      text = std::string(g_szErrorCmd) + " " + message;
-      for (const TraceLevel& level : source->traceLevels()) {
-        std::string src = level.source;
-        std::string line;
-        if (kind == 2) {
-          if (!src.empty() && src[0] == '@') src.erase(0, 1);
-          line = std::to_string(level.line);
-        } else {
-          line = std::to_string(static_cast<uint32_t>(level.line));
-        }
-        std::string function = level.function ? *level.function : (kind == 2 ? "main" : "");
-        text += "\n\t" + withoutBaseDir(src) + ":" + line + ": " + function;
-      }
-      break;
-    }
-    default:
-      text = message;
-  }
-  return text;
-}
+std::string composeErrorText(const std::string& message) { return composeReport(message).text; }
 
 ReportsWithheld::ReportsWithheld() { ++t_withheldDepth; }
 ReportsWithheld::~ReportsWithheld() { --t_withheldDepth; }
@@ -112,12 +128,17 @@ bool reportsWithheld() { return t_withheldDepth > 0; }
 
 void errorc(const std::string& message, int showBox) {
   if (reportsWithheld()) return;
-  errord(composeErrorText(message), showBox);
+  ComposedReport r = composeReport(message);
+  if (showBox) {
+    showErrorReport(r.text, r.key);
+  } else {
+    platform::writeConsole(r.text + "\n");
+  }
 }
 
 void errorl(const std::string& message) {
   if (reportsWithheld()) return;
-  appendLog(composeErrorText(message));
+  appendErrorLog(composeErrorText(message));
 }
 
 void errord(const std::string& message, int showBox) {
@@ -129,13 +150,7 @@ void errord(const std::string& message, int showBox) {
   }
 }
 
-void showErrorBox(const std::string& text) {
-  if (reportsWithheld()) return;
-  appendLog(text);
-  // An error report: shown once on the desktop (a repeat goes to the log only), and closing the
-  // game while it is up ends the game, so an error inside a loop never holds the player.
-  platform::showMessageBox({"Error", text, platform::BoxIcon::Error, platform::BoxButtons::Ok, {}, {}, true});
-}
+void showErrorBox(const std::string& text) { showErrorReport(text, text); }
 
 int showConfirmBox(const std::string& text) {
   return platform::showMessageBox(

@@ -169,9 +169,17 @@ bool readGameFile(GameFile& g, uint8_t* out, uint32_t n, const char* path) {
   return true;
 }
 
-// What openFile does, with its reports; an archive entry comes as a range of the thread's open
-// archive, or as a new stream when `stream` is set.
-bool locate(const char* path, uint32_t* size, bool stream, GameFile& g) {
+// Why a game file could not be opened: the path shown, the reason (the error text taken where the
+// call failed, before anything else could change errno) and the tag of the step that failed.
+struct OpenFailure {
+  std::string shownPath;
+  std::string reason;
+  const char* where = "";
+};
+
+// What openFile does, reporting nothing: each caller makes one report of the failure. An archive
+// entry comes as a range of the thread's open archive, or as a new stream when `stream` is set.
+bool locate(const char* path, uint32_t* size, bool stream, GameFile& g, OpenFailure& why) {
   size_t len = std::strlen(path);
   uint64_t k = crc64Buffer(path, static_cast<uint32_t>(len));
   if (g_bArchive) {
@@ -179,23 +187,26 @@ bool locate(const char* path, uint32_t* size, bool stream, GameFile& g) {
     if (it != g_mapArchive.end()) {
       const ArchiveEntry& e = it->second;
       int64_t archiveSize = -1;
+      int err = 0;
       if (stream) {
-        g.stream.reset(platform::openStream(e.archivePath, "rb"));
+        std::FILE* f = platform::openStream(e.archivePath, "rb");
+        err = errno;
+        g.stream.reset(f);
         if (g.stream) archiveSize = streamSize(g.stream.get());
       } else {
         g.archive = openArchive(e.archivePath);
+        err = errno;
         if (g.archive) archiveSize = int64_t(g.archive->size());
       }
       if (!g.stream && !g.archive) {
-        int err = errno;
-        errorc(std::string(path) + " " + errorText(err) + "(openFile1)", 1);
+        why = {path, errorText(err), "(openFile1)"};
         return false;
       }
       uint32_t offset = e.offset ^ pathByte(path, len / 2);
       uint32_t entrySize = e.size ^ pathByte(path, len / 4);
       if (archiveSize < 0 || uint64_t(offset) + entrySize > uint64_t(archiveSize) ||
           (g.stream && fseeko(g.stream.get(), offset, SEEK_SET) != 0)) {
-        errorc(std::string(path) + " アーカイブの項目が壊れています(openFile1)", 1);
+        why = {path, "アーカイブの項目が壊れています", "(openFile1)"};
         return false;
       }
       // A size beyond the entry would read the next file's bytes.
@@ -207,21 +218,25 @@ bool locate(const char* path, uint32_t* size, bool stream, GameFile& g) {
   }
   std::string full;
   makeFullPath(full, path, g_szBaseDir.c_str());
-  g.stream.reset(platform::openStream(full, "rb"));
+  std::FILE* f = platform::openStream(full, "rb");
+  const int err = errno;
+  g.stream.reset(f);
   if (!g.stream) {
-    int err = errno;
-    errorc(full + " " + errorText(err) + "(openFile3)", 1);
+    why = {full, errorText(err), "(openFile3)"};
     return false;
   }
   int64_t fileSize = streamSize(g.stream.get());
   if (fileSize < 0 || fileSize > int64_t(UINT32_MAX)) {
-    errorc(full + " " + errorText(fileSize < 0 ? errno : EFBIG) + "(openFile3)", 1);
+    why = {full, errorText(fileSize < 0 ? errno : EFBIG), "(openFile3)"};
     return false;
   }
   if (*size == 0 || *size > fileSize) *size = static_cast<uint32_t>(fileSize);
   g.key = 0;
   return true;
 }
+
+// openFile's own report of a failure.
+void reportOpenFailure(const OpenFailure& why) { errorc(why.shownPath + " " + why.reason + why.where, 1); }
 
 }  // namespace
 
@@ -238,16 +253,21 @@ void loadArchiveIndex() {
 
 FilePtr openFile(const char* path, uint32_t* size, uint64_t* key) {
   GameFile g;
-  if (!locate(path, size, true, g)) return nullptr;
+  OpenFailure why;
+  if (!locate(path, size, true, g, why)) {
+    reportOpenFailure(why);
+    return nullptr;
+  }
   *key = g.key;
   return std::move(g.stream);
 }
 
 int loadFile(const char* path, uint8_t** buffer, uint32_t* size, uint32_t* capacity) {
   GameFile g;
-  if (!locate(path, size, false, g)) {
-    int err = errno;
-    errorc(std::string(path) + " " + errorText(err) + "(loadFile)", 1);
+  OpenFailure why;
+  // One failure, one report: loadFile's own, with the reason of the open that failed.
+  if (!locate(path, size, false, g, why)) {
+    errorc(std::string(path) + " " + why.reason + "(loadFile)", 1);
     return 0;
   }
   uint32_t n = *size;
@@ -274,7 +294,11 @@ int loadFile(const char* path, uint8_t** buffer, uint32_t* size, uint32_t* capac
 int loadFileString(const char* path, std::string& out) {
   uint32_t size = 0;
   GameFile g;
-  if (!locate(path, &size, false, g)) return 0;
+  OpenFailure why;
+  if (!locate(path, &size, false, g, why)) {
+    reportOpenFailure(why);
+    return 0;
+  }
   out.assign(size, '\0');
   if (!readGameFile(g, reinterpret_cast<uint8_t*>(out.data()), size, path)) {
     errorc(std::string(path) + " 読み込みに失敗しました(loadFileString)", 1);

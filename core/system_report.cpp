@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "core/error_log.h"
 #include "core/error_report.h"
 #include "core/file_access.h"
 #include "platform/os/file_system.h"
@@ -46,6 +47,8 @@ int writeSystemReport() {
     return -1;
   }
   std::fclose(f);
+  // The reports logged so far went with the old file: the next of each is written whole again.
+  restartErrorLog();
   f = platform::openStream(path, "a");
   if (!f) return -1;
 

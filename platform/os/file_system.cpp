@@ -141,12 +141,18 @@ bool RandomAccessFile::open(std::string_view path) {
   std::FILE* f = openStream(path, "rb");
   if (!f) return false;
   fd_ = ::dup(::fileno(f));  // keep the descriptor, drop the stdio buffer
+  const int dupError = errno;
   std::fclose(f);
-  if (fd_ < 0) return false;
+  if (fd_ < 0) {
+    errno = dupError;  // the caller reports why, not what the close left behind
+    return false;
+  }
   ::fcntl(fd_, F_SETFD, FD_CLOEXEC);
   struct stat st;
   if (::fstat(fd_, &st) != 0) {
+    const int statError = errno;
     close();
+    errno = statError;
     return false;
   }
   size_ = uint64_t(st.st_size);

@@ -30,6 +30,9 @@ struct MessageBoxRequest {
   // posted; boxes after that are printed only). A player is never held by a box that the program
   // raises again and again, as from inside a loop.
   bool errorReport = false;
+  // What the once-a-run rule compares instead of the text, when set: the report's failing position
+  // and message, so the same failure reached through other callers is not shown again.
+  std::string reportKey = {};
 };
 
 // Shows the box (or hands it to the provider) and returns the answer.

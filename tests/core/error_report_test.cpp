@@ -93,6 +93,56 @@ TEST_F(ErrorReport, LuaAndSquirrelTracebacks) {
   EXPECT_EQ(composeErrorText("bad"), "sp_load bad\n\tsq/a.nut:7: run\n\tnative:4294967295: print");
 }
 
+// The once-a-run rule of the boxes compares the failing position and the message, not the callers
+// above it: one failing line reached through two gosubs (or two Lua or Squirrel callers) is one.
+TEST_F(ErrorReport, RepeatsAreKeyedByTheFailingPositionNotTheCallers) {
+  FakePosition pos;
+  setScriptPositionSource(&pos);
+  struct Case {
+    const char* name;
+    int kind;
+    std::vector<GosubLevel> levels;
+    int32_t line;
+    std::vector<TraceLevel> trace;
+    const char* command;
+    const char* message;
+    bool sameAsFirst;
+  } cases[] = {
+      {"own script", 1, {{"script/0.txt", 2}}, 9, {}, "bogus_cmd", "未対応の命令です", true},
+      {"another caller", 1, {{"script/0.txt", 5}}, 9, {}, "bogus_cmd", "未対応の命令です", true},
+      {"two levels deep", 1, {{"script/0.txt", 5}, {"script/0.txt", 9}}, 9, {}, "bogus_cmd", "未対応の命令です", true},
+      {"another line", 1, {{"script/0.txt", 2}}, 10, {}, "bogus_cmd", "未対応の命令です", false},
+      {"another command", 1, {{"script/0.txt", 2}}, 9, {}, "sp", "未対応の命令です", false},
+      {"another message", 1, {{"script/0.txt", 2}}, 9, {}, "bogus_cmd", "画像がありません", false},
+      {"lua", 2, {}, 0, {{"@a.lua", 4, std::string("f")}, {"@a.lua", 20, std::nullopt}}, "sp", "bad", true},
+      {"lua, another caller", 2, {}, 0, {{"@a.lua", 4, std::string("f")}, {"@a.lua", 31, std::nullopt}}, "sp", "bad",
+       true},
+      // The name a function shows is the one its caller used: another alias is the same place.
+      {"lua, called by another name", 2, {}, 0, {{"@a.lua", 4, std::string("alias")}}, "sp", "bad", true},
+      {"lua, another line", 2, {}, 0, {{"@a.lua", 5, std::string("f")}, {"@a.lua", 20, std::nullopt}}, "sp", "bad",
+       false},
+      {"squirrel", 3, {}, 0, {{"a.nut", 4, std::string("f")}, {"a.nut", 20, std::string("main")}}, "sp", "bad", true},
+      {"squirrel, another caller", 3, {}, 0, {{"a.nut", 4, std::string("f")}, {"b.nut", 2, std::string("g")}}, "sp",
+       "bad", true},
+  };
+  std::string firstOf[4];
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pos.kind = c.kind;
+    pos.levels = c.levels;
+    pos.line = c.line;
+    pos.trace = c.trace;
+    setErrorCmd(c.command);
+    boxes.clear();
+    errorc(c.message, 1);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, composeErrorText(c.message));  // the box still shows the whole report
+    ASSERT_FALSE(boxes[0].reportKey.empty());
+    if (firstOf[c.kind].empty()) firstOf[c.kind] = boxes[0].reportKey;
+    EXPECT_EQ(boxes[0].reportKey == firstOf[c.kind], c.sameAsFirst) << boxes[0].reportKey;
+  }
+}
+
 TEST_F(ErrorReport, LogGoesToProgramFolderUntilASaveFolderIsChosen) {
   errorc("一つ目", 1);
   EXPECT_EQ(TempDir::read(dir.file("Information.txt")), "一つ目\n");

@@ -175,7 +175,9 @@ TEST_F(PluginProbe, ReadsGameFilesAndKeysThroughTheExports) {
   EXPECT_EQ(boxes[0], "failed");
   EXPECT_STREQ(g_szErrorCmd, "plugin_cmd");
   EXPECT_EQ(readFile("missing.bin", out, sizeof out, &size), 0);
-  EXPECT_EQ(boxes.size(), 3u);
+  // One report of the failed read, with its reason.
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[1], "missing.bin No such file or directory(loadFile)");
 }
 
 // The C plug-in calls image operations, keys, number texts, the fast math, the screen size, the

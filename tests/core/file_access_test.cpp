@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "core/archive_writer.h"
@@ -197,14 +199,41 @@ TEST_F(FileAccess, OpenFileGivesAStreamAtTheFirstByteWithSizeAndKey) {
   }
 }
 
-TEST_F(FileAccess, MissingFileReportsOpenFileThenLoadFile) {
-  EXPECT_EQ(load("none.png"), std::nullopt);
-  ASSERT_EQ(boxes.size(), 2u);
-  EXPECT_EQ(boxes[0], g_szBaseDir + "none.png No such file or directory(openFile3)");
-  EXPECT_EQ(boxes[1], "none.png No such file or directory(loadFile)");
-  std::string s = "keep";
-  EXPECT_EQ(loadFileString("none.png", s), 0);
-  EXPECT_EQ(boxes.size(), 3u);  // only openFile's report
+// One failure, one report, with the reason of the failure itself: a box's own event loop changes
+// errno (as the desktop's does), so a reason read after the first report would be another's.
+TEST_F(FileAccess, AFileThatCannotBeOpenedIsOneReportWithTheTrueReason) {
+  platform::setMessageBoxProvider([this](const platform::MessageBoxRequest& r) {
+    boxes.push_back(r.text);
+    errno = EAGAIN;
+    return platform::kBoxOk;
+  });
+  writeArc("arc0.dat", {{"gone.txt", "in the archive"}});
+  writeArc("arc1.dat", {{"cut.txt", std::string(64, 'c')}});
+  loadArchiveIndex();
+  ASSERT_TRUE(std::filesystem::remove(dir.file("arc0.dat")));
+  std::string arc1 = TempDir::read(dir.file("arc1.dat"));
+  dir.write("arc1.dat", arc1.substr(0, arc1.size() - 8));
+  const std::string missing = "No such file or directory", damaged = "アーカイブの項目が壊れています";
+  struct Case {
+    const char* path;
+    std::string loadFileReport, openFileReport;
+  } cases[] = {
+      {"none.png", "none.png " + missing + "(loadFile)", g_szBaseDir + "none.png " + missing + "(openFile3)"},
+      {"gone.txt", "gone.txt " + missing + "(loadFile)", "gone.txt " + missing + "(openFile1)"},
+      {"cut.txt", "cut.txt " + damaged + "(loadFile)", "cut.txt " + damaged + "(openFile1)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    boxes.clear();
+    EXPECT_EQ(load(c.path), std::nullopt);
+    EXPECT_EQ(boxes, std::vector<std::string>{c.loadFileReport});
+    std::string s = "keep";
+    EXPECT_EQ(loadFileString(c.path, s), 0);
+    uint32_t size = 0;
+    uint64_t key = 0;
+    EXPECT_EQ(openFile(c.path, &size, &key), nullptr);
+    EXPECT_EQ(boxes, (std::vector<std::string>{c.loadFileReport, c.openFileReport, c.openFileReport}));
+  }
 }
 
 TEST_F(FileAccess, EmptyFileIntoNoBufferIsTheAllocationFailure) {

@@ -77,3 +77,20 @@ TEST(SystemReport, ColourDepthFromTheColourCount) {
   } cases[] = {{4294967296ull, 32}, {16777216, 24}, {65536, 16}, {256, 8}, {1, 0}, {0, 0}, {3, 1}};
   for (const Case& c : cases) EXPECT_EQ(colorDepthFromCount(c.colours), c.bits) << c.colours;
 }
+
+// The report made anew at each screen takes the error reports logged before with it: one that comes
+// again is written whole in the new file, not only counted under a report that is gone.
+TEST(SystemReport, AReportLoggedBeforeIsWrittenWholeAgainAfterIt) {
+  TempDir dir;
+  BoxRecorder boxes;
+  g_szBaseDir = dir.path().string() + "/";
+  g_szSaveDir.clear();
+  for (int i = 0; i < 3; ++i) showErrorBox("before the screen");
+  ASSERT_EQ(writeSystemReport(), 0);
+  showErrorBox("before the screen");
+  const std::string report = TempDir::read(dir.file("Information.txt"));
+  EXPECT_NE(report.find("Memoy : "), std::string::npos) << report;
+  EXPECT_NE(report.find("before the screen\n"), std::string::npos) << report;
+  EXPECT_EQ(report.find("(the report above"), std::string::npos) << report;
+  g_szBaseDir.clear();
+}

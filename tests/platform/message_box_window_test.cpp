@@ -212,11 +212,20 @@ TEST_F(DesktopBox, AnErrorReportIsShownOnceARun) {
   report.errorReport = true;
   MessageBoxRequest other = report;
   other.text = "未対応の命令です\r\nscript/0.txt[8] bogus_cmd";
+  // A report that carries its key (the failing position and message) is compared by it: the same
+  // failing line reached through another gosub is the same report.
+  MessageBoxRequest keyed = report;
+  keyed.text = "未対応の命令です\r\nscript/0.txt[3]\r\nscript/0.txt[9] bogus_cmd";
+  keyed.reportKey = "未対応の命令です\r\nscript/0.txt[9] bogus_cmd";
+  MessageBoxRequest keyedElsewhere = keyed;
+  keyedElsewhere.text = "未対応の命令です\r\nscript/0.txt[5]\r\nscript/0.txt[9] bogus_cmd";
   struct Step {
     const MessageBoxRequest* box;
     bool shown;
   };
-  const Step steps[] = {{&report, true}, {&report, false}, {&other, true}, {&report, false}, {&other, false}};
+  const Step steps[] = {{&report, true},  {&report, false},         {&other, true},
+                        {&report, false}, {&other, false},          {&keyed, true},
+                        {&keyed, false},  {&keyedElsewhere, false}};
   for (size_t i = 0; i < std::size(steps); ++i) {
     SCOPED_TRACE(i);
     KeyedBoxes keys({SDLK_RETURN});

@@ -1,8 +1,10 @@
 // An error inside a game's wait loop, as a player meets it: the report's box comes once, its OK (or
-// Esc) lets the game go on while the repeats go to the log, and closing the game window while the box
-// is up ends the game at once.
+// Esc) lets the game go on while the repeats go to the log as a few count lines, and closing the game
+// window while the box is up ends the game at once; one failing line reached from two places boxes once.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "player_harness.h"
@@ -47,12 +49,15 @@ class PlayerErrorBox : public testing::Test {
     if (HasFailure()) keepPicture(x_.screen(), "screen");
   }
 
-  // The report's lines in the log so far.
-  int loggedReports() const {
-    const std::string log = TempDir::read(folder_.file("Information.txt"));
-    const std::string line = "未対応の命令です";
+  // The report's turns in the log so far: its texts and what the count lines under it add.
+  int loggedReports() const { return reportsIn(log()); }
+  std::string log() const { return TempDir::read(folder_.file("Information.txt")); }
+  static int reportsIn(const std::string& log) {
+    const std::string line = "未対応の命令です", counted = "(the report above repeated ";
     int count = 0;
     for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++count;
+    for (size_t at = log.find(counted); at != std::string::npos; at = log.find(counted, at + 1))
+      count += std::atoi(log.c_str() + at + counted.size());
     return count;
   }
 
@@ -78,6 +83,23 @@ TEST_F(PlayerErrorBox, TheBoxComesOnceAndTheGameGoesOnToItsOwnEnd) {
   EXPECT_EQ(game_->waitForEnd(), 0) << game_->output();
 }
 
+TEST_F(PlayerErrorBox, TenSecondsOfARepeatedReportKeepTheLogSmall) {
+  x_.keys({"Return"});
+  ASSERT_TRUE(waitUntil([&] { return x_.windows("^Error$").empty(); })) << "the box stayed";
+  const size_t reportAt = log().find("未対応の命令です");
+  ASSERT_NE(reportAt, std::string::npos);
+  sleep(10);
+  // The report is written once, its turns as a few count lines: a few hundred bytes, not 25 KB.
+  EXPECT_LT(log().size() - reportAt, 600u) << log();
+  x_.xdotool({"windowfocus", std::to_string(window_)});
+  x_.keys({"alt+F4"});
+  ASSERT_EQ(game_->waitForEnd(), 0) << game_->output();
+  // At its end the game writes the turns it still owed: none is lost.
+  const std::string whole = log();
+  EXPECT_LT(whole.size() - reportAt, 600u) << whole;
+  EXPECT_GE(reportsIn(whole), 100) << whole;
+}
+
 TEST_F(PlayerErrorBox, ClosingTheGameWindowFromTheFirstBoxEndsTheGame) {
   // The player turns to the game window (a window manager gives it the keyboard on a click) and
   // closes it with Alt+F4 while the box is still up.
@@ -87,6 +109,60 @@ TEST_F(PlayerErrorBox, ClosingTheGameWindowFromTheFirstBoxEndsTheGame) {
   EXPECT_TRUE(x_.windows("^Error$").empty());
   // The run ended as it does from its close button: the settings were written.
   EXPECT_FALSE(TempDir::read(folder_.file("save/setting.dat")).empty());
+}
+
+}  // namespace
+
+namespace {
+
+// One failing line reached through two gosubs from two lines of the script: one box.
+const char* const kGosubScript =
+    "loadSetting 'BoxMaker', 'gosub'\n"
+    "setWindowText 'Gosub 試験'\n"
+    "screen 640, 360, 640, 2\n"
+    "draw\n"
+    "gosub *fails\n"
+    "print '<second call>'\n"
+    "gosub *fails\n"
+    "print '<both called>'\n"
+    "*wait\n"
+    "eventWait %0, %1, %2\n"
+    "if (%0 == 261) end\n"
+    "draw2 : sleep 16\n"
+    "goto *wait\n"
+    "*fails\n"
+    "bogus_cmd 1\n"
+    "return\n";
+
+TEST(PlayerErrorBoxGosub, OneFailingLineReachedFromTwoPlacesShowsOneBox) {
+  if (!kPlayable) GTEST_SKIP() << "played in the normal build";
+  VirtualDisplay display;
+  ASSERT_TRUE(display.ok());
+  XSession x{display};
+  TempDir folder;
+  folder.write("save.dat", "");
+  packScripts(folder, {{"script/0.txt", kGosubScript}});
+  installPrograms(folder);
+  RunningProgram game((folder.path() / "Release").string(), {}, display.environment());
+  ASSERT_TRUE(game.started());
+  ASSERT_NE(x.waitForWindow("^Error$"), 0u) << "no error box\n" << game.output();
+  x.keys({"Return"});
+  ASSERT_TRUE(game.waitFor("<second call>")) << game.output();
+  // The second call fails on the same line: were it boxed again, the script would wait under it.
+  ASSERT_TRUE(waitUntil([&] {
+    return game.output().find("<both called>") != std::string::npos || !x.windows("^Error$").empty();
+  }));
+  EXPECT_TRUE(x.windows("^Error$").empty()) << "the same failing line boxed again";
+  EXPECT_NE(game.output().find("<both called>"), std::string::npos) << game.output();
+  // Both calls are in the log, each with the line it came from.
+  const std::string log = TempDir::read(folder.file("Information.txt"));
+  for (const char* call : {"[5]\r\nscript/0.txt[15] bogus_cmd", "[7]\r\nscript/0.txt[15] bogus_cmd"})
+    EXPECT_NE(log.find(call), std::string::npos) << call << "\n" << log;
+  const unsigned long window = x.waitForWindow("^Gosub");
+  ASSERT_NE(window, 0u);
+  x.xdotool({"windowfocus", std::to_string(window)});
+  x.keys({"alt+F4"});
+  EXPECT_EQ(game.waitForEnd(), 0) << game.output();
 }
 
 }  // namespace

@@ -1,0 +1,161 @@
+// The error log: distinct reports written whole, repeats counted and written as one line at growing
+// intervals (10, 100, 1000... repeats, then every 100,000), or when another report comes.
+#include "core/error_log.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <unordered_map>
+
+#include "core/error_report.h"
+#include "core/file_access.h"
+#include "platform/os/file_system.h"
+
+namespace {
+
+constexpr uint64_t kFirstInterval = 10;
+// Past this the interval stops growing: an unattended loop still shows in the log that it goes on,
+// at about one line in half an hour of 60 repeats a second.
+constexpr uint64_t kLongestInterval = 100000;
+// Reports remembered for folding; past it the memory starts again (a repeat is then written whole
+// once more, so nothing is lost, only folded less).
+constexpr size_t kReportsRemembered = 4096;
+
+struct Repeats {
+  uint64_t unwritten = 0;  // times the report came since its text or its last count line was written
+  uint64_t interval = kFirstInterval;
+};
+
+struct LogState {
+  std::mutex mutex;
+  std::string path;  // the file the memory below belongs to
+  std::unordered_map<std::string, Repeats> seen;
+  // The report whose text or count line ends the file ("the report above"); null when other lines
+  // came after it. Points at a key of `seen` (node keys stay put).
+  const std::string* last = nullptr;
+  long end = -1;  // the file's size after our last write: another writer's lines make it differ
+};
+
+void flushAtExit() { flushErrorLog(); }
+
+LogState& logState() {
+  static LogState s;
+  // Registered after the state is made, so it runs before the state is destroyed: every program
+  // writes the counts it still owes when it ends normally.
+  static const bool registered = std::atexit(&flushAtExit) == 0;
+  (void)registered;
+  return s;
+}
+
+void forget(LogState& s) {
+  s.seen.clear();
+  s.last = nullptr;
+  s.end = -1;
+}
+
+void writeText(std::FILE* f, const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), f);
+  std::fputc('\n', f);
+}
+
+// Writes the repeats owed: a count line under the report it counts. When other lines came after
+// the report, one of the repeats is written whole first, so the line still sits under it. Every
+// repeat is thus either a text in the log or counted by exactly one line.
+void writeCount(LogState& s, std::FILE* f, const std::string& text, Repeats& r) {
+  uint64_t counted = r.unwritten;
+  if (counted == 0) return;
+  if (s.last != &text) {
+    writeText(f, text);
+    --counted;
+  }
+  if (counted) writeText(f, repeatCountLine(counted));
+  r.unwritten = 0;
+  s.last = &text;
+}
+
+void writeAllCounts(LogState& s, std::FILE* f) {
+  for (auto& [text, r] : s.seen) writeCount(s, f, text, r);
+}
+
+void closeLog(LogState& s, FilePtr f) {
+  std::fflush(f.get());
+  s.end = std::ftell(f.get());
+}
+
+// Opens a log for appending and notes whether anything else wrote to it since our last line.
+FilePtr openAt(LogState& s, const std::string& path) {
+  FilePtr f(platform::openStream(path, "a"));
+  if (!f) return nullptr;
+  std::fseek(f.get(), 0, SEEK_END);
+  const long size = std::ftell(f.get());
+  if (size < s.end) forget(s);  // cut or made anew: the reports it held are gone
+  if (size != s.end) s.last = nullptr;
+  return f;
+}
+
+// The counts still owed, written under their reports in the file they were logged to; a file that
+// is gone is not made again for them.
+void writeCountsOwed(LogState& s) {
+  if (s.seen.empty() || platform::pathKind(s.path) != platform::PathKind::File) return;
+  if (FilePtr f = openAt(s, s.path)) {
+    writeAllCounts(s, f.get());
+    closeLog(s, std::move(f));
+  }
+}
+
+// The log as the reports go now: a new save folder's file starts a new memory.
+FilePtr openLog(LogState& s) {
+  const std::string path = errorLogPath();
+  if (path != s.path) {
+    writeCountsOwed(s);
+    forget(s);
+    s.path = path;
+  }
+  return openAt(s, path);
+}
+
+}  // namespace
+
+std::string repeatCountLine(uint64_t repeats) {
+  return "(the report above repeated " + std::to_string(repeats) + (repeats == 1 ? " more time)" : " more times)");
+}
+
+void appendErrorLog(const std::string& text) {
+  LogState& s = logState();
+  std::lock_guard lock(s.mutex);
+  FilePtr f = openLog(s);
+  if (!f) return;
+  auto found = s.seen.find(text);
+  if (found == s.seen.end()) {
+    // Another report comes: the count of the one above goes first, while it is still above.
+    if (s.last) writeCount(s, f.get(), *s.last, s.seen.at(*s.last));
+    if (s.seen.size() >= kReportsRemembered) {
+      writeAllCounts(s, f.get());
+      s.seen.clear();
+      s.last = nullptr;
+    }
+    auto added = s.seen.emplace(text, Repeats{}).first;
+    writeText(f.get(), text);
+    s.last = &added->first;
+  } else {
+    Repeats& r = found->second;
+    if (++r.unwritten >= r.interval) {
+      writeCount(s, f.get(), found->first, r);
+      r.interval = std::min(r.interval * 10, kLongestInterval);
+    }
+  }
+  closeLog(s, std::move(f));
+}
+
+void flushErrorLog() {
+  LogState& s = logState();
+  std::lock_guard lock(s.mutex);
+  writeCountsOwed(s);
+}
+
+void restartErrorLog() {
+  LogState& s = logState();
+  std::lock_guard lock(s.mutex);
+  forget(s);
+}

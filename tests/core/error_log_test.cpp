@@ -1,0 +1,145 @@
+// The error log under repeated reports: it stays small, every report is in it, and every count line
+// sits under the report it counts, also across other writers' lines, a new file and a new folder.
+#include "core/error_log.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/error_report.h"
+#include "core/file_access.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+constexpr const char* kCountPrefix = "(the report above repeated ";
+
+// How often each report came, read back from a log: each whole text is one, and a count line adds
+// its number to the nearest text above it. Empty (and a failure) when a count line has no text above.
+std::map<std::string, uint64_t> occurrencesIn(const std::string& log) {
+  std::map<std::string, uint64_t> out;
+  std::string owner;
+  size_t start = 0;
+  while (start < log.size()) {
+    size_t end = log.find('\n', start);
+    if (end == std::string::npos) end = log.size();
+    const std::string line = log.substr(start, end - start);
+    start = end + 1;
+    if (line.rfind(kCountPrefix, 0) == 0) {
+      EXPECT_FALSE(owner.empty()) << "a count line with no report above it";
+      out[owner] += std::stoull(line.substr(std::string(kCountPrefix).size()));
+    } else {
+      owner = line;
+      ++out[line];
+    }
+  }
+  return out;
+}
+
+class ErrorLog : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_szBaseDir = dir.path().string() + "/";
+    g_szSaveDir.clear();
+  }
+  void TearDown() override {
+    g_szBaseDir.clear();
+    g_szSaveDir.clear();
+  }
+  std::string log() const { return TempDir::read(dir.file("Information.txt")); }
+  TempDir dir;
+};
+
+// A report as a wait loop raises it, about a hundred bytes.
+std::string report(char name) {
+  return std::string(1, name) + " 未対応の命令です script/0.txt[12] bogus_cmd, called from script/title.txt[40]";
+}
+
+TEST_F(ErrorLog, RepeatsAreFoldedAndNoReportIsLost) {
+  struct Run {
+    std::string text;
+    int times;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Run> runs;  // played `rounds` times
+    int rounds;
+    size_t maxBytes;  // the log before the counts still owed are written
+  } cases[] = {
+      // Ten seconds of one report at 60 a second.
+      {"one report", {{report('A'), 600}}, 1, 400},
+      {"two alternating", {{report('A'), 1}, {report('B'), 1}}, 300, 800},
+      {"bursts and a rare one", {{report('A'), 15}, {report('B'), 1}}, 40, 1200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir folder;
+    g_szBaseDir = folder.path().string() + "/";
+    std::map<std::string, uint64_t> expected;
+    for (int round = 0; round < c.rounds; ++round)
+      for (const Run& run : c.runs)
+        for (int i = 0; i < run.times; ++i) {
+          appendErrorLog(run.text);
+          ++expected[run.text];
+        }
+    const std::string path = folder.file("Information.txt");
+    EXPECT_LE(TempDir::read(path).size(), c.maxBytes);
+    flushErrorLog();
+    const std::string whole = TempDir::read(path);
+    EXPECT_EQ(occurrencesIn(whole), expected) << whole;
+    // The first report is the file's first line: repeats never come before their report.
+    EXPECT_EQ(whole.rfind(c.runs[0].text + "\n", 0), 0u) << whole;
+  }
+}
+
+TEST_F(ErrorLog, DistinctReportsAreEachWrittenWhole) {
+  // A loop whose report changes each time (a counter in it) beside one that does not.
+  for (int i = 0; i < 50; ++i) {
+    appendErrorLog("report " + std::to_string(i));
+    appendErrorLog(report('A'));
+  }
+  flushErrorLog();
+  std::map<std::string, uint64_t> expected{{report('A'), 50}};
+  for (int i = 0; i < 50; ++i) expected["report " + std::to_string(i)] = 1;
+  EXPECT_EQ(occurrencesIn(log()), expected) << log();
+}
+
+TEST_F(ErrorLog, CountsStayUnderTheirReportAcrossOtherWritersAndNewFiles) {
+  const std::string a = report('A');
+  for (int i = 0; i < 3; ++i) appendErrorLog(a);
+  // Another writer's line (the system report's settings lines): the count must not sit under it.
+  std::FILE* f = std::fopen(dir.file("Information.txt").c_str(), "a");
+  ASSERT_NE(f, nullptr);
+  std::fputs("FullScreen0 FullMode0\n", f);
+  std::fclose(f);
+  for (int i = 0; i < 10; ++i) appendErrorLog(a);
+  flushErrorLog();
+  std::map<std::string, uint64_t> counts = occurrencesIn(log());
+  EXPECT_EQ(counts[a], 13u) << log();
+  EXPECT_EQ(counts["FullScreen0 FullMode0"], 1u) << log();
+
+  // The file made anew (the system report at each screen): the next report is written whole in it.
+  f = std::fopen(dir.file("Information.txt").c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs("CPU : test\n", f);
+  std::fclose(f);
+  restartErrorLog();
+  appendErrorLog(a);
+  appendErrorLog(a);
+  flushErrorLog();
+  EXPECT_EQ(log(), "CPU : test\n" + a + "\n" + repeatCountLine(1) + "\n");
+
+  // A save folder chosen: the counts owed go to the old file, the report is written whole in the new.
+  appendErrorLog(a);
+  std::filesystem::create_directories(dir.path() / "save");
+  g_szSaveDir = dir.file("save") + "/";
+  appendErrorLog(a);
+  const std::string counted = repeatCountLine(1) + "\n";
+  EXPECT_EQ(log(), "CPU : test\n" + a + "\n" + counted + counted);
+  EXPECT_EQ(TempDir::read(dir.file("save/Information.txt")), a + "\n");
+}
+
+}  // namespace

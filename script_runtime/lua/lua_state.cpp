@@ -22,8 +22,17 @@ lua_State* g_pLuaState = nullptr;
 
 namespace {
 
-void closeLua(lua_State* L) {
+int collectGarbage(lua_State* L) {
   lua_gc(L, LUA_GCCOLLECT, 0);
+  return 0;
+}
+
+void closeLua(lua_State* L) {
+  // Protected: a finalizer's error outside any call would make the library abort the program.
+  if (lua_checkstack(L, 1)) {
+    lua_pushcfunction(L, collectGarbage);
+    if (lua_pcall(L, 0, 0, 0) != LUA_OK) lua_pop(L, 1);
+  }
   lua_close(L);
 }
 

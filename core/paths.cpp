@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/sjis.h"
+#include "platform/os/atomic_file.h"
 #include "platform/os/file_system.h"
 #include "platform/os/path.h"
 

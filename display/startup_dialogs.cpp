@@ -19,6 +19,7 @@
 #include "display/main_window.h"
 #include "display/screen_modes.h"
 #include "platform/os/clock.h"
+#include "platform/os/atomic_file.h"
 #include "platform/os/file_system.h"
 #include "platform/os/memory_info.h"
 #include "platform/os/path.h"

@@ -10,6 +10,7 @@
 #include "image/byte_reader.h"
 #include "image/image_console.h"
 #include "image/image_files.h"
+#include "platform/os/atomic_file.h"
 
 Image* loadBmpImage(const void* data, int length) {
   if (!data || length < 0) return nullptr;
@@ -88,9 +89,9 @@ int saveBmpImage(const char* path, Image* image, int bits) {
   uint64_t stride = (uint64_t(image->width) * bytesPerPixel + 3) & ~uint64_t(3);
   uint64_t imageBytes = stride * uint64_t(image->height);
   uint32_t paletteBytes = bits == 8 ? 1024 : 0;
-  ImageFileWriter out;
+  platform::AtomicFile out;
   // A size the 32-bit header fields cannot hold is refused like an unwritable file.
-  if (imageBytes + paletteBytes + 54 > 0xFFFFFFFFull || !out.open(path)) {
+  if (imageBytes + paletteBytes + 54 > 0xFFFFFFFFull || !path || !out.open(path)) {
     printImageConsole("BMP: \"%s\" 画像を保存出来ませんでした\n", path ? path : "");
     return 0;
   }

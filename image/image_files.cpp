@@ -8,7 +8,6 @@
 #include "image/jpeg.h"
 #include "image/png.h"
 #include "image/tlg.h"
-#include "platform/os/file_system.h"
 
 Image* (*g_pfnLoadTlgImage)(const void* data, int length) = loadTlgImage;
 int (*g_pfnSaveTlgImage)(const char* path, Image* image, int bits, int tlg6) = saveTlgImage;
@@ -48,42 +47,4 @@ void replaceNameExtension(Image* image, const char* ext) {
   size_t n = strnlen(image->name, sizeof image->name);
   if (n < 4 || n >= sizeof image->name || image->name[n - 4] != '.') return;
   std::memcpy(image->name + n - 3, ext, 3);
-}
-
-ImageFileWriter::~ImageFileWriter() { discard(); }
-
-bool ImageFileWriter::open(const char* path) {
-  discard();
-  failed_ = false;
-  // Engine paths (Shift-JIS, '\\' or '/'): the platform's file layer converts them.
-  target_ = path ? path : "";
-  if (target_.empty()) return false;
-  temp_ = target_ + ".tmp";
-  file_ = platform::openStream(temp_, "wb");
-  return file_ != nullptr;
-}
-
-bool ImageFileWriter::write(const void* data, size_t size) {
-  if (!file_ || failed_) return false;
-  if (size && std::fwrite(data, 1, size, file_) != size) failed_ = true;
-  return !failed_;
-}
-
-bool ImageFileWriter::commit() {
-  if (!file_) return false;
-  bool ok = !failed_;
-  if (std::fclose(file_) != 0) ok = false;
-  file_ = nullptr;
-  if (ok && !platform::renameReplacing(temp_, target_)) ok = false;
-  if (!ok) platform::removeFile(temp_);
-  temp_.clear();
-  return ok;
-}
-
-void ImageFileWriter::discard() {
-  if (file_) {
-    std::fclose(file_);
-    file_ = nullptr;
-    platform::removeFile(temp_);
-  }
 }

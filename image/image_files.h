@@ -25,26 +25,3 @@ extern int (*g_pfnSaveTlgImage)(const char* path, Image* image, int bits, int tl
 // Replaces the last three characters of image->name with ext when the character four places from
 // the end is '.'; names shorter than four characters are left alone.
 void replaceNameExtension(Image* image, const char* ext);
-
-// An output file written whole to a temporary beside the target and renamed over it on commit, so
-// a failed save never leaves a half-written picture. The path is Shift-JIS.
-class ImageFileWriter {
- public:
-  ImageFileWriter() = default;
-  ~ImageFileWriter();
-  ImageFileWriter(const ImageFileWriter&) = delete;
-  ImageFileWriter& operator=(const ImageFileWriter&) = delete;
-
-  bool open(const char* path);
-  // Failures stick: commit() then fails too.
-  bool write(const void* data, size_t size);
-  // Closes and renames; false (and the temporary removed) when any step failed.
-  bool commit();
-
- private:
-  void discard();
-  std::FILE* file_ = nullptr;
-  bool failed_ = false;
-  std::string target_;  // UTF-8, as the operating system takes it
-  std::string temp_;
-};

@@ -12,6 +12,7 @@
 #include "image/image_console.h"
 #include "image/image_files.h"
 #include "image/jpeg_memory.h"
+#include "platform/os/atomic_file.h"
 
 namespace {
 
@@ -241,8 +242,8 @@ int saveJpegImage(const char* path, Image* image, int bits, int quality, int opt
   void* buffer = nullptr;
   int size = 0;
   if (!encodeJpegImage(image, bits, quality, options, &buffer, &size)) return 0;
-  ImageFileWriter out;
-  bool ok = out.open(path) && out.write(buffer, size_t(size)) && out.commit();
+  platform::AtomicFile out;
+  bool ok = path && out.open(path) && out.write(buffer, size_t(size)) && out.commit();
   std::free(buffer);
   if (!ok) {
     printImageConsole("JPEG: \"%s\" 画像を保存出来ませんでした\n", path ? path : "");

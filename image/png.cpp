@@ -14,6 +14,7 @@
 #include "image/image_console.h"
 #include "image/image_files.h"
 #include "image/png_memory.h"
+#include "platform/os/atomic_file.h"
 
 namespace {
 
@@ -242,8 +243,8 @@ int savePngImage(const char* path, Image* image, int bits, int level, int interl
   void* buffer = nullptr;
   int size = 0;
   if (!encodePngImage(image, bits, level, interlace, &buffer, &size)) return 0;
-  ImageFileWriter out;
-  bool ok = out.open(path) && out.write(buffer, size_t(size)) && out.commit();
+  platform::AtomicFile out;
+  bool ok = path && out.open(path) && out.write(buffer, size_t(size)) && out.commit();
   std::free(buffer);
   if (!ok) {
     printImageConsole("PNG: \"%s\" 画像を保存出来ませんでした\n", path ? path : "");

@@ -11,6 +11,7 @@
 #include "image/image_files.h"
 #include "image/tlg.h"
 #include "image/tlg_codec.h"
+#include "platform/os/atomic_file.h"
 
 const uint8_t kTlg0Magic[TLG_MAGIC_SIZE] = {'T', 'L', 'G', '0', '.', '0', 0, 's', 'd', 's', 0x1A};
 const uint8_t kTlg5Magic[TLG_MAGIC_SIZE] = {'T', 'L', 'G', '5', '.', '0', 0, 'r', 'a', 'w', 0x1A};
@@ -178,8 +179,8 @@ std::string formatTlgTags(const Image& image) {
 }
 
 bool writeTlgFile(const char* path, const MemoryStream& content) {
-  ImageFileWriter file;
-  return file.open(path) && file.write(content.data(), content.size()) && file.commit();
+  platform::AtomicFile file;
+  return path && file.open(path) && file.write(content.data(), content.size()) && file.commit();
 }
 
 void printTlgSaveFailure(const char* path) { printImageConsole("TLG: \"%s\" 画像を保存出来ませんでした\n", path); }

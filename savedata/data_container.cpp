@@ -12,6 +12,7 @@
 #include "core/error_report.h"
 #include "core/file_access.h"
 #include "core/inflate_limit.h"
+#include "platform/os/atomic_file.h"
 #include "platform/os/file_system.h"
 #include "platform/os/path.h"
 #include "script_runtime/script_container.h"

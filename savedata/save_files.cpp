@@ -10,6 +10,7 @@
 #include "core/file_access.h"
 #include "core/keyvalue.h"
 #include "core/paths.h"
+#include "platform/os/atomic_file.h"
 #include "platform/os/file_system.h"
 #include "platform/os/path.h"
 #include "savedata/data_container.h"

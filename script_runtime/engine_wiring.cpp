@@ -19,7 +19,7 @@
 #include "display/sprite_drawing.h"
 #include "display/textures.h"
 #include "image/blend.h"
-#include "platform/os/file_system.h"
+#include "platform/os/atomic_file.h"
 #include "script_runtime/own_script_position.h"
 #include "sprite/anim_stream.h"
 #include "sprite/movie_first_frame.h"

@@ -3,6 +3,12 @@
 // is inside it any more; the holder is then cleared, so the next use makes a fresh machine.
 #pragma once
 
+#include "platform/window/end_signals.h"
+
+// A signal asked the program to end: a Lua or Squirrel run is unwound at its next engine call, and
+// a failed run is then the program's end, never an author's error to show or log.
+inline bool machineRunEnding() { return platform::endSignal() != 0; }
+
 template <typename Machine>
 class MachineLife {
  public:

@@ -3,7 +3,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "platform/os/atomic_file.h"
 #include "platform/os/path.h"
 #include "platform/os/text_encoding.h"
 
@@ -21,66 +21,6 @@ bool isAscii(std::string_view s) {
   for (unsigned char c : s)
     if (c >= 0x80) return false;
   return true;
-}
-
-bool writeAll(int fd, const char* p, size_t n) {
-  while (n > 0) {
-    ssize_t w = ::write(fd, p, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += w;
-    n -= size_t(w);
-  }
-  return true;
-}
-
-bool sameFile(int fd, const std::string& path) {
-  struct stat open, named;
-  return ::fstat(fd, &open) == 0 && ::stat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
-         open.st_ino == named.st_ino;
-}
-
-// The one temporary file of `target`, beside it (same folder, so the rename stays on one file
-// system): a write killed half-way leaves only this name, which the next write of the target takes
-// over, so nothing piles up. An exclusive lock keeps two writers of one target apart; a writer that
-// waited re-checks the name, since the holder may have renamed the locked file over the target.
-int makeTempBeside(const std::string& target, std::string& tempPath) {
-  tempPath = target + ".tmp";
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) return -1;
-    if (::flock(fd, LOCK_EX) != 0) {
-      int saved = errno;
-      ::close(fd);
-      errno = saved;
-      return -1;
-    }
-    if (sameFile(fd, tempPath)) {
-      if (::ftruncate(fd, 0) == 0 && ::fchmod(fd, 0644) == 0) return fd;
-      int saved = errno;
-      ::close(fd);
-      errno = saved;
-      return -1;
-    }
-    ::close(fd);
-  }
-  errno = EBUSY;
-  return -1;
-}
-
-// Renamed while the lock is held, so no other writer can take the file before it has its name.
-bool finishTemp(int fd, const std::string& tempPath, const std::string& target, bool ok) {
-  if (ok && ::rename(tempPath.c_str(), target.c_str()) == 0) {
-    ::close(fd);
-    return true;
-  }
-  int saved = errno;
-  ::unlink(tempPath.c_str());
-  ::close(fd);
-  errno = saved;
-  return false;
 }
 
 }  // namespace
@@ -189,20 +129,14 @@ bool createFolders(std::string_view path) {
 bool copyFileReplacing(std::string_view from, std::string_view to) {
   std::FILE* in = openStream(from, "rb");
   if (!in) return false;
-  std::string target = resolveOsPath(to);
-  std::string temp;
-  int fd = makeTempBeside(target, temp);
-  if (fd < 0) {
-    std::fclose(in);
-    return false;
-  }
-  bool ok = true;
+  AtomicFile out;
+  bool ok = out.open(to);
   char buf[1 << 16];
   size_t n;
-  while (ok && (n = std::fread(buf, 1, sizeof buf, in)) > 0) ok = writeAll(fd, buf, n);
+  while (ok && (n = std::fread(buf, 1, sizeof buf, in)) > 0) ok = out.write(buf, n);
   if (std::ferror(in)) ok = false;
   std::fclose(in);
-  return finishTemp(fd, temp, target, ok);
+  return ok && out.commit();
 }
 
 bool moveFileNoReplace(std::string_view from, std::string_view to) {
@@ -308,29 +242,6 @@ bool matchWildcard(std::string_view pattern, std::string_view name) {
   }
   while (p < pattern.size() && pattern[p] == '*') ++p;
   return p == pattern.size();
-}
-
-bool writeFileAtomically(std::string_view path, std::string_view bytes) {
-  std::string target = resolveOsPath(path);
-  struct stat st;
-  if (::stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    errno = EISDIR;
-    return false;
-  }
-  std::string temp;
-  int fd = makeTempBeside(target, temp);
-  if (fd < 0) return false;
-  return finishTemp(fd, temp, target, writeAll(fd, bytes.data(), bytes.size()));
-}
-
-bool removeStaleTemporary(std::string_view path) {
-  const std::string temp = resolveOsPath(path) + ".tmp";
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return false;
-  // A write in progress holds the lock: its temporary is no leftover.
-  const bool removed = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && sameFile(fd, temp) && ::unlink(temp.c_str()) == 0;
-  ::close(fd);
-  return removed;
 }
 
 }  // namespace platform

@@ -1,5 +1,5 @@
 // File and folder services on engine paths (Shift-JIS): opening streams, what a path names, folder
-// chains, copy, move, remove, file times, folder listings with Windows wildcards, whole-file writes.
+// chains, copy, move, remove, file times, folder listings with Windows wildcards.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -68,12 +68,5 @@ std::vector<FolderEntry> listFolder(std::string_view folder);
 // Windows wildcard match: '*' any run, '?' one character, ASCII case ignored, double-byte
 // characters matched whole.
 bool matchWildcard(std::string_view pattern, std::string_view name);
-
-// Writes the bytes to a temporary file beside the target and renames it over the target, so a crash
-// or a full disk never leaves a half-written file.
-bool writeFileAtomically(std::string_view path, std::string_view bytes);
-// Removes the temporary file that a write of the target killed half-way left beside it, unless a
-// write holds it now. True when one was removed.
-bool removeStaleTemporary(std::string_view path);
 
 }  // namespace platform

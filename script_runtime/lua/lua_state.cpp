@@ -10,6 +10,7 @@
 #include "core/file_access.h"
 #include "core/script_position.h"
 #include "script_runtime/lua/lua_binding.h"
+#include "script_runtime/lua/lua_end.h"
 #include "script_runtime/lua/lua_sjis_load.h"
 #include "script_runtime/lua/lua_sjis_strings.h"
 #include "script_runtime/lua/lua_source.h"
@@ -22,8 +23,18 @@ lua_State* g_pLuaState = nullptr;
 
 namespace {
 
-void closeLua(lua_State* L) {
+int collectGarbage(lua_State* L) {
   lua_gc(L, LUA_GCCOLLECT, 0);
+  return 0;
+}
+
+void closeLua(lua_State* L) {
+  dropLuaEndHook(L);
+  // Protected: a finalizer's error outside any call would make the library abort the program.
+  if (lua_checkstack(L, 1)) {
+    lua_pushcfunction(L, collectGarbage);
+    if (lua_pcall(L, 0, 0, 0) != LUA_OK) lua_pop(L, 1);
+  }
   lua_close(L);
 }
 
@@ -99,8 +110,11 @@ int luaMessageHandler(lua_State* L) {
 
 int reportLuaErrorOn(lua_State** holder, lua_State* thread, int status) {
   if (status == LUA_OK || lua_isnil(thread, -1)) return 1;
-  const char* message = lua_tostring(thread, -1);
-  errorc(message ? message : "(error object is not a string)", 1);
+  // A run unwound by the program's end is no author's error: nothing is shown or logged.
+  if (!machineRunEnding()) {
+    const char* message = lua_tostring(thread, -1);
+    errorc(message ? message : "(error object is not a string)", 1);
+  }
   lua_pop(thread, 1);
   if (*holder == g_pLuaState) {
     endLuaState();

@@ -7,6 +7,7 @@
 #include "script_runtime/expression.h"
 #include "script_runtime/func_bind.h"
 #include "script_runtime/squirrel/squirrel_binding.h"
+#include "script_runtime/squirrel/squirrel_end.h"
 #include "script_runtime/squirrel/squirrel_vm.h"
 
 namespace {
@@ -69,6 +70,10 @@ void callOn(HSQUIRRELVM v, const char* name, int kind, const BoundCall& call) {
     SquirrelBindingScope scope(v);
     clearSquirrelPrint();
     ok = SQ_SUCCEEDED(sq_call(v, call.count + 1, kind != 0 ? SQTrue : SQFalse, SQTrue));
+  }
+  if (squirrelRunEnded(v, !ok)) {
+    endSquirrelVM();  // no result to read, and nothing to report
+    return;
   }
   if (!ok) {
     errorc(std::string("sq_call\n") + g_szSquirrelPrint, 1);

@@ -11,14 +11,20 @@
 #pragma once
 #include <squirrel.h>
 
+#include "script_runtime/machine_life.h"
 #include "script_runtime/script_binding.h"
+#include "script_runtime/squirrel/squirrel_end.h"
 
 // Turns what the body left above `base` into the call's return value; 1 when there is one.
 SQInteger finishSquirrelCall(HSQUIRRELVM v, SQInteger base, int results);
 
+// Once the program is asked to end, a command neither starts nor returns into the script: the run
+// is ended instead (squirrel_end.h), before the body or after it, never inside it.
 template <CommandBody Body, int Results>
 SQInteger squirrelEntry(HSQUIRRELVM v) {
+  if (machineRunEnding()) return raiseSquirrelEnd(v);
   const SQInteger base = sq_gettop(v);
   Body(v);
+  if (machineRunEnding()) return raiseSquirrelEnd(v);
   return finishSquirrelCall(v, base, Results);
 }

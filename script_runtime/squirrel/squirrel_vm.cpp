@@ -23,6 +23,7 @@
 #include "script_runtime/machine_life.h"
 #include "script_runtime/script_container.h"
 #include "script_runtime/squirrel/squirrel_binding.h"
+#include "script_runtime/squirrel/squirrel_end.h"
 #include "script_runtime/squirrel/squirrel_system_functions.h"
 
 char g_szSquirrelPrint[kSquirrelPrintSize];
@@ -134,7 +135,9 @@ void runSquirrelFile(HSQUIRRELVM v, const char* path, int bind) {
       if (bind) scope.emplace(v);
       sq_pushroottable(v);
       clearSquirrelPrint();
-      if (SQ_FAILED(sq_call(v, 1, SQFalse, SQTrue))) failAndEnd(std::string(path) + " を実行出来ませんでした\n");
+      const bool failed = SQ_FAILED(sq_call(v, 1, SQFalse, SQTrue));
+      if (squirrelRunEnded(v, failed)) endSquirrelVM();
+      else if (failed) failAndEnd(std::string(path) + " を実行出来ませんでした\n");
     }
   }
   closeEndedSquirrelVM();  // an error or `end` inside

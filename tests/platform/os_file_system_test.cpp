@@ -1,8 +1,12 @@
+#include "platform/os/atomic_file.h"
 #include "platform/os/file_system.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -130,6 +134,48 @@ TEST(OsFiles, KilledWriteLeavesOneTemporaryThatTheNextWriteTakesOver) {
 
 // A temporary that a killed write left is removed; one that a write holds (locked) stays, and so
 // does a link at the name.
+// A real write error part-way (the file-size limit, in a child process, as a full disk gives one):
+// every way of writing a file whole keeps the old file and leaves no temporary file.
+TEST(OsFiles, AWriteThatFailsPartWayKeepsTheOldFileWhole) {
+  using Write = bool (*)(const std::string& target, const std::string& source, const std::string& bytes);
+  const struct {
+    const char* what;
+    Write write;
+  } ways[] = {
+      {"bytes", [](const std::string& target, const std::string&, const std::string& bytes) {
+         return platform::writeFileAtomically(target, bytes);
+       }},
+      {"copy", [](const std::string& target, const std::string& source, const std::string&) {
+         return platform::copyFileReplacing(source, target);
+       }},
+      {"stream", [](const std::string& target, const std::string&, const std::string& bytes) {
+         platform::AtomicFile file;
+         std::FILE* out = file.open(target) ? file.stream() : nullptr;
+         return out && std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size() && file.commit();
+       }},
+  };
+  TempDir dir;
+  const std::string bytes(256 * 1024, 'n');
+  const std::string source = dir.write("big.src", bytes);
+  for (const auto& w : ways) {
+    SCOPED_TRACE(w.what);
+    const std::string target = dir.write("s.dat", "old old old");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const rlimit limit{64 * 1024, 64 * 1024};
+      signal(SIGXFSZ, SIG_IGN);
+      const bool refused = setrlimit(RLIMIT_FSIZE, &limit) == 0 && !w.write(target, source, bytes) && errno == EFBIG;
+      _exit(refused ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the write did not fail with EFBIG";
+    EXPECT_EQ(TempDir::read(target), "old old old");
+    EXPECT_FALSE(std::filesystem::exists(target + ".tmp"));
+  }
+}
+
 TEST(OsFiles, StaleTemporaryIsRemovedUnlessAWriteHoldsIt) {
   TempDir dir;
   const std::string f = dir.write("s.dat", "whole");

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/os/atomic_file.h"
 #include "platform/os/file_system.h"
 #include "platform/os/library.h"
 #include "platform/os/text_encoding.h"

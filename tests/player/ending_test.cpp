@@ -210,6 +210,48 @@ TEST_F(PlayerEnding, SignalsThatKeepComingEndTheRunWithOneWholeWrite) {
   }
 }
 
+// A game whose window waits in a Lua or a Squirrel loop that never returns to the engine: a signal
+// ends it as the close box does, within a second, with the settings and the kept variable written
+// once, and with no error shown or logged for the unwound script.
+TEST_F(PlayerEnding, ASignalEndsALuaOrSquirrelLoopWithEverythingWritten) {
+  const struct {
+    const char* what;
+    const char* load;
+    const char* file;
+    const char* loop;
+    int sig;
+  } cases[] = {
+      {"Lua, waiting for events", "loadLua", "loop.lua",
+       "print('<looping>')\n"
+       "while true do local b = eventWait() if b == 261 then break end draw2() sleep(16) end\n",
+       SIGTERM},
+      {"Lua, sleeping", "loadLua", "loop.lua", "print('<looping>')\nwhile true do sleep(10) end\n", SIGINT},
+      {"Squirrel, waiting for events", "loadSqu", "loop.nut",
+       "print(\"<looping>\");\n"
+       "while (true) { local b = eventWait(); if (b != null && b[0] == 261) break; draw2(); sleep(16); }\n",
+       SIGINT},
+      {"Squirrel, sleeping", "loadSqu", "loop.nut", "print(\"<looping>\");\nwhile (true) sleep(10);\n", SIGTERM},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir game;
+    makeGame(game, {{"script/0.txt", std::string("loadSetting 'M', 'g'\nint s_count = 5\nscreen 640, 360, 640, 2\n") +
+                                         c.load + " '" + c.file + "'\nprint '<after>'\n"}});
+    game.write(c.file, c.loop);
+    auto program = start(game);
+    ASSERT_TRUE(program->waitFor("<looping>")) << program->output();
+    ASSERT_NE(x.waitForWindow("."), 0u) << program->output();
+    kill(program->pid(), c.sig);
+    // The watcher would end a program that does not answer after 5 s, writing nothing.
+    EXPECT_EQ(program->waitForEnd(2000), 128 + c.sig) << program->output();
+    EXPECT_EQ(settingLine(readSettings(game), "Integer"), "s_count=5,");
+    EXPECT_EQ(program->output().find("<after>"), std::string::npos) << program->output();
+    // The log holds the system's facts; a report of the script would name its file.
+    const std::string log = TempDir::read(game.file("Information.txt"));
+    EXPECT_EQ(log.find(c.file), std::string::npos) << log;
+  }
+}
+
 // The settings tool started by the game's 設定 starts the game again when it closes, but not when
 // a signal (a log-out) ends it. The game here is a stand-in that notes its start.
 TEST_F(PlayerEnding, TheSettingsToolEndedByASignalStartsNoGame) {

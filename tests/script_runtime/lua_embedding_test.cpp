@@ -113,6 +113,17 @@ TEST_F(LuaGame, FailedBoundCallEndsTheStateAndLaterCallsNeverReachIt) {
   EXPECT_EQ(g_pLuaState, nullptr);
 }
 
+// A state ended by an error still holds an object whose finalizer fails: closing the state runs it
+// (it has no caller to report to), and the program goes on instead of aborting.
+TEST_F(LuaGame, AFailingFinalizerDoesNotStopTheProgramWhenTheStateCloses) {
+  ScriptRunResult r = play("loadLua 'lua/g.lua'\nprint 'on'\n",
+                           {{"lua/g.lua", "local kept = setmetatable({}, {__gc = function() broken() end})\nbroken()\n"}});
+  ASSERT_EQ(r.boxes.size(), 1u);
+  EXPECT_TRUE(contains(r.boxes[0], "attempt to call global 'broken'")) << r.boxes[0];
+  EXPECT_EQ(r.output, "on");
+  EXPECT_EQ(g_pLuaState, nullptr);
+}
+
 // The standard libraries of a fresh state (the engine's function lists: embedding_test.cpp) and the
 // export through which plug-ins reach the state.
 TEST_F(LuaGame, LibrariesOfAFreshStateAndThePlugInExport) {

@@ -11,6 +11,7 @@
 #include "core/archive_writer.h"
 #include "core/game_title.h"
 #include "core/paths.h"
+#include "platform/os/atomic_file.h"
 #include "platform/os/file_system.h"
 #include "platform/os/path.h"
 #include "platform/os/text_encoding.h"
@@ -74,7 +75,7 @@ bool collect(const std::string& root, const std::string& sub, const std::string&
   if (kind == 1 && !start.empty() && start.back() != '/') start += '/';
   for (std::string& file : listFiles(start.c_str(), "*", 1, "/")) {
     toSlashPath(file);
-    if (file == skip || file == skip + ".part") continue;
+    if (file == skip || file == skip + ".tmp") continue;  // the output and its temporary file
     PackItem item;
     item.path = file.substr(root.size());
     item.sourceFile = file;
@@ -140,20 +141,19 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  std::string part = output + ".part";
-  std::FILE* out = platform::openStream(part, "wb");
+  platform::AtomicFile file;
+  std::FILE* out = file.open(output) ? file.stream() : nullptr;
   if (!out) {
     std::fprintf(stderr, "pack: %s: %s\n", argv[i], std::strerror(errno));
     return 1;
   }
   std::string error;
   bool ok = verb == "archive" ? writeArchive(out, items, &error) : writeScriptContainer(out, items, title, &error);
-  if (std::fclose(out) != 0 && ok) {
+  if (ok && !file.commit()) {
     ok = false;
-    error = "write error";
+    error = std::string("write error: ") + std::strerror(errno);
   }
-  if (!ok || !platform::renameReplacing(part, output)) {
-    platform::removeFile(part);
+  if (!ok) {
     std::fprintf(stderr, "pack: %s\n", platform::sjisToUtf8(error.empty() ? "cannot write " + output : error).c_str());
     return 1;
   }

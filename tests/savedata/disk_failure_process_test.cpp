@@ -1,0 +1,124 @@
+// The engine program's data files (settings, a save slot, the read flags) on a disk that fails as a
+// full disk or a network file system does: a write, sync or close error keeps the old file whole,
+// leaves no temporary file and is reported; a good write reaches the disk before it takes the name.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/os/text_encoding.h"
+#include "savedata/data_container.h"
+#include "support/process.h"
+#include "support/script_games.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const std::string& value) : name_(name), had_(std::getenv(name) != nullptr) {
+    if (had_) old_ = std::getenv(name);
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedVariable() { had_ ? setenv(name_.c_str(), old_.c_str(), 1) : unsetenv(name_.c_str()); }
+
+ private:
+  std::string name_, old_;
+  bool had_;
+};
+
+// The numbers of the call log's lines that are the text.
+std::vector<size_t> callLinesOf(const std::vector<std::string>& log, const std::string& text) {
+  std::vector<size_t> found;
+  for (size_t i = 0; i < log.size(); ++i)
+    if (log[i] == text) found.push_back(i);
+  return found;
+}
+
+std::vector<std::string> readLog(const std::string& path) {
+  std::vector<std::string> lines;
+  std::stringstream text(TempDir::read(path));
+  for (std::string line; std::getline(text, line);) lines.push_back(line);
+  return lines;
+}
+
+}  // namespace
+
+TEST(DiskFailure, AFailedWriteKeepsTheOldFileWholeAndAGoodOneReachesTheDiskFirst) {
+  const struct {
+    const char* what;
+    const char* file;     // in the save folder
+    const char* oldText;  // what an earlier run left in it
+    const char* command;  // writes it
+  } files[] = {
+      {"settings", "setting.dat", "Integer=s_run=1,\r\n", "int s_run = 2\nsaveSetting"},
+      {"save slot", "save001.dat", "File=0,0\nComment=old\n", "saveSave 1, 1"},
+      {"read flags", "already.dat", "", "saveAlready"},
+  };
+  const char* failures[] = {"", "write", "fsync", "close"};
+  for (const auto& f : files) {
+    for (const char* failure : failures) {
+      SCOPED_TRACE(std::string(f.what) + (*failure ? ", failing " + std::string(failure) : ", no failure"));
+      TempDir game;
+      game.write("save.dat", "");
+      fs::create_directories(game.path() / "save");
+      const std::string folder = fs::canonical(game.path() / "save").string();
+      const std::string target = folder + "/" + f.file;
+      ASSERT_EQ(saveDataZlib(target.c_str(), 1, f.oldText), 0);
+      const std::string before = TempDir::read(target);
+      packScripts(game, {{"script/0.txt",
+                          std::string("loadSetting 'M', 'g'\n") + f.command + "\nprint '<done>'\n"}});
+      fs::create_symlink(std::string(ENGINE_BIN_DIR) + "/Release", game.path() / "Release");
+
+      const std::string log = game.file("calls.log");
+      ProcessResult r;
+      {
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        // A preloaded library comes before the sanitizer's runtime in a sanitizer build.
+        ScopedVariable asanOptions("ASAN_OPTIONS", std::string(asan ? asan : "") + ":verify_asan_link_order=0");
+        ScopedVariable preload("LD_PRELOAD", std::string(ENGINE_TEST_PLUGIN_DIR) + "/failing_disk.so");
+        ScopedVariable path("FAILING_DISK_PATH", target);
+        ScopedVariable fail("FAILING_DISK_FAIL", failure);
+        ScopedVariable calls("FAILING_DISK_LOG", log);
+        r = runProcess(game.file("Release"), {});
+      }
+      const std::string errors = platform::utf8ToSjis(r.errors).value_or("(not Shift-JIS)");
+      // A run whose settings could not be written at its end says so in its exit code.
+      const bool settingsLost = *failure && std::string(f.file) == "setting.dat";
+      EXPECT_EQ(r.exitCode, settingsLost ? 1 : 0) << r.errors;
+      EXPECT_EQ(r.output, "<done>");
+      EXPECT_FALSE(fs::exists(target + ".tmp"));
+      if (*failure) {
+        EXPECT_TRUE(TempDir::read(target) == before) << "the old file was replaced";
+        EXPECT_NE(errors.find(std::string(f.file) + " の保存に失敗しました"), std::string::npos) << r.errors;
+        continue;
+      }
+      EXPECT_FALSE(TempDir::read(target) == before) << "the file was not written";
+      EXPECT_EQ(r.errors, "");
+      // The bytes are synced and their descriptor closed before the name is taken, and the folder's
+      // entry is synced after it.
+      const std::vector<std::string> calls = readLog(log);
+      const std::string temp = target + ".tmp";
+      const std::vector<size_t> writes = callLinesOf(calls, "write " + temp);
+      const std::vector<size_t> syncs = callLinesOf(calls, "fsync " + temp);
+      const std::vector<size_t> closes = callLinesOf(calls, "close " + temp);
+      const std::vector<size_t> renames = callLinesOf(calls, "rename " + temp + " " + target);
+      const std::vector<size_t> folderSyncs = callLinesOf(calls, "fsync " + folder);
+      std::string shown;
+      for (const std::string& line : calls) shown += line + "\n";
+      if (writes.empty() || syncs.empty() || closes.empty() || renames.empty() || folderSyncs.empty()) {
+        ADD_FAILURE() << "a step is missing:\n" << shown;
+        continue;
+      }
+      EXPECT_LT(writes.front(), syncs.front()) << shown;
+      EXPECT_LT(syncs.front(), closes.front()) << shown;
+      EXPECT_LT(closes.front(), renames.front()) << shown;
+      EXPECT_GT(folderSyncs.back(), renames.front()) << shown;
+    }
+  }
+}

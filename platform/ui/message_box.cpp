@@ -427,22 +427,26 @@ int showWindowBox(const MessageBoxRequest& r, WindowHandle parent) {
   {
     // A signal while the box waits closes it, as its Esc key would; the program then ends its way.
     ModalWait wait;
-    while (!g_box.answer && isWindow(box)) {
+    // The keys held before the box came are not its own; those pressed on it are, to their release.
+    const HeldKeys heldBefore = heldKeys();
+    while (isWindow(box)) {
       if (endSignal() != 0) {
-        g_box.answer = g_box.onClose;
+        if (!g_box.answer) g_box.answer = g_box.onClose;
         break;
       }
       Message m;
-      while (!g_box.answer && takeMessageExcept(m, &heldWhileBoxIsOpen)) {
+      while (takeMessageExcept(m, &heldWhileBoxIsOpen)) {
         if (m.hwnd == box) {
           dispatchMessage(m);
         } else if (isCloseOfOther(m)) {
           // Closing the game while its error is shown ends it: the box cannot hold the player.
           g_box.endAsked = true;
-          g_box.answer = g_box.onClose;
+          if (!g_box.answer) g_box.answer = g_box.onClose;
         }
       }
-      if (g_box.answer) break;
+      // The box goes once its answer is given and the keys it took are let go: were it gone while
+      // one is held, the desktop would give that key's repeats to the window under it.
+      if (g_box.answer && !keyHeldIn(box, heldBefore)) break;
       drawKitDialog(box);
       SDL_WaitEventTimeout(nullptr, 10);
     }

@@ -54,6 +54,10 @@ void setMessageBoxParent(WindowHandle window);
 int showDesktopMessageBox(const MessageBoxRequest& request);
 // True once a box ended the program (an error report's window closed).
 bool messageBoxAskedEnd();
+// True while a box of ours waits on the main thread. Its loop dispatches the repaints of the other
+// windows meanwhile: a window procedure then shows what it last drew, and the program moves on in
+// nothing (the box may have come in the middle of a frame or a command).
+bool messageBoxOpen();
 // Boxes raised on another thread than the main one are printed and queued; the main thread's message
 // pump shows them here.
 void showQueuedMessageBoxes();

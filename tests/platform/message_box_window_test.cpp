@@ -180,7 +180,7 @@ TEST_F(DesktopBox, KeysAnswerAsOnADesktopWithJapaneseCaptionsInOneFont) {
   EXPECT_EQ(findWindow("#32770"), nullptr);
 }
 
-TEST_F(DesktopBox, OtherWindowsKeepTheirMessagesButNotTheirInputWhileABoxWaits) {
+TEST_F(DesktopBox, OtherWindowsRepaintAndKeepTheirMessagesButNotTheirInputWhileABoxWaits) {
   BoxGameWindow game;
   ASSERT_NE(game.window, nullptr);
   ASSERT_NE(game.gl, nullptr);
@@ -193,14 +193,15 @@ TEST_F(DesktopBox, OtherWindowsKeepTheirMessagesButNotTheirInputWhileABoxWaits) 
   KeyedBoxes keys({SDLK_RETURN});
   EXPECT_EQ(showDesktopMessageBox(boxRequest(BoxButtons::YesNo)), kBoxYes);
   EXPECT_GT(keys.seen.frames, 0);
-  // Nothing reached the game's procedure meanwhile; its repaint and its close wait for it, in
-  // order (a confirmation box does not end the program), and the input made while the box was up
-  // is gone, as a desktop dispatches it to a window whose program does not read it then.
-  EXPECT_EQ(g_boxGameMessages, std::vector<uint32_t>{});
+  // Only its repaint reached the game's procedure meanwhile, as a desktop's modal loop lets the
+  // other windows repaint; its close waits for it (a confirmation box does not end the program),
+  // and the input made while the box was up is gone, as a desktop dispatches it to a window whose
+  // program does not read it then.
+  EXPECT_EQ(g_boxGameMessages, std::vector<uint32_t>{WM_PAINT});
   std::vector<uint32_t> posted;
   for (uint32_t m : boxWaiting(game.window))
     if (m == WM_LBUTTONDOWN || m == WM_PAINT || m == WM_KEYDOWN || m == WM_CLOSE) posted.push_back(m);
-  EXPECT_EQ(posted, (std::vector<uint32_t>{WM_PAINT, WM_CLOSE}));
+  EXPECT_EQ(posted, (std::vector<uint32_t>{WM_CLOSE}));
   EXPECT_FALSE(messageBoxAskedEnd());
   // The GL context of the game is current again, for its next frame.
   EXPECT_EQ(SDL_GL_GetCurrentContext(), static_cast<SDL_GLContext>(game.gl));

@@ -67,9 +67,9 @@ class PlayerBoxKeys : public testing::Test {
       return box != 0;
     });
     if (box == 0) return 0;
-    // No window manager gives a new window the keyboard at once; the box's first frames come first.
+    // No window manager gives a new window the keyboard; the box shows its face first.
     x_.xdotool({"windowfocus", "--sync", std::to_string(box)});
-    usleep(400 * 1000);
+    waitForBoxFace(x_, box);
     x_.xdotool({"keydown", k.key});
     usleep(k.holdMs * 1000);
     x_.xdotool({"keyup", k.key});

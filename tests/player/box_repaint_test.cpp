@@ -1,7 +1,6 @@
 // The game's picture while its message boxes wait: a box that follows another, and a box the player
 // moves away, leave nothing of themselves on the picture under the places they had.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <memory>
@@ -74,7 +73,9 @@ class PlayerBoxRepaint : public testing::Test {
         if (w != after) found = w;
       return found != 0;
     });
-    if (found) game->x().xdotool({"windowfocus", "--sync", std::to_string(found)});
+    if (!found) return 0;
+    game->x().xdotool({"windowfocus", "--sync", std::to_string(found)});
+    waitForBoxFace(game->x(), found);
     return found;
   }
 
@@ -98,7 +99,6 @@ TEST_F(PlayerBoxRepaint, ABoxThatFollowsAnotherAndABoxMovedAwayLeaveNothingOnThe
   int x1 = 0, y1 = 0, w1 = 0, h1 = 0;
   ASSERT_TRUE(placeOnScreen(first, x1, y1, w1, h1));
   ASSERT_GT(w1, 0);
-  usleep(400 * 1000);  // the box's first frames
   game->x().keys({"Return"});
   const unsigned long second = box(first);
   ASSERT_NE(second, 0u) << game->game().output();

@@ -10,6 +10,7 @@
 #include "display/engine_hooks.h"
 #include "display/input.h"
 #include "display/menu_hooks.h"
+#include "display/renderer_device.h"
 #include "display/renderer_hooks.h"
 #include "display/screen_modes.h"
 #include "display/sprite_drawing.h"
@@ -213,7 +214,12 @@ intptr_t mainWndProc(WindowHandle w, uint32_t message, uintptr_t wParam, intptr_
       }
       return 0;
     case WM_PAINT:
-      if (g_pfnDrawFrame) g_pfnDrawFrame(0, 0, 0, 0);
+      // Under a message box the game is held between two of its steps, maybe inside a frame or a
+      // command: its window shows the last frame again, and nothing of the game moves on.
+      if (platform::messageBoxOpen())
+        repaintLastFrame();
+      else if (g_pfnDrawFrame)
+        g_pfnDrawFrame(0, 0, 0, 0);
       break;
     case WM_CLOSE:
       g_nCloseRequest = isIconic(w) ? 2 : 1;

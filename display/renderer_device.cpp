@@ -70,6 +70,10 @@ void reportRendererError(const std::string& text) {
 
 void requestRendererEnd() { g_bEndScript = 1; }
 
+void repaintLastFrame() {
+  if (g_pD3DDevice) g_pD3DDevice->presentAgain();
+}
+
 bool setTarget(gfx::Surface* surface, const char* failure) {
   gfx::Result r = g_pD3DDevice->setRenderTarget(0, surface);
   if (!gfx::failed(r)) return true;

@@ -63,6 +63,10 @@ void reportRendererError(const std::string& text);
 bool setTarget(gfx::Surface* surface, const char* failure);
 void requestRendererEnd();
 
+// Shows the last presented frame again without drawing one: no sprite moves and nothing is
+// committed. Nothing happens while no whole frame is held (one is being drawn).
+void repaintLastFrame();
+
 int initDirect3D();
 int createRenderTargets();
 void setClientSize(int width, int height);

@@ -837,6 +837,7 @@ void Device::destroyBackBuffer() {
   if (!backBuffer_) return;
   Texture* t = backBuffer_;
   backBuffer_ = nullptr;
+  backBufferShown_ = false;
   if (renderTarget_ && renderTarget_->texture_ == t) renderTarget_ = nullptr;
   dropTargetStorage(t->fbo_, t->gl_, t->msFbo_, t->msRenderbuffer_);
   t->device_ = nullptr;
@@ -920,6 +921,7 @@ Result Device::setBackBufferSize(uint32_t width, uint32_t height) {
     glClear(GL_COLOR_BUFFER_BIT);
   }
   t->msDirty_ = false;
+  backBufferShown_ = false;
   bindRenderTarget();
   if (renderTarget_ && renderTarget_->texture_ == t)
     glViewport(0, 0, static_cast<GLsizei>(t->width_), static_cast<GLsizei>(t->height_));
@@ -1038,6 +1040,7 @@ Result Device::clear(uint32_t count, const Rect* rects, uint32_t flags, uint32_t
   if (!renderTarget_) return kErrInvalidCall;
   if (!(flags & CLEAR_TARGET)) return kOk;  // no depth or stencil buffers exist
   flushDraws();
+  noteDrawnInto(renderTarget_->texture_);
   bindRenderTarget();
   float c[4];
   colorOf(color, c);
@@ -1077,6 +1080,7 @@ Result Device::stretchRect(Surface* src, const Rect* srcRect, Surface* dest, con
   if (!createTargetStorage(src->texture_) || !createTargetStorage(dest->texture_)) return kErrOutOfVideoMemory;
   flushDraws();
   Texture* to = dest->texture_;
+  noteDrawnInto(to);
   const GLuint from = readFramebuffer(src->texture_);
   // A multisampled target takes no scaled copy: the copy goes into its resolved texture, which
   // then replaces the samples.
@@ -1168,11 +1172,35 @@ Result Device::present(const Rect* src, const Rect* dest, void*, const void*) {
     return kErrInvalidCall;
   lastPresentSrc_ = s;
   lastPresentDest_ = d;
-  drawPresentation(0, w, surfaceH, surfaceH - h, s, d, true);
+  showOnWindow(s, d, w, surfaceH, surfaceH - h);
+  return kOk;
+}
+
+void Device::showOnWindow(const Rect& s, const Rect& d, int w, int surfaceH, int strip) {
+  drawPresentation(0, w, surfaceH, strip, s, d, true);
   platform::drawFrameOverlay(static_cast<SDL_Window*>(window_));
   SDL_GL_SwapWindow(static_cast<SDL_Window*>(window_));
   bindRenderTarget();
-  return kOk;
+  backBufferShown_ = true;
+}
+
+Result Device::presentAgain() {
+  if (lost_) return kErrDeviceLost;
+  SDL_Window* window = static_cast<SDL_Window*>(window_);
+  SDL_Window* previousWindow = SDL_GL_GetCurrentWindow();
+  SDL_GLContext previousGl = SDL_GL_GetCurrentContext();
+  const bool otherContext = previousGl != context_;
+  if (otherContext && SDL_GL_MakeCurrent(window, static_cast<SDL_GLContext>(context_)) != 0) return kErrInvalidCall;
+  flushDraws();  // a run waiting for the back buffer is part of the frame under way
+  Result r = kErrInvalidCall;
+  if (backBuffer_ && backBufferShown_) {
+    int w = 0, surfaceH = 0;
+    SDL_GL_GetDrawableSize(window, &w, &surfaceH);
+    showOnWindow(lastPresentSrc_, lastPresentDest_, w, surfaceH, platform::menuStripPixels(window));
+    r = kOk;
+  }
+  if (otherContext) SDL_GL_MakeCurrent(previousWindow, previousGl);
+  return r;
 }
 
 Result Device::beginScene() {
@@ -1386,6 +1414,7 @@ void Device::flushDraws() {
   if (!impl_ || impl_->batch.empty()) return;
   Impl& im = *impl_;
   if (renderTarget_ && im.batchProgram) {
+    noteDrawnInto(renderTarget_->texture_);
     applyDrawState();
     im.batch.issue(im.vbo, im.batchFvf);
     ++drawCounts_.glDraws;

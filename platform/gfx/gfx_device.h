@@ -172,6 +172,11 @@ class Device : public Object {
   // pixels become opaque black and the present parameters take the size.
   Result setBackBufferSize(uint32_t width, uint32_t height);
   Result present(const Rect* src, const Rect* dest, void* windowOverride, const void* dirty);
+  // Shows the last presented picture again, as it was presented (a window's repaint while the
+  // program cannot draw a frame, such as under a message box); the GL context current before is
+  // current again afterwards. kErrInvalidCall when nothing was presented yet or the back buffer has
+  // been drawn into since (a frame is under way): the window is left as it is.
+  Result presentAgain();
   Result getBackBuffer(uint32_t swapChain, uint32_t index, uint32_t type, Surface** out);
   Result getRasterStatus(uint32_t swapChain, RasterStatus* out);
   Result getDeviceCaps(Caps* out);
@@ -265,6 +270,13 @@ class Device : public Object {
   // the back buffer's rectangle s into the client rectangle d. Rows run bottom-up when flipped (the
   // window), else top-down.
   void drawPresentation(uint32_t target, int w, int surfaceH, int strip, const Rect& s, const Rect& d, bool flipped);
+  // Puts the back buffer's rectangle s into the window's client rectangle d, with the overlay, and
+  // swaps; the back buffer then holds the picture the window shows.
+  void showOnWindow(const Rect& s, const Rect& d, int w, int surfaceH, int strip);
+  // Something draws into t: when t is the back buffer, it no longer holds the presented picture.
+  void noteDrawnInto(const Texture* t) {
+    if (t && t == backBuffer_) backBufferShown_ = false;
+  }
   // Brings what the GL side of t needs up to date (storage made, locked changes uploaded); false
   // when GL has no memory for it.
   bool syncTexture(Texture* t);
@@ -285,6 +297,7 @@ class Device : public Object {
   std::vector<Texture*> textures_;
   std::vector<PixelShader*> shaders_;
   Rect lastPresentSrc_{}, lastPresentDest_{};
+  bool backBufferShown_ = false;  // the back buffer holds what the last present showed
   std::vector<uint32_t> background_;
   int backgroundW_ = 0, backgroundH_ = 0;
   uint32_t tiledTexture_ = 0, tiledFbo_ = 0;  // the background tiled over a window-size texture

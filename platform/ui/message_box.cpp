@@ -320,10 +320,10 @@ bool isCloseOfOther(const Message& m) {
 }
 
 // What the box's loop leaves queued for later: other windows' messages but their input (a desktop
-// dispatches that to the windows, where the program's waits never see it) and, unless the box ends
-// the program on it, their close.
+// dispatches that to the windows, where the program's waits never see it), their repaints (which
+// the loop dispatches) and, unless the box ends the program on it, their close.
 bool heldWhileBoxIsOpen(const Message& m) {
-  if (m.hwnd == g_box.window) return false;
+  if (m.hwnd == g_box.window || m.message == WM_PAINT) return false;
   if (isCloseOfOther(m)) return !g_box.errorReport;
   return m.message == WM_QUIT || !isInputMessage(m.message);
 }
@@ -427,22 +427,26 @@ int showWindowBox(const MessageBoxRequest& r, WindowHandle parent) {
   {
     // A signal while the box waits closes it, as its Esc key would; the program then ends its way.
     ModalWait wait;
-    while (!g_box.answer && isWindow(box)) {
+    // The keys held before the box came are not its own; those pressed on it are, to their release.
+    const HeldKeys heldBefore = heldKeys();
+    while (isWindow(box)) {
       if (endSignal() != 0) {
-        g_box.answer = g_box.onClose;
+        if (!g_box.answer) g_box.answer = g_box.onClose;
         break;
       }
       Message m;
-      while (!g_box.answer && takeMessageExcept(m, &heldWhileBoxIsOpen)) {
-        if (m.hwnd == box) {
-          dispatchMessage(m);
+      while (takeMessageExcept(m, &heldWhileBoxIsOpen)) {
+        if (m.hwnd == box || m.message == WM_PAINT) {
+          dispatchMessage(m);  // as a desktop's modal loop does, the other windows repaint
         } else if (isCloseOfOther(m)) {
           // Closing the game while its error is shown ends it: the box cannot hold the player.
           g_box.endAsked = true;
-          g_box.answer = g_box.onClose;
+          if (!g_box.answer) g_box.answer = g_box.onClose;
         }
       }
-      if (g_box.answer) break;
+      // The box goes once its answer is given and the keys it took are let go: were it gone while
+      // one is held, the desktop would give that key's repeats to the window under it.
+      if (g_box.answer && !keyHeldIn(box, heldBefore)) break;
       drawKitDialog(box);
       SDL_WaitEventTimeout(nullptr, 10);
     }
@@ -524,6 +528,8 @@ int showDesktopMessageBox(const MessageBoxRequest& request) {
   if (int answer = showWindowBox(request, parent)) return answer;
   return showSdlBox(request);
 }
+
+bool messageBoxOpen() { return g_box.window != nullptr; }
 
 bool messageBoxAskedEnd() {
   std::lock_guard lock(state().mutex);

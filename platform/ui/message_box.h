@@ -1,9 +1,10 @@
 // Message boxes through one interface: on a desktop a window of ours drawn by the dialog kit in the
 // Japanese font, with the captions a Japanese desktop gives (はい, いいえ, キャンセル, OK) and its
 // keys (Enter the focused button, the first at the start; Esc and the close button the box's
-// cancel; Tab and the arrows move the focus); with no display, ENGINE_HEADLESS=1 or under a test, an
-// answer provider prints the box to standard error and returns a scripted or the default answer, so
-// no run ever blocks.
+// cancel; Tab and the arrows move the focus; a key pressed on the box is its own to its release,
+// so the box stays until the key that answered it is let go); with no display, ENGINE_HEADLESS=1 or
+// under a test, an answer provider prints the box to standard error and returns a scripted or the
+// default answer, so no run ever blocks.
 #pragma once
 #include <functional>
 #include <string>
@@ -56,6 +57,10 @@ void setMessageBoxParent(WindowHandle window);
 int showDesktopMessageBox(const MessageBoxRequest& request);
 // True once a box ended the program (an error report's window closed).
 bool messageBoxAskedEnd();
+// True while a box of ours waits on the main thread. Its loop dispatches the repaints of the other
+// windows meanwhile: a window procedure then shows what it last drew, and the program moves on in
+// nothing (the box may have come in the middle of a frame or a command).
+bool messageBoxOpen();
 // Boxes raised on another thread than the main one are printed and queued; the main thread's message
 // pump shows them here.
 void showQueuedMessageBoxes();

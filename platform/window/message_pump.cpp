@@ -46,7 +46,10 @@ struct PumpState {
   WindowHandle ctrlWindow = nullptr;
   uint32_t ctrlScancode = 0;
   bool ctrlRepeatedBySdl = false;
+  // The SDL window each held key's press went to, by scancode (0: up, or pressed unseen).
+  uint32_t pressWindow[SDL_NUM_SCANCODES] = {};
 };
+static_assert(HeldKeys().size() == SDL_NUM_SCANCODES);
 
 // The keyboard's usual typematic setting on Windows: half a second, then about 30 a second.
 constexpr uint32_t kKeyRepeatDelayMs = 500;
@@ -391,8 +394,27 @@ void releaseClaimedInput(const SDL_Event& e) {
   }
 }
 
+bool windowGone(uint32_t windowId) { return windowId != 0 && !SDL_GetWindowFromID(windowId); }
+
+// Notes the window a key's press went to. True when the event is for a window that is gone, or for
+// a key pressed in one: a box that closed on its key's press keeps that key's repeats and release,
+// which come (SDL's own release when the window goes, with its id) after the window is gone.
+bool keyOfGoneWindow(const SDL_KeyboardEvent& e) {
+  const auto code = static_cast<size_t>(e.keysym.scancode);
+  if (code == SDL_SCANCODE_UNKNOWN || code >= SDL_NUM_SCANCODES) return windowGone(e.windowID);
+  uint32_t& owner = pump().pressWindow[code];
+  if (e.type == SDL_KEYDOWN && owner == 0) owner = e.windowID;
+  const uint32_t pressedIn = owner;
+  if (e.type == SDL_KEYUP) owner = 0;
+  return windowGone(e.windowID) || windowGone(pressedIn);
+}
+
 void translateEvent(SDL_Event& e) {
   PumpState& s = pump();
+  if ((e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) && keyOfGoneWindow(e.key)) {
+    releaseClaimedInput(e);  // let go all the same, or the key would stay held for the program
+    return;
+  }
   if (s.rawHook && s.rawHook(e)) {
     if (e.type == SDL_DROPFILE || e.type == SDL_DROPTEXT) SDL_free(e.drop.file);
     releaseClaimedInput(e);
@@ -609,11 +631,27 @@ void resetMessageQueue() {
   s.ctrlRepeatAt = 0;
   s.ctrlWindow = nullptr;
   s.ctrlRepeatedBySdl = false;
+  for (uint32_t& w : s.pressWindow) w = 0;
 }
 
 uint32_t getMessageTime() { return pump().lastTime; }
 
 uint32_t getTickCount() { return now(); }
+
+HeldKeys heldKeys() {
+  HeldKeys held;
+  for (size_t code = 0; code < held.size(); ++code) held[code] = pump().pressWindow[code] != 0;
+  return held;
+}
+
+bool keyHeldIn(WindowHandle window, const HeldKeys& except) {
+  SDL_Window* sdl = getSdlWindow(window);
+  const uint32_t id = sdl ? SDL_GetWindowID(sdl) : 0;
+  if (id == 0) return false;
+  for (size_t code = 0; code < except.size(); ++code)
+    if (pump().pressWindow[code] == id && !except[code]) return true;
+  return false;
+}
 
 int16_t getAsyncKeyState(int virtualKey) {
   if (virtualKey < 0 || virtualKey > 255) return 0;

@@ -1,6 +1,7 @@
 // The message queue of the window layer: SDL events become message records with the Windows ids
 // and virtual-key codes, and are dispatched to window procedures. Also key state, dropped files.
 #pragma once
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -66,6 +67,14 @@ void resetMessageQueue();
 uint32_t getMessageTime();
 // Milliseconds since the layer started; wraps after 49 days (compare by signed difference).
 uint32_t getTickCount();
+
+// The keys held now, by scancode, wherever they were pressed. A key pressed in a window that is gone
+// by the time of its repeats or release (a box it closed) keeps them: they reach no other window.
+using HeldKeys = std::bitset<512>;
+HeldKeys heldKeys();
+// True while a key whose press went to the window is held, other than the keys in except (a modal
+// loop waits for the keys it took to be let go before its window goes).
+bool keyHeldIn(WindowHandle window, const HeldKeys& except);
 
 // Bit 15 set while the key (virtual-key code, mouse buttons included) is held.
 int16_t getAsyncKeyState(int virtualKey);

@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -179,7 +180,7 @@ TEST_F(DesktopBox, KeysAnswerAsOnADesktopWithJapaneseCaptionsInOneFont) {
   EXPECT_EQ(findWindow("#32770"), nullptr);
 }
 
-TEST_F(DesktopBox, OtherWindowsKeepTheirMessagesButNotTheirInputWhileABoxWaits) {
+TEST_F(DesktopBox, OtherWindowsRepaintAndKeepTheirMessagesButNotTheirInputWhileABoxWaits) {
   BoxGameWindow game;
   ASSERT_NE(game.window, nullptr);
   ASSERT_NE(game.gl, nullptr);
@@ -192,17 +193,129 @@ TEST_F(DesktopBox, OtherWindowsKeepTheirMessagesButNotTheirInputWhileABoxWaits) 
   KeyedBoxes keys({SDLK_RETURN});
   EXPECT_EQ(showDesktopMessageBox(boxRequest(BoxButtons::YesNo)), kBoxYes);
   EXPECT_GT(keys.seen.frames, 0);
-  // Nothing reached the game's procedure meanwhile; its repaint and its close wait for it, in
-  // order (a confirmation box does not end the program), and the input made while the box was up
-  // is gone, as a desktop dispatches it to a window whose program does not read it then.
-  EXPECT_EQ(g_boxGameMessages, std::vector<uint32_t>{});
+  // Only its repaint reached the game's procedure meanwhile, as a desktop's modal loop lets the
+  // other windows repaint; its close waits for it (a confirmation box does not end the program),
+  // and the input made while the box was up is gone, as a desktop dispatches it to a window whose
+  // program does not read it then.
+  EXPECT_EQ(g_boxGameMessages, std::vector<uint32_t>{WM_PAINT});
   std::vector<uint32_t> posted;
   for (uint32_t m : boxWaiting(game.window))
     if (m == WM_LBUTTONDOWN || m == WM_PAINT || m == WM_KEYDOWN || m == WM_CLOSE) posted.push_back(m);
-  EXPECT_EQ(posted, (std::vector<uint32_t>{WM_PAINT, WM_CLOSE}));
+  EXPECT_EQ(posted, (std::vector<uint32_t>{WM_CLOSE}));
   EXPECT_FALSE(messageBoxAskedEnd());
   // The GL context of the game is current again, for its next frame.
   EXPECT_EQ(SDL_GL_GetCurrentContext(), static_cast<SDL_GLContext>(game.gl));
+}
+
+// A key event as SDL gives it for the window with that id.
+void pushKey(Uint32 windowId, SDL_Keycode key, bool down, bool repeat = false) {
+  SDL_Event e{};
+  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  e.key.windowID = windowId;
+  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  e.key.repeat = repeat;
+  e.key.keysym.sym = key;
+  e.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+  SDL_PushEvent(&e);
+}
+
+struct KeyStep {
+  bool onTheGame;  // for the game's window, else for the box's
+  SDL_Keycode key;
+  bool down, repeat;
+};
+
+// Plays key steps on the next box: the first ones at its first frame, the later ones from another
+// thread some time after, as a keyboard sends a key's repeats and its release.
+class TimedKeys {
+ public:
+  TimedKeys(Uint32 gameId, std::vector<KeyStep> first, int laterMs, std::vector<KeyStep> later)
+      : gameId_(gameId), first_(std::move(first)), later_(std::move(later)) {
+    setUiInputHook([this](UiHost* host) {
+      WindowHandle box = uiWindow(host);
+      if (getClassName(box) != "#32770" || boxId_) return;
+      {
+        std::lock_guard lock(mutex_);
+        boxId_ = SDL_GetWindowID(getSdlWindow(box));
+      }
+      play(first_);
+      boxSeen_.notify_all();
+    });
+    thread_ = std::thread([this, laterMs] {
+      std::unique_lock lock(mutex_);
+      if (!boxSeen_.wait_for(lock, std::chrono::seconds(10), [this] { return boxId_ != 0; })) return;
+      lock.unlock();
+      std::this_thread::sleep_for(std::chrono::milliseconds(laterMs));
+      laterPlayed = true;
+      play(later_);
+    });
+  }
+  ~TimedKeys() {
+    thread_.join();
+    setUiInputHook(nullptr);
+  }
+  std::atomic<bool> laterPlayed{false};
+
+ private:
+  void play(const std::vector<KeyStep>& steps) {
+    for (const KeyStep& k : steps) pushKey(k.onTheGame ? gameId_ : boxId_, k.key, k.down, k.repeat);
+  }
+  Uint32 gameId_;
+  std::vector<KeyStep> first_, later_;
+  std::mutex mutex_;
+  std::condition_variable boxSeen_;
+  Uint32 boxId_ = 0;
+  std::thread thread_;
+};
+
+TEST_F(DesktopBox, AKeyTheBoxTookIsItsOwnUntilLetGo) {
+  BoxGameWindow game;
+  ASSERT_NE(game.window, nullptr);
+  const Uint32 gameId = SDL_GetWindowID(getSdlWindow(game.window));
+  struct Case {
+    const char* what;
+    std::vector<KeyStep> before;  // on the game before the box comes
+    std::vector<KeyStep> first, later;
+    bool waitsForLater;  // the box is still there when the later steps come
+  };
+  const Case cases[] = {
+      {"Enter answers, repeats and is let go 400 ms later", {},
+       {{false, SDLK_RETURN, true, false}},
+       {{false, SDLK_RETURN, true, true}, {false, SDLK_RETURN, true, true}, {false, SDLK_RETURN, false, false}},
+       true},
+      {"Esc answers and is let go 400 ms later", {}, {{false, SDLK_ESCAPE, true, false}},
+       {{false, SDLK_ESCAPE, false, false}}, true},
+      // The desktop gives a held key to the window that gets the keyboard: let go on the game, pressed
+      // on the box. It was held before the box came, so the box does not wait for it.
+      {"Ctrl held from the game, Enter tapped", {{true, SDLK_LCTRL, true, false}},
+       {{true, SDLK_LCTRL, false, false}, {false, SDLK_LCTRL, true, false}, {false, SDLK_RETURN, true, false},
+        {false, SDLK_RETURN, false, false}},
+       {{false, SDLK_LCTRL, false, false}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const KeyStep& k : c.before) pushKey(gameId, k.key, k.down, k.repeat);
+    boxWaiting(nullptr);  // the game's keys are taken as its own wait would
+    g_boxGameMessages.clear();
+    bool returnedBeforeLater = false;
+    {
+      TimedKeys keys(gameId, c.first, 400, c.later);
+      EXPECT_EQ(showDesktopMessageBox(boxRequest(BoxButtons::YesNo)), c.first.back().key == SDLK_ESCAPE ? kBoxNo : kBoxYes);
+      returnedBeforeLater = !keys.laterPlayed;
+    }
+    EXPECT_EQ(returnedBeforeLater, !c.waitsForLater)
+        << (c.waitsForLater ? "the box went before the key it took was let go"
+                            : "the box waited for a key that was held before it came");
+    // Whatever came after the box is gone reaches nobody: no window, no wait of the program.
+    SDL_Delay(50);
+    std::vector<uint32_t> keysLeft;
+    Message m;
+    while (peekMessage(m, true))
+      if (m.message == WM_KEYDOWN || m.message == WM_KEYUP) keysLeft.push_back(uint32_t(m.wParam));
+    EXPECT_EQ(keysLeft, std::vector<uint32_t>{});
+    EXPECT_EQ(g_boxGameMessages, std::vector<uint32_t>{});
+    EXPECT_EQ(getAsyncKeyState(VK_RETURN), 0);
+  }
 }
 
 TEST_F(DesktopBox, AnErrorReportIsShownOnceARun) {

@@ -413,6 +413,62 @@ TEST_F(WindowLayer, UnreadRepeatsAreCountedAndDroppedAtTheRelease) {
   EXPECT_EQ(after, std::vector<uint32_t>{WM_KEYUP});
 }
 
+// A window that goes while one of its keys is held (a box that its Enter answered): SDL's release
+// of the key, which carries the gone window's id, and the repeats and release the keyboard gives the
+// window that has it next are nobody's; a key pressed after that is that window's again.
+TEST_F(WindowLayer, TheKeysOfAWindowThatWentReachNoOtherWindow) {
+  WindowHandle next = make();
+  showWindow(next, SW_SHOW);
+  struct Step {
+    bool toGone;  // carries the id of the window that went
+    SDL_Keycode key;
+    bool down, repeat;
+  };
+  const struct {
+    const char* what;
+    std::vector<Step> steps;
+    std::vector<uint32_t> read;  // key messages, for any window
+  } cases[] = {
+      {"SDL's release as the window goes", {{true, SDLK_RETURN, false, false}}, {}},
+      {"the keyboard's repeats and release for the next window",
+       {{false, SDLK_RETURN, true, true}, {false, SDLK_RETURN, true, true}, {false, SDLK_RETURN, false, false}},
+       {}},
+      {"a press that was on its way to the window, let go on the next",
+       {{true, SDLK_RETURN, false, false}, {true, SDLK_a, true, false}, {false, SDLK_a, false, false}},
+       {}},
+      {"a key pressed on the next window once the held one is let go",
+       {{true, SDLK_RETURN, false, false}, {false, SDLK_RETURN, true, false}, {false, SDLK_RETURN, false, false}},
+       {WM_KEYDOWN, WM_KEYUP}},
+  };
+  auto push = [](Uint32 id, const Step& k) {
+    SDL_Event e{};
+    e.type = k.down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.windowID = id;
+    e.key.repeat = k.repeat;
+    e.key.keysym.sym = k.key;
+    e.key.keysym.scancode = SDL_GetScancodeFromKey(k.key);
+    SDL_PushEvent(&e);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WindowHandle gone = make();
+    showWindow(gone, SW_SHOW);
+    const Uint32 goneId = SDL_GetWindowID(getSdlWindow(gone));
+    push(goneId, {true, SDLK_RETURN, true, false});
+    pumpAll();  // the window had the press
+    destroyWindow(gone);
+    setForegroundWindow(next);
+    for (const Step& k : c.steps) push(k.toGone ? goneId : SDL_GetWindowID(getSdlWindow(next)), k);
+    std::vector<uint32_t> read;
+    for (const Message& m : pumpAll())
+      if (m.message == WM_KEYDOWN || m.message == WM_KEYUP) read.push_back(m.message);
+    EXPECT_EQ(read, c.read);
+    EXPECT_EQ(getAsyncKeyState(VK_RETURN), 0) << "a key let go stays held for the program";
+    push(goneId, {true, SDLK_RETURN, false, false});  // nothing stays held for the next case
+    pumpAll();
+  }
+}
+
 // A class is held per game folder: the same title in another folder is another game, the same
 // folder reached through a link is the same game.
 TEST(InstanceRegistryClaims, NamesAreKeyedOnTheGamesFolder) {

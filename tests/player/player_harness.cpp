@@ -426,6 +426,15 @@ bool GameScreen::waitForPicture(const std::function<bool(const Shot&)>& test, Sh
 }
 
 
+bool waitForBoxFace(const XSession& x, unsigned long box, int timeoutMs) {
+  int left = 0, top = 0, w = 0, h = 0;
+  if (!x.geometry(box, left, top, w, h)) return false;
+  Shot face;
+  constexpr uint32_t kWhite = 0xFFFFFF;
+  return GameScreen(x, box, w, h).waitForPicture(
+      [&](const Shot& s) { return s.at(2, 2) == kWhite && s.at(2, h - 3) != kWhite; }, face, timeoutMs);
+}
+
 Shot loadPicture(const std::string& path) { return shotOfPng(TempDir::read(path)); }
 
 void keepPicture(const Shot& shot, const std::string& tag) { shot.savePng(shotPath(tag)); }

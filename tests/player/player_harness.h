@@ -147,6 +147,10 @@ class GameScreen {
   double scale_ = 0;
 };
 
+// Waits until a message box of the programs shows its face (the white of its text above the grey
+// band of its buttons); false when it does not within the time.
+bool waitForBoxFace(const XSession& x, unsigned long box, int timeoutMs = 10000);
+
 // The bundled demo as a player starts it: a display of its own, a fresh game folder with the
 // programs, the game started and its window found. Its scripts print "<name>" when a screen starts
 // waiting for the player (a page, the menu, the save screen...); the tests wait on those lines.

@@ -1,5 +1,6 @@
 // The demo's scenes that play by themselves (sprites on their way, a voice, pauses) answer the player
-// while they play: the close box asks at once and the scene goes on after いいえ.
+// while they play: the close box asks at once and the scene goes on after いいえ, and input given
+// before a screen appeared does not answer it.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -51,6 +52,18 @@ TEST_F(PlayerScenes, TheCloseBoxAsksWhileTheSpriteScenePlaysAndTheSceneGoesOnAft
   ASSERT_TRUE(demo->waitMark("quit cancelled")) << demo->game().output();
   ASSERT_TRUE(demo->waitMark("page 12")) << demo->game().output();
   EXPECT_GT(windowRim(demo->stillShot()), 800) << "page 12 shows no window";
+}
+
+// After the click on page 13 the sound scene waits for the voice, then shows the bell's button. A
+// second click while the voice speaks does not ring or pass the bell: its screen waits for a click
+// of its own (or five seconds).
+TEST_F(PlayerScenes, TheBellAnswersNoClickGivenBeforeItAppeared) {
+  readTo(13);
+  demo->x().xdotool({"click", "1", "sleep", "0.4", "click", "1"});
+  ASSERT_TRUE(demo->waitMark("bell")) << demo->game().output();
+  sleep(2);
+  EXPECT_FALSE(printed("page 14")) << "the bell's screen took the click given before it\n" << demo->game().output();
+  ASSERT_TRUE(demo->waitMark("page 14")) << demo->game().output();
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The demo's scenes that play by themselves (sprites on their way, a voice, pauses) answer the player
-// while they play: the close box asks at once and the scene goes on after いいえ, and input given
-// before a screen appeared does not answer it.
+// while they play: the close box asks at once and the scene goes on after いいえ, Shift stops auto
+// mode with no page shown, and input given before a screen appeared does not answer it.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -52,6 +52,22 @@ TEST_F(PlayerScenes, TheCloseBoxAsksWhileTheSpriteScenePlaysAndTheSceneGoesOnAft
   ASSERT_TRUE(demo->waitMark("quit cancelled")) << demo->game().output();
   ASSERT_TRUE(demo->waitMark("page 12")) << demo->game().output();
   EXPECT_GT(windowRim(demo->stillShot()), 800) << "page 12 shows no window";
+}
+
+// Shift turns auto mode on at page 10; page 11 turns by itself and the sprite scene plays with no
+// window shown, where Shift stops auto mode again: page 12 waits for the player.
+TEST_F(PlayerScenes, ShiftStopsAutoModeWhileNoPageIsShown) {
+  readTo(10);
+  demo->screen().key("shift");
+  ASSERT_TRUE(demo->waitMark("page 11")) << "auto mode did not start\n" << demo->game().output();
+  Shot scene;
+  ASSERT_TRUE(demo->screen().waitForPicture([](const Shot& s) { return windowRim(s) < 50; }, scene, 15000))
+      << "page 11 did not turn by itself\n" << demo->game().output();
+  ASSERT_FALSE(printed("page 12")) << "the scene was over before Shift was pressed";
+  demo->screen().key("shift");
+  ASSERT_TRUE(demo->waitMark("page 12")) << demo->game().output();
+  sleep(5);
+  EXPECT_FALSE(printed("page 13")) << "auto mode went on\n" << demo->game().output();
 }
 
 // After the click on page 13 the sound scene waits for the voice, then shows the bell's button. A

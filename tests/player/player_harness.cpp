@@ -289,6 +289,13 @@ int Shot::differing(const Shot& other, int x, int y, int w, int h, int tolerance
   return count;
 }
 
+int Shot::count(int x, int y, int w, int h, const std::function<bool(uint32_t)>& test) const {
+  int n = 0;
+  for (int py = std::max(y, 0); py < std::min(y + h, height); ++py)
+    for (int px = std::max(x, 0); px < std::min(x + w, width); ++px) n += test(at(px, py));
+  return n;
+}
+
 bool Shot::savePng(const std::string& path) const {
   Image* image = createImage(width, height, 32);
   if (!image) return false;

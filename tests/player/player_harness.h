@@ -87,6 +87,8 @@ struct Shot {
   // Pixels of the rectangle whose colour differs from the other shot's (same place) by more than
   // tolerance in a channel.
   int differing(const Shot& other, int x, int y, int w, int h, int tolerance = 8) const;
+  // Pixels of the rectangle whose colour (0xRRGGBB) passes the test.
+  int count(int x, int y, int w, int h, const std::function<bool(uint32_t)>& test) const;
   bool savePng(const std::string& path) const;
 };
 

@@ -1,0 +1,85 @@
+// The demo's scenes that play by themselves (sprites on their way, a voice, pauses) answer the player
+// while they play: the close box asks at once and the scene goes on after いいえ, Shift stops auto
+// mode with no page shown, and input given before a screen appeared does not answer it.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "player_harness.h"
+
+namespace {
+
+using namespace demo;
+
+class PlayerScenes : public DemoTest {
+ protected:
+  // Pixels of the message window's golden bottom rim: its whole width while a page shows.
+  static int windowRim(const Shot& s) {
+    return s.count(kWindowLeft, kWindowTop + kWindowHeight - 4, kWindowWidth, 6, [](uint32_t c) {
+      return (c >> 16 & 0xFF) > 200 && (c >> 8 & 0xFF) > 160 && (c & 0xFF) < 160;
+    });
+  }
+  bool printed(const std::string& mark) const {
+    return demo->game().output().find("<" + mark + ">") != std::string::npos;
+  }
+  // The story read by clicks up to page n, the pointer resting on the page afterwards.
+  void readTo(int n) {
+    ASSERT_TRUE(demo->startStory()) << demo->game().output();
+    for (int page = 2; page <= n; ++page) ASSERT_TRUE(demo->nextPage(page)) << demo->game().output();
+    demo->screen().moveTo(kPageX, kPageY);
+  }
+  // A click where the pointer rests, then the keys after a pause (one run of xdotool, so a busy
+  // machine does not stretch the pause).
+  void clickThen(const std::string& seconds, const std::string& keys) {
+    demo->x().xdotool({"click", "1", "sleep", seconds, "key", keys});
+  }
+};
+
+// Page 11 ends and the sprite scene plays for some six seconds before page 12: the close box asks
+// while it plays (no page shown under the question), and after いいえ the scene plays to its end
+// and the story goes on to page 12.
+TEST_F(PlayerScenes, TheCloseBoxAsksWhileTheSpriteScenePlaysAndTheSceneGoesOnAfterNo) {
+  readTo(11);
+  clickThen("1", "alt+F4");
+  ASSERT_TRUE(demo->waitMark("quit?")) << demo->game().output();
+  EXPECT_FALSE(printed("page 12")) << "asked only once the scene was over\n" << demo->game().output();
+  const Shot asked = demo->screen().shot();
+  EXPECT_LT(windowRim(asked), 50) << "a page's window under the question: the scene was over";
+  if (HasFailure()) keepPicture(asked, "asked");
+
+  demo->click(kCentreX, kNoRow);
+  ASSERT_TRUE(demo->waitMark("quit cancelled")) << demo->game().output();
+  ASSERT_TRUE(demo->waitMark("page 12")) << demo->game().output();
+  EXPECT_GT(windowRim(demo->stillShot()), 800) << "page 12 shows no window";
+}
+
+// Shift turns auto mode on at page 10; page 11 turns by itself and the sprite scene plays with no
+// window shown, where Shift stops auto mode again: page 12 waits for the player.
+TEST_F(PlayerScenes, ShiftStopsAutoModeWhileNoPageIsShown) {
+  readTo(10);
+  demo->screen().key("shift");
+  ASSERT_TRUE(demo->waitMark("page 11")) << "auto mode did not start\n" << demo->game().output();
+  Shot scene;
+  ASSERT_TRUE(demo->screen().waitForPicture([](const Shot& s) { return windowRim(s) < 50; }, scene, 15000))
+      << "page 11 did not turn by itself\n" << demo->game().output();
+  ASSERT_FALSE(printed("page 12")) << "the scene was over before Shift was pressed";
+  demo->screen().key("shift");
+  ASSERT_TRUE(demo->waitMark("page 12")) << demo->game().output();
+  sleep(5);
+  EXPECT_FALSE(printed("page 13")) << "auto mode went on\n" << demo->game().output();
+}
+
+// After the click on page 13 the sound scene waits for the voice, then shows the bell's button. A
+// second click while the voice speaks does not ring or pass the bell: its screen waits for a click
+// of its own (or five seconds).
+TEST_F(PlayerScenes, TheBellAnswersNoClickGivenBeforeItAppeared) {
+  readTo(13);
+  demo->x().xdotool({"click", "1", "sleep", "0.4", "click", "1"});
+  ASSERT_TRUE(demo->waitMark("bell")) << demo->game().output();
+  sleep(2);
+  EXPECT_FALSE(printed("page 14")) << "the bell's screen took the click given before it\n" << demo->game().output();
+  ASSERT_TRUE(demo->waitMark("page 14")) << demo->game().output();
+}
+
+}  // namespace

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/file_access.h"
 #include "image/image.h"
@@ -196,7 +197,6 @@ TEST(PlayerRun, BundledDemoPlaysToItsEnd) {
   }
   for (const char* scene : {"guide", "lua", "sprites", "sound", "backlog", "movie", "squirrel"})
     EXPECT_TRUE(fs::is_regular_file(shots + "/" + scene + ".png")) << scene;
-
   // The run saved the sound scene's first page into slot 90 through the menu's save, from inside
   // the page's wait; the next run, asked to load, takes the story up at that page: the scenes
   // before it are not played again, the ones after it are.
@@ -215,6 +215,33 @@ TEST(PlayerRun, BundledDemoPlaysToItsEnd) {
   for (const char* before : {"[guide]", "[lua]", "[sprites]"})
     EXPECT_EQ(second.process.output.find(before), std::string::npos) << before << " in " << second.process.output;
   EXPECT_TRUE(fs::is_regular_file(shots + "/sound.png"));
+}
+
+// The story played twice in one run (the title comes back after the ending): the second play starts
+// from the state a new game has, so it computes and shows what the first one did.
+TEST(PlayerRun, ASecondPlayInOneRunStartsAfresh) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the whole demo runs in the normal build";
+#endif
+  TempDir game;
+  installUnscaledDemo(game);
+  askForAutoPlay(game, "|2");
+  PlayResult r = play(game, 180000);
+  ASSERT_EQ(r.process.exitCode, 0) << r.process.errors;
+  // What each round prints up to its end.
+  std::vector<std::string> rounds;
+  const std::string roundEnd = "周回の終わり";
+  for (size_t from = 0, end; (end = r.process.output.find(roundEnd, from)) != std::string::npos;
+       from = end + roundEnd.size())
+    rounds.push_back(r.process.output.substr(from, end - from));
+  ASSERT_EQ(rounds.size(), 2u) << r.process.output;
+  for (size_t i = 0; i < rounds.size(); ++i) {
+    SCOPED_TRACE("round " + std::to_string(i + 1));
+    // The guide's sum, the Lua chapter's numbers (the sum plus the chapter's visits, and ten times
+    // the sum), and the backlog scene's screen, which a play shows once.
+    for (const char* line : {"1から5までの二乗の和は 55 です。", "合計は3。 56 Lua が書いた文字列 550", "[backlog] "})
+      EXPECT_NE(rounds[i].find(line), std::string::npos) << line << " in " << rounds[i];
+  }
 }
 
 TEST(PlayerRun, GameWithArchivesDrawsItsScreen) {

@@ -122,6 +122,25 @@ int pixelsUnlike(const Image& frame, const Image& expected, const Rect& excluded
   return count;
 }
 
+// The mean of each colour channel over a rectangle, as 0xRRGGBB.
+uint32_t meanColour(const Image& image, const Rect& rect) {
+  uint64_t sum[3] = {0, 0, 0}, count = 0;
+  for (int y = rect.y; y < rect.y + rect.height && y < image.height; ++y)
+    for (int x = rect.x; x < rect.x + rect.width && x < image.width; ++x, ++count)
+      for (int c = 0; c < 3; ++c) sum[c] += (image.pixels[y * image.width + x] >> (8 * c)) & 0xFF;
+  uint32_t mean = 0;
+  for (int c = 0; c < 3; ++c) mean |= uint32_t(count ? sum[c] / count : 0) << (8 * c);
+  return mean;
+}
+
+// The largest difference of one colour channel between two 0xRRGGBB colours.
+int channelDistance(uint32_t a, uint32_t b) {
+  int most = 0;
+  for (int shift = 0; shift < 24; shift += 8)
+    most = std::max(most, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
+  return most;
+}
+
 }  // namespace
 
 TEST(PlayerRun, BundledDemoPlaysToItsEnd) {
@@ -197,6 +216,21 @@ TEST(PlayerRun, BundledDemoPlaysToItsEnd) {
   }
   for (const char* scene : {"guide", "lua", "sprites", "sound", "backlog", "movie", "squirrel"})
     EXPECT_TRUE(fs::is_regular_file(shots + "/" + scene + ".png")) << scene;
+  // The backlog screen shows the page before it at half size (centred at 640, 204): Wick stands there
+  // whole, his coat in its painted colours, not with the dusk sky showing through.
+  {
+    ImagePtr backlog = loadPngFile(shots + "/backlog.png");
+    ImagePtr wick = loadPngFile(std::string(ENGINE_DEMO_PICTURE_DIR) + "/chara/wick.png");
+    ASSERT_NE(backlog, nullptr);
+    ASSERT_NE(wick, nullptr);
+    ASSERT_EQ(wick->width, 240);
+    // His coat in the picture (240x420, centred on the stage at 200, 300), and the same place on
+    // the backlog screen.
+    const uint32_t coat = meanColour(*wick, Rect{70, 200, 60, 80});
+    const uint32_t shown = meanColour(*backlog, Rect{320 + (200 - 120 + 70) / 2, 24 + (300 - 210 + 200) / 2, 30, 40});
+    EXPECT_LE(channelDistance(shown, coat), 12) << std::hex << shown << " for " << coat;
+  }
+
   // The run saved the sound scene's first page into slot 90 through the menu's save, from inside
   // the page's wait; the next run, asked to load, takes the story up at that page: the scenes
   // before it are not played again, the ones after it are.

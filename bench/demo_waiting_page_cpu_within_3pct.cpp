@@ -23,7 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // The wait mark bobs for this long after the page shows, then rests (script/scene_text.txt).
-constexpr uint32_t kBobbingMs = 3000;
+constexpr uint32_t kBobbingMs = 2000;
 
 // The demo as the build lays it out; with `toStory` its start script goes to the story's first page
 // at once instead of to the title (a script container packed from the build's staged scripts).
@@ -122,8 +122,8 @@ void waitingScreen(benchmark::State& state, bool toStory, const std::string& mar
       return;
     }
     state.counters["cpu_percent_of_a_core"] = samples.percent(0, 2);
-    state.counters["first_3s_percent"] = samples.percent(0, 1);
-    state.counters["after_3s_percent"] = samples.percent(1, 2);
+    state.counters["while_bobbing_percent"] = samples.percent(0, 1);
+    state.counters["at_rest_percent"] = samples.percent(1, 2);
   }
 }
 
@@ -131,7 +131,8 @@ void waitingScreen(benchmark::State& state, bool toStory, const std::string& mar
 void BM_DemoWaitingPage(benchmark::State& state) { waitingScreen(state, true, "<page 1>"); }
 BENCHMARK(BM_DemoWaitingPage)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
-// The title screen: nothing moves or plays; what any waiting screen costs on this machine.
+// The title screen: nothing moves or plays; what any waiting screen costs on this machine (its two
+// spans are the same lengths as the page's, for comparison).
 void BM_DemoWaitingTitle(benchmark::State& state) { waitingScreen(state, false, "<title>"); }
 BENCHMARK(BM_DemoWaitingTitle)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 

@@ -89,7 +89,7 @@ struct WaitSamples {
 bool measureWait(bool toStory, const std::string& mark, uint32_t waitMs, WaitSamples& samples, std::string& why) {
   TempDir game;
   if (!installWaitingDemo(game, toStory)) {
-    why = "the demo is not built";
+    why = "the demo is not built, or its start script could not be packed again";
     return false;
   }
   const std::vector<std::string> env = programEnvironment();

@@ -2,6 +2,7 @@
 // text is shown (here while the sound scene's bell waits to be rung), its speaker's name on a plate
 // above the speaker.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -46,6 +47,31 @@ TEST_F(PlayerMessageWindow, AScreenWithoutTextShowsNoWindow) {
     EXPECT_LT(bell.differing(village, left, kPlateY - 24, 280, kWindowHeight + 24, 8), 50) << "a message window";
   }
   if (HasFailure()) keepPicture(bell, "bell");
+}
+
+// The page waits with its mark shown; the mark bobs for its first seconds and then rests, so a page
+// that waits longer is not drawn again.
+TEST_F(PlayerMessageWindow, TheWaitMarkRestsOnAPageThatWaits) {
+  ASSERT_TRUE(demo->startStory()) << demo->game().output();
+  sleep(4);
+  auto warmPixels = [](const Shot& s) {  // the mark's golden triangle on the dark window
+    int warm = 0;
+    for (int y = kWaitMarkTop; y < kWaitMarkTop + kWaitMarkHeight; ++y)
+      for (int x = kWaitMarkLeft; x < kWaitMarkLeft + kWaitMarkWidth; ++x) {
+        const uint32_t c = s.at(x, y);
+        warm += (c >> 16 & 0xFF) > 200 && (c >> 16 & 0xFF) > (c & 0xFF) + 50;
+      }
+    return warm;
+  };
+  const Shot first = demo->screen().shot();
+  EXPECT_GT(warmPixels(first), 60) << "no wait mark";
+  // Pictures read over two seconds, at whatever pace the machine gives: the mark stays where it is.
+  for (int n = 0; n < 8; ++n) {
+    usleep(250000);
+    const Shot later = demo->screen().shot();
+    ASSERT_EQ(later.differing(first, kWaitMarkLeft, kWaitMarkTop, kWaitMarkWidth, kWaitMarkHeight, 0), 0)
+        << "the mark still moves, reading " << n + 1;
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/file_access.h"
 #include "image/image.h"
@@ -121,6 +122,25 @@ int pixelsUnlike(const Image& frame, const Image& expected, const Rect& excluded
   return count;
 }
 
+// The mean of each colour channel over a rectangle, as 0xRRGGBB.
+uint32_t meanColour(const Image& image, const Rect& rect) {
+  uint64_t sum[3] = {0, 0, 0}, count = 0;
+  for (int y = rect.y; y < rect.y + rect.height && y < image.height; ++y)
+    for (int x = rect.x; x < rect.x + rect.width && x < image.width; ++x, ++count)
+      for (int c = 0; c < 3; ++c) sum[c] += (image.pixels[y * image.width + x] >> (8 * c)) & 0xFF;
+  uint32_t mean = 0;
+  for (int c = 0; c < 3; ++c) mean |= uint32_t(count ? sum[c] / count : 0) << (8 * c);
+  return mean;
+}
+
+// The largest difference of one colour channel between two 0xRRGGBB colours.
+int channelDistance(uint32_t a, uint32_t b) {
+  int most = 0;
+  for (int shift = 0; shift < 24; shift += 8)
+    most = std::max(most, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
+  return most;
+}
+
 }  // namespace
 
 TEST(PlayerRun, BundledDemoPlaysToItsEnd) {
@@ -196,6 +216,20 @@ TEST(PlayerRun, BundledDemoPlaysToItsEnd) {
   }
   for (const char* scene : {"guide", "lua", "sprites", "sound", "backlog", "movie", "squirrel"})
     EXPECT_TRUE(fs::is_regular_file(shots + "/" + scene + ".png")) << scene;
+  // The backlog screen shows the page before it at half size (centred at 640, 204): Wick stands there
+  // whole, his coat in its painted colours, not with the dusk sky showing through.
+  {
+    ImagePtr backlog = loadPngFile(shots + "/backlog.png");
+    ImagePtr wick = loadPngFile(std::string(ENGINE_DEMO_PICTURE_DIR) + "/chara/wick.png");
+    ASSERT_NE(backlog, nullptr);
+    ASSERT_NE(wick, nullptr);
+    ASSERT_EQ(wick->width, 240);
+    // His coat in the picture (240x420, centred on the stage at 200, 300), and the same place on
+    // the backlog screen.
+    const uint32_t coat = meanColour(*wick, Rect{70, 200, 60, 80});
+    const uint32_t shown = meanColour(*backlog, Rect{320 + (200 - 120 + 70) / 2, 24 + (300 - 210 + 200) / 2, 30, 40});
+    EXPECT_LE(channelDistance(shown, coat), 12) << std::hex << shown << " for " << coat;
+  }
 
   // The run saved the sound scene's first page into slot 90 through the menu's save, from inside
   // the page's wait; the next run, asked to load, takes the story up at that page: the scenes
@@ -215,6 +249,33 @@ TEST(PlayerRun, BundledDemoPlaysToItsEnd) {
   for (const char* before : {"[guide]", "[lua]", "[sprites]"})
     EXPECT_EQ(second.process.output.find(before), std::string::npos) << before << " in " << second.process.output;
   EXPECT_TRUE(fs::is_regular_file(shots + "/sound.png"));
+}
+
+// The story played twice in one run (the title comes back after the ending): the second play starts
+// from the state a new game has, so it computes and shows what the first one did.
+TEST(PlayerRun, ASecondPlayInOneRunStartsAfresh) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the whole demo runs in the normal build";
+#endif
+  TempDir game;
+  installUnscaledDemo(game);
+  askForAutoPlay(game, "|2");
+  PlayResult r = play(game, 180000);
+  ASSERT_EQ(r.process.exitCode, 0) << r.process.errors;
+  // What each round prints up to its end.
+  std::vector<std::string> rounds;
+  const std::string roundEnd = "周回の終わり";
+  for (size_t from = 0, end; (end = r.process.output.find(roundEnd, from)) != std::string::npos;
+       from = end + roundEnd.size())
+    rounds.push_back(r.process.output.substr(from, end - from));
+  ASSERT_EQ(rounds.size(), 2u) << r.process.output;
+  for (size_t i = 0; i < rounds.size(); ++i) {
+    SCOPED_TRACE("round " + std::to_string(i + 1));
+    // The guide's sum, the Lua chapter's numbers (the sum plus the chapter's visits, and ten times
+    // the sum), and the backlog scene's screen, which a play shows once.
+    for (const char* line : {"1から5までの二乗の和は 55 です。", "合計は3。 56 Lua が書いた文字列 550", "[backlog] "})
+      EXPECT_NE(rounds[i].find(line), std::string::npos) << line << " in " << rounds[i];
+  }
 }
 
 TEST(PlayerRun, GameWithArchivesDrawsItsScreen) {

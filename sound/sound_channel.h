@@ -6,6 +6,7 @@
 #include "sound/vorbis_plugin.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -108,6 +109,11 @@ struct SoundChannel : SoundCacheEntry {
   void seekSoundSample(int sample);
   void startSoundThread();
   void stopSoundThread();
+  // Wakes the streaming thread from its idle wait: a play, a stop or a fade needs it at once.
+  void wakeSoundThread();
+  // Streaming thread: nothing to fill or fade (paused or ended), so it may wait long.
+  bool soundThreadIdle() const;
+  void waitWhileIdle();
   int fillBuffer(int half);  // streaming thread
   int readLoopComment(char** comments, int count);
 
@@ -124,6 +130,8 @@ struct SoundChannel : SoundCacheEntry {
   // Guards pBuffer8 against being replaced while another channel's thread applies the ducking.
   std::recursive_mutex levelLock;
  private:
+  std::mutex idleLock_;
+  std::condition_variable idleWake_;
   mutable std::mutex nameLock_;
   char fileName_[256] = {};
 };

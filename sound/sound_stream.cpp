@@ -485,6 +485,7 @@ void SoundChannel::playSound(int loops, int fadeMs, int start) {
   } else {
     state = 0;
     if (!hThread.joinable() || runFlag.load() == -1) startSoundThread();
+    else wakeSoundThread();
   }
 }
 
@@ -519,6 +520,7 @@ int SoundChannel::stopSound(int fadeMs) {
     volumeTarget = 0;
     stopAfterFade = 1;
     volumeFadeMs = fadeMs;
+    wakeSoundThread();  // a channel whose sound has ended still runs the fade to its close
     return 0;
   }
   pBuffer8->setVolume(platform::kVolumeMin);
@@ -563,6 +565,7 @@ void SoundChannel::stopSoundThread() {
   endCountdown = 0;
   int running = 1;
   runFlag.compare_exchange_strong(running, 0);
+  wakeSoundThread();
   // Reported when the thread has not ended in time. It is then still waited for, not detached: a
   // detached thread would go on using the buffer and the file image that closing frees.
   uint32_t begin = soundNowMs();
@@ -575,6 +578,28 @@ void SoundChannel::stopSoundThread() {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   hThread.join();
+}
+
+// A channel that has ended or is paused keeps its thread until it is closed; polling it every 10 ms
+// cost a waiting page about a percent of a core per such channel. It waits for a wake instead, and
+// looks again at this pace in case a change came without one.
+constexpr auto kIdleLookMs = std::chrono::milliseconds(250);
+
+bool SoundChannel::soundThreadIdle() const {
+  return state.load() != 0 && endCountdown.load() == 0 && volumeFadeMs.load() == 0 &&
+         volume2FadeMs.load() == 0 && panFadeMs.load() == 0 && runFlag.load() == 1;
+}
+
+void SoundChannel::waitWhileIdle() {
+  std::unique_lock lock(idleLock_);
+  idleWake_.wait_for(lock, kIdleLookMs, [this] { return !soundThreadIdle(); });
+}
+
+void SoundChannel::wakeSoundThread() {
+  // Taking the lock orders the change before the thread's next look: no wake is lost between its
+  // test and its wait.
+  { std::lock_guard lock(idleLock_); }
+  idleWake_.notify_all();
 }
 
 int SoundChannel::fillBuffer(int half) {
@@ -660,7 +685,8 @@ void soundThread(SoundChannel* ch) {
         ch->fillBuffer(lastFilled);
       }
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (ch->soundThreadIdle()) ch->waitWhileIdle();
+    else std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   ch->pBuffer8->stop();
   ch->state = 2;

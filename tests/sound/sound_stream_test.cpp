@@ -49,6 +49,27 @@ TEST_F(SoundStreamTest, OnePassPlaysThenTwoSilentHalvesThenStops) {
   EXPECT_EQ(ch.nowSample(), 24000);
 }
 
+// An ended channel's thread rests until something needs it: a new play, a fade-out stop and the
+// close each reach it at once, not at its next look.
+TEST_F(SoundStreamTest, AnEndedChannelRestsUntilPlayedStoppedOrClosed) {
+  std::string path = rampWave("again.wav", 24000);
+  SoundChannel& ch = g_aSoundChannel[5];
+  ASSERT_EQ(ch.openSound(path.c_str(), 0, 0), 1);
+  ch.playSound(1, 0, 0);
+  ASSERT_TRUE(waitFor([&] { return ch.getStatus() == 2; }, 3000));
+  EXPECT_TRUE(ch.soundThreadIdle());
+  waitMs(300);  // past one look of the resting thread
+  ch.playSound(1, 0, 0);
+  EXPECT_FALSE(ch.soundThreadIdle());
+  ASSERT_TRUE(waitFor([&] { return ch.getStatus() == 2; }, 3000));
+  EXPECT_EQ(ch.nowSample(), 24000);  // the whole sound played again
+  EXPECT_EQ(ch.runFlag.load(), 1);
+  ch.stopSound(100);  // a fade-out stop of a channel that has ended still ends its thread
+  ASSERT_TRUE(waitFor([&] { return ch.runFlag.load() == -1; }, 3000));
+  ch.closeSound();
+  EXPECT_FALSE(ch.pBuffer8);
+}
+
 TEST_F(SoundStreamTest, PauseTwiceKeepsTheFirstPositionAndResumeNeedsAPause) {
   std::string path = rampWave("p.wav", 96000 * 3);
   SoundChannel& ch = g_aSoundChannel[4];

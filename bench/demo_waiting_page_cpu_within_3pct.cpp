@@ -23,7 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // The wait mark bobs for this long after the page shows, then rests (script/scene_text.txt).
-constexpr uint32_t kBobbingMs = 2000;
+constexpr uint32_t kBobbingMs = 1000;
 
 // The demo as the build lays it out; with `toStory` its start script goes to the story's first page
 // at once instead of to the title (a script container packed from the build's staged scripts).

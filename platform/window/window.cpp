@@ -2,6 +2,8 @@
 #include "platform/window/window.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -124,6 +126,36 @@ bool classStillUsed(const std::string& className, WindowHandle except) {
 
 constexpr int kDisplayAttempts = 5;
 
+// A value of the environment as it may be shown on a console: printable ASCII only, kept short.
+std::string shownValue(const char* value) {
+  std::string out;
+  for (const char* c = value; *c && out.size() < 64; ++c) out += (*c >= 0x20 && *c < 0x7F) ? *c : '?';
+  return out;
+}
+
+// Why no window can be opened, naming the displays the environment asked for (UTF-8).
+std::string noDisplayText() {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const bool hasX11 = x11 && *x11, hasWayland = wayland && *wayland;
+  std::string text = sjisToUtf8("ディスプレイを開けません: ");
+  if (!hasX11 && !hasWayland) return text + sjisToUtf8("DISPLAY も WAYLAND_DISPLAY も設定されていません");
+  if (hasX11 && hasWayland)
+    return text + "DISPLAY=" + shownValue(x11) + sjisToUtf8(" にも ") + "WAYLAND_DISPLAY=" + shownValue(wayland) +
+           sjisToUtf8(" にも接続できません");
+  if (hasX11) return text + "DISPLAY=" + shownValue(x11) + sjisToUtf8(" の X サーバーに接続できません");
+  return text + "WAYLAND_DISPLAY=" + shownValue(wayland) + sjisToUtf8(" に接続できません");
+}
+
+// No display: said once, on the console, where the user who started the program looks (a box
+// cannot open without a display, and its fallbacks would only add warnings of their own).
+bool failVideo() {
+  std::fprintf(stderr, "%s\n", noDisplayText().c_str());
+  std::fflush(stderr);
+  state().videoFailed = true;
+  return false;
+}
+
 // SDL falls back to drivers that show nothing: without a display a window must not open unseen.
 // A driver asked for by name (headless runs, tests) is taken as it is.
 bool onADisplay() {
@@ -141,24 +173,17 @@ bool onADisplay() {
 bool initVideo() {
   WindowState& s = state();
   if (s.videoStarted) return true;
+  if (s.videoFailed) return false;  // the display does not come later; the reason was given
   // The close button is the script's business (a close request); SDL must not add a quit of its own.
   SDL_SetHint("SDL_QUIT_ON_LAST_WINDOW_CLOSE", "0");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   // A display that is there may still refuse a connection now and then (a busy X server), and SDL
   // then falls back as if there were none: a few more tries before giving up.
   for (int attempt = 1;; ++attempt) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-      reportWindowError(std::string("SDL_InitSubSystem ") + SDL_GetError());
-      s.videoFailed = true;
-      return false;
-    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return failVideo();
     if (onADisplay()) break;
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-    if (attempt == kDisplayAttempts) {
-      reportWindowError("ディスプレイを開けません (X11 も Wayland も使えません: DISPLAY / WAYLAND_DISPLAY)");
-      s.videoFailed = true;
-      return false;
-    }
+    if (attempt == kDisplayAttempts) return failVideo();
     SDL_Delay(100);
   }
   SDL_EventState(SDL_DROPFILE, SDL_ENABLE);

@@ -312,6 +312,8 @@ int applyScreenMode(int resetFlag, int centre, int force) {
     setWindowPos(g_hWnd, z, x, y, g_nWindowOuterWidth, g_nWindowOuterHeight, SWP_SHOWWINDOW);
   } else {
     setWindowPos(g_hWnd, ZOrder::Keep, x, y, g_nWindowOuterWidth, g_nWindowOuterHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+    // Centred as the desktop centres what it shows of the window, whatever frame it draws.
+    if (centre && g_nWindowPos == 0) keepWindowCentred(g_hWnd, info.monitor);
     setWindowStyle(g_hWnd, g_nWindowChange == 1 ? (WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX) : WS_OVERLAPPEDWINDOW);
     setWindowPos(g_hWnd, z, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_FRAMECHANGED | SWP_SHOWWINDOW);
   }

@@ -10,6 +10,7 @@
 
 #include "platform/os/library.h"
 #include "platform/os/text_encoding.h"
+#include "platform/window/frame_placement.h"
 #include "platform/window/instance_registry.h"
 #include "platform/window/message_pump.h"
 #include "platform/window/window_sdl.h"
@@ -45,18 +46,17 @@ WindowState& state() {
 
 bool isTopLevel(WindowHandle w) { return w->owner == nullptr; }
 
-// Where the client area lies in the outer rectangle. The outer rectangle is reckoned with the
-// classic frame (getFrameExtents); the desktop may draw another one, or none. The client is then
-// shifted so that the box the desktop really shows (its frame, the strip and the client) has the
-// centre of the outer rectangle: a window centred by its outer rectangle looks centred.
+// Where the client area lies in the outer rectangle (frame_placement.h): the outer rectangle is
+// reckoned with the classic frame; the desktop may draw another one, or none.
 Point clientOffset(WindowHandle w) {
-  const Rect f = getFrameExtents(w->style, w->menuHeight);
+  FramePlacement p;
+  p.outer = w->outer;
+  p.classicFrame = getFrameExtents(w->style, w->menuHeight);
+  p.strip = std::max(0, w->menuHeight);  // the frame's part of the menu, drawn in the surface
   const bool framed = (w->style & WS_POPUP) == 0 && (w->style & WS_CAPTION) != 0;
-  if (!w->drawnFrameKnown || !framed) return Point{f.left, f.top};
-  const int strip = std::max(0, w->menuHeight);
-  const Rect& d = w->drawnFrame;
-  const int top = d.top + strip;  // the strip is the frame's part of the menu, drawn in the surface
-  return Point{d.left + ((f.left + f.right - d.left - d.right) >> 1), top + ((f.top + f.bottom - top - d.bottom) >> 1)};
+  if (w->drawnFrameKnown && framed) p.drawnFrame = w->drawnFrame;
+  if (w->centredOn && w->outer == w->centredAt) p.centredOn = w->centredOn;
+  return clientOffsetIn(p);
 }
 
 Rect clientRectOnScreen(WindowHandle w) {
@@ -399,6 +399,17 @@ void setWindowPos(WindowHandle window, ZOrder z, int x, int y, int width, int he
 }
 
 Rect getWindowRect(WindowHandle window) { return isWindow(window) ? window->outer : Rect{}; }
+
+void keepWindowCentred(WindowHandle window, const Rect& area) {
+  if (!isWindow(window)) return;
+  const Rect& r = window->outer;
+  window->centredOn.reset();
+  if (r == centredOuter(area, r.width(), r.height())) {
+    window->centredOn = area;
+    window->centredAt = r;
+  }
+  placeSdlWindow(window);
+}
 
 Rect getClientRect(WindowHandle window) {
   if (!isWindow(window)) return Rect{};

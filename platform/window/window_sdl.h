@@ -30,6 +30,9 @@ struct NativeWindow {
   // known; the window is placed so that this frame's box is centred where the outer rectangle is.
   bool drawnFrameKnown = false;
   Rect drawnFrame;
+  // The area the outer rectangle was centred on, while it is still at centredAt (keepWindowCentred).
+  std::optional<Rect> centredOn;
+  Rect centredAt;
 };
 
 SDL_Window* getSdlWindow(WindowHandle window);

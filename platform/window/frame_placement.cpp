@@ -10,12 +10,21 @@ Point clientOffsetIn(const FramePlacement& p) {
   const int clientW = p.outer.width() - f.left - f.right, clientH = p.outer.height() - f.top - f.bottom;
   const int boxW = d.left + clientW + d.right, boxH = d.top + p.strip + clientH + d.bottom;
   // The box's corner relative to the outer one.
-  Point box{(p.outer.width() - boxW) >> 1, (p.outer.height() - boxH) >> 1};
+  Point box{((p.outer.width() - boxW) >> 1) + p.shift.x, ((p.outer.height() - boxH) >> 1) + p.shift.y};
   if (p.centredOn) {
     const Rect& a = *p.centredOn;
     box = Point{a.left + (a.width() - boxW) / 2 - p.outer.left, a.top + (a.height() - boxH) / 2 - p.outer.top};
   }
   return Point{box.x + d.left, box.y + d.top + p.strip};
+}
+
+Point centringShift(const FramePlacement& p) {
+  if (!p.centredOn || !p.drawnFrame) return Point{};
+  FramePlacement plain = p;
+  plain.centredOn.reset();
+  plain.shift = Point{};
+  const Point centred = clientOffsetIn(p), inOuter = clientOffsetIn(plain);
+  return Point{centred.x - inOuter.x, centred.y - inOuter.y};
 }
 
 Rect centredOuter(const Rect& area, int width, int height) {

@@ -55,7 +55,11 @@ Point clientOffset(WindowHandle w) {
   p.strip = std::max(0, w->menuHeight);  // the frame's part of the menu, drawn in the surface
   const bool framed = (w->style & WS_POPUP) == 0 && (w->style & WS_CAPTION) != 0;
   if (w->drawnFrameKnown && framed) p.drawnFrame = w->drawnFrame;
-  if (w->centredOn && w->outer == w->centredAt) p.centredOn = w->centredOn;
+  p.shift = w->centringShift;
+  if (w->centredOn && w->outer == w->centredAt) {
+    p.centredOn = w->centredOn;
+    w->centringShift = centringShift(p);
+  }
   return clientOffsetIn(p);
 }
 

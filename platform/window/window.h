@@ -108,7 +108,8 @@ Rect getWindowRect(WindowHandle window);  // outer rectangle, screen coordinates
 // Notes that the outer rectangle, as placed now, is centred on the area (halves rounded down, as
 // centredOuter places it; anything else is not taken): while the
 // window stays there, the box the desktop shows (its own frame, the menu strip, the client area)
-// is centred on the area as the desktop rounds, (area - box) / 2, whatever frame the desktop draws.
+// is centred on the area as the desktop rounds, (area - box) / 2, whatever frame the desktop draws;
+// moved from there by the program, its client area moves by as much as the outer rectangle.
 void keepWindowCentred(WindowHandle window, const Rect& area);
 Rect getClientRect(WindowHandle window);  // (0, 0, client width, client height)
 Point clientToScreen(WindowHandle window, Point p);

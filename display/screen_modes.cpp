@@ -421,7 +421,9 @@ void scrollZoomEdges() {
   }
   if (moves) {
     g_nFrameDirty += moves;
-    if (g_nInterpolation != 0) selectScalingCallback();
+    // The scaling again, with the part of a back buffer held to the texture limit that the moved
+    // picture takes.
+    if (g_nInterpolation != 0) setClientSize(0, 0);
   }
 }
 

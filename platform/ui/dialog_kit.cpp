@@ -486,10 +486,11 @@ bool isListKey(const KitDialog& d, SDL_Keycode key, bool alt) {
 }
 
 // The dialog's keys are the kit's, not its procedure's; with Alt they stay the window's (Alt+F4),
-// but for the keys of a list.
+// but for the keys of a list. The wheel scrolls an open list, and nothing else then.
 bool claimKitKey(WindowHandle dialog, const SDL_Event& e) {
-  if (e.type != SDL_KEYDOWN && e.type != SDL_KEYUP) return false;
   auto it = dialogs().find(dialog);
+  if (e.type == SDL_MOUSEWHEEL) return it != dialogs().end() && it->second.openList;
+  if (e.type != SDL_KEYDOWN && e.type != SDL_KEYUP) return false;
   const SDL_Keycode key = e.key.keysym.sym;
   const bool alt = (e.key.keysym.mod & KMOD_ALT) != 0;
   const bool listKey = it != dialogs().end() && isListKey(it->second, key, alt);
@@ -707,9 +708,10 @@ void drawKitDialog(WindowHandle dialog, bool force) {
     ImGui::SetNextWindowSize(view->Size);
     // The client area is the dialog: no border of ImGui's over controls at its edges.
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+    // Controls stand at fixed places: the wheel never scrolls the dialog under them.
     ImGui::Begin("##dialog", nullptr,
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
-                     ImGuiWindowFlags_NoBringToFrontOnFocus);
+                     ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoScrollWithMouse);
     ImGui::PopStyleVar();
     // A control's action may create or destroy controls: walk a snapshot of the handles. Pictures
     // first, so that the controls placed over them stay visible and clickable.

@@ -240,7 +240,8 @@ void setControlChecked(ControlWindow control, bool checked);
 // (WM_CLOSE), Ctrl+Tab and Ctrl+PageDown turn the tab control's pages. F4, Alt+Down and Alt+Up open
 // the focused combo box's list; an open list (by key or by click) has the keyboard: the arrows,
 // Home, End and the page keys light an entry, Enter (or F4, Alt+Up, Alt+Down) picks it, Esc closes
-// only the list, Tab closes it and moves on. The focus is drawn once the keyboard was used; a
+// only the list, Tab closes it and moves on; the wheel scrolls it and is not the dialog's meanwhile.
+// The focus is drawn once the keyboard was used; a
 // control the mouse works takes it too. Other keys with Alt stay the window's.
 // The push button Enter presses while no push button has the focus (framed); null for none.
 void setDefaultPushButton(platform::WindowHandle dialog, ControlWindow button);

@@ -31,6 +31,9 @@ intptr_t kitKeysTestProc(WindowHandle w, uint32_t m, uintptr_t wp, intptr_t lp) 
     case WM_CLOSE:
       g_kitKeysSeen.push_back("close");
       return 0;
+    case WM_MOUSEWHEEL:
+      g_kitKeysSeen.push_back("wheel");
+      return 0;
     case WM_COMMAND:
       routeControlCommand(wp, lp);
       return 0;
@@ -79,7 +82,15 @@ class KitKeys : public ::testing::Test {
   }
   // Both events of each key are pushed before one pass of the loop: a quick key still acts once.
   void press(const std::vector<KitKeyPress>& keys) {
-    for (const KitKeyPress& k : keys)
+    for (const KitKeyPress& k : keys) {
+      if (k.sym == SDLK_UNKNOWN) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEWHEEL;
+        e.wheel.windowID = SDL_GetWindowID(getSdlWindow(dialog));
+        e.wheel.y = -1;
+        SDL_PushEvent(&e);
+        continue;
+      }
       for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
         SDL_Event e{};
         e.type = type;
@@ -90,6 +101,7 @@ class KitKeys : public ::testing::Test {
         e.key.keysym.mod = k.mod;
         SDL_PushEvent(&e);
       }
+    }
     for (int i = 0; i < 3; ++i) pumpKitDialogs();
   }
   WindowHandle dialog = nullptr;
@@ -293,7 +305,7 @@ TEST_F(KitKeys, AnOpenListHasTheKeyboardAndTheKeysOpenIt) {
   struct Step {
     const char* what;
     bool click;                       // a click on the box first (opens or closes its list)
-    std::vector<KitKeyPress> keys;
+    std::vector<KitKeyPress> keys;    // a key of SDLK_UNKNOWN turns the wheel a notch instead
     bool open;                        // the list is open afterwards
     int index;                        // the box's selection
     ControlWindow focus;
@@ -305,6 +317,8 @@ TEST_F(KitKeys, AnOpenListHasTheKeyboardAndTheKeysOpenIt) {
       {"Enter picks the lit entry, not OK", false, {{SDLK_RETURN}}, false, 2, combo.hWnd, {}},
       {"Esc closes only the list", true, {{SDLK_DOWN}, {SDLK_ESCAPE}}, false, 2, combo.hWnd, {}},
       {"then Esc asks the dialog to close", false, {{SDLK_ESCAPE}}, false, 2, combo.hWnd, {"close"}},
+      {"the wheel is the dialog's", false, {{SDLK_UNKNOWN}}, false, 2, combo.hWnd, {"wheel"}},
+      {"but an open list's", true, {{SDLK_UNKNOWN}, {SDLK_ESCAPE}}, false, 2, combo.hWnd, {}},
       {"F4 opens the focused box's list", false, {{SDLK_F4}}, true, 2, combo.hWnd, {}},
       {"F4 again picks and closes", false, {{SDLK_UP}, {SDLK_F4}}, false, 1, combo.hWnd, {}},
       {"Alt+Down opens, End lights the last", false, {{SDLK_DOWN, KMOD_LALT}, {SDLK_END}}, true, 1, combo.hWnd, {}},

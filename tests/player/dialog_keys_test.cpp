@@ -1,7 +1,8 @@
 // The start-up dialog and the settings tool played with the keyboard alone, as a player without a
 // mouse does: Tab and the arrows move a visible focus and choose, Enter presses the default button,
-// Esc cancels.
+// Esc cancels; and a drop-down list opened with the mouse, which then has the keys.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -141,9 +142,10 @@ TEST_F(PlayerDialogKeys, TheSettingsToolTakesEnterAsOkAndEscapeAsCancel) {
   EXPECT_EQ(TempDir::read(settings), written) << "Esc wrote the settings";
 }
 
-// The settings tool's スクリーン解像度 list opened with the mouse has the keyboard: Down lights the
-// entries below (the page stays), Enter picks the lit one and Esc closes only the list (the tool
-// stays); F4 and Alt+Down open it again from the keyboard. The size picked is the one OK writes.
+// The settings tool's スクリーン解像度 list opened with the mouse has the keyboard and the wheel: the
+// wheel turns no page, Down lights the entries below (the page stays), Enter picks the lit one and
+// Esc closes only the list (the tool stays); F4 and Alt+Down open it again from the keyboard. The
+// size picked is the one OK writes.
 TEST_F(PlayerDialogKeys, AnOpenListOfTheSettingsToolHasTheKeyboard) {
   auto tool = start("Setting");
   const unsigned long window = x_.waitForWindow("^Engine Setting$");
@@ -164,6 +166,12 @@ TEST_F(PlayerDialogKeys, AnOpenListOfTheSettingsToolHasTheKeyboard) {
 
   form.clickAt(kBoxX, kBoxY);
   ASSERT_TRUE(form.waitForPicture(listShown, s)) << "the list does not open";
+  // The wheel over the tool turns its pages, but not while a list is open.
+  form.wheel(false);
+  form.wheel(false);
+  usleep(800 * 1000);  // time to turn a page, were the wheel the tool's
+  s = form.shot();
+  EXPECT_TRUE(listShown(s) && samePage(s)) << "the wheel turned the page under the open list";
   x_.keys({"Down", "Down"});
   // The lit entry moves down the list (its picture changes) while the page stays the ウィンドウ page.
   const Shot opened = s;

@@ -127,10 +127,7 @@ int chooseCacheBudget(uint64_t availableBytes, int currentBudget) {
 }
 
 WindowHandle createMainWindow() {
-  if (!initVideo()) {
-    reportError("CreateWindow Main", 1);
-    return nullptr;
-  }
+  if (!initVideo()) return nullptr;  // no display: the window layer said so
   setWindowReport(&reportFromPlatform);
   // Another copy of this game: it comes to the front and this one ends without a word.
   if (bringClassToFront(g_szClassName)) return nullptr;

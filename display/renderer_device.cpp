@@ -313,6 +313,24 @@ void clearPresentRectangles() {
   g_pScaleSrc = g_pScaleDest = g_pPresentSrc = g_pPresentDest = nullptr;
 }
 
+// The part of the back buffer the scaling pass fills and Present shows, when the back buffer holds
+// less than the presentation of wantW x wantH needs (held to the texture limit, or a resize that
+// failed): the rectangle scaled down into what it holds, which Present stretches back out.
+Rect g_rcHeldDest;
+
+bool backBufferHoldsLess(int wantW, int wantH) {
+  return g_pBackBuffer && (static_cast<int64_t>(g_pBackBuffer->width()) < wantW ||
+                           static_cast<int64_t>(g_pBackBuffer->height()) < wantH);
+}
+
+const Rect* heldInBackBuffer(const Rect& r, int wantW, int wantH) {
+  const int64_t bw = g_pBackBuffer->width(), bh = g_pBackBuffer->height();
+  auto scale = [](int v, int64_t held, int want) { return static_cast<int>(want > 0 ? v * held / want : 0); };
+  g_rcHeldDest = Rect{scale(r.left, bw, wantW), scale(r.top, bh, wantH), scale(r.right, bw, wantW),
+                      scale(r.bottom, bh, wantH)};
+  return &g_rcHeldDest;
+}
+
 }  // namespace
 
 int initDirect3D() {
@@ -583,7 +601,11 @@ void setClientSize(int width, int height) {
     g_pRenderTarget = g_pBackSurface;
     g_pScaleSrc = &g_rcFullSrc[g_nFullMode];
     g_pScaleDest = g_pPresentSrc = g_pPresentDest = &g_rcFullDest[g_nFullMode];
-    if (scalingCopiesOneToOne(g_pScaleSrc, *g_pScaleDest))
+    if (backBufferHoldsLess(g_nDisplayWidth, g_nDisplayHeight)) {
+      // Present stretches what the back buffer holds over the picture's place on the display.
+      g_pScaleDest = g_pPresentSrc = heldInBackBuffer(g_rcFullDest[g_nFullMode], g_nDisplayWidth, g_nDisplayHeight);
+      selectScalingCallback();
+    } else if (scalingCopiesOneToOne(g_pScaleSrc, *g_pScaleDest))
       drawStraightIntoBackBuffer();
     else if (g_nFullMode == 2)
       selectPlainScaling();
@@ -592,7 +614,11 @@ void setClientSize(int width, int height) {
   } else {
     g_pRenderTarget = g_pBackSurface;
     g_pScaleDest = g_pPresentSrc = &g_rcWindowDest;
-    if (scalingCopiesOneToOne(nullptr, g_rcWindowDest)) {
+    if (backBufferHoldsLess(g_nWindowWidth, g_nWindowHeight)) {
+      // Present stretches what the back buffer holds over the whole client area.
+      g_pScaleDest = g_pPresentSrc = heldInBackBuffer(g_rcWindowDest, g_nWindowWidth, g_nWindowHeight);
+      selectScalingCallback();
+    } else if (scalingCopiesOneToOne(nullptr, g_rcWindowDest)) {
       // The back buffer is the client area: Present shows all of it.
       drawStraightIntoBackBuffer();
       g_pPresentSrc = nullptr;

@@ -82,6 +82,28 @@ void restoreOtherWindows() {
   for (platform::WindowHandle w : platform::listTopLevelWindows()) restoreWindowPlacementProc(w);
 }
 
+// The client width a window asked for before it was made smaller to fit its monitor, kept while it
+// still has the size that gave it: an aspect switch starts from the width asked for, so a round
+// trip, or a run that started too large for the monitor, ends at a size it asked for.
+struct FitShrink {
+  int width = 0, height = 0;  // the size the window was made
+  int askedWidth = 0;         // 0: nothing kept
+};
+FitShrink s_fitShrink;
+
+bool keepsFitShrink() {
+  return s_fitShrink.askedWidth > 0 && g_nWindowWidth == s_fitShrink.width && g_nWindowHeight == s_fitShrink.height;
+}
+
+// A window of the largest size that fits, which no size of the menu is: made to fit (by this run,
+// or by an earlier one that stored it), not chosen.
+bool madeToFit() {
+  if (g_nWindowWidth != g_nMaxClientWidth || g_nWindowHeight != g_nMaxClientHeight) return false;
+  for (const WindowSize& size : g_aWindowSize)
+    if (size.width == g_nWindowWidth && size.height == g_nWindowHeight) return false;
+  return true;
+}
+
 SavedWindow* findSaved(platform::WindowHandle w) {
   for (int i = 0; i < g_nSavedWindowCount; ++i)
     if (g_savedWindows[i].window == w) return &g_savedWindows[i];
@@ -160,7 +182,9 @@ void updateMonitorMetrics() {
   g_nWindowOuterHeight = g_nWindowHeight + g_nFrameExtraHeight;
   if (!g_nFullScreen && (DW <= g_nWindowOuterWidth || DH <= g_nWindowOuterHeight) && g_nMaxClientWidth > 0 &&
       g_nMaxClientHeight > 0) {
+    const int asked = keepsFitShrink() ? s_fitShrink.askedWidth : g_nWindowWidth;
     setClientSize(g_nMaxClientWidth, g_nMaxClientHeight);
+    s_fitShrink = FitShrink{g_nWindowWidth, g_nWindowHeight, asked};
     g_nWindowOuterWidth = g_nWindowWidth + g_nFrameExtraWidth;
     g_nWindowOuterHeight = g_nWindowHeight + g_nFrameExtraHeight;
   }
@@ -312,6 +336,8 @@ int applyScreenMode(int resetFlag, int centre, int force) {
     setWindowPos(g_hWnd, z, x, y, g_nWindowOuterWidth, g_nWindowOuterHeight, SWP_SHOWWINDOW);
   } else {
     setWindowPos(g_hWnd, ZOrder::Keep, x, y, g_nWindowOuterWidth, g_nWindowOuterHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+    // Centred as the desktop centres what it shows of the window, whatever frame it draws.
+    if (centre && g_nWindowPos == 0) keepWindowCentred(g_hWnd, info.monitor);
     setWindowStyle(g_hWnd, g_nWindowChange == 1 ? (WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX) : WS_OVERLAPPEDWINDOW);
     setWindowPos(g_hWnd, z, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_FRAMECHANGED | SWP_SHOWWINDOW);
   }
@@ -333,19 +359,6 @@ void onMenuScreenMode(int on) {
   ++g_nScreenModeCount;
 }
 
-namespace {
-
-// The client width an aspect switch started from, kept while the window still has the size the
-// switch gave it after making it smaller to fit the monitor: switching back starts from that width
-// again, so a round trip ends at the size it left.
-struct AspectRoundTrip {
-  int width = 0, height = 0;  // the size the switch ended at
-  int fromWidth = 0;          // 0: nothing kept
-};
-AspectRoundTrip s_aspectTrip;
-
-}  // namespace
-
 void applyScreenAspect(int aspect) {
   if (aspect == g_nScreenAspect) return;
   ++g_nAspectChangeCount;
@@ -356,19 +369,17 @@ void applyScreenAspect(int aspect) {
   if (maximised) {
     g_nWindowWidth = aspect == 1 ? mulDiv(g_nWindowHeight, 4, 3) : mulDiv(g_nWindowHeight, 16, 9);
   } else {
-    const AspectRoundTrip& trip = s_aspectTrip;
-    if (trip.fromWidth > 0 && g_nWindowWidth == trip.width && g_nWindowHeight == trip.height)
-      g_nWindowWidth = trip.fromWidth;
+    // The client width stays, but for a window made smaller to fit: it takes the width it asked
+    // for, or (made so by an earlier run) the one-to-one width, and so a size of the menu.
+    if (keepsFitShrink()) g_nWindowWidth = s_fitShrink.askedWidth;
+    else if (madeToFit() && g_nResolution > 0) g_nWindowWidth = g_nResolution;
     g_nWindowHeight = aspect == 1 ? mulDiv(g_nWindowWidth, 3, 4) : mulDiv(g_nWindowWidth, 9, 16);
   }
-  const int wantedWidth = g_nWindowWidth;
+  s_fitShrink = FitShrink{};  // the new size is made smaller again when it does not fit
   setScreenSize(B, baseHeight, 0);
   // A window kept in the middle of the screen (画面の中央) stays there at its new size; otherwise
   // its top-left corner stays.
   applyScreenMode(g_nInterpolation == 0 ? 1 : 0, maximised ? 0 : 1, 0);
-  s_aspectTrip = AspectRoundTrip{};
-  if (!maximised && g_nWindowWidth != wantedWidth)
-    s_aspectTrip = AspectRoundTrip{g_nWindowWidth, g_nWindowHeight, wantedWidth};
   if (!g_nFullScreen && g_bMenuInWindow) buildMenuBar(0);
   // Every sprite, not only the children: a matrix made for 16:9 would stretch a 4:3 screen.
   markAllSpritesDirty();
@@ -410,7 +421,9 @@ void scrollZoomEdges() {
   }
   if (moves) {
     g_nFrameDirty += moves;
-    if (g_nInterpolation != 0) selectScalingCallback();
+    // The scaling again, with the part of a back buffer held to the texture limit that the moved
+    // picture takes.
+    if (g_nInterpolation != 0) setClientSize(0, 0);
   }
 }
 

@@ -25,6 +25,7 @@
 #include "platform/os/path.h"
 #include "platform/os/process.h"
 #include "platform/ui/dialog_kit.h"
+#include "platform/window/frame_placement.h"
 #include "platform/window/message_pump.h"
 #include "script_runtime/script_state.h"
 
@@ -94,9 +95,11 @@ WindowHandle openDialogWindow(const char* name, int clientWidth, int clientHeigh
   desc.width = clientWidth + frame.left + frame.right;
   desc.height = clientHeight + frame.top + frame.bottom;
   platform::MonitorInfo monitor;
-  if (platform::getMonitorInfo(g_hWnd, monitor)) {
-    desc.x = monitor.monitor.left + (monitor.monitor.width() - desc.width) / 2;
-    desc.y = monitor.monitor.top + (monitor.monitor.height() - desc.height) / 2;
+  const bool onMonitor = platform::getMonitorInfo(g_hWnd, monitor);
+  if (onMonitor) {
+    const platform::Rect place = platform::centredOuter(monitor.monitor, desc.width, desc.height);
+    desc.x = place.left;
+    desc.y = place.top;
   }
   desc.openGL = true;
   WindowHandle window = platform::createWindow(desc);
@@ -104,6 +107,7 @@ WindowHandle openDialogWindow(const char* name, int clientWidth, int clientHeigh
     reportError("CreateWindow", 1);
     return nullptr;
   }
+  if (onMonitor) platform::keepWindowCentred(window, monitor.monitor);
   if (!openKitDialog(window)) {
     platform::destroyWindow(window);
     reportError("CreateWindow", 1);

@@ -34,10 +34,7 @@ void reportFailedOpen(const std::string& target, int result) {
 }  // namespace
 
 platform::WindowHandle createLauncherWindow() {
-  if (!platform::initVideo()) {
-    showErrorBox("CreateWindow");
-    return nullptr;
-  }
+  if (!platform::initVideo()) return nullptr;  // no display: the window layer said so
   // A launcher already running comes to the front and this start ends silently.
   if (platform::bringClassToFront(kLauncherClass)) return nullptr;
   const char* failed = nullptr;

@@ -38,10 +38,7 @@ void turnPageByWheel(int delta) {
 
 platform::WindowHandle createSettingWindow(const std::vector<std::string>& args) {
   if (args.size() == 1) g_szRestartPath = args[0];
-  if (!platform::initVideo()) {
-    showErrorBox("CreateWindow");
-    return nullptr;
-  }
+  if (!platform::initVideo()) return nullptr;  // no display: the window layer said so
   if (g_szRestartPath.empty()) {
     if (platform::bringClassToFront(kSettingClass)) return nullptr;
     if (!g_szGameClass.empty() && platform::bringClassToFront(g_szGameClass)) {

@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -36,7 +37,7 @@ using platform::WindowHandle;
 // A key the dialog takes for itself, as the dialog manager of a desktop does.
 struct KitKey {
   SDL_Keycode key = 0;
-  bool shift = false, ctrl = false;
+  bool shift = false, ctrl = false, alt = false;
 };
 
 struct KitDialog {
@@ -46,8 +47,14 @@ struct KitDialog {
   ControlWindow focus = nullptr;          // the control the keys work at
   ControlWindow defaultButton = nullptr;  // pressed by Enter while no push button has the focus
   bool focusShown = false;                // the focus is drawn once the keyboard was used
-  ControlWindow openList = nullptr;       // the combo box whose list the last frame showed open
-  bool closeList = false;                 // that list closes at the next frame
+  // A combo box's open list has the keyboard: the arrows move its lit entry, Enter picks that one,
+  // Esc closes only the list. It stays open until a key or a click closes it, drawn or not.
+  ControlWindow openList = nullptr;
+  int listHot = -1;                        // the lit entry of the open list
+  bool scrollToHot = false;                // the lit entry is to be scrolled into view
+  ControlWindow listToOpen = nullptr;      // opened by a key: shown open from the next frame
+  ControlWindow listToClose = nullptr;     // closed by a key: shown closed from the next frame
+  bool listSeenOpen = false;               // a frame being drawn shows a list open
   std::vector<KitKey> keys;               // taken from the window's events, worked at the next pass
 };
 
@@ -215,10 +222,12 @@ void drawFocusFrame(ControlWindow c, const ImVec2& pos) {
   if (c->kind == ControlKind::TabControl) height = float(std::min(c->height, kTabHeight));
   else if (c->kind == ControlKind::CheckBox || c->kind == ControlKind::RadioButton)
     height = std::max(height, ImGui::GetFrameHeight());
-  // Inside a push button (clear of its frame), around the other controls.
+  // Inside a push button (clear of its frame), around the other controls; a trackbar's value label
+  // starts right at its right edge, so its frame keeps within the bar's width.
   const float grow = c->kind == ControlKind::PushButton ? -3.0f : 2.0f;
-  const float left = origin.x + pos.x - grow, top = origin.y + pos.y - grow;
-  const float right = origin.x + pos.x + float(c->width) + grow, bottom = origin.y + pos.y + height + grow;
+  const float growX = c->kind == ControlKind::Trackbar ? 0.0f : grow;
+  const float left = origin.x + pos.x - growX, top = origin.y + pos.y - grow;
+  const float right = origin.x + pos.x + float(c->width) + growX, bottom = origin.y + pos.y + height + grow;
   ImDrawList* draw = ImGui::GetWindowDrawList();
   const ImU32 ink = IM_COL32(0, 0, 0, 255);
   for (float x = left; x < right; x += 2) {
@@ -229,6 +238,66 @@ void drawFocusFrame(ControlWindow c, const ImVec2& pos) {
     draw->AddRectFilled(ImVec2(left, y), ImVec2(left + 1, y + 1), ink);
     draw->AddRectFilled(ImVec2(right - 1, y), ImVec2(right, y + 1), ink);
   }
+}
+
+// A list opened by a click: the keys work in it from its selected entry on, and the combo box has
+// the focus, as a desktop's has.
+void noteListOpen(KitDialog& d, ControlWindow c) {
+  d.listSeenOpen = true;
+  if (d.openList == c) return;
+  d.openList = c;
+  d.listHot = c->selection;
+  d.scrollToHot = true;
+  takeFocus(c);
+}
+
+void drawComboBox(ControlWindow c) {
+  KitDialog* d = dialogOf(c);
+  if (!d) return;
+  const std::string id = "##" + std::to_string(c->id);
+  if (d->listToOpen == c) {
+    // The id ImGui gives a combo box's list: the box's own id, then "##ComboPopup".
+    ImGui::PushID(id.c_str());
+    ImGui::OpenPopup("##ComboPopup");
+    ImGui::PopID();
+    d->listToOpen = nullptr;
+  }
+  ImGui::SetNextItemWidth(float(c->width));
+  const std::string shown =
+      c->selection >= 0 && c->selection < int(c->items.size()) ? platform::uiText(c->items[c->selection]) : "";
+  // The list opens with room around its entries (the kit's windows have no padding): each entry
+  // is whole and easy to hit.
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(4, 4));
+  const bool open = ImGui::BeginCombo(id.c_str(), shown.c_str());
+  ImGui::PopStyleVar();
+  if (!open) return;
+  if (d->listToClose == c) {
+    d->listToClose = nullptr;
+    ImGui::CloseCurrentPopup();
+  } else {
+    noteListOpen(*d, c);
+  }
+  const bool mouseMoved = ImGui::GetIO().MouseDelta.x != 0 || ImGui::GetIO().MouseDelta.y != 0;
+  for (int i = 0; i < int(c->items.size()); ++i) {
+    const bool lit = d->openList == c ? i == d->listHot : i == c->selection;
+    if (ImGui::Selectable((platform::uiText(c->items[size_t(i)]) + "##" + std::to_string(i)).c_str(), lit)) {
+      if (d->openList == c) d->openList = nullptr;
+      userSelectItem(c, i);
+      d = dialogOf(c);  // the change may have rebuilt the dialog's controls
+      if (!d) break;
+      continue;
+    }
+    // The pointer lights the entry under it, and the keys go on from there.
+    if (mouseMoved && ImGui::IsItemHovered()) d->listHot = i;
+    if (lit && d->openList == c && d->scrollToHot) {
+      // Into view at the nearer edge, as a list scrolls under the arrow keys: whole rows show.
+      const ImRect clip = ImGui::GetCurrentWindow()->ClipRect;
+      if (ImGui::GetItemRectMin().y < clip.Min.y) ImGui::SetScrollHereY(0.0f);
+      else if (ImGui::GetItemRectMax().y > clip.Max.y) ImGui::SetScrollHereY(1.0f);
+      d->scrollToHot = false;
+    }
+  }
+  ImGui::EndCombo();
 }
 
 void drawControl(ControlWindow c) {
@@ -282,31 +351,9 @@ void drawControl(ControlWindow c) {
                                                     ImGui::GetColorU32(ImGuiCol_CheckMark, 1.0f / ImGui::GetStyle().Alpha));
       }
       break;
-    case ControlKind::ComboBox: {
-      ImGui::SetNextItemWidth(float(c->width));
-      const std::string shown =
-          c->selection >= 0 && c->selection < int(c->items.size()) ? platform::uiText(c->items[c->selection]) : "";
-      // The list opens with room around its entries (the kit's windows have no padding): each entry
-      // is whole and easy to hit.
-      ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(4, 4));
-      const bool open = ImGui::BeginCombo(("##" + std::to_string(c->id)).c_str(), shown.c_str());
-      ImGui::PopStyleVar();
-      if (open) {
-        if (KitDialog* d = dialogOf(c)) {
-          d->openList = c;
-          if (d->closeList) {
-            d->closeList = false;
-            ImGui::CloseCurrentPopup();
-          }
-        }
-        for (int i = 0; i < int(c->items.size()); ++i)
-          if (ImGui::Selectable((platform::uiText(c->items[i]) + "##" + std::to_string(i)).c_str(),
-                                i == c->selection))
-            userSelectItem(c, i);
-        ImGui::EndCombo();
-      }
+    case ControlKind::ComboBox:
+      drawComboBox(c);
       break;
-    }
     case ControlKind::Trackbar: {
       ImGui::SetNextItemWidth(float(c->width));
       int position = c->position;
@@ -432,14 +479,77 @@ bool isKitKey(SDL_Keycode key) {
   }
 }
 
-// The dialog's keys are the kit's, not its procedure's; with Alt they stay the window's (Alt+F4).
+// F4, Alt+Down and Alt+Up open a focused combo box's list and close an open one.
+bool isListKey(const KitDialog& d, SDL_Keycode key, bool alt) {
+  const bool listFocused = d.openList || (d.focus && d.focus->kind == ControlKind::ComboBox && takesFocus(d.focus));
+  return listFocused && (alt ? key == SDLK_DOWN || key == SDLK_UP : key == SDLK_F4);
+}
+
+// The dialog's keys are the kit's, not its procedure's; with Alt they stay the window's (Alt+F4),
+// but for the keys of a list. The wheel scrolls an open list, and nothing else then.
 bool claimKitKey(WindowHandle dialog, const SDL_Event& e) {
-  if (e.type != SDL_KEYDOWN && e.type != SDL_KEYUP) return false;
-  if ((e.key.keysym.mod & KMOD_ALT) || !isKitKey(e.key.keysym.sym)) return false;
   auto it = dialogs().find(dialog);
+  if (e.type == SDL_MOUSEWHEEL) return it != dialogs().end() && it->second.openList;
+  if (e.type != SDL_KEYDOWN && e.type != SDL_KEYUP) return false;
+  const SDL_Keycode key = e.key.keysym.sym;
+  const bool alt = (e.key.keysym.mod & KMOD_ALT) != 0;
+  const bool listKey = it != dialogs().end() && isListKey(it->second, key, alt);
+  if (!listKey && (alt || !isKitKey(key))) return false;
   if (e.type == SDL_KEYDOWN && it != dialogs().end() && it->second.keys.size() < 64)
-    it->second.keys.push_back(KitKey{e.key.keysym.sym, (e.key.keysym.mod & KMOD_SHIFT) != 0,
-                                     (e.key.keysym.mod & KMOD_CTRL) != 0});
+    it->second.keys.push_back(
+        KitKey{key, (e.key.keysym.mod & KMOD_SHIFT) != 0, (e.key.keysym.mod & KMOD_CTRL) != 0, alt});
+  return true;
+}
+
+void openListByKey(KitDialog& d, ControlWindow combo) {
+  d.listToOpen = combo;
+  d.listToClose = nullptr;
+  d.openList = combo;
+  d.listHot = combo->selection;
+  d.scrollToHot = true;
+}
+
+void closeListByKey(KitDialog& d) {
+  d.listToClose = d.openList;
+  d.listToOpen = nullptr;
+  d.openList = nullptr;
+}
+
+// A key while a list is open: the list's. Enter (and the keys that open a list) pick the lit
+// entry, Esc leaves the selection as it was; both close only the list. Tab closes it and moves on.
+// True when the key is done with.
+bool workListKey(KitDialog& d, const KitKey& k) {
+  ControlWindow list = d.openList;
+  const int last = int(list->items.size()) - 1;
+  const int page = 8;
+  int& hot = d.listHot;
+  switch (k.key) {
+    case SDLK_UP: case SDLK_DOWN: case SDLK_F4:
+      if (k.alt || k.key == SDLK_F4) break;
+      hot = k.key == SDLK_UP ? std::max(0, hot - 1) : std::min(last, hot + 1);
+      d.scrollToHot = true;
+      return true;
+    case SDLK_HOME: case SDLK_END: case SDLK_PAGEUP: case SDLK_PAGEDOWN:
+      if (last < 0) return true;
+      if (k.key == SDLK_HOME) hot = 0;
+      else if (k.key == SDLK_END) hot = last;
+      else hot = std::clamp(hot < 0 ? 0 : hot + (k.key == SDLK_PAGEUP ? -page : page), 0, last);
+      d.scrollToHot = true;
+      return true;
+    case SDLK_ESCAPE:
+      closeListByKey(d);
+      return true;
+    case SDLK_TAB:
+      closeListByKey(d);
+      return false;
+    case SDLK_RETURN: case SDLK_KP_ENTER:
+      break;
+    default:
+      return true;  // the other keys mean nothing to an open list
+  }
+  const int chosen = hot;
+  closeListByKey(d);
+  if (chosen >= 0 && chosen <= last && chosen != list->selection) userSelectItem(list, chosen);
   return true;
 }
 
@@ -453,9 +563,10 @@ void workKitKey(WindowHandle dialog, KitDialog& d, const KitKey& k) {
   const SDL_Keycode key = k.key;
   const bool back = key == SDLK_LEFT || key == SDLK_UP, ahead = key == SDLK_RIGHT || key == SDLK_DOWN;
   platform::requestUiRedraw(d.host);
-  if (d.openList && (key == SDLK_ESCAPE || key == SDLK_RETURN || key == SDLK_KP_ENTER || key == SDLK_TAB)) {
-    d.closeList = true;  // the open list goes first, as a desktop's does
-    if (key != SDLK_TAB) return;
+  if (d.openList && workListKey(d, k)) return;
+  if (f && f->kind == ControlKind::ComboBox && (key == SDLK_F4 || k.alt)) {
+    openListByKey(d, f);
+    return;
   }
   if (k.ctrl && (key == SDLK_TAB || key == SDLK_PAGEUP || key == SDLK_PAGEDOWN)) {
     // Ctrl+Tab and Ctrl+PageDown turn the pages of the dialog's tab control.
@@ -589,7 +700,6 @@ void drawKitDialog(WindowHandle dialog, bool force) {
   workKitKeys(dialog);
   auto it = dialogs().find(dialog);
   if (it == dialogs().end() || !platform::isWindow(dialog)) return;
-  it->second.openList = nullptr;
   platform::UiHost* host = it->second.host;
   if (!force && !platform::uiNeedsRedraw(host)) return;
   platform::renderUiFrame(host, [&] {
@@ -598,15 +708,17 @@ void drawKitDialog(WindowHandle dialog, bool force) {
     ImGui::SetNextWindowSize(view->Size);
     // The client area is the dialog: no border of ImGui's over controls at its edges.
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+    // Controls stand at fixed places: the wheel never scrolls the dialog under them.
     ImGui::Begin("##dialog", nullptr,
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
-                     ImGuiWindowFlags_NoBringToFrontOnFocus);
+                     ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoScrollWithMouse);
     ImGui::PopStyleVar();
     // A control's action may create or destroy controls: walk a snapshot of the handles. Pictures
     // first, so that the controls placed over them stay visible and clickable.
     std::vector<ControlWindow> snapshot = listKitControls(dialog);
     std::stable_partition(snapshot.begin(), snapshot.end(),
                           [](ControlWindow c) { return c->kind == ControlKind::Picture; });
+    it->second.listSeenOpen = false;
     for (ControlWindow c : snapshot) {
       auto d = dialogs().find(dialog);
       if (d == dialogs().end()) break;
@@ -614,6 +726,9 @@ void drawKitDialog(WindowHandle dialog, bool force) {
                                [&](const auto& p) { return p.get() == c; });
       if (alive) drawControl(c);
     }
+    // A list the frame no longer shows was closed by a click (on an entry, or beside the list).
+    if (auto d = dialogs().find(dialog); d != dialogs().end() && !d->second.listSeenOpen && !d->second.listToOpen)
+      d->second.openList = nullptr;
     ImGui::End();
   });
 }
@@ -1016,4 +1131,9 @@ void setKitFocus(WindowHandle dialog, ControlWindow control) {
 bool kitFocusShown(WindowHandle dialog) {
   auto it = dialogs().find(dialog);
   return it != dialogs().end() && it->second.focusShown && it->second.focus;
+}
+
+ControlWindow getKitOpenList(WindowHandle dialog) {
+  auto it = dialogs().find(dialog);
+  return it == dialogs().end() ? nullptr : it->second.openList;
 }

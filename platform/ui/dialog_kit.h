@@ -237,14 +237,20 @@ void setControlChecked(ControlWindow control, bool checked);
 // the arrows choose in a radio group, a combo box, a list, a tab control or a trackbar (PageUp,
 // PageDown, Home and End too) and move the focus on from a button, Space presses the focused button
 // or check box, Enter the focused push button or else the default one, Esc asks the dialog to close
-// (WM_CLOSE), Ctrl+Tab and Ctrl+PageDown turn the tab control's pages. The focus is drawn once the
-// keyboard was used; a control the mouse works takes it too. Keys with Alt stay the window's.
+// (WM_CLOSE), Ctrl+Tab and Ctrl+PageDown turn the tab control's pages. F4, Alt+Down and Alt+Up open
+// the focused combo box's list; an open list (by key or by click) has the keyboard: the arrows,
+// Home, End and the page keys light an entry, Enter (or F4, Alt+Up, Alt+Down) picks it, Esc closes
+// only the list, Tab closes it and moves on; the wheel scrolls it and is not the dialog's meanwhile.
+// The focus is drawn once the keyboard was used; a
+// control the mouse works takes it too. Other keys with Alt stay the window's.
 // The push button Enter presses while no push button has the focus (framed); null for none.
 void setDefaultPushButton(platform::WindowHandle dialog, ControlWindow button);
 ControlWindow getKitFocus(platform::WindowHandle dialog);
 void setKitFocus(platform::WindowHandle dialog, ControlWindow control);
 // True once the keyboard was used in the dialog (the focus is drawn).
 bool kitFocusShown(platform::WindowHandle dialog);
+// The combo box whose list is open, or null.
+ControlWindow getKitOpenList(platform::WindowHandle dialog);
 // What the user would do; tests and keyboard handling use them as well as the drawing code.
 void userClickControl(ControlWindow control);
 void userSelectItem(ControlWindow control, int index);

@@ -153,6 +153,7 @@ std::vector<BoxButton> boxButtons(const MessageBoxRequest& r) {
 
 // SDL's own box: only when a window of ours cannot be made (no GL). Its font is the desktop's.
 int showSdlBox(const MessageBoxRequest& r) {
+  if (videoFailed()) return printBox(r);  // no display for SDL's box either
   const std::string title = sjisToUtf8(r.title), text = sjisToUtf8(r.text);
   const std::vector<BoxButton> choices = boxButtons(r);
   std::vector<std::string> captions;

@@ -2,12 +2,15 @@
 #include "platform/window/window.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
 
 #include "platform/os/library.h"
 #include "platform/os/text_encoding.h"
+#include "platform/window/frame_placement.h"
 #include "platform/window/instance_registry.h"
 #include "platform/window/message_pump.h"
 #include "platform/window/window_sdl.h"
@@ -43,18 +46,21 @@ WindowState& state() {
 
 bool isTopLevel(WindowHandle w) { return w->owner == nullptr; }
 
-// Where the client area lies in the outer rectangle. The outer rectangle is reckoned with the
-// classic frame (getFrameExtents); the desktop may draw another one, or none. The client is then
-// shifted so that the box the desktop really shows (its frame, the strip and the client) has the
-// centre of the outer rectangle: a window centred by its outer rectangle looks centred.
+// Where the client area lies in the outer rectangle (frame_placement.h): the outer rectangle is
+// reckoned with the classic frame; the desktop may draw another one, or none.
 Point clientOffset(WindowHandle w) {
-  const Rect f = getFrameExtents(w->style, w->menuHeight);
+  FramePlacement p;
+  p.outer = w->outer;
+  p.classicFrame = getFrameExtents(w->style, w->menuHeight);
+  p.strip = std::max(0, w->menuHeight);  // the frame's part of the menu, drawn in the surface
   const bool framed = (w->style & WS_POPUP) == 0 && (w->style & WS_CAPTION) != 0;
-  if (!w->drawnFrameKnown || !framed) return Point{f.left, f.top};
-  const int strip = std::max(0, w->menuHeight);
-  const Rect& d = w->drawnFrame;
-  const int top = d.top + strip;  // the strip is the frame's part of the menu, drawn in the surface
-  return Point{d.left + ((f.left + f.right - d.left - d.right) >> 1), top + ((f.top + f.bottom - top - d.bottom) >> 1)};
+  if (w->drawnFrameKnown && framed) p.drawnFrame = w->drawnFrame;
+  p.shift = w->centringShift;
+  if (w->centredOn && w->outer == w->centredAt) {
+    p.centredOn = w->centredOn;
+    w->centringShift = centringShift(p);
+  }
+  return clientOffsetIn(p);
 }
 
 Rect clientRectOnScreen(WindowHandle w) {
@@ -124,6 +130,36 @@ bool classStillUsed(const std::string& className, WindowHandle except) {
 
 constexpr int kDisplayAttempts = 5;
 
+// A value of the environment as it may be shown on a console: printable ASCII only, kept short.
+std::string shownValue(const char* value) {
+  std::string out;
+  for (const char* c = value; *c && out.size() < 64; ++c) out += (*c >= 0x20 && *c < 0x7F) ? *c : '?';
+  return out;
+}
+
+// Why no window can be opened, naming the displays the environment asked for (UTF-8).
+std::string noDisplayText() {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const bool hasX11 = x11 && *x11, hasWayland = wayland && *wayland;
+  std::string text = sjisToUtf8("ディスプレイを開けません: ");
+  if (!hasX11 && !hasWayland) return text + sjisToUtf8("DISPLAY も WAYLAND_DISPLAY も設定されていません");
+  if (hasX11 && hasWayland)
+    return text + "DISPLAY=" + shownValue(x11) + sjisToUtf8(" にも ") + "WAYLAND_DISPLAY=" + shownValue(wayland) +
+           sjisToUtf8(" にも接続できません");
+  if (hasX11) return text + "DISPLAY=" + shownValue(x11) + sjisToUtf8(" の X サーバーに接続できません");
+  return text + "WAYLAND_DISPLAY=" + shownValue(wayland) + sjisToUtf8(" に接続できません");
+}
+
+// No display: said once, on the console, where the user who started the program looks (a box
+// cannot open without a display, and its fallbacks would only add warnings of their own).
+bool failVideo() {
+  std::fprintf(stderr, "%s\n", noDisplayText().c_str());
+  std::fflush(stderr);
+  state().videoFailed = true;
+  return false;
+}
+
 // SDL falls back to drivers that show nothing: without a display a window must not open unseen.
 // A driver asked for by name (headless runs, tests) is taken as it is.
 bool onADisplay() {
@@ -141,24 +177,17 @@ bool onADisplay() {
 bool initVideo() {
   WindowState& s = state();
   if (s.videoStarted) return true;
+  if (s.videoFailed) return false;  // the display does not come later; the reason was given
   // The close button is the script's business (a close request); SDL must not add a quit of its own.
   SDL_SetHint("SDL_QUIT_ON_LAST_WINDOW_CLOSE", "0");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   // A display that is there may still refuse a connection now and then (a busy X server), and SDL
   // then falls back as if there were none: a few more tries before giving up.
   for (int attempt = 1;; ++attempt) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-      reportWindowError(std::string("SDL_InitSubSystem ") + SDL_GetError());
-      s.videoFailed = true;
-      return false;
-    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return failVideo();
     if (onADisplay()) break;
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-    if (attempt == kDisplayAttempts) {
-      reportWindowError("ディスプレイを開けません (X11 も Wayland も使えません: DISPLAY / WAYLAND_DISPLAY)");
-      s.videoFailed = true;
-      return false;
-    }
+    if (attempt == kDisplayAttempts) return failVideo();
     SDL_Delay(100);
   }
   SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
@@ -374,6 +403,17 @@ void setWindowPos(WindowHandle window, ZOrder z, int x, int y, int width, int he
 }
 
 Rect getWindowRect(WindowHandle window) { return isWindow(window) ? window->outer : Rect{}; }
+
+void keepWindowCentred(WindowHandle window, const Rect& area) {
+  if (!isWindow(window)) return;
+  const Rect& r = window->outer;
+  window->centredOn.reset();
+  if (r == centredOuter(area, r.width(), r.height())) {
+    window->centredOn = area;
+    window->centredAt = r;
+  }
+  placeSdlWindow(window);
+}
 
 Rect getClientRect(WindowHandle window) {
   if (!isWindow(window)) return Rect{};

@@ -69,8 +69,8 @@ struct WindowDesc {
 // An unowned window claims its class in the one-copy-per-class registry (instance_registry.h).
 WindowHandle createWindow(const WindowDesc& desc);
 // A window of a style with a caption and a fixed frame around a client area of the size, centred on
-// the whole rectangle of its monitor (halves rounded down), with an OpenGL surface, not top-most and
-// not shown yet; null when it cannot be made.
+// the whole rectangle of its monitor (halves rounded down, and kept centred as keepWindowCentred
+// says), with an OpenGL surface, not top-most and not shown yet; null when it cannot be made.
 WindowHandle createCentredWindow(const std::string& className, std::string_view title, uint32_t style,
                                  int clientWidth, int clientHeight);
 // Sends WM_DESTROY, then destroys; owned windows go first, as on Windows.
@@ -105,6 +105,12 @@ int getWindowMenuHeight(WindowHandle window);
 // maximised, then WM_WINDOWPOSCHANGING; the rectangle they leave is applied.
 void setWindowPos(WindowHandle window, ZOrder z, int x, int y, int width, int height, uint32_t flags);
 Rect getWindowRect(WindowHandle window);  // outer rectangle, screen coordinates
+// Notes that the outer rectangle, as placed now, is centred on the area (halves rounded down, as
+// centredOuter places it; anything else is not taken): while the
+// window stays there, the box the desktop shows (its own frame, the menu strip, the client area)
+// is centred on the area as the desktop rounds, (area - box) / 2, whatever frame the desktop draws;
+// moved from there by the program, its client area moves by as much as the outer rectangle.
+void keepWindowCentred(WindowHandle window, const Rect& area);
 Rect getClientRect(WindowHandle window);  // (0, 0, client width, client height)
 Point clientToScreen(WindowHandle window, Point p);
 Point screenToClient(WindowHandle window, Point p);

@@ -30,6 +30,11 @@ struct NativeWindow {
   // known; the window is placed so that this frame's box is centred where the outer rectangle is.
   bool drawnFrameKnown = false;
   Rect drawnFrame;
+  // The area the outer rectangle was centred on, while it is still at centredAt, and the shift that
+  // centring gave the box the desktop shows, kept for the window's later places (keepWindowCentred).
+  std::optional<Rect> centredOn;
+  Rect centredAt;
+  Point centringShift;
 };
 
 SDL_Window* getSdlWindow(WindowHandle window);

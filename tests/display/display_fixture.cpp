@@ -75,6 +75,13 @@ void DisplayTest::TearDown() {
   g_pfnReportObserver = nullptr;
 }
 
+void DisplayTest::startNewRun() {
+  destroyMainWindow();
+  platform::shutdownVideo();
+  ASSERT_TRUE(platform::initVideo());
+  resetDisplayState();
+}
+
 void DisplayTest::openScreen(int width, int height) {
   ASSERT_NE(initWindowExtras(), nullptr);
   ASSERT_EQ(setScreenSize(width, height, 1), 1);

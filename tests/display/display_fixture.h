@@ -36,6 +36,8 @@ class DisplayTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
+  // A new run in the same test: no window, video started again, the state a start has.
+  void startNewRun();
   // Sets up the window for a 1280 x 720 game as the screen command would.
   void openScreen(int width = 1280, int height = 720);
   // The same, the window active and nothing left pending.

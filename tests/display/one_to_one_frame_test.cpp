@@ -16,6 +16,7 @@
 #include "display/screen_modes.h"
 #include "savedata/settings_store.h"
 #include "scene_fixture.h"
+#include "support/surface_readback.h"
 #include "sprite/sprite_object.h"
 #include "sprite/sprite_slots.h"
 
@@ -33,19 +34,7 @@ uint32_t newScene(int x, int y) { return 0xFF000000u | static_cast<uint32_t>((y 
 uint32_t spotPixel(int x, int y) { return ((x + y) % 3 ? 0xFFF0E010u : 0x80102040u); }
 
 // The picture the window shows after the last frame.
-std::vector<uint32_t> shownPicture() {
-  Surface* front = nullptr;
-  EXPECT_EQ(g_pD3DDevice->createOffscreenPlainSurface(W, H, FMT_A8R8G8B8, POOL_SYSTEMMEM, &front, nullptr), kOk);
-  if (!front) return {};
-  EXPECT_EQ(g_pD3DDevice->getFrontBufferData(0, front), kOk);
-  LockedRect lr{};
-  EXPECT_EQ(front->lockRect(&lr, nullptr, 0), kOk);
-  std::vector<uint32_t> px(static_cast<size_t>(W) * H);
-  for (int y = 0; y < H; ++y) std::memcpy(&px[static_cast<size_t>(y) * W], static_cast<uint8_t*>(lr.bits) + y * lr.pitch, W * 4);
-  front->unlockRect();
-  front->release();
-  return px;
-}
+std::vector<uint32_t> shownPicture() { return readShownWindow(g_pD3DDevice, W, H); }
 
 class OneToOneFrame : public SceneTest {
  protected:

@@ -279,6 +279,8 @@ TEST_F(RendererTest, ClientSizeChoosesTargetRectanglesAndCallback) {
     g_nInterpolation = c.interpolation;
     g_nFullScreen = c.fullScreen;
     g_nFullMode = c.fullMode;
+    // The back buffer the mode presents from, as the screen-mode code gives it before the client size.
+    ASSERT_EQ(resizeBackBuffer(1), 1);
     setClientSize(c.windowWidth, 96);
     EXPECT_EQ(g_pRenderTarget, c.toBackBuffer ? g_pBackBuffer : g_pBackSurface);
     EXPECT_EQ(g_pfnDrawFrame, c.callback);

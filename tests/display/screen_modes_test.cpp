@@ -239,10 +239,8 @@ TEST_F(DisplayTest, AnAspectRoundTripEndsAtTheSizeAndPlaceItLeft) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     // Each case with a new window, as a new run has.
-    destroyMainWindow();
-    platform::shutdownVideo();
-    ASSERT_TRUE(platform::initVideo());
-    resetDisplayState();
+    startNewRun();
+    if (HasFatalFailure()) return;
     g_bAspectSwitch = 1;
     pretendMonitor(c.monitorW, c.monitorH);
     openScreen();
@@ -303,6 +301,45 @@ TEST_F(DisplayTest, AnAspectSwitchStartsFromTheSizeThePlayerChoseLast) {
   drain();
   EXPECT_EQ(g_nWindowWidth, 640);
   EXPECT_EQ(g_nWindowHeight, 360);
+}
+
+// A run that starts in 4:3 (the setting a 4:3 run stored) with a window too tall for the monitor:
+// it is made smaller to fit, and switched to 16:9 it comes back at the size the run asked for, a
+// size of the menu, not at the width of the smaller window. So does a run that asks for the size
+// an earlier run was made smaller to (it stored that width), with the one-to-one size.
+TEST_F(DisplayTest, AWindowMadeSmallerToFitGoesBackToASizeOfTheMenuAtTheNextSwitch) {
+  struct Case {
+    const char* what;
+    int resolution, askedWidth;
+    int clientW43, clientH43;  // made smaller to fit 1600x1000, or asked for so
+    int clientW169, clientH169;
+    int tickedEntry;
+  } cases[] = {
+      {"1280 wide", 1280, 1280, 1264, 948, 1280, 720, 5},
+      {"1440 wide", 1440, 1440, 1264, 948, 1440, 810, 7},
+      {"1264 wide as an earlier run stored it", 1280, 1264, 1264, 948, 1280, 720, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    startNewRun();
+    if (HasFatalFailure()) return;
+    pretendMonitor(1600, 1000);
+    g_bAspectSwitch = 1;
+    g_nScreenAspect = 1;
+    g_nResolution = c.resolution;
+    g_nWindowWidth = c.askedWidth;  // the client size the start asks for
+    g_nWindowHeight = c.askedWidth * 3 / 4;
+    g_fResolutionScale = float(c.resolution) / 1280.0f;
+    openScreen();
+    ASSERT_EQ(g_nWindowWidth, c.clientW43);
+    ASSERT_EQ(g_nWindowHeight, c.clientH43);
+    onMenuCommand(3);
+    drain();
+    EXPECT_EQ(g_nWindowWidth, c.clientW169);
+    EXPECT_EQ(g_nWindowHeight, c.clientH169);
+    buildMenuBar(0);
+    EXPECT_EQ(g_nCheckedSizeItem, c.tickedEntry + 2) << "no size of the menu is ticked";
+  }
 }
 
 // Choosing 画面の中央 moves the window to the middle at once, also when it is already the setting and

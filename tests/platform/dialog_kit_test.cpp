@@ -1,5 +1,6 @@
 // The dialog control kit under SDL's offscreen driver: real ImGui clicks on the controls, the
 // bindings they drive, the sizes the kit gives, hover help and the Japanese font.
+#include <SDL.h>
 #include <imgui.h>
 #include <gtest/gtest.h>
 
@@ -452,23 +453,7 @@ TEST_F(KitTest, TheWindowsMouseEventsWorkTheControlsWithNoneLost) {
   int value = 0;
   bar.value = &value;
   createTrackbar(bar, dialog, nullptr, 10, 200, 200, 0, 100);
-  const uint32_t id = SDL_GetWindowID(getSdlWindow(dialog));
-  auto push = [&](uint32_t type, int x, int y) {
-    SDL_Event e{};
-    e.type = type;
-    if (type == SDL_MOUSEMOTION) {
-      e.motion.windowID = id;
-      e.motion.x = x;
-      e.motion.y = y;
-    } else {
-      e.button.windowID = id;
-      e.button.button = SDL_BUTTON_LEFT;
-      e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-      e.button.x = x;
-      e.button.y = y;
-    }
-    SDL_PushEvent(&e);
-  };
+  auto push = [&](uint32_t type, int x, int y) { pushKitMouse(dialog, type, x, y); };
   // The loop of a tool: all waiting messages, then the frames the dialog still needs.
   auto settle = [&] {
     for (int i = 0; i < 50 && (i < 3 || uiNeedsRedraw(kitDialogHost(dialog))); ++i) pumpKitDialogs();
@@ -500,6 +485,42 @@ TEST_F(KitTest, TheWindowsMouseEventsWorkTheControlsWithNoneLost) {
     EXPECT_GE(value, steps[k].minValue);
     EXPECT_LE(value, steps[k].maxValue);
   }
+}
+
+// The focus frame of a trackbar keeps off the value label that starts at its right edge (a
+// four-digit value showed its first digit under the frame's dots), and still shows around the bar.
+TEST_F(KitTest, ATrackbarsFocusFrameLeavesItsValueLabelWhole) {
+  setUiFrameCapture(true);
+  Trackbar bar;
+  createTrackbar(bar, dialog, nullptr, 20, 40, 150, 0, 100);
+  ControlWindow label = createStaticLabel(dialog, nullptr, "1040 x 585", 170, 42, 0, 0);
+  ASSERT_NE(label, nullptr);
+  frames(3);
+  int w = 0, h = 0;
+  const std::vector<uint32_t> before = kitFrame(dialog, w, h);
+  ASSERT_FALSE(before.empty());
+  SDL_Event e{};
+  e.key.windowID = SDL_GetWindowID(getSdlWindow(dialog));
+  e.key.keysym.sym = SDLK_TAB;
+  for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+    e.type = type;
+    SDL_PushEvent(&e);
+  }
+  pumpKitDialogs();
+  frames(2);
+  ASSERT_EQ(getKitFocus(dialog), bar.hWnd);
+  ASSERT_TRUE(kitFocusShown(dialog));
+  const std::vector<uint32_t> after = kitFrame(dialog, w, h);
+  setUiFrameCapture(false);
+  ASSERT_EQ(after.size(), before.size());
+  auto differing = [&](int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) n += before[size_t(y) * size_t(w) + size_t(x)] != after[size_t(y) * size_t(w) + size_t(x)];
+    return n;
+  };
+  EXPECT_EQ(differing(170, 36, 170 + 60, 60), 0) << "the frame reaches into the value label";
+  EXPECT_GT(differing(20, 36, 170, 39), 30) << "no frame above the bar";
 }
 
 TEST(ToolWindow, OpensWithTheKitAndNamesTheStepThatFailed) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "gfx_fixture.h"
+#include "support/surface_readback.h"
 
 using namespace gfx;
 
@@ -34,21 +35,7 @@ void copyStages(Device* d) {
 class BackBufferSize : public GfxTest {
  protected:
   // The window as the last Present left it.
-  std::vector<uint32_t> shownWindow() {
-    Surface* front = nullptr;
-    EXPECT_EQ(device_->createOffscreenPlainSurface(kWindowW, kWindowH, FMT_A8R8G8B8, POOL_SYSTEMMEM, &front, nullptr),
-              kOk);
-    if (!front) return {};
-    EXPECT_EQ(device_->getFrontBufferData(0, front), kOk);
-    LockedRect lr{};
-    EXPECT_EQ(front->lockRect(&lr, nullptr, 0), kOk);
-    std::vector<uint32_t> px(static_cast<size_t>(kWindowW) * kWindowH);
-    for (int y = 0; y < kWindowH; ++y)
-      std::memcpy(&px[static_cast<size_t>(y) * kWindowW], static_cast<uint8_t*>(lr.bits) + y * lr.pitch, kWindowW * 4);
-    front->unlockRect();
-    front->release();
-    return px;
-  }
+  std::vector<uint32_t> shownWindow() { return readShownWindow(device_, kWindowW, kWindowH); }
 };
 
 TEST_F(BackBufferSize, ANewSizeKeepsEveryOtherObjectAndReference) {

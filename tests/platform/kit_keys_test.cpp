@@ -10,6 +10,7 @@
 
 #include "support/kit_window.h"
 #include "platform/ui/dialog_kit.h"
+#include "platform/ui/ui_host.h"
 #include "platform/window/message_pump.h"
 #include "platform/window/virtual_keys.h"
 #include "platform/window/window.h"
@@ -29,6 +30,9 @@ intptr_t kitKeysTestProc(WindowHandle w, uint32_t m, uintptr_t wp, intptr_t lp) 
       break;
     case WM_CLOSE:
       g_kitKeysSeen.push_back("close");
+      return 0;
+    case WM_MOUSEWHEEL:
+      g_kitKeysSeen.push_back("wheel");
       return 0;
     case WM_COMMAND:
       routeControlCommand(wp, lp);
@@ -70,9 +74,23 @@ class KitKeys : public ::testing::Test {
     closeKitDialog(dialog);
     shutdownVideo();
   }
+  // A click as the desktop gives it (the pointer there, pressed, released), then the passes of a
+  // tool's loop until the dialog is drawn as it stands, and some idle passes with nothing to draw.
+  void clickAt(int x, int y) {
+    for (Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) pushKitMouse(dialog, type, x, y);
+    for (int i = 0; i < 60 && (i < 10 || uiNeedsRedraw(kitDialogHost(dialog))); ++i) pumpKitDialogs();
+  }
   // Both events of each key are pushed before one pass of the loop: a quick key still acts once.
   void press(const std::vector<KitKeyPress>& keys) {
-    for (const KitKeyPress& k : keys)
+    for (const KitKeyPress& k : keys) {
+      if (k.sym == SDLK_UNKNOWN) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEWHEEL;
+        e.wheel.windowID = SDL_GetWindowID(getSdlWindow(dialog));
+        e.wheel.y = -1;
+        SDL_PushEvent(&e);
+        continue;
+      }
       for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
         SDL_Event e{};
         e.type = type;
@@ -83,6 +101,7 @@ class KitKeys : public ::testing::Test {
         e.key.keysym.mod = k.mod;
         SDL_PushEvent(&e);
       }
+    }
     for (int i = 0; i < 3; ++i) pumpKitDialogs();
   }
   WindowHandle dialog = nullptr;
@@ -263,6 +282,66 @@ TEST_F(KitKeys, AControlTheMouseWorksTakesTheFocus) {
   EXPECT_EQ(getKitFocus(dialog), f.radio[1].hWnd);
   destroyControl(f.radio[1].hWnd);
   EXPECT_EQ(getKitFocus(dialog), nullptr);
+}
+
+// A list opened with the mouse has the keyboard as a desktop's has: the arrows light its entries,
+// Enter picks the lit one and Esc closes only the list; neither reaches the tab control, the
+// default button or the dialog's close. F4, Alt+Down and Alt+Up open and close the focused box's list.
+TEST_F(KitKeys, AnOpenListHasTheKeyboardAndTheKeysOpenIt) {
+  ControlWindow tab = createTabControl(dialog, 0, 0, 420, 320, {"a", "b"});
+  PushButton ok, other;
+  createPushButton(ok, dialog, nullptr, "OK", 300, 280, 80, 20);
+  setPushButtonHandler(ok, &noteKitKeysClick, 1);
+  setDefaultPushButton(dialog, ok.hWnd);
+  ComboBox combo;
+  int index = 0;
+  combo.value = &index;
+  createComboBox(combo, dialog, nullptr, "", 10, 40, 100, {"e0", "e1", "e2", "e3", "e4", "e5"});
+  createPushButton(other, dialog, nullptr, "other", 10, 280, 80, 20);
+  setPushButtonHandler(other, &noteKitKeysClick, 2);
+  const int comboX = 60, comboY = 48;
+  for (int i = 0; i < 10; ++i) pumpKitDialogs();  // the dialog is shown before the user clicks
+
+  struct Step {
+    const char* what;
+    bool click;                       // a click on the box first (opens or closes its list)
+    std::vector<KitKeyPress> keys;    // a key of SDLK_UNKNOWN turns the wheel a notch instead
+    bool open;                        // the list is open afterwards
+    int index;                        // the box's selection
+    ControlWindow focus;
+    std::vector<std::string> seen;    // what reached the dialog's procedure
+  };
+  const Step steps[] = {
+      {"opened by a click", true, {}, true, 0, combo.hWnd, {}},
+      {"Down lights entries, not pages", false, {{SDLK_DOWN}, {SDLK_DOWN}}, true, 0, combo.hWnd, {}},
+      {"Enter picks the lit entry, not OK", false, {{SDLK_RETURN}}, false, 2, combo.hWnd, {}},
+      {"Esc closes only the list", true, {{SDLK_DOWN}, {SDLK_ESCAPE}}, false, 2, combo.hWnd, {}},
+      {"then Esc asks the dialog to close", false, {{SDLK_ESCAPE}}, false, 2, combo.hWnd, {"close"}},
+      {"the wheel is the dialog's", false, {{SDLK_UNKNOWN}}, false, 2, combo.hWnd, {"wheel"}},
+      {"but an open list's", true, {{SDLK_UNKNOWN}, {SDLK_ESCAPE}}, false, 2, combo.hWnd, {}},
+      {"F4 opens the focused box's list", false, {{SDLK_F4}}, true, 2, combo.hWnd, {}},
+      {"F4 again picks and closes", false, {{SDLK_UP}, {SDLK_F4}}, false, 1, combo.hWnd, {}},
+      {"Alt+Down opens, End lights the last", false, {{SDLK_DOWN, KMOD_LALT}, {SDLK_END}}, true, 1, combo.hWnd, {}},
+      {"Alt+Up picks it", false, {{SDLK_UP, KMOD_LALT}}, false, 5, combo.hWnd, {}},
+      {"at the ends the arrows stay", false, {{SDLK_F4}, {SDLK_DOWN}, {SDLK_HOME}, {SDLK_UP}, {SDLK_RETURN}}, false, 0,
+       combo.hWnd, {}},
+      {"Tab closes it and moves on", false, {{SDLK_F4}, {SDLK_DOWN}, {SDLK_TAB}}, false, 0, other.hWnd, {}},
+      {"on a closed list Enter is the dialog's again", false, {{SDLK_RETURN}}, false, 0, other.hWnd, {}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    g_kitKeysSeen.clear();
+    if (step.click) clickAt(comboX, comboY);
+    if (!step.keys.empty()) press(step.keys);
+    // Idle passes draw nothing, and the list stays as it is.
+    for (int i = 0; i < 20; ++i) pumpKitDialogs();
+    EXPECT_EQ(getKitOpenList(dialog), step.open ? combo.hWnd : nullptr);
+    EXPECT_EQ(index, step.index);
+    EXPECT_EQ(getKitFocus(dialog), step.focus);
+    EXPECT_EQ(g_kitKeysSeen, step.seen);
+  }
+  EXPECT_EQ(getTabSelection(tab), 0);
+  EXPECT_EQ(g_kitKeysClicks, std::vector<std::string>{"button 2"}) << "only Enter on the focused button pressed one";
 }
 
 }  // namespace

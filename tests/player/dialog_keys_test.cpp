@@ -1,7 +1,8 @@
 // The start-up dialog and the settings tool played with the keyboard alone, as a player without a
 // mouse does: Tab and the arrows move a visible focus and choose, Enter presses the default button,
-// Esc cancels.
+// Esc cancels; and a drop-down list opened with the mouse, which then has the keys.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "player_harness.h"
 #include "support/demo_folder.h"
 #include "support/script_games.h"
+#include "support/setting_lines.h"
 
 namespace {
 
@@ -138,6 +140,72 @@ TEST_F(PlayerDialogKeys, TheSettingsToolTakesEnterAsOkAndEscapeAsCancel) {
     EXPECT_EQ(tool->waitForEnd(), 0) << tool->output();
   }
   EXPECT_EQ(TempDir::read(settings), written) << "Esc wrote the settings";
+}
+
+// The settings tool's スクリーン解像度 list opened with the mouse has the keyboard and the wheel: the
+// wheel turns no page, Down lights the entries below (the page stays), Enter picks the lit one and
+// Esc closes only the list (the tool stays); F4 and Alt+Down open it again from the keyboard. The
+// size picked is the one OK writes.
+TEST_F(PlayerDialogKeys, AnOpenListOfTheSettingsToolHasTheKeyboard) {
+  auto tool = start("Setting");
+  const unsigned long window = x_.waitForWindow("^Engine Setting$");
+  ASSERT_NE(window, 0u) << tool->output();
+  const Shot first = drawn(window);
+  int x = 0, y = 0, w = 0, h = 0;
+  ASSERT_TRUE(x_.geometry(window, x, y, w, h));
+  const GameScreen form(x_, window, w, h);
+  // The box (right of its label in the スクリーンモード group), the list that opens below it over
+  // the group's radio buttons, and the groups of the page's right half.
+  constexpr int kBoxX = 170, kBoxY = 52;
+  auto listShown = [&](const Shot& s) { return s.differing(first, 124, 66, 110, 40) > 300; };
+  auto listGone = [&](const Shot& s) { return s.differing(first, 124, 66, 110, 40) < 40; };
+  auto boxChanged = [&](const Shot& s) { return s.differing(first, 124, 46, 96, 14) > 20; };
+  auto samePage = [&](const Shot& s) { return s.differing(first, 270, 30, 250, 190) < 20; };
+  auto stillOpen = [&] { return tool->waitForEnd(300) == -1; };
+  Shot s;
+
+  form.clickAt(kBoxX, kBoxY);
+  ASSERT_TRUE(form.waitForPicture(listShown, s)) << "the list does not open";
+  // The wheel over the tool turns its pages, but not while a list is open.
+  form.wheel(false);
+  form.wheel(false);
+  usleep(800 * 1000);  // time to turn a page, were the wheel the tool's
+  s = form.shot();
+  EXPECT_TRUE(listShown(s) && samePage(s)) << "the wheel turned the page under the open list";
+  x_.keys({"Down", "Down"});
+  // The lit entry moves down the list (its picture changes) while the page stays the ウィンドウ page.
+  const Shot opened = s;
+  ASSERT_TRUE(form.waitForPicture([&](const Shot& now) { return now.differing(opened, 124, 66, 110, 80) > 50; }, s))
+      << "Down did not move in the list";
+  EXPECT_TRUE(samePage(s)) << "Down turned the page";
+  EXPECT_TRUE(listShown(s));
+  x_.keys({"Return"});
+  EXPECT_TRUE(form.waitForPicture([&](const Shot& now) { return listGone(now) && boxChanged(now); }, s))
+      << "Enter did not pick the lit entry and close the list";
+  EXPECT_TRUE(stillOpen()) << "Enter pressed OK";
+  const Shot picked = s;
+
+  form.clickAt(kBoxX, kBoxY);
+  ASSERT_TRUE(form.waitForPicture(listShown, s));
+  x_.keys({"Down", "Escape"});
+  EXPECT_TRUE(form.waitForPicture([&](const Shot& now) { return listGone(now); }, s)) << "Esc left the list open";
+  EXPECT_TRUE(stillOpen()) << "Esc closed the tool";
+  EXPECT_EQ(s.differing(picked, 124, 46, 96, 14), 0) << "Esc changed the choice";
+
+  // The box has the focus the click gave it: F4 and Alt+Down open its list, Enter and Esc close it.
+  for (const char* opener : {"F4", "alt+Down"}) {
+    SCOPED_TRACE(opener);
+    x_.keys({opener});
+    EXPECT_TRUE(form.waitForPicture(listShown, s)) << "the key does not open the list";
+    x_.keys({"Escape"});
+    EXPECT_TRUE(form.waitForPicture(listGone, s));
+  }
+  EXPECT_TRUE(stillOpen());
+  if (HasFailure()) keepPicture(s, "tool");
+  // With the list closed Enter is OK's again: the picked size is written.
+  x_.keys({"Return"});
+  EXPECT_EQ(tool->waitForEnd(), 0) << tool->output();
+  EXPECT_EQ(settingInFile(folder_.file("save/setting.dat"), "Resolution"), "960");
 }
 
 }  // namespace

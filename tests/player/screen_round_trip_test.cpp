@@ -136,9 +136,9 @@ TEST_F(PlayerScreenRoundTrip, TheWindowMenuGreysRestoreAndAltEnterSwitchesAfterE
   expectCentred(kGameWidth, kGameHeight + kStrip, now);
 }
 
-// A game with the start-up dialog: ４：３比率 there keeps the chosen 1440 (the first run's choice on
-// this 1600x1000 screen), grey as 1440x1080 does not fit; 詳細設定 starts the settings tool, whose
-// スクリーン解像度 box shows that size instead of standing empty.
+// A game with the start-up dialog, which stands centred: ４：３比率 there keeps the chosen 1440 (the
+// first run's choice on this 1600x1000 screen), grey as 1440x1080 does not fit; 詳細設定 starts the
+// settings tool, centred too, whose スクリーン解像度 box shows that size instead of standing empty.
 TEST(PlayerStartupDialog, TheSettingsToolShowsTheResolutionTheDialogChose) {
   if (!kPlayable) GTEST_SKIP() << "played in the normal build";
   TempDir game;
@@ -161,6 +161,9 @@ TEST(PlayerStartupDialog, TheSettingsToolShowsTheResolutionTheDialogChose) {
   Box d;
   ASSERT_TRUE(x.geometry(dialog, d.x, d.y, d.width, d.height));
   ASSERT_EQ(d.width, 560) << "not the start-up dialog";
+  // Both windows centred to the pixel, as the desktop centres them: (screen - size) / 2.
+  EXPECT_EQ(d.x, (kScreenWidth - d.width) / 2);
+  EXPECT_EQ(d.y, (kScreenHeight - d.height) / 2);
   // Its client area: ４：３比率 in the スクリーンモード group, 詳細設定 below (the group boxes are 30
   // pixels wider than 510 for the resolution labels).
   const GameScreen form(x, dialog, d.width, d.height);
@@ -172,6 +175,8 @@ TEST(PlayerStartupDialog, TheSettingsToolShowsTheResolutionTheDialogChose) {
   ASSERT_NE(tool, 0u) << engine.output();
   Box t;
   ASSERT_TRUE(x.geometry(tool, t.x, t.y, t.width, t.height));
+  EXPECT_EQ(t.x, (kScreenWidth - t.width) / 2);
+  EXPECT_EQ(t.y, (kScreenHeight - t.height) / 2);
   const GameScreen page(x, tool, t.width, t.height);
   // The box (right of its label in the スクリーンモード group) once the page is drawn: its text is
   // dark pixels on the box's white face.

@@ -106,8 +106,9 @@ void PlayerWindowMenus::pick(int row, int downs) const {
 void PlayerWindowMenus::expectCentred(int width, int height, Box& now) const {
   EXPECT_TRUE(waitForBox(
       [&](const Box& b) {
-        return b.width == width && b.height == height && std::abs(b.x - (kScreenWidth - width) / 2) <= 2 &&
-               std::abs(b.y - (kScreenHeight - height) / 2) <= 2;
+        // To the pixel, as the desktop centres: (screen - size) / 2.
+        return b.width == width && b.height == height && b.x == (kScreenWidth - width) / 2 &&
+               b.y == (kScreenHeight - height) / 2;
       },
       now))
       << "the window is " << now << ", expected " << width << "x" << height << " centred";

@@ -54,7 +54,8 @@ class PlayerWindowMenus : public DemoTest {
   void openScreenMenu() const;
   // 画面 ▸ the row's submenu ▸ its item `downs` Down presses below the first, by the keys.
   void pick(int row, int downs) const;
-  // Waits until the surface has that size, centred on the screen (the desktop draws no frame).
+  // Waits until the surface has that size, centred on the screen to the pixel (the desktop draws no
+  // frame: the surface is what it shows).
   void expectCentred(int width, int height, Box& now) const;
 
   unsigned long window_ = 0;

@@ -1,6 +1,8 @@
 // Render-target read-back through a system-memory copy.
 #include "support/surface_readback.h"
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 
 #include "core/math_kernels.h"
@@ -29,4 +31,25 @@ std::vector<uint32_t> readRenderSurface(Surface* s) {
   }
   mem->release();
   return out;
+}
+
+std::vector<uint32_t> readShownWindow(Device* device, int width, int height) {
+  Surface* front = nullptr;
+  if (failed(device->createOffscreenPlainSurface(width, height, FMT_A8R8G8B8, POOL_SYSTEMMEM, &front, nullptr)) ||
+      !front) {
+    ADD_FAILURE() << "no surface to read the window into";
+    return {};
+  }
+  std::vector<uint32_t> px;
+  LockedRect lr{};
+  if (failed(device->getFrontBufferData(0, front)) || failed(front->lockRect(&lr, nullptr, 0))) {
+    ADD_FAILURE() << "the window cannot be read";
+  } else {
+    px.resize(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+      std::memcpy(&px[static_cast<size_t>(y) * width], static_cast<uint8_t*>(lr.bits) + y * lr.pitch, width * 4);
+    front->unlockRect();
+  }
+  front->release();
+  return px;
 }

@@ -8,3 +8,6 @@
 
 // Empty when the surface cannot be read.
 std::vector<uint32_t> readRenderSurface(gfx::Surface* surface);
+// The window of width x height as the device's last Present left it, top-down ARGB rows; a failure
+// of the test, and empty, when it cannot be read.
+std::vector<uint32_t> readShownWindow(gfx::Device* device, int width, int height);

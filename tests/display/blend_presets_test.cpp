@@ -1,7 +1,6 @@
 // The nine blend presets against the image library's CPU blends, pixel by pixel.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 
 #include "display/blend_presets.h"
 #include "display/interpolation.h"
@@ -9,6 +8,7 @@
 #include "image/blend.h"
 #include "image/image.h"
 #include "renderer_fixture.h"
+#include "scene_fixture.h"
 
 using namespace gfx;
 
@@ -48,14 +48,6 @@ uint32_t cpuBlend(BlendKernel kernel, uint32_t destination, uint32_t source) {
   return out;
 }
 
-bool near(uint32_t a, uint32_t b, int tolerance) {
-  for (int shift = 0; shift <= 16; shift += 8) {
-    int x = static_cast<int>((a >> shift) & 0xFF), y = static_cast<int>((b >> shift) & 0xFF);
-    if (std::abs(x - y) > tolerance) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 // Each preset is checked where its device formula and the CPU formula agree (the device adds,
@@ -93,8 +85,8 @@ TEST_F(RendererTest, PresetsMatchTheCpuBlends) {
     std::vector<uint32_t> frame = readSurface(g_pRenderSurface);
     ASSERT_FALSE(frame.empty());
     const uint32_t want = cpuBlend(c.cpu, c.destination, c.source);
-    EXPECT_TRUE(near(frame[0], want, 2)) << std::hex << "device " << frame[0] << " cpu " << want;
-    EXPECT_TRUE(near(frame[frame.size() - 1], want, 2)) << std::hex << frame.back();
+    EXPECT_TRUE(scene::near(frame[0], want, 2)) << std::hex << "device " << frame[0] << " cpu " << want;
+    EXPECT_TRUE(scene::near(frame[frame.size() - 1], want, 2)) << std::hex << frame.back();
   }
 }
 

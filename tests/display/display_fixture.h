@@ -24,6 +24,8 @@ struct Event {
   int button, code, kind;
   bool operator==(const Event&) const = default;
 };
+// What a wait reads when nothing happened.
+inline constexpr Event kIdle{EVENT_IDLE, EVENT_IDLE, EVENT_IDLE};
 inline std::ostream& operator<<(std::ostream& os, const Event& e) {
   return os << "(" << e.button << ", " << e.code << ", " << e.kind << ")";
 }

@@ -11,7 +11,6 @@ namespace {
 
 using namespace platform;
 
-constexpr Event kIdle{EVENT_IDLE, EVENT_IDLE, EVENT_IDLE};
 
 // Sprites 100 and up are each a 64 x 32 picture whose alpha is 128 in its left half and 127 in
 // its right half; scale mode 2 is a high-resolution picture of twice the screen's pixels.

@@ -26,23 +26,23 @@ namespace {
 
 using namespace scene;
 
-constexpr int W = 64, H = 48;        // the game screen and the window's client area
-constexpr int DW = 128, DH = 96;     // the desktop
+constexpr int kGameW = 64, kGameH = 48;  // the game screen and the window's client area
+constexpr int kDesktopW = 128, kDesktopH = 96;  // the desktop
 
 uint32_t oldScene(int x, int y) { return 0xFF000000u | static_cast<uint32_t>((x * 4) << 16 | (y * 5) << 8 | 0x30); }
 uint32_t newScene(int x, int y) { return 0xFF000000u | static_cast<uint32_t>((y * 5) << 16 | 0x60 << 8 | (x * 4)); }
 uint32_t spotPixel(int x, int y) { return ((x + y) % 3 ? 0xFFF0E010u : 0x80102040u); }
 
 // The picture the window shows after the last frame.
-std::vector<uint32_t> shownPicture() { return readShownWindow(g_pD3DDevice, W, H); }
+std::vector<uint32_t> shownPicture() { return readShownWindow(g_pD3DDevice, kGameW, kGameH); }
 
 class OneToOneFrame : public SceneTest {
  protected:
   void SetUp() override {
     SceneTest::SetUp();
-    g_nDisplayWidth = DW;
-    g_nDisplayHeight = DH;
-    openWindow(W, H);
+    g_nDisplayWidth = kDesktopW;
+    g_nDisplayHeight = kDesktopH;
+    openWindow(kGameW, kGameH);
   }
 
   // An old and a new full-screen scene, and in front of them a turned, half-transparent, enlarged
@@ -83,9 +83,9 @@ class OneToOneFrame : public SceneTest {
   // The way the frame went before: the scene into the screen texture, then the plain scaling pass
   // copying it 1:1 into a back buffer of the desktop's size.
   static void useTheScalingPass() {
-    ASSERT_EQ(g_pD3DDevice->setBackBufferSize(DW, DH), kOk);
-    g_d3dpp.backBufferWidth = DW;
-    g_d3dpp.backBufferHeight = DH;
+    ASSERT_EQ(g_pD3DDevice->setBackBufferSize(kDesktopW, kDesktopH), kOk);
+    g_d3dpp.backBufferWidth = kDesktopW;
+    g_d3dpp.backBufferHeight = kDesktopH;
     g_pRenderTarget = g_pBackSurface;
     g_pScaleSrc = g_pPresentDest = nullptr;
     g_pScaleDest = g_pPresentSrc = &g_rcWindowDest;
@@ -101,19 +101,19 @@ TEST_F(OneToOneFrame, EveryScalingSettingDrawsStraightAndShowsThePictureOfTheSca
   makeScene();
   const Frames driver = drawFrames();
   ASSERT_EQ(driver.pictures.size(), 3u);
-  for (const std::vector<uint32_t>& p : driver.pictures) ASSERT_EQ(p.size(), static_cast<size_t>(W) * H);
+  for (const std::vector<uint32_t>& p : driver.pictures) ASSERT_EQ(p.size(), static_cast<size_t>(kGameW) * kGameH);
   EXPECT_NE(driver.pictures[0], driver.pictures[1]);
   EXPECT_NE(driver.pictures[1], driver.pictures[2]);
 
   for (int interpolation = 1; interpolation <= 7; ++interpolation) {
     SCOPED_TRACE(interpolation);
     g_nInterpolation = interpolation;
-    setClientSize(W, H);
+    setClientSize(kGameW, kGameH);
     EXPECT_EQ(g_pfnDrawFrame, drawFrameDirect);
     EXPECT_EQ(g_pRenderTarget, g_pBackBuffer);
-    EXPECT_EQ(g_pBackBuffer->width(), static_cast<uint32_t>(W));
-    EXPECT_EQ(g_pBackBuffer->height(), static_cast<uint32_t>(H));
-    EXPECT_EQ(g_d3dpp.backBufferWidth, static_cast<uint32_t>(W));
+    EXPECT_EQ(g_pBackBuffer->width(), static_cast<uint32_t>(kGameW));
+    EXPECT_EQ(g_pBackBuffer->height(), static_cast<uint32_t>(kGameH));
+    EXPECT_EQ(g_d3dpp.backBufferWidth, static_cast<uint32_t>(kGameW));
     const Frames straight = drawFrames();
 
     useTheScalingPass();
@@ -123,8 +123,8 @@ TEST_F(OneToOneFrame, EveryScalingSettingDrawsStraightAndShowsThePictureOfTheSca
       EXPECT_EQ(straight.pictures[i], scaled.pictures[i]) << "the picture of the scaling pass, pixel for pixel";
       EXPECT_EQ(straight.pictures[i], driver.pictures[i]) << "the picture of Interpolation 0";
       if (straight.pictures[i] != scaled.pictures[i]) {
-        dump("one_to_one_straight", straight.pictures[i], W, H);
-        dump("one_to_one_scaled", scaled.pictures[i], W, H);
+        dump("one_to_one_straight", straight.pictures[i], kGameW, kGameH);
+        dump("one_to_one_scaled", scaled.pictures[i], kGameW, kGameH);
       }
     }
     EXPECT_EQ(straight.plainFrameDraws + 1, scaled.plainFrameDraws) << "one pass less";
@@ -140,7 +140,7 @@ TEST_F(OneToOneFrame, TheBackBufferFollowsTheClientAreaWithoutAReset) {
   makeScene();
   ASSERT_EQ(reset, 1);
   EXPECT_EQ(g_pfnDrawFrame, drawFrameDirect);
-  EXPECT_EQ(g_d3dpp.backBufferWidth, static_cast<uint32_t>(W)) << "not the desktop's size";
+  EXPECT_EQ(g_d3dpp.backBufferWidth, static_cast<uint32_t>(kGameW)) << "not the desktop's size";
   Texture* const mask = g_pMaskTexture;
   Texture* const renderTexture = g_pRenderTexture;
 
@@ -153,8 +153,8 @@ TEST_F(OneToOneFrame, TheBackBufferFollowsTheClientAreaWithoutAReset) {
       {"a bicubic window", 6, 128, 96, drawFrameBiCubic},
       {"shrunk, still scaled", 2, 100, 75, drawFrameStretch},
       {"larger than the desktop", 2, 200, 150, drawFrameStretch},
-      {"back at the game's size", 2, W, H, drawFrameDirect},
-      {"the game's width, another height", 3, W, 40, drawFrameStretch},
+      {"back at the game's size", 2, kGameW, kGameH, drawFrameDirect},
+      {"the game's width, another height", 3, kGameW, 40, drawFrameStretch},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.name);
@@ -175,11 +175,11 @@ TEST_F(OneToOneFrame, TheBackBufferFollowsTheClientAreaWithoutAReset) {
     const std::vector<uint32_t> back = readSurface(g_pBackBuffer);
     ASSERT_EQ(back.size(), static_cast<size_t>(s.clientW) * s.clientH);
     EXPECT_TRUE(near(back.front(), oldScene(0, 0), 12)) << std::hex << back.front();
-    EXPECT_TRUE(near(back.back(), oldScene(W - 1, H - 1), 12)) << std::hex << back.back();
+    EXPECT_TRUE(near(back.back(), oldScene(kGameW - 1, kGameH - 1), 12)) << std::hex << back.back();
   }
   // The screen-mode code asks for the size the window has: nothing to reset.
   g_nInterpolation = 2;
-  setClientSize(W, H);
+  setClientSize(kGameW, kGameH);
   ASSERT_EQ(resizeBackBuffer(1), 1);
   EXPECT_EQ(reset, 1);
   EXPECT_EQ(g_pfnDrawFrame, drawFrameDirect);
@@ -187,18 +187,18 @@ TEST_F(OneToOneFrame, TheBackBufferFollowsTheClientAreaWithoutAReset) {
   // Full screen: the display is presented, its size takes a reset as before.
   g_nFullScreen = 1;
   g_nFullMode = FULLMODE_NORMAL;
-  g_rcFullSrc[FULLMODE_NORMAL] = RECT{0, 0, W, H};
-  g_rcFullDest[FULLMODE_NORMAL] = RECT{0, 0, DW, DH};
+  g_rcFullSrc[FULLMODE_NORMAL] = RECT{0, 0, kGameW, kGameH};
+  g_rcFullDest[FULLMODE_NORMAL] = RECT{0, 0, kDesktopW, kDesktopH};
   ASSERT_EQ(resizeBackBuffer(1), 1);
   EXPECT_EQ(reset, 2);
-  EXPECT_EQ(g_d3dpp.backBufferWidth, static_cast<uint32_t>(DW));
+  EXPECT_EQ(g_d3dpp.backBufferWidth, static_cast<uint32_t>(kDesktopW));
   EXPECT_EQ(g_pfnDrawFrame, drawFrameStretch);
   // A display of the game's own size needs no pass either.
-  g_nDisplayWidth = W;
-  g_nDisplayHeight = H;
-  g_rcFullDest[FULLMODE_NORMAL] = RECT{0, 0, W, H};
+  g_nDisplayWidth = kGameW;
+  g_nDisplayHeight = kGameH;
+  g_rcFullDest[FULLMODE_NORMAL] = RECT{0, 0, kGameW, kGameH};
   ASSERT_EQ(resizeBackBuffer(1), 1);
-  EXPECT_EQ(g_d3dpp.backBufferWidth, static_cast<uint32_t>(W));
+  EXPECT_EQ(g_d3dpp.backBufferWidth, static_cast<uint32_t>(kGameW));
   EXPECT_EQ(g_pfnDrawFrame, drawFrameDirect);
   EXPECT_EQ(g_pRenderTarget, g_pBackBuffer);
   // Back to the window at the game's size.

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr Event kIdle{EVENT_IDLE, EVENT_IDLE, EVENT_IDLE};
-
 class PlayModeInput : public DisplayTest {
  protected:
   void SetUp() override {

@@ -58,8 +58,16 @@ TEST_F(PlayerSaves, APageSavedIntoAChosenSlotComesBackWhenLoaded) {
     for (int x = -128; x < 128; ++x)
       unlike += loadScreen.at(kSlotColumns[1] + x, y) != loadScreen.at(kSlotColumns[0] + x, y);
   EXPECT_GT(unlike, 20000) << "slot 2 shows no thumbnail";
-  // Loading slot 2 brings the saved page back.
+  // Loading slot 2 leaves the page being read, so it is asked first (ConfirmLoad): いいえ keeps the
+  // load screen, はい brings the saved page back.
+  constexpr QuestionRows asked = questionRows(kSlotColumns[1], kSlotRow);
   demo->click(kSlotColumns[1], kSlotRow);
+  ASSERT_TRUE(demo->waitMark("load 2?")) << demo->game().output();
+  demo->click(kCentreX, asked.no);
+  ASSERT_TRUE(demo->waitMark("load screen")) << demo->game().output();
+  demo->click(kSlotColumns[1], kSlotRow);
+  ASSERT_TRUE(demo->waitMark("load 2?")) << demo->game().output();
+  demo->click(kCentreX, asked.yes);
   ASSERT_TRUE(demo->waitMark("slot 2")) << demo->game().output();
   ASSERT_TRUE(demo->waitMark("loaded")) << demo->game().output();
   ASSERT_TRUE(demo->waitMark("page 5")) << demo->game().output();
@@ -105,7 +113,7 @@ TEST_F(PlayerSaves, APageSavedIntoAChosenSlotComesBackWhenLoaded) {
 
 // The click or key that raised the question over a used slot cannot answer it: the second click of
 // a double click, or a second Enter, falls on nothing (and いいえ lies under the pointer), so the
-// slot keeps its save until the player answers.
+// slot keeps its save (and the page being read stays, for a load) until the player answers.
 TEST_F(PlayerSaves, ADoubleClickOrEnterTwiceOnAUsedSlotKeepsItsSave) {
   ASSERT_TRUE(demo->startStory()) << demo->game().output();
   openSaveScreen(kMenuRows[0], "save screen");
@@ -145,6 +153,15 @@ TEST_F(PlayerSaves, ADoubleClickOrEnterTwiceOnAUsedSlotKeepsItsSave) {
     ASSERT_TRUE(demo->waitMark("slot 0")) << demo->game().output();
   }
   EXPECT_TRUE(TempDir::read(save) == saved) << "slot 2 was saved over";
+
+  // The load question over slot 2 is not answered by the double click that raised it either: the
+  // page being read stays.
+  openSaveScreen(kMenuRows[1], "load screen");
+  demo->screen().doubleClickAt(x, y);
+  ASSERT_TRUE(demo->waitMark("load 2?")) << demo->game().output();
+  EXPECT_FALSE(demo->waitMark("loaded", 2000)) << "the load question was answered\n" << demo->game().output();
+  demo->click(kCentreX, questionRows(x, y).no);
+  ASSERT_TRUE(demo->waitMark("load screen")) << demo->game().output();
 }
 
 }  // namespace

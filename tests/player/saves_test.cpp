@@ -20,6 +20,18 @@ class PlayerSaves : public DemoTest {
     demo->click(kCentreX, menuRow);
     ASSERT_TRUE(demo->waitMark(mark)) << demo->game().output();
   }
+  // A click on slot 2 asks first (the box comes with いいえ under the pointer): いいえ keeps the
+  // screen, the second question's はい goes on.
+  void answerNoThenYes(const char* question, const char* screenMark) {
+    constexpr QuestionRows rows = questionRows(kSlotColumns[1], kSlotRow);
+    demo->click(kSlotColumns[1], kSlotRow);
+    ASSERT_TRUE(demo->waitMark(question)) << demo->game().output();
+    demo->click(kCentreX, rows.no);
+    ASSERT_TRUE(demo->waitMark(screenMark)) << demo->game().output();
+    demo->click(kSlotColumns[1], kSlotRow);
+    ASSERT_TRUE(demo->waitMark(question)) << demo->game().output();
+    demo->click(kCentreX, rows.yes);
+  }
 };
 
 // The message window's text and the speaker's name plate, compared between two pictures.
@@ -60,14 +72,7 @@ TEST_F(PlayerSaves, APageSavedIntoAChosenSlotComesBackWhenLoaded) {
   EXPECT_GT(unlike, 20000) << "slot 2 shows no thumbnail";
   // Loading slot 2 leaves the page being read, so it is asked first (ConfirmLoad): いいえ keeps the
   // load screen, はい brings the saved page back.
-  constexpr QuestionRows asked = questionRows(kSlotColumns[1], kSlotRow);
-  demo->click(kSlotColumns[1], kSlotRow);
-  ASSERT_TRUE(demo->waitMark("load 2?")) << demo->game().output();
-  demo->click(kCentreX, asked.no);
-  ASSERT_TRUE(demo->waitMark("load screen")) << demo->game().output();
-  demo->click(kSlotColumns[1], kSlotRow);
-  ASSERT_TRUE(demo->waitMark("load 2?")) << demo->game().output();
-  demo->click(kCentreX, asked.yes);
+  ASSERT_NO_FATAL_FAILURE(answerNoThenYes("load 2?", "load screen"));
   ASSERT_TRUE(demo->waitMark("slot 2")) << demo->game().output();
   ASSERT_TRUE(demo->waitMark("loaded")) << demo->game().output();
   ASSERT_TRUE(demo->waitMark("page 5")) << demo->game().output();
@@ -78,15 +83,7 @@ TEST_F(PlayerSaves, APageSavedIntoAChosenSlotComesBackWhenLoaded) {
   // Saving into slot 2 again, from the next page, asks first: いいえ keeps the save screen, はい saves.
   ASSERT_TRUE(demo->nextPage(6)) << demo->game().output();
   openSaveScreen(kMenuRows[0], "save screen");
-  // The box comes with いいえ under the pointer.
-  constexpr QuestionRows question = questionRows(kSlotColumns[1], kSlotRow);
-  demo->click(kSlotColumns[1], kSlotRow);
-  ASSERT_TRUE(demo->waitMark("overwrite 2?")) << demo->game().output();
-  demo->click(kCentreX, question.no);
-  ASSERT_TRUE(demo->waitMark("save screen")) << demo->game().output();
-  demo->click(kSlotColumns[1], kSlotRow);
-  ASSERT_TRUE(demo->waitMark("overwrite 2?")) << demo->game().output();
-  demo->click(kCentreX, question.yes);
+  ASSERT_NO_FATAL_FAILURE(answerNoThenYes("overwrite 2?", "save screen"));
   ASSERT_TRUE(demo->waitMark("slot 2")) << demo->game().output();
   ASSERT_TRUE(demo->waitMark("saved 2")) << demo->game().output();
 

@@ -226,7 +226,9 @@ struct KeyStep {
 };
 
 // Plays key steps on the next box: the first ones at its first frame, the later ones from another
-// thread some time after, as a keyboard sends a key's repeats and its release.
+// thread some time after, as a keyboard sends a key's repeats and its release. The later ones come
+// at laterMs or as soon as the box has returned, whichever is first: a box that must not wait for
+// them is given all the time a loaded machine needs to go.
 class TimedKeys {
  public:
   TimedKeys(Uint32 gameId, std::vector<KeyStep> first, int laterMs, std::vector<KeyStep> later)
@@ -244,9 +246,9 @@ class TimedKeys {
     thread_ = std::thread([this, laterMs] {
       std::unique_lock lock(mutex_);
       if (!boxSeen_.wait_for(lock, std::chrono::seconds(10), [this] { return boxId_ != 0; })) return;
+      boxReturned_.wait_for(lock, std::chrono::milliseconds(laterMs), [this] { return returned_; });
+      laterPlayed_ = true;
       lock.unlock();
-      std::this_thread::sleep_for(std::chrono::milliseconds(laterMs));
-      laterPlayed = true;
       play(later_);
     });
   }
@@ -254,7 +256,13 @@ class TimedKeys {
     thread_.join();
     setUiInputHook(nullptr);
   }
-  std::atomic<bool> laterPlayed{false};
+  // True when the box returned before the later steps were played.
+  bool returnedBeforeLater() {
+    std::lock_guard lock(mutex_);
+    returned_ = true;
+    boxReturned_.notify_all();
+    return !laterPlayed_;
+  }
 
  private:
   void play(const std::vector<KeyStep>& steps) {
@@ -263,8 +271,9 @@ class TimedKeys {
   Uint32 gameId_;
   std::vector<KeyStep> first_, later_;
   std::mutex mutex_;
-  std::condition_variable boxSeen_;
+  std::condition_variable boxSeen_, boxReturned_;
   Uint32 boxId_ = 0;
+  bool returned_ = false, laterPlayed_ = false;
   std::thread thread_;
 };
 
@@ -277,20 +286,21 @@ TEST_F(DesktopBox, AKeyTheBoxTookIsItsOwnUntilLetGo) {
     std::vector<KeyStep> before;  // on the game before the box comes
     std::vector<KeyStep> first, later;
     bool waitsForLater;  // the box is still there when the later steps come
+    int laterMs;
   };
   const Case cases[] = {
       {"Enter answers, repeats and is let go 400 ms later", {},
        {{false, SDLK_RETURN, true, false}},
        {{false, SDLK_RETURN, true, true}, {false, SDLK_RETURN, true, true}, {false, SDLK_RETURN, false, false}},
-       true},
+       true, 400},
       {"Esc answers and is let go 400 ms later", {}, {{false, SDLK_ESCAPE, true, false}},
-       {{false, SDLK_ESCAPE, false, false}}, true},
+       {{false, SDLK_ESCAPE, false, false}}, true, 400},
       // The desktop gives a held key to the window that gets the keyboard: let go on the game, pressed
       // on the box. It was held before the box came, so the box does not wait for it.
       {"Ctrl held from the game, Enter tapped", {{true, SDLK_LCTRL, true, false}},
        {{true, SDLK_LCTRL, false, false}, {false, SDLK_LCTRL, true, false}, {false, SDLK_RETURN, true, false},
         {false, SDLK_RETURN, false, false}},
-       {{false, SDLK_LCTRL, false, false}}, false},
+       {{false, SDLK_LCTRL, false, false}}, false, 10000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -299,9 +309,9 @@ TEST_F(DesktopBox, AKeyTheBoxTookIsItsOwnUntilLetGo) {
     g_boxGameMessages.clear();
     bool returnedBeforeLater = false;
     {
-      TimedKeys keys(gameId, c.first, 400, c.later);
+      TimedKeys keys(gameId, c.first, c.laterMs, c.later);
       EXPECT_EQ(showDesktopMessageBox(boxRequest(BoxButtons::YesNo)), c.first.back().key == SDLK_ESCAPE ? kBoxNo : kBoxYes);
-      returnedBeforeLater = !keys.laterPlayed;
+      returnedBeforeLater = keys.returnedBeforeLater();
     }
     EXPECT_EQ(returnedBeforeLater, !c.waitsForLater)
         << (c.waitsForLater ? "the box went before the key it took was let go"

@@ -93,6 +93,14 @@ void showErrorReport(const std::string& text, const std::string& key) {
   platform::showMessageBox(r);
 }
 
+// The box and log line, or the console only.
+void reportText(const std::string& text, const std::string& key, int showBox) {
+  if (showBox)
+    showErrorReport(text, key);
+  else
+    platform::writeConsole(text + "\n");
+}
+
 }  // namespace
 
 void setScriptPositionSource(const ScriptPositionSource* source) { g_positionSource.store(source); }
@@ -128,12 +136,8 @@ bool reportsWithheld() { return t_withheldDepth > 0; }
 
 void errorc(const std::string& message, int showBox) {
   if (reportsWithheld()) return;
-  ComposedReport r = composeReport(message);
-  if (showBox) {
-    showErrorReport(r.text, r.key);
-  } else {
-    platform::writeConsole(r.text + "\n");
-  }
+  const ComposedReport r = composeReport(message);
+  reportText(r.text, r.key, showBox);
 }
 
 void errorl(const std::string& message) {
@@ -143,11 +147,7 @@ void errorl(const std::string& message) {
 
 void errord(const std::string& message, int showBox) {
   if (reportsWithheld()) return;
-  if (showBox) {
-    showErrorBox(message);
-  } else {
-    platform::writeConsole(message + "\n");
-  }
+  reportText(message, message, showBox);
 }
 
 void showErrorBox(const std::string& text) { showErrorReport(text, text); }

@@ -242,8 +242,8 @@ int saveJpegImage(const char* path, Image* image, int bits, int quality, int opt
   void* buffer = nullptr;
   int size = 0;
   if (!encodeJpegImage(image, bits, quality, options, &buffer, &size)) return 0;
-  platform::AtomicFile out;
-  bool ok = path && out.open(path) && out.write(buffer, size_t(size)) && out.commit();
+  const bool ok =
+      path && platform::writeFileAtomically(path, std::string_view(static_cast<const char*>(buffer), size_t(size)));
   std::free(buffer);
   if (!ok) {
     printImageConsole("JPEG: \"%s\" 画像を保存出来ませんでした\n", path ? path : "");

@@ -243,8 +243,8 @@ int savePngImage(const char* path, Image* image, int bits, int level, int interl
   void* buffer = nullptr;
   int size = 0;
   if (!encodePngImage(image, bits, level, interlace, &buffer, &size)) return 0;
-  platform::AtomicFile out;
-  bool ok = path && out.open(path) && out.write(buffer, size_t(size)) && out.commit();
+  const bool ok =
+      path && platform::writeFileAtomically(path, std::string_view(static_cast<const char*>(buffer), size_t(size)));
   std::free(buffer);
   if (!ok) {
     printImageConsole("PNG: \"%s\" 画像を保存出来ませんでした\n", path ? path : "");

@@ -179,8 +179,8 @@ std::string formatTlgTags(const Image& image) {
 }
 
 bool writeTlgFile(const char* path, const MemoryStream& content) {
-  platform::AtomicFile file;
-  return path && file.open(path) && file.write(content.data(), content.size()) && file.commit();
+  return path && platform::writeFileAtomically(
+                      path, std::string_view(reinterpret_cast<const char*>(content.data()), content.size()));
 }
 
 void printTlgSaveFailure(const char* path) { printImageConsole("TLG: \"%s\" 画像を保存出来ませんでした\n", path); }

@@ -240,14 +240,18 @@ void drawFocusFrame(ControlWindow c, const ImVec2& pos) {
   }
 }
 
-// A list opened by a click: the keys work in it from its selected entry on, and the combo box has
-// the focus, as a desktop's has.
-void noteListOpen(KitDialog& d, ControlWindow c) {
-  d.listSeenOpen = true;
-  if (d.openList == c) return;
+// The keys work in an opened list from its selected entry on.
+void lightListFromSelection(KitDialog& d, ControlWindow c) {
   d.openList = c;
   d.listHot = c->selection;
   d.scrollToHot = true;
+}
+
+// A list opened by a click: the combo box has the focus too, as a desktop's has.
+void noteListOpen(KitDialog& d, ControlWindow c) {
+  d.listSeenOpen = true;
+  if (d.openList == c) return;
+  lightListFromSelection(d, c);
   takeFocus(c);
 }
 
@@ -504,9 +508,7 @@ bool claimKitKey(WindowHandle dialog, const SDL_Event& e) {
 void openListByKey(KitDialog& d, ControlWindow combo) {
   d.listToOpen = combo;
   d.listToClose = nullptr;
-  d.openList = combo;
-  d.listHot = combo->selection;
-  d.scrollToHot = true;
+  lightListFromSelection(d, combo);
 }
 
 void closeListByKey(KitDialog& d) {

@@ -1,7 +1,5 @@
 // Inside the window layer: the window each held key was pressed in, whose alone its repeats and its
-// release are. Under X11 the record follows the X server's own key events, so the release SDL makes
-// up when the keyboard moves to another window (and the repeat after it, which SDL calls a press)
-// neither ends nor starts a press.
+// release are.
 #pragma once
 #include <SDL.h>
 
@@ -10,6 +8,10 @@
 #include <vector>
 
 namespace platform {
+
+// Under X11 the record follows the X server's own key events: the release SDL makes up when the
+// keyboard moves to another window (and X's next repeat, which SDL then calls a press) neither ends
+// nor starts a press.
 
 // The window id of a key that was already held when a window of ours got the keyboard.
 constexpr uint32_t kKeyPressedElsewhere = 0xFFFFFFFFu;

@@ -1,6 +1,5 @@
 // Enter as the X server and SDL give it to the program's windows, queued in their order: X's own key
-// event (which SDL passes on as a window-system event) before SDL's, and SDL's own events alone
-// where SDL makes them up (the release of every held key as the keyboard leaves a window).
+// event before SDL's, and SDL's alone where SDL makes it up (as the keyboard leaves a window).
 #pragma once
 #include <SDL.h>
 

@@ -428,7 +428,10 @@ int showWindowBox(const MessageBoxRequest& r, WindowHandle parent) {
   {
     // A signal while the box waits closes it, as its Esc key would; the program then ends its way.
     ModalWait wait;
-    // The keys held before the box came are not its own; those pressed on it are, to their release.
+    // Only the keys pressed on the box are its own, to their release: the repeats and the release of
+    // a key held before it came (or pressed in another window) never reach it (the message pump).
+    // Without X's own key events, SDL gives a modifier held into the box as a press on it: the box
+    // does not wait for a key held before it came.
     const HeldKeys heldBefore = heldKeys();
     while (isWindow(box)) {
       if (endSignal() != 0) {

@@ -2,7 +2,8 @@
 // Japanese font, with the captions a Japanese desktop gives (はい, いいえ, キャンセル, OK) and its
 // keys (Enter the focused button, the first at the start; Esc and the close button the box's
 // cancel; Tab and the arrows move the focus; a key pressed on the box is its own to its release,
-// so the box stays until the key that answered it is let go); with no display, ENGINE_HEADLESS=1 or
+// so the box stays until the key that answered it is let go, and a key held before the box came
+// answers nothing: the box waits for a new press or a click); with no display, ENGINE_HEADLESS=1 or
 // under a test, an answer provider prints the box to standard error and returns a scripted or the
 // default answer, so no run ever blocks.
 #pragma once

@@ -6,14 +6,17 @@
 #include <cstdio>
 #include <deque>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "platform/os/text_encoding.h"
 #include "platform/window/cursor.h"
 #include "platform/window/end_signals.h"
 #include "platform/window/instance_registry.h"
+#include "platform/window/key_owners.h"
 #include "platform/window/virtual_keys.h"
 #include "platform/window/window_sdl.h"
+#include "platform/window/x11_keys.h"
 
 namespace platform {
 namespace {
@@ -46,10 +49,8 @@ struct PumpState {
   WindowHandle ctrlWindow = nullptr;
   uint32_t ctrlScancode = 0;
   bool ctrlRepeatedBySdl = false;
-  // The SDL window each held key's press went to, by scancode (0: up, or pressed unseen).
-  uint32_t pressWindow[SDL_NUM_SCANCODES] = {};
+  bool textOfOtherKey = false;  // the key event just read was another window's: so is its text
 };
-static_assert(HeldKeys().size() == SDL_NUM_SCANCODES);
 
 // The keyboard's usual typematic setting on Windows: half a second, then about 30 a second.
 constexpr uint32_t kKeyRepeatDelayMs = 500;
@@ -209,11 +210,11 @@ void noteControlKey(bool down, bool wasDown, bool sdlRepeat, WindowHandle target
   }
 }
 
-void translateKey(const SDL_KeyboardEvent& e) {
+void translateKey(const SDL_KeyboardEvent& e, bool repeat) {
   PumpState& s = pump();
   const int vk = virtualKeyOf(e.keysym);
   const bool down = e.type == SDL_KEYDOWN;
-  const bool wasDown = vk ? s.keys[vk] : false;
+  const bool wasDown = vk ? s.keys[vk] || (down && repeat) : false;
   if (vk) s.keys[vk] = down;
   if (int sided = sidedKeyOf(e.keysym.sym)) s.keys[sided] = down;
   if (vk == 0) return;
@@ -227,7 +228,7 @@ void translateKey(const SDL_KeyboardEvent& e) {
   if (!down && wasDown) sys = s.systemPress[vk];
   uint32_t lp = 1u | ((static_cast<uint32_t>(e.keysym.scancode) & 0xFF) << 16);
   if (alt) lp |= 1u << 29;
-  if (!down || wasDown || e.repeat) lp |= kPreviousStateDown;
+  if (!down || wasDown) lp |= kPreviousStateDown;
   if (!down) lp |= 1u << 31;
   const uint32_t message = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
   WindowHandle target = targetWindow(e.windowID);
@@ -248,6 +249,8 @@ void repeatHeldControl() {
     s.ctrlRepeatAt = 0;
     return;
   }
+  // As the keyboard's own repeats, they are the window's only while it has the keyboard.
+  if (getActiveWindow() != s.ctrlWindow) return;
   s.ctrlRepeatAt = t + kKeyRepeatIntervalMs;
   if (countRepeatInQueue(s.ctrlWindow, WM_KEYDOWN, VK_CONTROL)) return;
   uint32_t lp = 1u | (s.ctrlScancode << 16) | kPreviousStateDown;
@@ -380,13 +383,29 @@ void translateWindowEvent(const SDL_WindowEvent& e) {
   }
 }
 
+// The held state getAsyncKeyState gives for a key.
+void setKeyState(const SDL_Keysym& key, bool down) {
+  PumpState& s = pump();
+  if (const int vk = virtualKeyOf(key)) s.keys[vk] = down;
+  if (const int sided = sidedKeyOf(key.sym)) s.keys[sided] = down;
+}
+
+// Keys let go, or found held again, without an event of their own.
+void applyKeyChanges() {
+  for (const KeyChange& c : takeKeyChanges()) {
+    SDL_Keysym key{};
+    key.scancode = c.code;
+    key.sym = SDL_GetKeyFromScancode(c.code);
+    setKeyState(key, c.down);
+  }
+}
+
 // A release the UI kept for itself still lets the key go: a key held before a menu opened must not
 // stay held for the program.
 void releaseClaimedInput(const SDL_Event& e) {
   PumpState& s = pump();
   if (e.type == SDL_KEYUP) {
-    if (const int vk = virtualKeyOf(e.key.keysym)) s.keys[vk] = false;
-    if (const int sided = sidedKeyOf(e.key.keysym.sym)) s.keys[sided] = false;
+    setKeyState(e.key.keysym, false);
   } else if (e.type == SDL_MOUSEBUTTONUP) {
     if (e.button.button == SDL_BUTTON_LEFT) s.keys[VK_LBUTTON] = false;
     if (e.button.button == SDL_BUTTON_RIGHT) s.keys[VK_RBUTTON] = false;
@@ -396,25 +415,42 @@ void releaseClaimedInput(const SDL_Event& e) {
 
 bool windowGone(uint32_t windowId) { return windowId != 0 && !SDL_GetWindowFromID(windowId); }
 
-// Notes the window a key's press went to. True when the event is for a window that is gone, or for
-// a key pressed in one: a box that closed on its key's press keeps that key's repeats and release,
-// which come (SDL's own release when the window goes, with its id) after the window is gone.
-bool keyOfGoneWindow(const SDL_KeyboardEvent& e) {
-  const auto code = static_cast<size_t>(e.keysym.scancode);
-  if (code == SDL_SCANCODE_UNKNOWN || code >= SDL_NUM_SCANCODES) return windowGone(e.windowID);
-  uint32_t& owner = pump().pressWindow[code];
-  if (e.type == SDL_KEYDOWN && owner == 0) owner = e.windowID;
-  const uint32_t pressedIn = owner;
-  if (e.type == SDL_KEYUP) owner = 0;
-  return windowGone(e.windowID) || windowGone(pressedIn);
+// A key's repeats and release are the window's its press went to, and no other's: a key held into a
+// box (or a dialog, or a window that came after the one it was pressed in) does not answer it, and
+// one pressed in a box that has gone does not reach the window under it. Such a key is only held (or
+// let go) for getAsyncKeyState. Its text goes with it.
+void translateKeyEvent(SDL_Event& e) {
+  PumpState& s = pump();
+  const KeyJudgement judged = judgeKeyEvent(e.key);
+  applyKeyChanges();
+  const bool down = e.type == SDL_KEYDOWN;
+  const uint32_t window = e.key.windowID;
+  const bool others = judged.step == KeyStep::Away || windowGone(window) ||
+                      (judged.pressedIn != 0 && judged.pressedIn != window);
+  s.textOfOtherKey = down && others;
+  if (others) {
+    setKeyState(e.key.keysym, down && judged.step != KeyStep::Away);
+    return;
+  }
+  if (s.rawHook && s.rawHook(e)) {
+    releaseClaimedInput(e);
+    return;
+  }
+  translateKey(e.key, judged.step == KeyStep::Repeat);
 }
 
 void translateEvent(SDL_Event& e) {
   PumpState& s = pump();
-  if ((e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) && keyOfGoneWindow(e.key)) {
-    releaseClaimedInput(e);  // let go all the same, or the key would stay held for the program
+  if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) {
+    translateKeyEvent(e);
     return;
   }
+  if (e.type == SDL_SYSWMEVENT) {
+    noteKeyWindowEvent(e);
+    applyKeyChanges();
+    return;
+  }
+  if (std::exchange(s.textOfOtherKey, false) && e.type == SDL_TEXTINPUT) return;
   if (s.rawHook && s.rawHook(e)) {
     if (e.type == SDL_DROPFILE || e.type == SDL_DROPTEXT) SDL_free(e.drop.file);
     releaseClaimedInput(e);
@@ -430,10 +466,6 @@ void translateEvent(SDL_Event& e) {
       break;
     case SDL_WINDOWEVENT:
       translateWindowEvent(e.window);
-      break;
-    case SDL_KEYDOWN:
-    case SDL_KEYUP:
-      translateKey(e.key);
       break;
     case SDL_MOUSEMOTION: {
       WindowHandle w = targetWindow(e.motion.windowID);
@@ -476,8 +508,11 @@ void takeSdlEvents() {
   applyPendingCursorMove();
   serviceRegistry();
   s.closeSeen = false;  // SDL adds its quit in the same batch as the close
+  listenToXKeys();
   SDL_Event e;
   while (SDL_PollEvent(&e)) translateEvent(e);
+  endKeyEventBatch();
+  applyKeyChanges();
   if (s.dropImplicit) finishBuildingDrop();
   repeatHeldControl();
 }
@@ -631,26 +666,20 @@ void resetMessageQueue() {
   s.ctrlRepeatAt = 0;
   s.ctrlWindow = nullptr;
   s.ctrlRepeatedBySdl = false;
-  for (uint32_t& w : s.pressWindow) w = 0;
+  s.textOfOtherKey = false;
+  forgetHeldKeys();
 }
 
 uint32_t getMessageTime() { return pump().lastTime; }
 
 uint32_t getTickCount() { return now(); }
 
-HeldKeys heldKeys() {
-  HeldKeys held;
-  for (size_t code = 0; code < held.size(); ++code) held[code] = pump().pressWindow[code] != 0;
-  return held;
-}
+static_assert(HeldKeys().size() == SDL_NUM_SCANCODES);
+HeldKeys heldKeys() { return heldKeyCodes(); }
 
 bool keyHeldIn(WindowHandle window, const HeldKeys& except) {
   SDL_Window* sdl = getSdlWindow(window);
-  const uint32_t id = sdl ? SDL_GetWindowID(sdl) : 0;
-  if (id == 0) return false;
-  for (size_t code = 0; code < except.size(); ++code)
-    if (pump().pressWindow[code] == id && !except[code]) return true;
-  return false;
+  return sdl && keyHeldInWindow(SDL_GetWindowID(sdl), except);
 }
 
 int16_t getAsyncKeyState(int virtualKey) {

@@ -68,8 +68,11 @@ uint32_t getMessageTime();
 // Milliseconds since the layer started; wraps after 49 days (compare by signed difference).
 uint32_t getTickCount();
 
-// The keys held now, by scancode, wherever they were pressed. A key pressed in a window that is gone
-// by the time of its repeats or release (a box it closed) keeps them: they reach no other window.
+// A key's repeats and release go to the window its press went to, or to none: not to a window that
+// got the keyboard meanwhile (a box or dialog that opened while it was held), nor to the one under a
+// window that went. A key already held as a window of ours got the keyboard is no window's.
+// getAsyncKeyState tells each key's state all the same.
+// The keys held now, by scancode, wherever they were pressed.
 using HeldKeys = std::bitset<512>;
 HeldKeys heldKeys();
 // True while a key whose press went to the window is held, other than the keys in except (a modal

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/held_enter.h"
 #include "support/kit_window.h"
 #include "platform/ui/dialog_kit.h"
 #include "platform/ui/ui_host.h"
@@ -282,6 +283,45 @@ TEST_F(KitKeys, AControlTheMouseWorksTakesTheFocus) {
   EXPECT_EQ(getKitFocus(dialog), f.radio[1].hWnd);
   destroyControl(f.radio[1].hWnd);
   EXPECT_EQ(getKitFocus(dialog), nullptr);
+}
+
+// A key held as the dialog got the keyboard, from another window of the program (whose press it was)
+// or from another program, is not the dialog's: neither X's repeats (the first of which SDL gives as
+// a press) nor the release work it. A new press does, once.
+TEST_F(KitKeys, AKeyHeldIntoTheDialogWorksNothingThereANewPressDoes) {
+  if (!platform::pushXKeyNote(platform::XKeyNote{})) GTEST_SKIP() << "this SDL has no X11";
+  PushButton ok;
+  createPushButton(ok, dialog, nullptr, "OK", 300, 280, 80, 20);
+  setPushButtonHandler(ok, &noteKitKeysClick, 1);
+  setDefaultPushButton(dialog, ok.hWnd);
+  WindowHandle other = makeKitTestWindow("KitKeysOther", &kitKeysTestProc, "other", 200, 100);
+  ASSERT_NE(other, nullptr);
+  using E = EnterEvent;
+  const std::vector<EnterStep> repeatedHere = {{E::XPress, dialog}, {E::Down, dialog},   {E::XPress, dialog},
+                                               {E::Repeat, dialog}, {E::XPress, dialog}, {E::Repeat, dialog},
+                                               {E::XRelease, dialog}, {E::Up, dialog}};
+  const struct {
+    const char* what;
+    std::vector<EnterStep> held;
+  } cases[] = {
+      {"from another window", {{E::XPress, other}, {E::Down, other}, {E::Up, other}, {E::FocusLoss, other},
+                               {E::XHeldMap, dialog}}},
+      {"from another program", {{E::XHeldMap, dialog}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    resetMessageQueue();
+    g_kitKeysClicks.clear();
+    std::vector<EnterStep> steps = c.held;
+    steps.insert(steps.end(), repeatedHere.begin(), repeatedHere.end());
+    for (const EnterStep& step : steps) ASSERT_TRUE(pushEnterStep(step));
+    for (int i = 0; i < 3; ++i) pumpKitDialogs();
+    EXPECT_TRUE(g_kitKeysClicks.empty()) << "the held key pressed OK";
+    for (E event : {E::XPress, E::Down, E::XRelease, E::Up}) ASSERT_TRUE(pushEnterStep({event, dialog}));
+    for (int i = 0; i < 3; ++i) pumpKitDialogs();
+    EXPECT_EQ(g_kitKeysClicks, std::vector<std::string>{"button 1"});
+  }
+  destroyWindow(other);
 }
 
 // A list opened with the mouse has the keyboard as a desktop's has: the arrows light its entries,

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/os/library.h"
+#include "support/held_enter.h"
 #include "platform/window/clipboard.h"
 #include "platform/window/cursor.h"
 #include "platform/window/instance_registry.h"
@@ -471,6 +472,78 @@ TEST_F(WindowLayer, TheKeysOfAWindowThatWentReachNoOtherWindow) {
 
 // A class is held per game folder: the same title in another folder is another game, the same
 // folder reached through a link is the same game.
+// Enter moving between two windows of the program as X11 and SDL give it: SDL lets every held key
+// go as the keyboard leaves a window and calls X's next repeat in the next window a press; X tells
+// the real presses and releases and, as a window gets the keyboard, the keys held. A key is the
+// window's its press went to, to its release; getAsyncKeyState follows the key itself.
+TEST_F(WindowLayer, AKeyHeldIntoAnotherWindowIsNotThatWindows) {
+  if (!pushXKeyNote(XKeyNote{})) GTEST_SKIP() << "this SDL has no X11";
+  WindowHandle first = make(), second = make();
+  showWindow(first, SW_SHOW);
+  showWindow(second, SW_SHOW);
+  using E = EnterEvent;
+  // The first window has Enter and loses the keyboard to the second, which gets it with Enter held.
+  const std::vector<EnterStep> heldIntoSecond = {{E::XPress, first},   {E::Down, first},  {E::Up, first},
+                                                 {E::FocusLoss, first}, {E::XHeldMap, second}};
+  const std::vector<EnterStep> pressedInSecond = {{E::XPress, second}, {E::Down, second}, {E::XRelease, second},
+                                                  {E::Up, second}};
+  auto join = [](std::vector<EnterStep> a, const std::vector<EnterStep>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const struct {
+    const char* what;
+    std::vector<EnterStep> steps;
+    bool held;                      // Enter held for getAsyncKeyState after the steps
+    std::vector<EnterStep> then;    // and after these it is let go
+    std::vector<std::string> read;  // the key messages of both windows
+  } cases[] = {
+      {"held into the second window: X's repeats there (the first a press to SDL) and the release",
+       join(heldIntoSecond, {{E::XPress, second}, {E::Down, second}, {E::XPress, second}, {E::Repeat, second}}),
+       true,
+       {{E::XRelease, second}, {E::Up, second}},
+       {"first down"}},
+      {"let go in the second window before X repeated it (SDL passes no release on), then pressed there",
+       join(heldIntoSecond, {{E::XRelease, second}}),
+       false,
+       pressedInSecond,
+       {"first down", "second down", "second up"}},
+      {"let go while another program had the keyboard, then pressed in the second window",
+       {{E::XPress, first}, {E::Down, first}, {E::Up, first}, {E::FocusLoss, first}},
+       false,
+       join({{E::XEmptyMap, second}}, pressedInSecond),
+       {"first down", "second down", "second up"}},
+      {"held as the keyboard came from another program, then pressed again",
+       {{E::XHeldMap, second}, {E::XPress, second}, {E::Down, second}, {E::XPress, second}, {E::Repeat, second}},
+       true,
+       join({{E::XRelease, second}, {E::Up, second}}, pressedInSecond),
+       {"second down", "second up"}},
+      {"let go in the first window just as it lost the keyboard",
+       {{E::XPress, first}, {E::Down, first}, {E::XRelease, first}, {E::Up, first}, {E::FocusLoss, first}},
+       false,
+       join({{E::XEmptyMap, second}}, pressedInSecond),
+       {"first down", "first up", "second down", "second up"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    resetMessageQueue();
+    std::vector<std::string> read;
+    auto play = [&](const std::vector<EnterStep>& steps) {
+      for (const EnterStep& step : steps) ASSERT_TRUE(pushEnterStep(step));
+      for (const Message& m : pumpAll())
+        if (m.message == WM_KEYDOWN || m.message == WM_KEYUP)
+          read.push_back(std::string(m.hwnd == first ? "first" : "second") +
+                         (m.message == WM_KEYDOWN ? " down" : " up"));
+    };
+    play(c.steps);
+    EXPECT_EQ(getAsyncKeyState(VK_RETURN) != 0, c.held);
+    EXPECT_EQ(keyHeldIn(second, HeldKeys()), false) << "a key pressed elsewhere is held in the second window";
+    play(c.then);
+    EXPECT_EQ(getAsyncKeyState(VK_RETURN), 0);
+    EXPECT_EQ(read, c.read);
+  }
+}
+
 TEST(InstanceRegistryClaims, NamesAreKeyedOnTheGamesFolder) {
   namespace fs = std::filesystem;
   const fs::path root = fs::temp_directory_path() / ("registry-games." + std::to_string(getpid()));

@@ -54,21 +54,8 @@ class PlayerDialogKeys : public testing::Test {
                                       shot));
     return shot;
   }
-  // The start-up dialog's window, found by its whole title (xdotool's patterns are not safe for
-  // Japanese in every locale); 0 when it does not come.
-  unsigned long startupDialog() {
-    const std::string title = platform::sjisToUtf8("起動設定");
-    unsigned long found = 0;
-    waitUntil([&] {
-      for (unsigned long w : x_.windows(".")) {
-        std::string name;
-        if (x_.xdotool({"getwindowname", std::to_string(w)}, &name) && name.substr(0, name.find('\n')) == title)
-          found = w;
-      }
-      return found != 0;
-    });
-    return found;
-  }
+  // The start-up dialog's window; 0 when it does not come.
+  unsigned long startupDialog() { return x_.waitForWindowTitled(platform::sjisToUtf8("起動設定")); }
 
   TempDir folder_;
   VirtualDisplay display_;

@@ -332,6 +332,21 @@ unsigned long XSession::waitForWindow(const std::string& nameRegex, int timeoutM
   return found;
 }
 
+unsigned long XSession::waitForWindowTitled(const std::string& title, int timeoutMs) const {
+  unsigned long found = 0;
+  waitUntil(
+      [&] {
+        for (unsigned long w : windows(".")) {
+          std::string name;
+          if (xdotool({"getwindowname", std::to_string(w)}, &name) && name.substr(0, name.find('\n')) == title)
+            found = w;
+        }
+        return found != 0;
+      },
+      timeoutMs);
+  return found;
+}
+
 bool XSession::geometry(unsigned long window, int& x, int& y, int& width, int& height) const {
   std::string listing;
   if (!xdotool({"getwindowgeometry", "--shell", std::to_string(window)}, &listing)) return false;

@@ -107,6 +107,9 @@ class XSession {
   std::vector<unsigned long> windows(const std::string& nameRegex) const;
   // Waits for such a window; 0 on timeout.
   unsigned long waitForWindow(const std::string& nameRegex, int timeoutMs = kPatience) const;
+  // Waits for a visible window whose whole name is the title (UTF-8), for names xdotool's patterns
+  // cannot match in every locale (Japanese); 0 on timeout.
+  unsigned long waitForWindowTitled(const std::string& title, int timeoutMs = kPatience) const;
   // The window's place and size on the screen; false when it is gone.
   bool geometry(unsigned long window, int& x, int& y, int& width, int& height) const;
   Shot screen() const;

@@ -357,10 +357,11 @@ class MenuStripTest : public MenuBarTest {
     g_pfnEffectDraw[0] = nullptr;
   }
   void frame() { ASSERT_EQ(g_pfnDrawFrame(0, 0, 0, 0), 1); }
-  // The pointer enters button 3 at a client point; the event reader reports the entry and the next
-  // frame draws the button's tool tip. False when no tip was drawn (its place then undefined).
-  bool enterTipButton(int x, int y, platform::Rect& tip) {
-    frame();
+  // The pointer enters button 3 at a client point (after a frame drawn without the tip, unless
+  // frameBefore is false); the event reader reports the entry and the next frame draws the
+  // button's tool tip. False when no tip was drawn (its place then undefined).
+  bool enterTipButton(int x, int y, platform::Rect& tip, bool frameBefore = true) {
+    if (frameBefore) frame();
     pushMotion(x, y);
     drain();
     int button = 0, code = 0, kind = 0;
@@ -1049,15 +1050,8 @@ TEST_F(MenuStripTest, EachToolTipIsSizedFromItsOwnTextInItsFirstFrame) {
   for (const char* text : texts) {
     SCOPED_TRACE(text);
     std::strcpy(g_aButton[3].toolTip, text);
-    pushMotion(150, 120);
-    drain();
-    int button = 0, code = 0, kind = 0;
-    pollEventInput(&button, &code, &kind, 0, nullptr);
-    ASSERT_EQ((std::vector<int>{button, code, kind}), (std::vector<int>{3, 0, 1}));
-    drain();
-    frame();
     platform::Rect first, settled;
-    ASSERT_TRUE(platform::toolTipRect(first));
+    ASSERT_TRUE(enterTipButton(150, 120, first, false));
     frame();
     frame();
     ASSERT_TRUE(platform::toolTipRect(settled));

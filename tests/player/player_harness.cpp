@@ -505,6 +505,15 @@ bool DemoGame::nextPage(int n) {
   return waitMark("page " + std::to_string(n));
 }
 
+bool DemoGame::leaveToTitle() {
+  click(demo::kPageX, demo::kPageY, 3);
+  if (!waitMark("menu")) return false;
+  click(demo::kCentreX, demo::kMenuRows[4]);
+  if (!waitMark("title?")) return false;
+  click(demo::kCentreX, demo::questionRows(demo::kCentreX, demo::kMenuRows[4]).yes);
+  return waitMark("title");
+}
+
 namespace {
 
 // The picture without the wait mark's corner.

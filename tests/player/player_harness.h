@@ -186,6 +186,8 @@ class DemoGame {
   bool startStory();
   // A click on the page, then page n shown.
   bool nextPage(int n);
+  // From a page: the menu (a right click), its タイトルへ, はい to the question it asks, then the title.
+  bool leaveToTitle();
   // The picture, once two readings in a row agree (what moves on it has stopped). The wait mark,
   // which bobs while a page waits, is left out: its corner reads black.
   Shot stillShot() const;

@@ -63,12 +63,7 @@ TEST_F(PlayerReadFlags, PagesReadBeforeTheCloseBoxOrTheTitlesQuitAreSkippedInThe
   // One more page, then the menu's タイトルへ and the title's 終了: the flags are written again,
   // with the two pages read in this run.
   ASSERT_TRUE(demo->nextPage(5)) << demo->game().output();
-  demo->click(kPageX, kPageY, 3);
-  ASSERT_TRUE(demo->waitMark("menu")) << demo->game().output();
-  demo->click(kCentreX, kMenuRows[4]);
-  ASSERT_TRUE(demo->waitMark("title?")) << demo->game().output();
-  demo->click(kCentreX, questionRows(kCentreX, kMenuRows[4]).yes);
-  ASSERT_TRUE(demo->waitMark("title")) << demo->game().output();
+  ASSERT_TRUE(demo->leaveToTitle()) << demo->game().output();
   demo->click(kCentreX, kTitleRows[3]);
   ASSERT_NO_FATAL_FAILURE(answerQuitYes());
   EXPECT_EQ(readBlocks(), readFirst + 2);

@@ -691,13 +691,15 @@ Rect drawTipBox(const char* id, const std::string& sjisText, float x, float y, f
   if (x + w > width) x = width - w;
   if (y + h > height) y = above - h - 4;
   ImGui::SetNextWindowPos(ImVec2(std::max(0.0f, x), std::max(0.0f, y)));
+  // Sized here, not by ImGui's auto-fit, which measures the last frame's text: a tip shown once
+  // would keep the width of the tip before it.
+  ImGui::SetNextWindowSize(ImVec2(w, h));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, padding);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 1.0f);
   // ImGui's least window size (32 px) would leave a one-line tip twice as tall as its text.
   ImGui::PushStyleVar(ImGuiStyleVar_WindowMinSize, ImVec2(1, 1));
   ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(255, 255, 225, 255));  // the usual pale yellow
-  const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
-                                 ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
+  const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
                                  ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_NoMove;
   ImGui::Begin(id, nullptr, flags);
   ImGui::TextUnformatted(text.c_str());
@@ -708,14 +710,20 @@ Rect drawTipBox(const char* id, const std::string& sjisText, float x, float y, f
   return Rect{int(a.x), int(a.y), int(b.x), int(b.y)};
 }
 
-// The tip sits below the pointer's picture at its anchor (the cursor when it entered the
-// rectangle), as a desktop's does, so it never covers the spot the pointer shows; in the menu's
-// text; kept inside the window.
+// The first row below both the pointer's picture at the anchor and the rectangle it points into.
+int rowBelow(const Point& anchor, const Rect& over) {
+  return std::max(over.bottom + 2, anchor.y + cursorReachBelowHotSpot() + 1);
+}
+
+// The tip sits at its anchor's column (the cursor when it entered the rectangle) below the
+// pointer's picture, as a desktop's does, and below the button too, so it covers neither the spot
+// the pointer shows nor the button's caption; above the button when there is no room below; in
+// the menu's text; kept inside the window.
 void drawToolTip(float width, float height, int strip) {
   OverlayState& s = overlay();
-  const int below = s.tipAnchor.y + strip + cursorReachBelowHotSpot() + 1;
+  const int below = rowBelow(s.tipAnchor, s.tipRect) + strip;
   s.tipDrawnRect = drawTipBox("##tooltip", s.tipText, float(s.tipAnchor.x), float(below),
-                              float(s.tipAnchor.y + strip), width, height);
+                              float(std::min(s.tipRect.top, s.tipAnchor.y) + strip), width, height);
   s.tipDrawn = true;
 }
 
@@ -776,7 +784,7 @@ void drawOverlay(WindowHandle window) {
     if (const MenuItem* item = bar > 0 ? hotBarItemWithTip() : nullptr) {
       // Below the item and below the pointer's picture, where the pointer entered it.
       const Rect& r = s.bar.rows[size_t(s.hotBar)];
-      const int below = std::max(r.bottom + 2, s.hotBarEntry.y + cursorReachBelowHotSpot() + 1);
+      const int below = rowBelow(s.hotBarEntry, r);
       drawTipBox("##bartip", item->toolTip, float(s.hotBarEntry.x), float(below), float(r.top), float(surfaceW),
                  float(surfaceH));
     }

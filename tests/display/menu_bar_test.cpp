@@ -357,10 +357,11 @@ class MenuStripTest : public MenuBarTest {
     g_pfnEffectDraw[0] = nullptr;
   }
   void frame() { ASSERT_EQ(g_pfnDrawFrame(0, 0, 0, 0), 1); }
-  // The pointer enters button 3 at a client point; the event reader reports the entry and the next
-  // frame draws the button's tool tip. False when no tip was drawn (its place then undefined).
-  bool enterTipButton(int x, int y, platform::Rect& tip) {
-    frame();
+  // The pointer enters button 3 at a client point (after a frame drawn without the tip, unless
+  // frameBefore is false); the event reader reports the entry and the next frame draws the
+  // button's tool tip. False when no tip was drawn (its place then undefined).
+  bool enterTipButton(int x, int y, platform::Rect& tip, bool frameBefore = true) {
+    if (frameBefore) frame();
     pushMotion(x, y);
     drain();
     int button = 0, code = 0, kind = 0;
@@ -369,6 +370,14 @@ class MenuStripTest : public MenuBarTest {
     drain();
     frame();
     return platform::toolTipRect(tip);
+  }
+  // The pointer leaves the tip button for a point outside it; the leave is read.
+  void leaveTipButton() {
+    pushMotion(600, 500);
+    drain();
+    int button = 0, code = 0, kind = 0;
+    pollEventInput(&button, &code, &kind, 0, nullptr);
+    drain();
   }
   // The pointer's events at a point of the window's surface (the strip at its top), taken by the
   // window's pump as the running program takes them, then a frame.
@@ -992,7 +1001,8 @@ TEST_F(MenuStripTest, AButtonsToolTipShowsWhileTheCursorIsOverIt) {
 // A desktop draws a tool tip below the pointer's picture, so it never covers the spot the pointer
 // shows: with the desktop's arrow, and with a cursor of the game's whose picture reaches further down.
 TEST_F(MenuStripTest, AButtonsToolTipStartsBelowThePointersPicture) {
-  addTipButton(400, 300);
+  // A button lower than the pointer's picture, so that the picture, not the button, sets the row.
+  addTipButton(400, 131);
   // A 48-pixel cursor with its hot spot 4 rows down and its last shown row at 43: 40 rows below.
   std::vector<uint32_t> tall(48 * 48, 0);
   for (int y = 4; y <= 43; ++y) tall[size_t(y) * 48 + 10] = 0xFF000000u;
@@ -1025,6 +1035,55 @@ TEST_F(MenuStripTest, AButtonsToolTipStartsBelowThePointersPicture) {
   }
   platform::setCursor(nullptr);
   platform::destroyCursor(cursor);
+  g_pfnGetSpriteHitView = getSpriteHitView;
+}
+
+// Each tip is as wide as its own text in the first frame that shows it, also when the pointer went
+// from one button to the next with no frame drawn between (a still screen): a short tip after a
+// long one is not left too wide, a long one after a short one is not cut.
+TEST_F(MenuStripTest, EachToolTipIsSizedFromItsOwnTextInItsFirstFrame) {
+  addTipButton(400, 131);
+  const char* const texts[] = {"この頁をセーブします", "戻る", "タイトル画面に戻ります（右クリック、Esc でも）",
+                               "この頁をセーブします"};
+  std::vector<int> widths;
+  frame();
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    std::strcpy(g_aButton[3].toolTip, text);
+    platform::Rect first, settled;
+    ASSERT_TRUE(enterTipButton(150, 120, first, false));
+    frame();
+    frame();
+    ASSERT_TRUE(platform::toolTipRect(settled));
+    EXPECT_EQ(first.width(), settled.width()) << "the first frame kept another tip's width";
+    EXPECT_EQ(first.height(), settled.height());
+    widths.push_back(first.width());
+    leaveTipButton();  // and no frame before the next tip
+  }
+  EXPECT_LT(widths[1], widths[0]);
+  EXPECT_LT(widths[0], widths[2]);
+  EXPECT_EQ(widths[3], widths[0]) << "the same text, another width";
+  g_pfnGetSpriteHitView = getSpriteHitView;
+}
+
+// The pointer in a tall button's upper half: the tip goes below the whole button, not over its
+// caption; a button at the window's bottom has its tip above it.
+TEST_F(MenuStripTest, AButtonsToolTipStandsClearOfTheButton) {
+  const int strip = platform::menuStripHeight(g_hWnd);
+  struct Case {
+    const char* what;
+    int bottom, pointerY;
+  } cases[] = {{"room below", 300, 110}, {"at the window's bottom", g_nWindowHeight - 4, 130}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    addTipButton(400, k.bottom);
+    platform::Rect tip;
+    ASSERT_TRUE(enterTipButton(150, k.pointerY, tip));
+    const bool below = tip.top >= k.bottom + strip, above = tip.bottom <= 100 + strip;
+    EXPECT_TRUE(below || above) << "the tip covers its button: " << tip.top << " to " << tip.bottom;
+    EXPECT_EQ(below, k.bottom < 400) << "below when there is room, else above";
+    leaveTipButton();
+  }
   g_pfnGetSpriteHitView = getSpriteHitView;
 }
 

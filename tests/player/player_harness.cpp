@@ -464,26 +464,48 @@ void keepPicture(const Shot& shot, const std::string& tag) { shot.savePng(shotPa
 // The window is placed and sized by the time the demo's title waits.
 DemoGame::DemoGame() : DemoGame(installDemo, "title", "^Amberwick", 1280, 720) {}
 
+DemoGame::DemoGame(const Environment& more) : DemoGame(installDemo, "title", "^Amberwick", 1280, 720, more) {}
+
 DemoGame::DemoGame(const std::function<void(const TempDir&)>& install, const std::string& readyMark,
-                   const std::string& windowRegex, int width, int height) {
+                   const std::string& windowRegex, int width, int height, const Environment& more)
+    : readyMark_(readyMark), windowRegex_(windowRegex), width_(width), height_(height), more_(more) {
   if (!display_.ok()) {
     failure_ = "Xvfb did not start";
     return;
   }
   install(folder_);
-  game_ = std::make_unique<RunningProgram>((folder_.path() / "Release").string(), std::vector<std::string>{},
-                                           display_.environment());
+  start();
+}
+
+void DemoGame::start() {
+  std::vector<std::string> env = display_.environment();
+  if (more_) {
+    const std::vector<std::string> more = more_(folder_);
+    env.insert(env.end(), more.begin(), more.end());
+  }
+  game_ = std::make_unique<RunningProgram>((folder_.path() / "Release").string(), std::vector<std::string>{}, env);
   if (!game_->started()) {
     failure_ = "Release did not start";
     return;
   }
-  if (!waitMark(readyMark)) {
-    failure_ = "the game never showed <" + readyMark + ">\n" + game_->output();
+  if (!waitMark(readyMark_)) {
+    failure_ = "the game never showed <" + readyMark_ + ">\n" + game_->output();
     return;
   }
-  const unsigned long window = x_.waitForWindow(windowRegex);
-  screen_ = std::make_unique<GameScreen>(x_, window, width, height);
+  const unsigned long window = x_.waitForWindow(windowRegex_);
+  screen_ = std::make_unique<GameScreen>(x_, window, width_, height_);
   if (!screen_->ok()) failure_ = "no game window\n" + game_->output();
+}
+
+bool DemoGame::restart() {
+  if (game_ && game_->waitForEnd() < 0) {
+    failure_ = "the last run did not end\n" + game_->output();
+    return false;
+  }
+  screen_.reset();
+  failure_.clear();
+  start();
+  return failure_.empty();
 }
 
 bool DemoGame::waitMark(const std::string& name, int timeoutMs) { return game_->waitFor("<" + name + ">", timeoutMs); }
@@ -496,6 +518,15 @@ bool DemoGame::startStory() {
 bool DemoGame::nextPage(int n) {
   click(demo::kPageX, demo::kPageY);
   return waitMark("page " + std::to_string(n));
+}
+
+bool DemoGame::leaveToTitle() {
+  click(demo::kPageX, demo::kPageY, 3);
+  if (!waitMark("menu")) return false;
+  click(demo::kCentreX, demo::kMenuRows[4]);
+  if (!waitMark("title?")) return false;
+  click(demo::kCentreX, demo::questionRows(demo::kCentreX, demo::kMenuRows[4]).yes);
+  return waitMark("title");
 }
 
 namespace {

@@ -161,13 +161,21 @@ bool waitForBoxFace(const XSession& x, unsigned long box, int timeoutMs = 10000)
 // waiting for the player (a page, the menu, the save screen...); the tests wait on those lines.
 class DemoGame {
  public:
+  // More variables for the game's environment (such as a preloaded library), made from its folder.
+  using Environment = std::function<std::vector<std::string>(const TempDir&)>;
+
   DemoGame();
+  // The demo with those variables in its environment.
+  explicit DemoGame(const Environment& more);
   // A game of our own played the same way: install fills the folder, the game prints
   // "<readyMark>" once its window (named as windowRegex matches) shows a width x height screen.
   DemoGame(const std::function<void(const TempDir&)>& install, const std::string& readyMark,
-           const std::string& windowRegex, int width, int height);
+           const std::string& windowRegex, int width, int height, const Environment& more = nullptr);
   // Empty when everything started; else what did not.
   const std::string& failure() const { return failure_; }
+  // After the game has ended: starts it again from the same folder, as a player starts it anew
+  // (what the last run wrote there stays); false, with failure() saying why, when it does not show.
+  bool restart();
 
   RunningProgram& game() { return *game_; }
   const XSession& x() const { return x_; }
@@ -181,6 +189,8 @@ class DemoGame {
   bool startStory();
   // A click on the page, then page n shown.
   bool nextPage(int n);
+  // From a page: the menu (a right click), its タイトルへ, はい to the question it asks, then the title.
+  bool leaveToTitle();
   // The picture, once two readings in a row agree (what moves on it has stopped). The wait mark,
   // which bobs while a page waits, is left out: its corner reads black.
   Shot stillShot() const;
@@ -188,9 +198,15 @@ class DemoGame {
   void keepPictureOnFailure() const;
 
  private:
+  // Starts the game from the folder and waits for its window.
+  void start();
+
   TempDir folder_;
   VirtualDisplay display_;
   XSession x_{display_};
+  std::string readyMark_, windowRegex_;
+  int width_, height_;
+  Environment more_;
   std::unique_ptr<RunningProgram> game_;
   std::unique_ptr<GameScreen> screen_;
   std::string failure_;

@@ -4,22 +4,28 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "player_harness.h"
+#include "savedata/data_container.h"
 
 namespace {
 
 using namespace demo;
 
+// From a page of the game: the menu's item, then the save screen in that mode.
+void enterSaveScreen(DemoGame& demo, int menuRow, const char* mark) {
+  demo.click(kPageX, kPageY, 3);
+  ASSERT_TRUE(demo.waitMark("menu")) << demo.game().output();
+  demo.click(kCentreX, menuRow);
+  ASSERT_TRUE(demo.waitMark(mark)) << demo.game().output();
+}
+
 class PlayerSaves : public DemoTest {
  protected:
-  // From a page: the menu's item, then the save screen in that mode.
-  void openSaveScreen(int menuRow, const char* mark) {
-    demo->click(kPageX, kPageY, 3);
-    ASSERT_TRUE(demo->waitMark("menu")) << demo->game().output();
-    demo->click(kCentreX, menuRow);
-    ASSERT_TRUE(demo->waitMark(mark)) << demo->game().output();
-  }
+  void openSaveScreen(int menuRow, const char* mark) { enterSaveScreen(*demo, menuRow, mark); }
   // A click on slot 2 asks first (the box comes with いいえ under the pointer): いいえ keeps the
   // screen, the second question's はい goes on.
   void answerNoThenYes(const char* question, const char* screenMark) {
@@ -159,6 +165,113 @@ TEST_F(PlayerSaves, ADoubleClickOrEnterTwiceOnAUsedSlotKeepsItsSave) {
   EXPECT_FALSE(demo->waitMark("loaded", 2000)) << "the load question was answered\n" << demo->game().output();
   demo->click(kCentreX, questionRows(x, y).no);
   ASSERT_TRUE(demo->waitMark("load screen")) << demo->game().output();
+}
+
+// The demo on a disk whose slot files fail late, as a full disk or a network file system fails
+// them: every write of save/save00N.dat reaches its end, and then the file's sync reports an error.
+class PlayerFailingSaves : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!kPlayable) GTEST_SKIP() << "played in the normal build";
+    demo = std::make_unique<DemoGame>([](const TempDir& folder) {
+      const std::filesystem::path slots = std::filesystem::weakly_canonical(folder.path()) / "save" / "save00";
+      return std::vector<std::string>{"LD_PRELOAD=" + std::string(ENGINE_TEST_PLUGIN_DIR) + "/failing_disk.so",
+                                      "FAILING_DISK_PATH=" + slots.string(), "FAILING_DISK_FAIL=fsync"};
+    });
+    ASSERT_EQ(demo->failure(), "");
+  }
+  void TearDown() override {
+    if (demo) demo->keepPictureOnFailure();
+  }
+  std::unique_ptr<DemoGame> demo;
+};
+
+// A picture of one colour, as a thumbnail an earlier save left.
+Shot plainPicture(uint32_t colour) {
+  Shot s;
+  s.width = 256;
+  s.height = 144;
+  s.pixels.assign(size_t(s.width) * s.height, 0xFF000000u | colour);
+  return s;
+}
+
+// The engine reports the failed write in its box; the player answers it.
+void answerErrorBox(DemoGame& demo) {
+  const unsigned long box = demo.x().waitForWindow("^Error$");
+  ASSERT_NE(box, 0u) << "no box about the failed save\n" << demo.game().output();
+  demo.x().xdotool({"windowfocus", "--sync", std::to_string(box)});
+  ASSERT_TRUE(waitForBoxFace(demo.x(), box));
+  demo.x().keys({"Return"});
+}
+
+TEST_F(PlayerFailingSaves, ASaveThatFailedIsNotAnnouncedAndTheSlotKeepsWhatItHeld) {
+  // Slot 1 holds a save of an earlier run with its thumbnail; slots 2 and 3 are empty.
+  const std::string oldSave = demo->folder().file("save/save001.dat"), oldThumb = demo->folder().file("save/thumb1.png");
+  std::filesystem::create_directories(demo->folder().path() / "save");
+  ASSERT_EQ(saveDataZlib(oldSave.c_str(), 1, "Comment=序章　前の頁\n"), 0);
+  constexpr uint32_t kOldColour = 0x30C050;
+  ASSERT_TRUE(plainPicture(kOldColour).savePng(oldThumb));
+  const std::string saveBytes = TempDir::read(oldSave), thumbBytes = TempDir::read(oldThumb);
+
+  ASSERT_TRUE(demo->startStory()) << demo->game().output();
+  struct Case {
+    int slot;
+    const char* question;  // asked first over a slot that holds a save
+  } cases[] = {{1, "overwrite 1?"}, {2, nullptr}};
+  for (const Case& k : cases) {
+    const std::string slot = std::to_string(k.slot);
+    SCOPED_TRACE("slot " + slot);
+    ASSERT_NO_FATAL_FAILURE(enterSaveScreen(*demo, kMenuRows[0], "save screen"));
+    const int column = kSlotColumns[k.slot - 1];
+    demo->click(column, kSlotRow);
+    if (k.question) {
+      ASSERT_TRUE(demo->waitMark(k.question)) << demo->game().output();
+      demo->click(kCentreX, questionRows(column, kSlotRow).yes);
+    }
+    ASSERT_NO_FATAL_FAILURE(answerErrorBox(*demo));
+    ASSERT_TRUE(demo->waitMark("save failed " + slot)) << demo->game().output();
+    EXPECT_EQ(demo->game().output().find("<saved"), std::string::npos) << "a failed save was announced";
+    EXPECT_NE(TempDir::read(demo->folder().file("Information.txt")).find("save00" + slot + ".dat の保存に失敗しました"),
+              std::string::npos);
+  }
+  // Slot 1 keeps its save and its thumbnail; slot 2 has neither.
+  EXPECT_TRUE(TempDir::read(oldSave) == saveBytes) << "slot 1's save changed";
+  EXPECT_TRUE(TempDir::read(oldThumb) == thumbBytes) << "slot 1's thumbnail was replaced";
+  EXPECT_FALSE(std::filesystem::exists(demo->folder().file("save/save002.dat")));
+  EXPECT_FALSE(std::filesystem::exists(demo->folder().file("save/thumb2.png")));
+
+  // The load screen shows slot 1 with its old thumbnail, and slot 2 as empty as slot 3.
+  ASSERT_NO_FATAL_FAILURE(enterSaveScreen(*demo, kMenuRows[1], "load screen"));
+  demo->screen().moveTo(kPageX, kPageY);  // off the slots: no tool tip over a thumbnail
+  const Shot shown = demo->stillShot();
+  const uint32_t thumb = shown.mean(kSlotColumns[0] - 100, kThumbRow - 50, 200, 100);
+  for (int shift = 0; shift < 24; shift += 8)
+    EXPECT_NEAR(int((thumb >> shift) & 0xFF), int((kOldColour >> shift) & 0xFF), 8) << "slot 1 lost its thumbnail";
+  int unlike = 0;  // beyond what the scene behind the panels gives them
+  for (int y = kThumbRow - 72; y < kThumbRow + 72; ++y)
+    for (int x = -128; x < 128; ++x) {
+      const uint32_t a = shown.at(kSlotColumns[1] + x, y), b = shown.at(kSlotColumns[2] + x, y);
+      for (int shift = 0; shift < 24; shift += 8)
+        if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 24) {
+          ++unlike;
+          break;
+        }
+    }
+  EXPECT_LT(unlike, 100) << "slot 2 shows something";
+  if (HasFailure()) keepPicture(shown, "load-screen");
+
+  // A thumbnail that has gone leaves an empty frame in its place, with no report.
+  demo->click(kPageX, kPageY, 3);
+  ASSERT_TRUE(demo->waitMark("slot 0")) << demo->game().output();
+  ASSERT_TRUE(std::filesystem::remove(oldThumb));
+  ASSERT_NO_FATAL_FAILURE(enterSaveScreen(*demo, kMenuRows[1], "load screen"));
+  demo->screen().moveTo(kPageX, kPageY);
+  const Shot framed = demo->stillShot();
+  EXPECT_TRUE(demo->x().windows("^Error$").empty()) << "the missing thumbnail was reported";
+  const uint32_t edge = framed.mean(kSlotColumns[0] - 100, kThumbRow - 72, 200, 2);
+  EXPECT_GT(edge >> 16, 0x80u) << "no frame where the thumbnail was";
+  EXPECT_LT(framed.mean(kSlotColumns[0] - 100, kThumbRow - 40, 200, 80) >> 16, 0x40u) << "the frame is not empty";
+  if (HasFailure()) keepPicture(framed, "empty-frame");
 }
 
 }  // namespace

@@ -58,12 +58,7 @@ TEST_F(PlayerTitle, EachButtonLightsWhereItIsDrawnAndAClickChoosesIt) {
 
   // The menu's タイトルへ leads back to the title once the player says so, and the title's 終了,
   // asked too, ends the game.
-  demo->click(kPageX, kPageY, 3);
-  ASSERT_TRUE(demo->waitMark("menu")) << demo->game().output();
-  demo->click(kCentreX, kMenuRows[4]);
-  ASSERT_TRUE(demo->waitMark("title?")) << demo->game().output();
-  demo->click(kCentreX, questionRows(kCentreX, kMenuRows[4]).yes);
-  ASSERT_TRUE(demo->waitMark("title")) << demo->game().output();
+  ASSERT_TRUE(demo->leaveToTitle()) << demo->game().output();
   demo->click(kCentreX, kTitleRows[3]);
   ASSERT_TRUE(demo->waitMark("quit?")) << demo->game().output();
   demo->click(kCentreX, kYesRow);

@@ -1,0 +1,72 @@
+// What a player read in one run is read in the next: the demo keeps its read flags at its ends, so
+// Tab in a new run skips the pages read before and stops at the first page not read.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "core/file_access.h"
+#include "player_harness.h"
+#include "savedata/data_container.h"
+
+namespace {
+
+using namespace demo;
+
+class PlayerReadFlags : public DemoTest {
+ protected:
+  // The text blocks that save/already.dat marks read; -1 when it cannot be read.
+  int readBlocks() const {
+    uint8_t* buffer = nullptr;
+    uint32_t length = 0;
+    if (loadDataZlib(demo->folder().file("save/already.dat").c_str(), 1, &buffer, &length) != 0) return -1;
+    const std::string text(reinterpret_cast<const char*>(buffer), length);
+    freeMemory(buffer);
+    int read = 0;
+    // Each line: "S", the script's identity, "=" and a digit per text block.
+    for (size_t line = 0; line < text.size();) {
+      const size_t end = std::min(text.find('\n', line), text.size());
+      const size_t eq = text.find('=', line);
+      if (eq < end) read += int(std::count(text.begin() + long(eq) + 1, text.begin() + long(end), '1'));
+      line = end + 1;
+    }
+    return read;
+  }
+  // The question that the quit asks, answered with はい: the game ends.
+  void answerQuitYes() {
+    ASSERT_TRUE(demo->waitMark("quit?")) << demo->game().output();
+    demo->click(kCentreX, kYesRow);
+    ASSERT_EQ(demo->game().waitForEnd(), 0) << demo->game().output();
+  }
+};
+
+TEST_F(PlayerReadFlags, PagesReadBeforeTheCloseBoxOrTheTitlesQuitAreSkippedInTheNextRun) {
+  // Three pages (the first text's two waits and the second text), then the window's close box.
+  ASSERT_TRUE(demo->startStory()) << demo->game().output();
+  ASSERT_TRUE(demo->nextPage(2)) << demo->game().output();
+  ASSERT_TRUE(demo->nextPage(3)) << demo->game().output();
+  demo->screen().moveTo(kPageX, kPageY);
+  demo->screen().key("alt+F4");
+  ASSERT_NO_FATAL_FAILURE(answerQuitYes());
+  const int readFirst = readBlocks();
+  ASSERT_GE(readFirst, 2) << "save/already.dat holds no read pages";
+
+  // A new run: Tab on the first page skips what was read and stops at the first page not read,
+  // which waits for the player.
+  ASSERT_TRUE(demo->restart()) << demo->failure();
+  ASSERT_TRUE(demo->startStory()) << demo->game().output();
+  demo->screen().moveTo(kPageX, kPageY);
+  demo->screen().key("Tab");
+  ASSERT_TRUE(demo->waitMark("page 4")) << "Tab skipped nothing\n" << demo->game().output();
+  EXPECT_FALSE(demo->waitMark("page 5", 3000)) << "skip ran past a page not read\n" << demo->game().output();
+
+  // One more page, then the menu's タイトルへ and the title's 終了: the flags are written again,
+  // with the two pages read in this run.
+  ASSERT_TRUE(demo->nextPage(5)) << demo->game().output();
+  ASSERT_TRUE(demo->leaveToTitle()) << demo->game().output();
+  demo->click(kCentreX, kTitleRows[3]);
+  ASSERT_NO_FATAL_FAILURE(answerQuitYes());
+  EXPECT_EQ(readBlocks(), readFirst + 2);
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
 // Engine commands per second called from Lua: a Lua loop of 10^6 calls of a settings command with
 // one result (through the Lua binding, the body and the result padding), beside the same loop
-// calling a global Lua function, for the cost of the call itself.
+// calling a global Lua function, for the cost of the call itself, and resuming a coroutine (the
+// state's resume names the coroutine it runs, for the program's end).
 #include <benchmark/benchmark.h>
 #include <lua.hpp>
 
@@ -39,5 +40,11 @@ void BM_LuaCallsLuaFunction(benchmark::State& state) {
   state.SetLabel("items = Lua calls");
 }
 BENCHMARK(BM_LuaCallsLuaFunction)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(3));
+
+void BM_LuaResumesCoroutine(benchmark::State& state) {
+  runLoop(state, "local co = coroutine.wrap(function() while true do coroutine.yield(0) end end)", "co()");
+  state.SetLabel("items = coroutine resumes");
+}
+BENCHMARK(BM_LuaResumesCoroutine)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(3));
 
 }  // namespace

@@ -1,6 +1,6 @@
 # The Squirrel 3.1 library as a static library `squirrel3`, built from the source that
 # tools/fetch_squirrel.sh extracts into the machine's cache (nothing of it lives in the repository).
-# The build works on a copy in the build folder with our Shift-JIS lexer patch applied.
+# The build works on a copy in the build folder with our patches applied.
 
 set(ENGINE_SQUIRREL_DIR "" CACHE PATH "Extracted Squirrel source (printed by tools/fetch_squirrel.sh)")
 if(NOT ENGINE_SQUIRREL_DIR)
@@ -26,13 +26,18 @@ if(NOT EXISTS "${ENGINE_SQUIRREL_DIR}/include/squirrel.h")
   endif()
 endif()
 
-set(squirrel_patch ${CMAKE_SOURCE_DIR}/cmake/squirrel_sjis_lexer.patch)
+# Our changes, in this order: Shift-JIS in the lexer's string literals, and the interruption that
+# stops a script's loop when the program is asked to end.
+set(squirrel_patches ${CMAKE_SOURCE_DIR}/cmake/squirrel_sjis_lexer.patch ${CMAKE_SOURCE_DIR}/cmake/squirrel_interrupt.patch)
 set(squirrel_copy ${CMAKE_BINARY_DIR}/third_party/squirrel)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${squirrel_patch})
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${squirrel_patches})
 
-# A fresh patched copy whenever the source folder or the patch changes.
-file(SHA256 ${squirrel_patch} patch_hash)
-set(copy_stamp "${ENGINE_SQUIRREL_DIR} ${patch_hash}")
+# A fresh patched copy whenever the source folder or a patch changes.
+set(copy_stamp "${ENGINE_SQUIRREL_DIR}")
+foreach(patch IN LISTS squirrel_patches)
+  file(SHA256 ${patch} patch_hash)
+  string(APPEND copy_stamp " ${patch_hash}")
+endforeach()
 set(stamp_file ${squirrel_copy}/.patched)
 set(old_stamp "")
 if(EXISTS ${stamp_file})
@@ -43,12 +48,14 @@ if(NOT old_stamp STREQUAL copy_stamp)
   file(REMOVE_RECURSE ${squirrel_copy})
   file(COPY ${ENGINE_SQUIRREL_DIR}/include ${ENGINE_SQUIRREL_DIR}/squirrel ${ENGINE_SQUIRREL_DIR}/sqstdlib
        ${ENGINE_SQUIRREL_DIR}/COPYRIGHT DESTINATION ${squirrel_copy})
-  execute_process(COMMAND ${PATCH_EXECUTABLE} -p1 --forward --batch -i ${squirrel_patch}
-                  WORKING_DIRECTORY ${squirrel_copy} RESULT_VARIABLE patch_result OUTPUT_VARIABLE patch_output
-                  ERROR_VARIABLE patch_output)
-  if(NOT patch_result EQUAL 0)
-    message(FATAL_ERROR "The Squirrel lexer patch does not apply:\n${patch_output}")
-  endif()
+  foreach(patch IN LISTS squirrel_patches)
+    execute_process(COMMAND ${PATCH_EXECUTABLE} -p1 --forward --batch -i ${patch}
+                    WORKING_DIRECTORY ${squirrel_copy} RESULT_VARIABLE patch_result OUTPUT_VARIABLE patch_output
+                    ERROR_VARIABLE patch_output)
+    if(NOT patch_result EQUAL 0)
+      message(FATAL_ERROR "The Squirrel patch ${patch} does not apply:\n${patch_output}")
+    endif()
+  endforeach()
   file(WRITE ${stamp_file} "${copy_stamp}")
 endif()
 

@@ -20,12 +20,24 @@
 #include "display/textures.h"
 #include "image/blend.h"
 #include "platform/os/atomic_file.h"
+#include "platform/window/end_signals.h"
 #include "script_runtime/own_script_position.h"
+#include "script_runtime/script_machines.h"
 #include "sprite/anim_stream.h"
 #include "sprite/movie_first_frame.h"
 #include "sprite/sprite_motion.h"
 #include "sprite/sprite_slots.h"
 #include "sprite/text_object.h"
+
+namespace {
+
+// The end signal's handler stops a Lua or Squirrel loop that never calls the engine.
+void interruptScriptMachines() {
+  interruptLuaRun();
+  interruptSquirrelRuns();
+}
+
+}  // namespace
 
 void installEngineHooks() {
   g_pfnUpdateSpriteFrame = updateSpriteFrame;
@@ -49,6 +61,7 @@ void installEngineHooks() {
   g_pfnStopAnimStream = stopSpriteAnimStream;
   g_pfnClearAnimStreams = clearAnimStreams;
   g_pfnSpriteHasAnimStream = spriteHasAnimStream;
+  platform::g_pfnInterruptMainThread = interruptScriptMachines;
   // The error report prints the interpreter's position.
   installOwnScriptPosition();
   // Test hook: ENGINE_FRAME_DUMP=<file.png> writes the last presented frame when the program ends.
@@ -93,6 +106,7 @@ std::vector<EngineWiringState> engineWiringStates() {
       {"g_pfnStopAnimStream", g_pfnStopAnimStream != nullptr},
       {"g_pfnClearAnimStreams", g_pfnClearAnimStreams != nullptr},
       {"g_pfnSpriteHasAnimStream", g_pfnSpriteHasAnimStream != nullptr},
+      {"g_pfnInterruptMainThread", platform::g_pfnInterruptMainThread.load() != nullptr},
       {"script position source", scriptPositionSource() != nullptr},
       {"image tables", imageTablesBuilt()},
       {"effect tables", effectTablesFilled()},

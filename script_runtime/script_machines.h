@@ -8,3 +8,11 @@ struct SQVM;
 
 extern lua_State* g_pLuaState;  // defined by the Lua embedding (script_runtime/lua/lua_state.cpp)
 extern SQVM* g_pSquirrelVM;
+
+// The end signal's handler calls these on the main thread; each only sets a word, as a handler may.
+// Makes the running Lua thread raise the end at its next instruction, also in a loop that never
+// calls the engine (script_runtime/lua/lua_end.cpp).
+void interruptLuaRun();
+// Makes every Squirrel run fail at its next backward jump or call with an error that no try/catch
+// of the script catches, through our patch of the library (script_runtime/squirrel/squirrel_end.cpp).
+void interruptSquirrelRuns();

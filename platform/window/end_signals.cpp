@@ -1,6 +1,7 @@
-// The watcher of SIGTERM and SIGINT: the handler records the signal and wakes a thread through a
-// pipe. The thread writes nothing: it closes a box the main thread waits in, and ends the process
-// only when the main thread has not ended by itself within the grace time.
+// The watcher of SIGTERM and SIGINT: the handler records the signal, wakes a thread through a pipe
+// and interrupts the main thread's script. The thread writes nothing: it closes a box the main
+// thread waits in, and ends the process only when the main thread has not ended by itself within
+// the grace time.
 #include "platform/window/end_signals.h"
 
 #include <SDL.h>
@@ -27,6 +28,10 @@
 #endif
 
 namespace platform {
+
+std::atomic<void (*)()> g_pfnInterruptMainThread{nullptr};
+static_assert(std::atomic<void (*)()>::is_always_lock_free, "read in a signal handler");
+
 namespace {
 
 std::atomic<int> g_endSignal{0};
@@ -40,6 +45,7 @@ int g_stopPipe[2] = {-1, -1};
 // The child process of a box writes its id here, for the watcher to end it.
 int g_boxChildPipe[2] = {-1, -1};
 pid_t g_endWatchingPid = 0;
+pthread_t g_mainThread{};
 
 constexpr int kWatchTickMs = 20;
 
@@ -47,6 +53,16 @@ int64_t nowMs() {
   timespec t{};
   clock_gettime(CLOCK_MONOTONIC, &t);
   return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// Only while the main thread stands still in its handler may its script be touched; a signal that
+// another thread took goes on to the main thread.
+void interruptMainThread(int sig) {
+  if (!pthread_equal(pthread_self(), g_mainThread)) {
+    pthread_kill(g_mainThread, sig);
+    return;
+  }
+  if (void (*interrupt)() = g_pfnInterruptMainThread.load()) interrupt();
 }
 
 extern "C" void onEndSignal(int sig) {
@@ -57,6 +73,7 @@ extern "C" void onEndSignal(int sig) {
   g_endSignal.compare_exchange_strong(none, sig);
   const char byte = 1;
   [[maybe_unused]] const ssize_t n = write(g_noticePipe[1], &byte, 1);
+  interruptMainThread(sig);
   errno = saved;
 }
 
@@ -146,6 +163,7 @@ void watchEndSignals() {
     return;
   }
   g_endWatchingPid = getpid();
+  g_mainThread = pthread_self();
   pthread_atfork(nullptr, nullptr, &onForkedChild);
   // SDL would turn the signals into its quit event only, which a box's own loop never reads.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");

@@ -2,6 +2,7 @@
 // the player to close a message box first. A signal only asks; the main thread ends the program its
 // own way, so whatever the run keeps is written once, by that thread.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 namespace platform {
@@ -10,11 +11,18 @@ namespace platform {
 // before the video starts. After a signal:
 // - the message pump hands the main thread a WM_QUIT whenever none is queued (also with no window);
 // - loops that read no messages ask endSignal() (the script's main loop, between statements);
+// - g_pfnInterruptMainThread stops a loop that asks nothing (a Lua or Squirrel loop);
 // - a message box the main thread waits in is closed (it answers as its Esc key would), and no
 //   new one is shown;
 // - when the main thread has not ended within the grace time (and is not writing its end, see
 //   EndWriting), the watcher ends the process with 128 + the signal number, writing nothing.
 void watchEndSignals();
+// Stops what the main thread runs without asking endSignal() (a Lua or Squirrel loop that never
+// calls the engine). Called from the signal's handler on the main thread (a handler that runs on
+// another thread passes the signal on to it), so it may do only what a handler may and meets the
+// main thread's data standing still. Installed at start-up; none stops nothing.
+extern std::atomic<void (*)()> g_pfnInterruptMainThread;
+
 // The signal that asked the program to end; 0 while none came.
 int endSignal();
 // Exit code of a program ended by a signal: 128 + its number; otherwise code.

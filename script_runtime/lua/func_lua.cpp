@@ -63,7 +63,7 @@ void callLuaFunc(const char* name, const char* args, int length) {
   }
   int status;
   {
-    LuaRun run;
+    LuaRun run(L);
     LuaBindingScope scope(L);
     status = lua_pcallk(L, call.count, kind != 0 ? 1 : 0, 0, 0, nullptr);
   }

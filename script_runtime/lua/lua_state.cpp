@@ -82,7 +82,7 @@ const ScriptPositionSource* luaPositionSource() {
   return &source;
 }
 
-LuaRun::LuaRun() { g_luaLife.enter(); }
+LuaRun::LuaRun(lua_State* thread) : running_(thread) { g_luaLife.enter(); }
 LuaRun::~LuaRun() { g_luaLife.leave(); }
 
 void endLuaState() { g_luaLife.end(); }
@@ -93,6 +93,7 @@ lua_State* createLuaState() {
   lua_State* L = luaL_newstate();
   if (!L) return nullptr;
   luaL_openlibs(L);
+  installLuaCoroutineNaming(L);
   installSjisStringLibrary(L);
   installSjisLoaders(L);
   registerLuaSystemFunctions(L);
@@ -135,7 +136,7 @@ void runLuaFileOn(lua_State** holder, lua_State* thread, const char* path, int b
   const int top = lua_gettop(thread);
   int status = luaL_loadbufferx(thread, text.data(), text.size(), path, nullptr);
   if (status == LUA_OK) {
-    LuaRun run;
+    LuaRun run(thread);
     std::optional<LuaBindingScope> scope;
     if (bind) scope.emplace(*holder);
     status = callChunk(thread, top);

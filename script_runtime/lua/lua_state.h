@@ -3,6 +3,8 @@
 #pragma once
 #include <lua.hpp>
 
+#include "script_runtime/lua/lua_end.h"
+
 class ScriptPositionSource;
 
 // None until the first loadLua, and none again once an error or `end` has closed the state.
@@ -11,8 +13,8 @@ extern lua_State* g_pLuaState;
 // Plug-in export: stores g_pLuaState into *out when out is not null; returns out.
 lua_State** getVMLua(lua_State** out);
 
-// A new state: the ten standard libraries (the lexer and string library read Shift-JIS) and the
-// 34 system functions as globals.
+// A new state: the ten standard libraries (the lexer and string library read Shift-JIS; the
+// coroutine functions name the coroutine they run) and the 34 system functions as globals.
 lua_State* createLuaState();
 // Runs a Lua file (archives first, then the disk) in the state of the holder. With bind set (the
 // caller is not Lua) the Lua binding is in place while it runs and the caller's afterwards.
@@ -33,13 +35,17 @@ void closeEndedLuaState();
 // True while the state is usable: it exists and has not been ended.
 bool luaStateUsable();
 
-// Counts a run of the engine inside the state (a file or a bound function) for its lifetime.
+// Counts a run of the engine inside the state (a file or a bound function) for its lifetime, and
+// names the thread it runs on as the running one.
 class LuaRun {
  public:
-  LuaRun();
+  explicit LuaRun(lua_State* thread);
   ~LuaRun();
   LuaRun(const LuaRun&) = delete;
   LuaRun& operator=(const LuaRun&) = delete;
+
+ private:
+  RunningLua running_;
 };
 
 // The Lua traceback of the bound state as the error report prints it.

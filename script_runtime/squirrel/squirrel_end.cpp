@@ -1,5 +1,5 @@
-// Ending a Squirrel run at the program's end: a suspension where the engine's VM allows one, else an
-// error whose value is a marker.
+// Ending a Squirrel run at the program's end: the library's interruption stops a loop that calls
+// nothing; an engine call suspends the engine's VM where it allows one, else throws a marker.
 #include "script_runtime/squirrel/squirrel_end.h"
 
 #include "script_runtime/machine_life.h"
@@ -21,6 +21,8 @@ SQInteger raiseSquirrelEnd(HSQUIRRELVM v) {
   sq_pushuserpointer(v, const_cast<char*>(&kEndMarker));
   return sq_throwobject(v);
 }
+
+void interruptSquirrelRuns() { sq_setinterrupt(SQTrue); }
 
 bool squirrelRunEnded(HSQUIRRELVM v, bool failed) {
   return sq_getvmstate(v) == SQ_VMSTATE_SUSPENDED || (failed && machineRunEnding());

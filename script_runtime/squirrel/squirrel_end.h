@@ -1,5 +1,6 @@
-// The program's end inside a Squirrel run: once a signal asks the program to end, every engine call
-// ends the run instead of running, so the run returns to the engine, which ends.
+// The program's end inside a Squirrel run: once a signal asks the program to end, every VM stops at
+// its next backward jump or call and every engine call ends the run instead of running, so the run
+// returns to the engine, which ends.
 #pragma once
 #include <squirrel.h>
 

@@ -210,9 +210,9 @@ TEST_F(PlayerEnding, SignalsThatKeepComingEndTheRunWithOneWholeWrite) {
   }
 }
 
-// A game whose window waits in a Lua or a Squirrel loop that never returns to the engine: a signal
-// ends it as the close box does, within a second, with the settings and the kept variable written
-// once, and with no error shown or logged for the unwound script.
+// A game whose window waits in a Lua or a Squirrel loop that never returns to the engine (or never
+// calls it at all): a signal ends it as the close box does, within a second, with the settings and
+// the kept variable written once, and with no error shown or logged for the unwound script.
 TEST_F(PlayerEnding, ASignalEndsALuaOrSquirrelLoopWithEverythingWritten) {
   const struct {
     const char* what;
@@ -231,6 +231,10 @@ TEST_F(PlayerEnding, ASignalEndsALuaOrSquirrelLoopWithEverythingWritten) {
        "while (true) { local b = eventWait(); if (b != null && b[0] == 261) break; draw2(); sleep(16); }\n",
        SIGINT},
       {"Squirrel, sleeping", "loadSqu", "loop.nut", "print(\"<looping>\");\nwhile (true) sleep(10);\n", SIGTERM},
+      // Loops that never call the engine, nor let the window's events be read.
+      {"Lua, a busy loop", "loadLua", "loop.lua", "print('<looping>')\nlocal x = 0 while true do x = x + 1 end\n", SIGINT},
+      {"Squirrel, a busy loop in try", "loadSqu", "loop.nut",
+       "print(\"<looping>\");\nwhile (true) try { local x = 0; while (true) x++; } catch (e) {}\n", SIGTERM},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

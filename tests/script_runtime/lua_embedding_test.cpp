@@ -7,6 +7,7 @@
 #include <lua.hpp>
 
 #include <climits>
+#include <cstring>
 #include <set>
 #include <string>
 
@@ -49,6 +50,16 @@ class LuaGame : public testing::Test {
   TempDir dir_;
 };
 
+// Lua's own error, which the engine's `error` replaces in its state.
+lua_CFunction luaOwnError() {
+  lua_State* plain = luaL_newstate();
+  luaL_openlibs(plain);
+  lua_getglobal(plain, "error");
+  const lua_CFunction luaError = lua_tocfunction(plain, -1);
+  lua_close(plain);
+  return luaError;
+}
+
 }  // namespace
 
 // The engine's `error` replaces Lua's, so scripts raise texts; a plug-in's function may raise any
@@ -65,11 +76,7 @@ TEST_F(LuaGame, ErrorObjectsThatAreNotTexts) {
       {"raise(setmetatable({}, {__tostring = function() return {} end}))", "(error object is not a string)", false},
       {"raise(nil)", "", false},
   };
-  lua_State* plain = luaL_newstate();
-  luaL_openlibs(plain);
-  lua_getglobal(plain, "error");
-  const lua_CFunction luaError = lua_tocfunction(plain, -1);
-  lua_close(plain);
+  const lua_CFunction luaError = luaOwnError();
   for (const Case& c : cases) {
     dropState();
     g_pLuaState = createLuaState();
@@ -220,4 +227,56 @@ TEST(LuaBinding, ArgumentsConvertAsTheOwnScriptsDo) {
   EXPECT_EQ(g_scriptBinding.vmKind, 1);
   EXPECT_EQ(g_pCurrentVM, nullptr);
   lua_close(L);
+}
+
+// The state's coroutine.resume and coroutine.wrap name the coroutine they run (for the program's
+// end); to the script they answer as the library's own: values both ways, errors and their
+// positions, dead and running coroutines, bad arguments. Lua's own error is the global `raise`, as
+// above.
+TEST(LuaCoroutines, ResumeAndWrapAnswerAsTheLibrarysOwn) {
+  const struct {
+    const char* chunk;
+    const char* result;
+  } cases[] = {
+      {"local co = coroutine.create(function(a, b) local c = coroutine.yield(a + b) return c * 2, 'x' end)\n"
+       "local r, s, t = {coroutine.resume(co, 1, 2)}, {coroutine.resume(co, 5)}, {coroutine.resume(co)}\n"
+       "return table.concat({tostring(r[1]), r[2], tostring(s[1]), s[2], s[3], tostring(t[1]), t[2]}, ',')",
+       "true,3,true,10,x,false,cannot resume dead coroutine"},
+      {"local f = coroutine.wrap(function(a) local b = coroutine.yield(a * 3) return b, b end)\n"
+       "local x = f(4) local y, z = f(6) return x .. ',' .. y .. ',' .. z",
+       "12,6,6"},
+      {"local f = coroutine.wrap(function() raise('boom') end)\nlocal ok, e = pcall(f) return tostring(ok) .. ',' .. e",
+       "false,t:1: boom"},
+      {"local f = coroutine.wrap(function() raise({}) end)\nlocal ok, e = pcall(f) return tostring(ok) .. ',' .. type(e)",
+       "false,table"},
+      // Called from Lua, a wrapped coroutine's text error gets the caller's position in front.
+      {"local f = coroutine.wrap(function() raise('boom') end)\nlocal ok, e = pcall(function() f() end) return e",
+       "t:2: t:1: boom"},
+      {"local f = coroutine.wrap(function() raise(12, 0) end)\nlocal ok, e = pcall(function() f() end) return e",
+       "t:2: 12"},
+      {"local f = coroutine.wrap(function() end) f()\nlocal ok, e = pcall(f) return tostring(ok) .. ',' .. e",
+       "false,cannot resume dead coroutine"},
+      {"local co = coroutine.create(function() return coroutine.resume(coroutine.running()) end)\n"
+       "local a, b, c = coroutine.resume(co) return tostring(a) .. ',' .. tostring(b) .. ',' .. c",
+       "true,false,cannot resume non-suspended coroutine"},
+      {"local ok, e = pcall(coroutine.resume, 5) return tostring(ok) .. ',' .. e",
+       "false,bad argument #1 to 'coroutine.resume' (coroutine expected)"},
+      {"local ok, e = pcall(function() return coroutine.resume(5) end) return e",
+       "t:1: bad argument #1 to 'resume' (coroutine expected)"},
+      {"local ok, e = pcall(function() return coroutine.wrap(5) end) return e",
+       "t:1: bad argument #1 to 'wrap' (function expected, got number)"},
+      {"local f = coroutine.wrap(function() local t = {} for i = 1, 300 do t[i] = i end return table.unpack(t) end)\n"
+       "return select('#', f()) .. ',' .. select('#', coroutine.resume(coroutine.create(function() return 1, 2 end)))",
+       "300,3"},
+  };
+  const lua_CFunction luaError = luaOwnError();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chunk);
+    lua_State* L = createLuaState();
+    lua_register(L, "raise", luaError);
+    ASSERT_EQ(luaL_loadbuffer(L, c.chunk, std::strlen(c.chunk), "=t"), LUA_OK);
+    ASSERT_EQ(lua_pcall(L, 0, 1, 0), LUA_OK) << lua_tostring(L, -1);
+    EXPECT_STREQ(lua_tostring(L, -1), c.result);
+    lua_close(L);
+  }
 }

@@ -24,14 +24,13 @@
 
 extern char** environ;
 
-namespace {
-
-// <chrono> cannot be compiled with the Shift-JIS execution character set (its micro sign).
 int64_t nowMs() {
   timespec t;
   clock_gettime(CLOCK_MONOTONIC, &t);
   return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
+
+namespace {
 
 void pauseMs(int ms) {
   timespec t{ms / 1000, long(ms % 1000) * 1000000L};

@@ -18,6 +18,10 @@
 // Generous: a loaded two-core machine draws the software-rendered frames slowly.
 constexpr int kPatience = 60000;
 
+// A monotonic clock in milliseconds (<chrono> cannot be compiled with the Shift-JIS execution
+// character set).
+int64_t nowMs();
+
 // Polls until the test holds; false when the time ran out.
 bool waitUntil(const std::function<bool()>& test, int timeoutMs = kPatience);
 

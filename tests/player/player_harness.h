@@ -245,6 +245,14 @@ constexpr bool kPlayable = false;
 constexpr bool kPlayable = true;
 #endif
 
+// The demo with a settings file in its save folder as the settings tool leaves it ("Key = value"
+// lines, CR LF; the settings it does not name keep their defaults): for a DemoGame's install.
+std::function<void(const TempDir&)> demoWithSettings(const std::string& settings);
+
+// The share of one processor core that a process (all its threads) uses over the next ms
+// milliseconds, from /proc; -1 when it cannot be read.
+double cpuShare(pid_t pid, int ms);
+
 // A test that plays the demo: started fresh for each test, its last picture kept when it failed.
 class DemoTest : public testing::Test {
  protected:

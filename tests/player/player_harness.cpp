@@ -560,3 +560,12 @@ double cpuShare(pid_t pid, int ms) {
   if (before < 0 || after < 0 || took <= 0) return -1;
   return double(after - before) / double(sysconf(_SC_CLK_TCK)) / (double(took) / 1000.0);
 }
+
+uint32_t windowOver(const Shot& window, const Shot& background, int x, int y, int opacity) {
+  const uint32_t c = window.pixels[size_t(y - demo::kWindowTop) * window.width + (x - demo::kWindowLeft)];
+  const uint32_t a = (c >> 24) * uint32_t(opacity) / 255, b = background.at(x, y);
+  uint32_t out = 0;
+  for (int shift = 0; shift < 24; shift += 8)
+    out |= ((((c >> shift) & 0xFF) * a + ((b >> shift) & 0xFF) * (255 - a)) / 255) << shift;
+  return out;
+}

@@ -253,6 +253,10 @@ std::function<void(const TempDir&)> demoWithSettings(const std::string& settings
 // milliseconds, from /proc; -1 when it cannot be read.
 double cpuShare(pid_t pid, int ms);
 
+// The message window's picture (ui/window.png) drawn at an opacity of 0 to 255 over a background,
+// at a screen point inside the window.
+uint32_t windowOver(const Shot& window, const Shot& background, int x, int y, int opacity);
+
 // A test that plays the demo: started fresh for each test, its last picture kept when it failed.
 class DemoTest : public testing::Test {
  protected:

@@ -1,6 +1,6 @@
 // The demo's message window as a player sees it: shown with the text of a page, hidden where no
 // text is shown (here while the sound scene's bell waits to be rung), its speaker's name on a plate
-// above the speaker.
+// above the speaker, as opaque as the settings tool's 不透明度 says.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -71,6 +71,32 @@ TEST_F(PlayerMessageWindow, TheWaitMarkRestsOnAPageThatWaits) {
     const Shot later = demo->screen().shot();
     ASSERT_EQ(later.differing(first, kWaitMarkLeft, kWaitMarkTop, kWaitMarkWidth, kWaitMarkHeight, 0), 0)
         << "the mark still moves, reading " << n + 1;
+  }
+}
+
+// The settings tool's 不透明度 (WindowAlpha) as the game reads it from its settings file: the
+// window's picture is drawn over the prologue's sky at that opacity, so at 20 % the sky shows
+// through it and at 80 % hardly.
+TEST(PlayerMessageWindowSettings, TheWindowIsAsOpaqueAsTheSettingsToolSays) {
+  if (!kPlayable) GTEST_SKIP() << "played in the normal build";
+  const Shot sky = loadPicture(std::string(ENGINE_DEMO_PICTURE_DIR) + "/bg/sky.png");
+  const Shot window = loadPicture(std::string(ENGINE_DEMO_PICTURE_DIR) + "/ui/window.png");
+  ASSERT_EQ(sky.width, 1280);
+  ASSERT_EQ(window.width, kWindowWidth);
+  for (int percent : {20, 80}) {
+    SCOPED_TRACE(percent);
+    DemoGame game(demoWithSettings("WindowAlpha = " + std::to_string(percent) + "\r\n"), "title", "^Amberwick",
+                  1280, 720);
+    ASSERT_EQ(game.failure(), "");
+    ASSERT_TRUE(game.startStory()) << game.game().output();
+    // Page 1 has one line of text: below it, and left and right of it, the window is bare.
+    const Shot page = game.stillShot();
+    for (auto [x, y] : {std::pair{1060, 540}, {220, 620}, {640, 680}}) {
+      const uint32_t want = windowOver(window, sky, x, y, percent * 255 / 100), got = page.at(x, y);
+      for (int shift = 0; shift < 24; shift += 8)
+        EXPECT_NEAR(int((got >> shift) & 0xFF), int((want >> shift) & 0xFF), 4) << x << "," << y;
+    }
+    if (HasFailure()) keepPicture(page, "alpha" + std::to_string(percent));
   }
 }
 

@@ -13,16 +13,6 @@ using namespace demo;
 
 class PlayerPages : public DemoTest {};
 
-// The message window's picture as drawn over the background: blended by its alpha.
-uint32_t windowOver(const Shot& window, const Shot& background, int x, int y) {
-  const uint32_t c = window.pixels[size_t(y - kWindowTop) * window.width + (x - kWindowLeft)];
-  const uint32_t a = c >> 24, b = background.at(x, y);
-  uint32_t out = 0;
-  for (int shift = 0; shift < 24; shift += 8)
-    out |= ((((c >> shift) & 0xFF) * a + ((b >> shift) & 0xFF) * (255 - a)) / 255) << shift;
-  return out;
-}
-
 TEST_F(PlayerPages, TenClicksTurnTenPagesAndDeletedSpritesLeaveNothingBehind) {
   ASSERT_TRUE(demo->startStory()) << demo->game().output();
   ASSERT_TRUE(demo->nextPage(2)) << demo->game().output();
@@ -37,12 +27,12 @@ TEST_F(PlayerPages, TenClicksTurnTenPagesAndDeletedSpritesLeaveNothingBehind) {
   const Shot village = loadPicture(std::string(ENGINE_DEMO_PICTURE_DIR) + "/bg/village.png");
   ASSERT_EQ(village.width, 1280);
   EXPECT_LT(page.differing(village, 0, 0, 1280, kPlateY - 24, 8), 50) << "pixels left from earlier scenes";
-  // The translucent window shows the village through it, as once drawn; drawn over earlier frames
-  // it would grow opaque.
+  // The translucent window (the settings' 80 % by default) shows the village through it, as once
+  // drawn; drawn over earlier frames it would grow opaque.
   const Shot window = loadPicture(std::string(ENGINE_DEMO_PICTURE_DIR) + "/ui/window.png");
   ASSERT_EQ(window.width, kWindowWidth);
   for (auto [x, y] : {std::pair{1060, 540}, {220, 600}, {640, 690}}) {
-    const uint32_t want = windowOver(window, village, x, y), got = page.at(x, y);
+    const uint32_t want = windowOver(window, village, x, y, 80 * 255 / 100), got = page.at(x, y);
     for (int shift = 0; shift < 24; shift += 8)
       EXPECT_NEAR(int((got >> shift) & 0xFF), int((want >> shift) & 0xFF), 4) << x << "," << y;
   }

@@ -19,19 +19,19 @@
 #include "image/image.h"
 #include "image/png.h"
 #include "platform/os/text_encoding.h"
+#include "savedata/data_container.h"
 #include "support/demo_folder.h"
 #include "support/process.h"
 
 extern char** environ;
 
-namespace {
-
-// <chrono> cannot be compiled with the Shift-JIS execution character set (its micro sign).
 int64_t nowMs() {
   timespec t;
   clock_gettime(CLOCK_MONOTONIC, &t);
   return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
+
+namespace {
 
 void pauseMs(int ms) {
   timespec t{ms / 1000, long(ms % 1000) * 1000000L};
@@ -566,4 +566,52 @@ void DemoTest::SetUp() {
 
 void DemoTest::TearDown() {
   if (demo) demo->keepPictureOnFailure();
+}
+
+std::function<void(const TempDir&)> demoWithSettings(const std::string& settings) {
+  return [settings](const TempDir& game) {
+    installDemo(game);
+    std::filesystem::create_directories(game.path() / "save");
+    EXPECT_EQ(saveDataZlib(game.file("save/setting.dat").c_str(), 1, settings), 0);
+  };
+}
+
+namespace {
+
+// The processor time of a process so far, in clock ticks (user and system, all threads); -1 when
+// it cannot be read. The fields after the command name, which may hold blanks, are counted from
+// its closing parenthesis: utime and stime are the 12th and 13th.
+long processTicks(pid_t pid) {
+  const std::string stat = TempDir::read("/proc/" + std::to_string(pid) + "/stat");
+  const size_t close = stat.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(stat.substr(close + 1));
+  std::string field;
+  long utime = -1, stime = -1;
+  for (int n = 1; n <= 13 && fields >> field; ++n) {
+    if (n == 12) utime = std::atol(field.c_str());
+    if (n == 13) stime = std::atol(field.c_str());
+  }
+  return utime < 0 || stime < 0 ? -1 : utime + stime;
+}
+
+}  // namespace
+
+double cpuShare(pid_t pid, int ms) {
+  const long before = processTicks(pid);
+  const int64_t from = nowMs();
+  pauseMs(ms);
+  const long after = processTicks(pid);
+  const int64_t took = nowMs() - from;
+  if (before < 0 || after < 0 || took <= 0) return -1;
+  return double(after - before) / double(sysconf(_SC_CLK_TCK)) / (double(took) / 1000.0);
+}
+
+uint32_t windowOver(const Shot& window, const Shot& background, int x, int y, int opacity) {
+  const uint32_t c = window.pixels[size_t(y - demo::kWindowTop) * window.width + (x - demo::kWindowLeft)];
+  const uint32_t a = (c >> 24) * uint32_t(opacity) / 255, b = background.at(x, y);
+  uint32_t out = 0;
+  for (int shift = 0; shift < 24; shift += 8)
+    out |= ((((c >> shift) & 0xFF) * a + ((b >> shift) & 0xFF) * (255 - a)) / 255) << shift;
+  return out;
 }

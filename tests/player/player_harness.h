@@ -18,6 +18,10 @@
 // Generous: a loaded two-core machine draws the software-rendered frames slowly.
 constexpr int kPatience = 60000;
 
+// A monotonic clock in milliseconds (<chrono> cannot be compiled with the Shift-JIS execution
+// character set).
+int64_t nowMs();
+
 // Polls until the test holds; false when the time ran out.
 bool waitUntil(const std::function<bool()>& test, int timeoutMs = kPatience);
 
@@ -259,6 +263,18 @@ constexpr bool kPlayable = false;
 #else
 constexpr bool kPlayable = true;
 #endif
+
+// The demo with a settings file in its save folder as the settings tool leaves it ("Key = value"
+// lines, CR LF; the settings it does not name keep their defaults): for a DemoGame's install.
+std::function<void(const TempDir&)> demoWithSettings(const std::string& settings);
+
+// The share of one processor core that a process (all its threads) uses over the next ms
+// milliseconds, from /proc; -1 when it cannot be read.
+double cpuShare(pid_t pid, int ms);
+
+// The message window's picture (ui/window.png) drawn at an opacity of 0 to 255 over a background,
+// at a screen point inside the window.
+uint32_t windowOver(const Shot& window, const Shot& background, int x, int y, int opacity);
 
 // A test that plays the demo: started fresh for each test, its last picture kept when it failed.
 class DemoTest : public testing::Test {

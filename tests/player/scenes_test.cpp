@@ -1,6 +1,7 @@
 // The demo's scenes that play by themselves (sprites on their way, a voice, pauses) answer the player
-// while they play: the close box asks at once and the scene goes on after いいえ, Shift stops auto
-// mode with no page shown, and input given before a screen appeared does not answer it.
+// while they play: the close box asks at once and the scene goes on after いいえ with the time it had
+// left, Shift stops auto mode with no page shown, and input given before a screen appeared does not
+// answer it.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -80,6 +81,39 @@ TEST_F(PlayerScenes, TheBellAnswersNoClickGivenBeforeItAppeared) {
   sleep(2);
   EXPECT_FALSE(printed("page 14")) << "the bell's screen took the click given before it\n" << demo->game().output();
   ASSERT_TRUE(demo->waitMark("page 14")) << demo->game().output();
+}
+
+// The bell waits five seconds for its button. The quit question, raised a second in and left up
+// for longer than the bell's whole time, stops its clock: under the question the time bar stands
+// still, and after いいえ the button is still there and waits for the seconds it had left.
+TEST_F(PlayerScenes, TheQuitQuestionStopsTheBellsClock) {
+  ASSERT_TRUE(demo->startStory()) << demo->game().output();
+  demo->screen().moveTo(kPageX, kPageY);
+  demo->x().xdotool({"keydown", "ctrl"});
+  const bool rung = demo->waitMark("bell");
+  demo->x().xdotool({"keyup", "ctrl"});
+  ASSERT_TRUE(rung) << demo->game().output();
+  sleep(1);
+  const Shot waiting = demo->screen().shot();
+  demo->screen().key("alt+F4");
+  ASSERT_TRUE(demo->waitMark("quit?")) << demo->game().output();
+  // The bar below the button, on its row across the screen's middle.
+  auto bar = [](const Shot& s, const Shot& other) { return s.differing(other, 440, 636, 400, 18, 8); };
+  const Shot asked = demo->screen().shot();
+  sleep(5);
+  const Shot later = demo->screen().shot();
+  EXPECT_EQ(bar(later, asked), 0) << "the time bar shrank under the question";
+  demo->click(kCentreX, kNoRow);
+  ASSERT_TRUE(demo->waitMark("quit cancelled")) << demo->game().output();
+  const int64_t answered = nowMs();
+  Shot back;
+  // The button (320x56 around its centre) as it was before the question, not a page's window.
+  EXPECT_TRUE(demo->screen().waitForPicture(
+      [&](const Shot& s) { return s.differing(waiting, 480, 572, 320, 56, 8) < 50; }, back, 10000))
+      << "the bell's button is gone after いいえ";
+  ASSERT_TRUE(demo->waitMark("page 14")) << demo->game().output();
+  EXPECT_GE(nowMs() - answered, 1500) << "the bell's time ran on under the question";
+  if (HasFailure()) keepPicture(asked, "asked"), keepPicture(later, "later");
 }
 
 }  // namespace

@@ -10,22 +10,42 @@ print(format("カーソルは %d, %d にあります。 ", cursor[0], cursor[1])
 
 // A character walks in from the right while a chime sounds (once the sound scene has made the sound
 // device), then fades away. The walk is a generator: the own script resumes it once a frame
-// (squ_walk) and draws that frame itself, answering the player between two steps (the window's
-// close box at once), which a loop of draw and sleep here could not do.
+// (squ_walk) with the time since the walk began on the scenes' clock, which stands still while the
+// quit question is up, and whether the player asked to hurry; it draws that frame itself, answering
+// the player between two steps (the window's close box at once), which a loop of draw and sleep here
+// could not do. Each step places Wick for that time, so after いいえ he goes on from where he stood.
+walk_time <- 0;
+walk_hurry <- 0;
 function walk() {
   sp(12, "chara/wick.png", 0, 0);
   sp_ref(12);
   sp_xy(12, 1480, 420);
-  sp_ax(12, 880, 1200, 3, 0x100);
   if (existFile("sound/chime.wav")) sd(4, "sound/chime.wav", 0, 0, 100, 60, 1, 0);
-  do { yield 1; } while (sp_alv(12, 12) != 0);
-  sp_aa(12, 0, 600, 0, 0x120);  // fade out, deleted at the end
-  do { yield 1; } while (sp_alv(12, 12) != 0);
+  // In over 1.2 s, slowing down as he arrives (the cubic ease-out of the motion commands' easing 3);
+  // a click puts him where he was going.
+  local from = walk_time;
+  for (local t = 0; t < 1200 && walk_hurry == 0; t = walk_time - from) {
+    local rest = 1.0 - t / 1200.0;
+    sp_xy(12, 880 + 600 * rest * rest * rest, 420);
+    yield 1;
+  }
+  sp_xy(12, 880, 420);
+  yield 1;  // the click that ended the walk in does not end the fade as well
+  // Out over 0.6 s, fading; a click ends the fade.
+  from = walk_time;
+  for (local t = 0; t < 600 && walk_hurry == 0; t = walk_time - from) {
+    sp_a(12, 255 - 255 * t / 600);
+    yield 1;
+  }
+  sp_d(12);
   return 0;
 }
 walker <- walk();
-// One step of the walk: 1 while it goes on, 0 once it is over.
-function squ_walk() {
+// One step of the walk at ms since it began, hurried when hurry is not 0: 1 while it goes on, 0 once
+// it is over.
+function squ_walk(ms, hurry) {
+  walk_time = ms;
+  walk_hurry = hurry;
   return resume walker;
 }
 

@@ -41,7 +41,7 @@ bool installWaitingDemo(const TempDir& game, bool toStory) {
   if (ec || at == std::string::npos) return false;
   start.replace(at, toTitle.size(), toFirstPage);
   source.write("script/0.txt", start);
-  const ProcessResult packed = runProcess(std::string(ENGINE_BIN_DIR) + "/pack",
+  const ProcessResult packed = runProcess(ENGINE_BIN_DIR "/pack",
                                           {"scripts", game.file("script.dat"), source.path().string(), "script"});
   return packed.exitCode == 0;
 }

@@ -1,5 +1,6 @@
 // The error log: distinct reports written whole, repeats counted and written as one line at growing
-// intervals (10, 100, 1000... repeats, then every 100,000), or when another report comes.
+// intervals (10, 100, 1000... repeats, then every 100,000), or when another report comes. Each
+// line gives the total of repeats since the report's text above it, so the last one is the count.
 #include "core/error_log.h"
 
 #include <algorithm>
@@ -24,6 +25,7 @@ constexpr size_t kReportsRemembered = 4096;
 
 struct Repeats {
   uint64_t unwritten = 0;  // times the report came since its text or its last count line was written
+  uint64_t counted = 0;    // repeats the count lines under its last written text have told
   uint64_t interval = kFirstInterval;
 };
 
@@ -59,17 +61,22 @@ void writeText(std::FILE* f, const std::string& text) {
   std::fputc('\n', f);
 }
 
-// Writes the repeats owed: a count line under the report it counts. When other lines came after
-// the report, one of the repeats is written whole first, so the line still sits under it. Every
-// repeat is thus either a text in the log or counted by exactly one line.
+// Writes the repeats owed: a count line under the report it counts, with the total since the
+// report's text. When other lines came after the report, one of the repeats is written whole first
+// and the total starts again under it, so the line still sits under its report. Every repeat is
+// thus either a text in the log or within the last count line under the nearest text above it.
 void writeCount(LogState& s, std::FILE* f, const std::string& text, Repeats& r) {
-  uint64_t counted = r.unwritten;
-  if (counted == 0) return;
+  uint64_t owed = r.unwritten;
+  if (owed == 0) return;
   if (s.last != &text) {
     writeText(f, text);
-    --counted;
+    --owed;
+    r.counted = 0;
   }
-  if (counted) writeText(f, repeatCountLine(counted));
+  if (owed) {
+    r.counted += owed;
+    writeText(f, repeatCountLine(r.counted));
+  }
   r.unwritten = 0;
   s.last = &text;
 }
@@ -118,7 +125,7 @@ FilePtr openLog(LogState& s) {
 }  // namespace
 
 std::string repeatCountLine(uint64_t repeats) {
-  return "(the report above repeated " + std::to_string(repeats) + (repeats == 1 ? " more time)" : " more times)");
+  return "(上の報告はこのあと計 " + std::to_string(repeats) + " 回繰り返されました)";
 }
 
 void appendErrorLog(const std::string& text) {

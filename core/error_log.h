@@ -11,5 +11,5 @@ void appendErrorLog(const std::string& text);
 void flushErrorLog();
 // The log file was made anew: the reports it held are gone, so each is written whole once again.
 void restartErrorLog();
-// The line written below a report that came again `repeats` more times without being written.
+// The line written below a report that came again `repeats` times in all since its text was written.
 std::string repeatCountLine(uint64_t repeats);

@@ -279,6 +279,12 @@ int loadFile(const char* path, uint8_t** buffer, uint32_t* size, uint32_t* capac
     // until the report below has shown it.
     if (!*buffer && buffer == &g_pFileMemory) *capacity = 0;
   }
+  // An empty file into no buffer: nothing was to be allocated, so the report says the file is empty,
+  // not that memory ran out.
+  if (!*buffer && n == 0) {
+    errorc(std::string(path) + " ファイルが空です(loadFile)", 1);
+    return 0;
+  }
   if (!*buffer) {
     errorc(std::string(path) + " メモリを確保出来ませんでした(loadFile)" + std::to_string(*capacity), 1);
     *capacity = 0;

@@ -79,6 +79,9 @@ intptr_t settingWindowProc(platform::WindowHandle window, uint32_t message, uint
       if (header && header->hwndFrom == g_hTab && header->code == TCN_SELCHANGE) {
         g_nCurrentPage = getTabSelection(g_hTab);
         selectPage(g_nCurrentPage);
+        // The text of a control of the page left behind goes with it; the next frame shows the one
+        // of the new page's control under the mouse, if any.
+        setControlText(g_hHelpText, "");
         return 0;
       }
       break;

@@ -64,18 +64,16 @@ int makeTempBeside(const std::string& target, std::string& tempPath) {
   return -1;
 }
 
-// The new name is only as lasting as the folder's entry: synced too. Its failure is no failure of
-// the write: the rename is done, and either name the disk keeps after a power cut holds a whole file.
-void syncFolderOf(const std::string& target) {
-  const size_t slash = target.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+}  // namespace
+
+void syncFolderOf(const std::string& osPath) {
+  const size_t slash = osPath.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : osPath.substr(0, slash);
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   ::fsync(fd);
   ::close(fd);
 }
-
-}  // namespace
 
 AtomicFile::~AtomicFile() { discard(); }
 
@@ -149,6 +147,8 @@ bool AtomicFile::commit() {
     return false;
   }
   ::close(std::exchange(lockFd_, -1));
+  // The new name is only as lasting as the folder's entry. Its sync failing is no failure of the
+  // write: the rename is done, and either name the disk keeps after a power cut holds a whole file.
   syncFolderOf(target_);
   return true;
 }

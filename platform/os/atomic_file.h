@@ -44,6 +44,8 @@ class AtomicFile {
 
 // Writes the bytes whole through an AtomicFile; false (errno set) with the old file kept.
 bool writeFileAtomically(std::string_view path, std::string_view bytes);
+// Syncs the entry that names the OS path: its folder, as far as the disk allows (nothing is reported).
+void syncFolderOf(const std::string& osPath);
 // Removes the temporary file that a write of the target killed half-way left beside it, unless a
 // write holds it now. True when one was removed.
 bool removeStaleTemporary(std::string_view path);

@@ -8,7 +8,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <filesystem>
 
 #include "platform/os/atomic_file.h"
 #include "platform/os/path.h"
@@ -118,10 +117,15 @@ PathKind pathKind(std::string_view path) {
 }
 
 bool createFolders(std::string_view path) {
-  std::string os = resolveOsPath(path);
+  const std::string os = resolveOsPath(path);
   if (os.empty()) return true;
-  std::error_code ec;
-  std::filesystem::create_directories(os, ec);
+  // From the top down, each folder made synced into its parent: a save folder that the first save
+  // makes must outlast a power cut as the files written into it do.
+  for (size_t end = os.find('/', 1);; end = os.find('/', end + 1)) {
+    const std::string folder = os.substr(0, end);
+    if (::mkdir(folder.c_str(), 0777) == 0) syncFolderOf(folder);
+    if (end == std::string::npos) break;
+  }
   struct stat st;
   return ::stat(os.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }

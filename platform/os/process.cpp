@@ -1,12 +1,15 @@
 // Program starts through posix_spawn with the program folder's path, UTF-8 arguments and the
-// process's environment; documents and URLs through the desktop's opener, never a shell.
+// process's environment; documents and URLs through the desktop's opener, never a shell. Also the
+// program's ignored file-size signal, which its children do not inherit.
 #include "platform/os/process.h"
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string_view>
 
 #include "platform/os/path.h"
@@ -23,6 +26,20 @@ const char* const kOpeners[] = {"/usr/bin/xdg-open", "/bin/xdg-open", "/usr/loca
 ProgramStartHook& startHook() {
   static ProgramStartHook hook;
   return hook;
+}
+
+// Set once this program ignores SIGXFSZ where it was started with the default action: an ignored
+// signal survives exec, and a program we start must not get our choice.
+std::atomic<bool> g_fileSizeSignalOurs{false};
+
+// The started program's signal actions: those this program was started with.
+void setStartSignals(posix_spawnattr_t& attributes) {
+  if (!g_fileSizeSignalOurs.load()) return;
+  sigset_t restored;
+  sigemptyset(&restored);
+  sigaddset(&restored, SIGXFSZ);
+  posix_spawnattr_setsigdefault(&attributes, &restored);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
 }
 
 std::vector<pid_t>& startedPrograms() {
@@ -71,7 +88,12 @@ int spawn(const std::string& osPath, const std::vector<std::string>& utf8Args) {
   argv.push_back(nullptr);
   // Not waited for here: the caller goes on (or ends) while the program runs.
   pid_t pid = 0;
-  if (posix_spawn(&pid, osPath.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return 5;
+  posix_spawnattr_t attributes;
+  if (posix_spawnattr_init(&attributes) != 0) return 5;
+  setStartSignals(attributes);
+  const int spawned = posix_spawn(&pid, osPath.c_str(), nullptr, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
+  if (spawned != 0) return 5;
   startedPrograms().push_back(pid);
   return 42;
 }
@@ -108,6 +130,13 @@ std::string documentOsPath(const std::string& sjisFile) {
 }
 
 }  // namespace
+
+void ignoreFileSizeSignal() {
+  struct sigaction ignore {}, before {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  if (sigaction(SIGXFSZ, &ignore, &before) == 0 && before.sa_handler == SIG_DFL) g_fileSizeSignalOurs.store(true);
+}
 
 void setProgramStartHook(ProgramStartHook hook) { startHook() = std::move(hook); }
 

@@ -1,5 +1,5 @@
-// Starting programs of the program folder with an argument vector (never through a shell), and
-// opening documents with the desktop's opener.
+// Starting programs of the program folder with an argument vector (never through a shell), opening
+// documents with the desktop's opener, and the program's own answer to a file-size limit.
 #pragma once
 #include <functional>
 #include <string>
@@ -23,6 +23,11 @@ constexpr int kNoOpener = 31;  // shellExecute's result when no desktop opener i
 // True when the file a shellExecute would open exists (a trailing ".exe" names our program without
 // it in the program folder; other names are relative to the current folder).
 bool shellTargetExists(const std::string& sjisFile);
+
+// Ignores SIGXFSZ from now on: a write past a file-size limit (ulimit -f) then fails with EFBIG,
+// which every writer reports with the old file kept, instead of killing the program with nothing
+// written. Programs started afterwards get the signal's action the program was started with.
+void ignoreFileSizeSignal();
 
 // Collects the exit of every program started so far that has ended, so none stays a zombie while
 // the starting program runs on.

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -99,7 +100,11 @@ void readDriverVideoMemory(SystemFacts& f) {
 
 void readVideoMemory(SystemFacts& f) {
   for (int card = 0; card < 8; ++card) {
-    std::string v = readFirstLine("/sys/class/drm/card" + std::to_string(card) + "/device/mem_info_vram_total");
+    // Formatted, not concatenated: GCC 12 takes literal + temporary string for an overflow
+    // (-Warray-bounds) in some optimised batches.
+    char path[64];
+    std::snprintf(path, sizeof path, "/sys/class/drm/card%d/device/mem_info_vram_total", card);
+    std::string v = readFirstLine(path);
     if (!v.empty()) {
       f.videoMemoryBytes = std::atoll(v.c_str());
       if (f.videoMemoryBytes > 0) return;

@@ -23,6 +23,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/os/process.h"
+
 #ifndef P_PIDFD
 #define P_PIDFD 3
 #endif
@@ -155,6 +157,8 @@ EndWatcher& endWatcher() {
 }  // namespace
 
 void watchEndSignals() {
+  // Every program comes here first: no file is written before it, not even the error log.
+  ignoreFileSizeSignal();
   if (g_noticePipe[0] >= 0) return;
   if (pipe2(g_noticePipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
   if (pipe2(g_stopPipe, O_CLOEXEC) != 0 || pipe2(g_boxChildPipe, O_CLOEXEC | O_NONBLOCK) != 0) {

@@ -7,8 +7,9 @@
 
 namespace platform {
 
-// Catches SIGTERM and SIGINT (instead of SDL) from now on. Call first, before any other thread and
-// before the video starts. After a signal:
+// Catches SIGTERM and SIGINT (instead of SDL) from now on, and ignores SIGXFSZ (a write past a
+// file-size limit fails and is reported, see ignoreFileSizeSignal). Call first, before any other
+// thread and before the video starts. After a signal:
 // - the message pump hands the main thread a WM_QUIT whenever none is queued (also with no window);
 // - loops that read no messages ask endSignal() (the script's main loop, between statements);
 // - g_pfnInterruptMainThread stops a loop that asks nothing (a Lua or Squirrel loop);

@@ -15,25 +15,34 @@
 
 namespace {
 
-constexpr const char* kCountPrefix = "(the report above repeated ";
+constexpr const char* kCountPrefix = "(上の報告はこのあと計 ";
+constexpr const char* kCountSuffix = " 回繰り返されました)";
 
-// How often each report came, read back from a log: each whole text is one, and a count line adds
-// its number to the nearest text above it. Empty (and a failure) when a count line has no text above.
+// How often each report came, read back from a log: each whole text is one, and the count lines
+// under a text give the total of its repeats since that text, so the last of them counts. A count
+// line with no text above it, or one that tells less than the line before it, is a failure.
 std::map<std::string, uint64_t> occurrencesIn(const std::string& log) {
   std::map<std::string, uint64_t> out;
   std::string owner;
+  uint64_t atText = 0, told = 0;  // the owner's occurrences up to its text; the total told under it
   size_t start = 0;
   while (start < log.size()) {
     size_t end = log.find('\n', start);
     if (end == std::string::npos) end = log.size();
     const std::string line = log.substr(start, end - start);
     start = end + 1;
-    if (line.rfind(kCountPrefix, 0) == 0) {
+    const std::string prefix = kCountPrefix, suffix = kCountSuffix;
+    if (line.rfind(prefix, 0) == 0) {
       EXPECT_FALSE(owner.empty()) << "a count line with no report above it";
-      out[owner] += std::stoull(line.substr(std::string(kCountPrefix).size()));
+      EXPECT_TRUE(line.ends_with(suffix)) << line;
+      const uint64_t total = std::stoull(line.substr(prefix.size()));
+      EXPECT_GT(total, told) << "a count line below one that told more: " << line;
+      told = total;
+      out[owner] = atText + total;
     } else {
       owner = line;
-      ++out[line];
+      atText = ++out[line];
+      told = 0;
     }
   }
   return out;
@@ -95,6 +104,16 @@ TEST_F(ErrorLog, RepeatsAreFoldedAndNoReportIsLost) {
   }
 }
 
+// 1096 turns of one report: its text, then lines that each tell the total of repeats so far, in the
+// log's language.
+TEST_F(ErrorLog, CountLinesTellTheTotalSinceTheReport) {
+  const std::string a = report('A');
+  for (int i = 0; i < 1096; ++i) appendErrorLog(a);
+  flushErrorLog();
+  EXPECT_EQ(log(), a + "\n(上の報告はこのあと計 10 回繰り返されました)\n(上の報告はこのあと計 110 回繰り返されました)\n"
+                       "(上の報告はこのあと計 1095 回繰り返されました)\n");
+}
+
 TEST_F(ErrorLog, DistinctReportsAreEachWrittenWhole) {
   // A loop whose report changes each time (a counter in it) beside one that does not.
   for (int i = 0; i < 50; ++i) {
@@ -132,13 +151,13 @@ TEST_F(ErrorLog, CountsStayUnderTheirReportAcrossOtherWritersAndNewFiles) {
   flushErrorLog();
   EXPECT_EQ(log(), "CPU : test\n" + a + "\n" + repeatCountLine(1) + "\n");
 
-  // A save folder chosen: the counts owed go to the old file, the report is written whole in the new.
+  // A save folder chosen: the counts owed go to the old file (the total under the text there), the
+  // report is written whole in the new.
   appendErrorLog(a);
   std::filesystem::create_directories(dir.path() / "save");
   g_szSaveDir = dir.file("save") + "/";
   appendErrorLog(a);
-  const std::string counted = repeatCountLine(1) + "\n";
-  EXPECT_EQ(log(), "CPU : test\n" + a + "\n" + counted + counted);
+  EXPECT_EQ(log(), "CPU : test\n" + a + "\n" + repeatCountLine(1) + "\n" + repeatCountLine(2) + "\n");
   EXPECT_EQ(TempDir::read(dir.file("save/Information.txt")), a + "\n");
 }
 

@@ -236,14 +236,23 @@ TEST_F(FileAccess, AFileThatCannotBeOpenedIsOneReportWithTheTrueReason) {
   }
 }
 
-TEST_F(FileAccess, EmptyFileIntoNoBufferIsTheAllocationFailure) {
+// An empty file read into no buffer is reported as empty (read whole or a first part of it); into a
+// buffer that exists it reads as no bytes.
+TEST_F(FileAccess, EmptyFileIntoNoBufferIsReportedAsEmpty) {
   dir.write("empty.txt", "");
-  EXPECT_EQ(load("empty.txt"), std::nullopt);
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0], "empty.txt メモリを確保出来ませんでした(loadFile)0");
+  const std::vector<std::string> report{"empty.txt ファイルが空です(loadFile)"};
+  for (uint32_t wanted : {0u, 44u}) {
+    boxes.clear();
+    EXPECT_EQ(load("empty.txt", wanted), std::nullopt);
+    EXPECT_EQ(boxes, report) << wanted;
+    EXPECT_EQ(own, nullptr);
+    EXPECT_EQ(ownCapacity, 0u);
+  }
+  boxes.clear();
   dir.write("one.txt", "1");
   EXPECT_EQ(load("one.txt"), "1");
   EXPECT_EQ(load("empty.txt"), "");  // a buffer exists now
+  EXPECT_TRUE(boxes.empty()) << boxes[0];
 }
 
 TEST_F(FileAccess, SharedBufferGrowsOnlyAndIsFoundByPlugins) {

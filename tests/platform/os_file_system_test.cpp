@@ -132,8 +132,6 @@ TEST(OsFiles, KilledWriteLeavesOneTemporaryThatTheNextWriteTakesOver) {
   EXPECT_FALSE(std::filesystem::exists(dir.file("elsewhere.txt")));
 }
 
-// A temporary that a killed write left is removed; one that a write holds (locked) stays, and so
-// does a link at the name.
 // A real write error part-way (the file-size limit, in a child process, as a full disk gives one):
 // every way of writing a file whole keeps the old file and leaves no temporary file.
 TEST(OsFiles, AWriteThatFailsPartWayKeepsTheOldFileWhole) {
@@ -176,6 +174,8 @@ TEST(OsFiles, AWriteThatFailsPartWayKeepsTheOldFileWhole) {
   }
 }
 
+// A temporary that a killed write left is removed; one that a write holds (locked) stays, and so
+// does a link at the name.
 TEST(OsFiles, StaleTemporaryIsRemovedUnlessAWriteHoldsIt) {
   TempDir dir;
   const std::string f = dir.write("s.dat", "whole");

@@ -1,6 +1,7 @@
 // Starting programs without a shell: the command-line split a Windows program would make, the
-// failure codes of missing files and folders, and a real start of a program of the program folder.
+// failure codes of missing files and folders, and real starts of a program of the program folder.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <string>
@@ -67,6 +68,29 @@ TEST_F(ShellStart, AProgramOfTheProgramFolderRunsWithItsArguments) {
   while (TempDir::read(out).empty() && platform::timeMs() - start < 5000) platform::sleepMs(5);
   EXPECT_EQ(TempDir::read(out), "[one]\n[two three]\n[$HOME;x]\n");
   EXPECT_EQ(platform::shellExecute("absent.exe", ""), 2);
+}
+
+// The engine ignores the file-size signal for itself; a program it starts gets the action it was
+// started with (here the default), although an ignored signal would survive the start.
+TEST_F(ShellStart, AStartedProgramGetsTheFileSizeSignalBack) {
+  struct sigaction byDefault {}, before {}, now {};
+  byDefault.sa_handler = SIG_DFL;
+  sigemptyset(&byDefault.sa_mask);
+  ASSERT_EQ(sigaction(SIGXFSZ, &byDefault, &before), 0);
+  platform::ignoreFileSizeSignal();
+  ASSERT_EQ(sigaction(SIGXFSZ, nullptr, &now), 0);
+  EXPECT_EQ(now.sa_handler, SIG_IGN);
+  const std::string out = program_.file("ignored.txt");
+  const std::string tool = program_.write("tool", "#!/bin/sh\nsed -n 's/^SigIgn:[[:space:]]*//p' /proc/$$/status > \"" +
+                                                       out + ".part\"\nmv \"" + out + ".part\" \"" + out + "\"\n");
+  ::chmod(tool.c_str(), 0755);
+  EXPECT_GT(platform::startProgram("tool", {}), 32);
+  const uint32_t start = platform::timeMs();
+  while (TempDir::read(out).empty() && platform::timeMs() - start < 5000) platform::sleepMs(5);
+  sigaction(SIGXFSZ, &before, nullptr);
+  const std::string ignored = TempDir::read(out);
+  ASSERT_FALSE(ignored.empty()) << "the program did not run";
+  EXPECT_EQ(std::stoull(ignored, nullptr, 16) & (1ull << (SIGXFSZ - 1)), 0u) << "SigIgn " << ignored;
 }
 
 }  // namespace

@@ -49,16 +49,27 @@ class PlayerErrorBox : public testing::Test {
     if (HasFailure()) keepPicture(x_.screen(), "screen");
   }
 
-  // The report's turns in the log so far: its texts and what the count lines under it add.
+  // The report's turns in the log so far: its texts, and the repeats the last count line under each
+  // text tells (each line gives the total since the text).
   int loggedReports() const { return reportsIn(log()); }
   std::string log() const { return TempDir::read(folder_.file("Information.txt")); }
   static int reportsIn(const std::string& log) {
-    const std::string line = "未対応の命令です", counted = "(the report above repeated ";
-    int count = 0;
-    for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++count;
-    for (size_t at = log.find(counted); at != std::string::npos; at = log.find(counted, at + 1))
-      count += std::atoi(log.c_str() + at + counted.size());
-    return count;
+    const std::string line = "未対応の命令です", counted = "(上の報告はこのあと計 ";
+    int count = 0, told = 0;
+    for (size_t at = 0;;) {
+      const size_t text = log.find(line, at), total = log.find(counted, at);
+      if (text == std::string::npos && total == std::string::npos) return count;
+      if (text < total) {
+        ++count;
+        told = 0;
+        at = text + line.size();
+      } else {
+        const int now = std::atoi(log.c_str() + total + counted.size());
+        count += now - told;
+        told = now;
+        at = total + counted.size();
+      }
+    }
   }
 
   TempDir folder_;

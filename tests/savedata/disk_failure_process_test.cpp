@@ -1,7 +1,9 @@
 // The engine program's data files (settings, a save slot, the read flags) on a disk that fails as a
-// full disk or a network file system does: a write, sync or close error keeps the old file whole,
-// leaves no temporary file and is reported; a good write reaches the disk before it takes the name.
+// full disk, a network file system or a file-size limit does: a write, sync or close error keeps the
+// old file whole, leaves no temporary file and is reported; a good write reaches the disk before it
+// takes the name, in a save folder that reaches the disk too.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -47,6 +49,38 @@ std::vector<std::string> readLog(const std::string& path) {
   return lines;
 }
 
+// A game folder whose start script runs the commands and prints "<done>", with the engine program.
+void makeGame(TempDir& game, const std::string& commands) {
+  game.write("save.dat", "");
+  packScripts(game, {{"script/0.txt", "loadSetting 'M', 'g'\n" + commands + "\nprint '<done>'\n"}});
+  fs::create_symlink(std::string(ENGINE_BIN_DIR) + "/Release", game.path() / "Release");
+}
+
+// Runs the game with the disk of the target (an OS path) failing at the call named (none when empty),
+// the calls around it noted in the log.
+ProcessResult runOnFailingDisk(TempDir& game, const std::string& target, const char* failure,
+                               const std::string& log) {
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  // A preloaded library comes before the sanitizer's runtime in a sanitizer build.
+  ScopedVariable asanOptions("ASAN_OPTIONS", std::string(asan ? asan : "") + ":verify_asan_link_order=0");
+  ScopedVariable preload("LD_PRELOAD", std::string(ENGINE_TEST_PLUGIN_DIR) + "/failing_disk.so");
+  ScopedVariable path("FAILING_DISK_PATH", target);
+  ScopedVariable fail("FAILING_DISK_FAIL", failure);
+  ScopedVariable calls("FAILING_DISK_LOG", log);
+  return runProcess(game.file("Release"), {});
+}
+
+// Text that zlib can hardly make smaller: letters of a fixed pseudo-random sequence.
+std::string noisyText(size_t size) {
+  std::string text(size, ' ');
+  uint32_t state = 12345;
+  for (char& c : text) {
+    state = state * 1103515245u + 12345u;
+    c = char('a' + (state >> 16) % 26);
+  }
+  return text;
+}
+
 }  // namespace
 
 TEST(DiskFailure, AFailedWriteKeepsTheOldFileWholeAndAGoodOneReachesTheDiskFirst) {
@@ -65,28 +99,14 @@ TEST(DiskFailure, AFailedWriteKeepsTheOldFileWholeAndAGoodOneReachesTheDiskFirst
     for (const char* failure : failures) {
       SCOPED_TRACE(std::string(f.what) + (*failure ? ", failing " + std::string(failure) : ", no failure"));
       TempDir game;
-      game.write("save.dat", "");
+      makeGame(game, f.command);
       fs::create_directories(game.path() / "save");
       const std::string folder = fs::canonical(game.path() / "save").string();
       const std::string target = folder + "/" + f.file;
       ASSERT_EQ(saveDataZlib(target.c_str(), 1, f.oldText), 0);
       const std::string before = TempDir::read(target);
-      packScripts(game, {{"script/0.txt",
-                          std::string("loadSetting 'M', 'g'\n") + f.command + "\nprint '<done>'\n"}});
-      fs::create_symlink(std::string(ENGINE_BIN_DIR) + "/Release", game.path() / "Release");
-
       const std::string log = game.file("calls.log");
-      ProcessResult r;
-      {
-        const char* asan = std::getenv("ASAN_OPTIONS");
-        // A preloaded library comes before the sanitizer's runtime in a sanitizer build.
-        ScopedVariable asanOptions("ASAN_OPTIONS", std::string(asan ? asan : "") + ":verify_asan_link_order=0");
-        ScopedVariable preload("LD_PRELOAD", std::string(ENGINE_TEST_PLUGIN_DIR) + "/failing_disk.so");
-        ScopedVariable path("FAILING_DISK_PATH", target);
-        ScopedVariable fail("FAILING_DISK_FAIL", failure);
-        ScopedVariable calls("FAILING_DISK_LOG", log);
-        r = runProcess(game.file("Release"), {});
-      }
+      const ProcessResult r = runOnFailingDisk(game, target, failure, log);
       const std::string errors = platform::utf8ToSjis(r.errors).value_or("(not Shift-JIS)");
       // A run whose settings could not be written at its end says so in its exit code.
       const bool settingsLost = *failure && std::string(f.file) == "setting.dat";
@@ -121,4 +141,62 @@ TEST(DiskFailure, AFailedWriteKeepsTheOldFileWholeAndAGoodOneReachesTheDiskFirst
       EXPECT_GT(folderSyncs.back(), renames.front()) << shown;
     }
   }
+}
+
+// The save folder that the first save makes is synced into the folder above it before the file
+// written into it takes its name, as the file's own entry is synced into the save folder.
+TEST(DiskFailure, TheSaveFolderTheFirstSaveMakesIsSyncedIntoItsParent) {
+  TempDir game;
+  makeGame(game, "int s_run = 1\nsaveSetting");
+  ASSERT_FALSE(fs::exists(game.path() / "save"));
+  const std::string root = fs::canonical(game.path()).string();
+  const std::string target = root + "/save/setting.dat";
+  const std::string log = game.file("calls.log");
+  const ProcessResult r = runOnFailingDisk(game, target, "", log);
+  EXPECT_EQ(r.exitCode, 0) << r.errors;
+  EXPECT_EQ(r.output, "<done>");
+  const std::vector<std::string> calls = readLog(log);
+  std::string shown;
+  for (const std::string& line : calls) shown += line + "\n";
+  const std::vector<size_t> folderSyncs = callLinesOf(calls, "fsync " + root);
+  const std::vector<size_t> renames = callLinesOf(calls, "rename " + target + ".tmp " + target);
+  ASSERT_FALSE(renames.empty()) << shown;
+  ASSERT_FALSE(folderSyncs.empty()) << "the new save folder was not synced into its parent\n" << shown;
+  EXPECT_LT(folderSyncs.front(), renames.front()) << shown;
+}
+
+// A file-size limit (ulimit -f, as a shell or a service manager may set one) is a failed write like
+// a full disk, not the end of the program (SIGXFSZ kills by default): a limit below the settings
+// file, or one so small that the first file a run writes meets it, and the run still ends by
+// itself with the failure reported, the old settings file whole and no temporary file left.
+TEST(DiskFailure, AFileSizeLimitIsAReportedFailureNotAKill) {
+  const struct {
+    const char* what;
+    int blocks;          // of 512 bytes, as ulimit -f counts
+    const char* screen;  // a game window, whose set-up writes Information.txt
+  } limits[] = {{"below the settings", 16, ""}, {"at start-up", 1, "screen 640, 480, 0, 2\n"}};
+  // The signal's action as a shell gives a program: the default, which ends it. Only the program
+  // under test may change it.
+  struct sigaction restore {}, byDefault {};
+  byDefault.sa_handler = SIG_DFL;
+  sigemptyset(&byDefault.sa_mask);
+  ASSERT_EQ(sigaction(SIGXFSZ, &byDefault, &restore), 0);
+  for (const auto& l : limits) {
+    SCOPED_TRACE(l.what);
+    TempDir game;
+    makeGame(game, l.screen + ("string s_notes='" + noisyText(24 * 1024) + "'"));
+    fs::create_directories(game.path() / "save");
+    const std::string target = game.file("save/setting.dat");
+    ASSERT_EQ(saveDataZlib(target.c_str(), 1, "Integer=s_run=1,\r\n"), 0);
+    const std::string before = TempDir::read(target);
+    const ProcessResult r = runProcess(
+        "/bin/sh", {"-c", "ulimit -f " + std::to_string(l.blocks) + " && exec \"$0\"", game.file("Release")});
+    const std::string errors = platform::utf8ToSjis(r.errors).value_or("(not Shift-JIS)");
+    EXPECT_EQ(r.exitCode, 1) << "killed or not reported: " << r.errors;
+    EXPECT_EQ(r.output, "<done>");
+    EXPECT_NE(errors.find("setting.dat の保存に失敗しました"), std::string::npos) << r.errors;
+    EXPECT_TRUE(TempDir::read(target) == before) << "the old settings file was replaced";
+    EXPECT_FALSE(fs::exists(target + ".tmp"));
+  }
+  sigaction(SIGXFSZ, &restore, nullptr);
 }

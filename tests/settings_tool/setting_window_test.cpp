@@ -11,6 +11,7 @@
 #include "platform/window/window_sdl.h"
 #include "savedata/settings_store.h"
 #include "setting_fixture.h"
+#include "settings_tool/help_texts.h"
 #include "settings_tool/message_preview.h"
 #include "settings_tool/setting_startup.h"
 #include "settings_tool/setting_state.h"
@@ -68,6 +69,12 @@ class SettingWindowTest : public SettingTest {
     return runSettingPass(code);
   }
   bool shown(ControlKind kind, const char* text) const { return isControlShown(control(kind, text)); }
+  // A point just inside the control's top left corner, in the client area.
+  static std::pair<float, float> insideOf(ControlWindow c) {
+    float x = float(c->x) + 4, y = float(c->y) + 4;
+    for (ControlWindow p = c->parent; p; p = p->parent) x += float(p->x), y += float(p->y);
+    return {x, y};
+  }
 };
 
 TEST_F(SettingWindowTest, OpensCentredWithItsTabsDescriptionAndButtons) {
@@ -161,11 +168,7 @@ TEST_F(SettingWindowTest, WheelStepFromTheLinesPerNotch) {
 TEST_F(SettingWindowTest, TheDescriptionShowsTheHelpOfTheControlUnderTheMouse) {
   writeGame(kWindowGame);
   ASSERT_TRUE(start());
-  auto at = [](ControlWindow c) {
-    float x = float(c->x) + 4, y = float(c->y) + 4;
-    for (ControlWindow p = c->parent; p; p = p->parent) x += float(p->x), y += float(p->y);
-    return std::pair<float, float>(x, y);
-  };
+  auto at = &SettingWindowTest::insideOf;
   auto moveTo = [&](float x, float y) {
     pushMotion(int(x), int(y));
     dispatchWaiting();
@@ -189,6 +192,32 @@ TEST_F(SettingWindowTest, TheDescriptionShowsTheHelpOfTheControlUnderTheMouse) {
   const auto [bx, by] = at(control(ControlKind::PushButton, "OK"));
   moveTo(bx, by);
   EXPECT_EQ(g_hHelpText->text, "");
+}
+
+// A page turned while the mouse rests (Ctrl+Tab, the wheel, a tab): at once the description box
+// shows the help of the new page's control under the mouse, or nothing, never the text of a control
+// of the page left behind.
+TEST_F(SettingWindowTest, TurningThePageTakesTheHelpOfThePageLeftBehind) {
+  writeGame(kWindowGame);
+  ASSERT_TRUE(start());
+  const struct {
+    ControlKind kind;
+    const char* left;  // a control of the first page, under the mouse
+    const char* leftHelp;
+    const char* shownAfter;  // the description once the next page is shown
+  } cases[] = {
+      {ControlKind::RadioButton, "画面の中央", kHelpPosCentre, kHelpColorBlend},  // "テクスチャーカラーブレンド" there
+      {ControlKind::CheckBox, "常に最前面で表示", kHelpTopMost, ""},  // nothing with a help text there
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.left);
+    showPage(0);
+    const auto [x, y] = insideOf(control(c.kind, c.left));
+    hoverAt(x, y);
+    ASSERT_EQ(g_hHelpText->text, c.leftHelp);
+    showPage(1);  // the page turn and one frame
+    EXPECT_EQ(g_hHelpText->text, c.shownAfter);
+  }
 }
 
 TEST_F(SettingWindowTest, ButtonsWriteAndEndAsTheySay) {

@@ -1,6 +1,7 @@
 /* Preloaded into a program to make one file's disk fail as a full disk or a network file system
    does: a write, the sync or the close of that file (and of its temporary beside it) reports an
-   error, and every sync, close and rename around it is noted, in the order the program made them.
+   error, and every sync, close and rename around it (the syncs of the folders above it too) is
+   noted, in the order the program made them.
      FAILING_DISK_PATH  the file, as the system names it (its temporary has a longer name)
      FAILING_DISK_FAIL  "write", "fsync" or "close": the call that fails (none when unset)
      FAILING_DISK_LOG   a file the calls are noted in, one "call path" line each */
@@ -39,14 +40,15 @@ static void nameOf(int fd, char* name, size_t size) {
   name[n > 0 ? n : 0] = 0;
 }
 
-/* 1: the file or its temporary; 2: the folder that holds it; 0: anything else. */
+/* 1: the file or its temporary; 2: the folder that holds it; 3: a folder above that; 0: anything
+   else. */
 static int kindOf(const char* name) {
   const char* path = setting("FAILING_DISK_PATH");
   if (!path || !*name) return 0;
   if (strncmp(name, path, strlen(path)) == 0) return 1;
-  const char* slash = strrchr(path, '/');
-  if (slash && (size_t)(slash - path) == strlen(name) && strncmp(name, path, strlen(name)) == 0) return 2;
-  return 0;
+  const size_t length = strlen(name);
+  if (strncmp(name, path, length) != 0 || path[length] != '/') return 0;
+  return strchr(path + length + 1, '/') ? 3 : 2;
 }
 
 static void note(const char* call, const char* name, const char* other) {

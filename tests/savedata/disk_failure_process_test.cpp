@@ -14,6 +14,7 @@
 #include "platform/os/text_encoding.h"
 #include "savedata/data_container.h"
 #include "support/process.h"
+#include "support/scoped_variable.h"
 #include "support/script_games.h"
 #include "support/temp_dir.h"
 
@@ -21,17 +22,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const std::string& value) : name_(name), had_(std::getenv(name) != nullptr) {
-    if (had_) old_ = std::getenv(name);
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedVariable() { had_ ? setenv(name_.c_str(), old_.c_str(), 1) : unsetenv(name_.c_str()); }
-
- private:
-  std::string name_, old_;
-  bool had_;
+// The programs run on the offscreen driver, as on a machine with no display: their reports are
+// printed where the test reads them, also on a developer's desktop, where a box would wait for an
+// answer nobody gives.
+class DiskFailure : public testing::Test {
+ protected:
+  ScopedVariable video{"SDL_VIDEODRIVER", "offscreen"};
 };
 
 // The numbers of the call log's lines that are the text.
@@ -83,7 +79,7 @@ std::string noisyText(size_t size) {
 
 }  // namespace
 
-TEST(DiskFailure, AFailedWriteKeepsTheOldFileWholeAndAGoodOneReachesTheDiskFirst) {
+TEST_F(DiskFailure, AFailedWriteKeepsTheOldFileWholeAndAGoodOneReachesTheDiskFirst) {
   const struct {
     const char* what;
     const char* file;     // in the save folder
@@ -145,7 +141,7 @@ TEST(DiskFailure, AFailedWriteKeepsTheOldFileWholeAndAGoodOneReachesTheDiskFirst
 
 // The save folder that the first save makes is synced into the folder above it before the file
 // written into it takes its name, as the file's own entry is synced into the save folder.
-TEST(DiskFailure, TheSaveFolderTheFirstSaveMakesIsSyncedIntoItsParent) {
+TEST_F(DiskFailure, TheSaveFolderTheFirstSaveMakesIsSyncedIntoItsParent) {
   TempDir game;
   makeGame(game, "int s_run = 1\nsaveSetting");
   ASSERT_FALSE(fs::exists(game.path() / "save"));
@@ -169,7 +165,7 @@ TEST(DiskFailure, TheSaveFolderTheFirstSaveMakesIsSyncedIntoItsParent) {
 // a full disk, not the end of the program (SIGXFSZ kills by default): a limit below the settings
 // file, or one so small that the first file a run writes meets it, and the run still ends by
 // itself with the failure reported, the old settings file whole and no temporary file left.
-TEST(DiskFailure, AFileSizeLimitIsAReportedFailureNotAKill) {
+TEST_F(DiskFailure, AFileSizeLimitIsAReportedFailureNotAKill) {
   const struct {
     const char* what;
     int blocks;          // of 512 bytes, as ulimit -f counts

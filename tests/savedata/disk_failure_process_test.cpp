@@ -196,3 +196,34 @@ TEST_F(DiskFailure, AFileSizeLimitIsAReportedFailureNotAKill) {
   }
   sigaction(SIGXFSZ, &restore, nullptr);
 }
+
+// The error log under a file-size limit: a log cut short is said once on standard error (the log
+// cannot say it itself), whatever number of reports meets the limit afterwards, and the run goes on.
+TEST_F(DiskFailure, ALogCutByAFileSizeLimitIsSaidOnce) {
+  struct sigaction restore {}, byDefault {};
+  byDefault.sa_handler = SIG_DFL;
+  sigemptyset(&byDefault.sa_mask);
+  ASSERT_EQ(sigaction(SIGXFSZ, &byDefault, &restore), 0);
+  const struct {
+    const char* what;
+    int reports;  // distinct ones, of about 60 bytes each in the log
+    int said;     // lines about the log on standard error
+  } cases[] = {{"within the limit", 4, 0}, {"past the limit", 40, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir game;
+    std::string script;
+    for (int i = 0; i < c.reports; ++i) script += "bogus_command_" + std::to_string(i) + "\n";
+    packScripts(game, {{"script/0.txt", script + "print '<done>'\n"}});
+    fs::create_symlink(std::string(ENGINE_BIN_DIR) + "/Release", game.path() / "Release");
+    const ProcessResult r = runProcess("/bin/sh", {"-c", "ulimit -f 1 && exec \"$0\"", game.file("Release")});
+    const std::string errors = platform::utf8ToSjis(r.errors).value_or("(not Shift-JIS)");
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    EXPECT_EQ(r.output, "<done>");
+    int said = 0;
+    for (size_t at = 0; (at = errors.find("Information.txt に書き込めませんでした", at)) != std::string::npos; ++at) ++said;
+    EXPECT_EQ(said, c.said) << r.errors;
+    EXPECT_LE(fs::file_size(game.path() / "Information.txt"), 512u);
+  }
+  sigaction(SIGXFSZ, &restore, nullptr);
+}

@@ -1,23 +1,26 @@
-// The error log: distinct reports written whole, repeats counted and written as one line at growing
-// intervals (10, 100, 1000... repeats, then every 100,000), or when another report comes. Each
-// line gives the total of repeats since the report's text above it, so the last one is the count.
+// The error log: distinct reports written whole, repeats counted and written as one line after 10,
+// 100, 1000... repeats (then every 100,000), or when another report comes. Each line gives the
+// total of repeats since the report's text above it, so the last one is the count.
 #include "core/error_log.h"
 
-#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <unordered_map>
 
 #include "core/error_report.h"
 #include "core/file_access.h"
 #include "platform/os/file_system.h"
+#include "platform/os/text_encoding.h"
 
 namespace {
 
-constexpr uint64_t kFirstInterval = 10;
-// Past this the interval stops growing: an unattended loop still shows in the log that it goes on,
-// at about one line in half an hour of 60 repeats a second.
+constexpr uint64_t kFirstCountLine = 10;
+// Past this the count lines stop spreading out: an unattended loop still shows in the log that it
+// goes on, at about one line in half an hour of 60 repeats a second.
 constexpr uint64_t kLongestInterval = 100000;
 // Reports remembered for folding; past it the memory starts again (a repeat is then written whole
 // once more, so nothing is lost, only folded less).
@@ -26,7 +29,8 @@ constexpr size_t kReportsRemembered = 4096;
 struct Repeats {
   uint64_t unwritten = 0;  // times the report came since its text or its last count line was written
   uint64_t counted = 0;    // repeats the count lines under its last written text have told
-  uint64_t interval = kFirstInterval;
+  uint64_t total = 0;      // repeats since its text was first written
+  uint64_t nextLine = kFirstCountLine;  // the total at which a count line is written
 };
 
 struct LogState {
@@ -40,6 +44,18 @@ struct LogState {
 };
 
 void flushAtExit() { flushErrorLog(); }
+
+// Flushes what was written to the log; a failed write is said on standard error, once a run.
+void flushLogStream(std::FILE* f, const std::string& path) {
+  if (std::fflush(f) == 0 && !std::ferror(f)) return;
+  const int error = errno;
+  static std::atomic<bool> said{false};
+  if (said.exchange(true)) return;
+  const std::string text =
+      platform::sjisToUtf8(path + " に書き込めませんでした。ここから後の記録は欠けています(") + std::strerror(error) + ")\n";
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+}
 
 LogState& logState() {
   static LogState s;
@@ -86,7 +102,7 @@ void writeAllCounts(LogState& s, std::FILE* f) {
 }
 
 void closeLog(LogState& s, FilePtr f) {
-  std::fflush(f.get());
+  flushLogStream(f.get(), s.path);
   s.end = std::ftell(f.get());
 }
 
@@ -128,6 +144,8 @@ std::string repeatCountLine(uint64_t repeats) {
   return "(上の報告はこのあと計 " + std::to_string(repeats) + " 回繰り返されました)";
 }
 
+uint64_t countLineAfter(uint64_t total) { return total < kLongestInterval ? total * 10 : total + kLongestInterval; }
+
 void appendErrorLog(const std::string& text) {
   LogState& s = logState();
   std::lock_guard lock(s.mutex);
@@ -147,9 +165,10 @@ void appendErrorLog(const std::string& text) {
     s.last = &added->first;
   } else {
     Repeats& r = found->second;
-    if (++r.unwritten >= r.interval) {
+    ++r.unwritten;
+    if (++r.total >= r.nextLine) {
       writeCount(s, f.get(), found->first, r);
-      r.interval = std::min(r.interval * 10, kLongestInterval);
+      r.nextLine = countLineAfter(r.nextLine);
     }
   }
   closeLog(s, std::move(f));
@@ -165,4 +184,10 @@ void restartErrorLog() {
   LogState& s = logState();
   std::lock_guard lock(s.mutex);
   forget(s);
+}
+
+LogAppender::LogAppender(const std::string& path) : file_(platform::openStream(path, "a")), path_(path) {}
+
+LogAppender::~LogAppender() {
+  if (file_) flushLogStream(file_.get(), path_);
 }

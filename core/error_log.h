@@ -2,7 +2,10 @@
 // folded into count lines at growing intervals, so a report raised in a loop cannot fill the disk.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <string>
+
+#include "core/file_access.h"
 
 // Appends a report and a line feed to the log, or counts it when the same text is in the log
 // already. A log that cannot be opened is skipped without a message.
@@ -13,3 +16,23 @@ void flushErrorLog();
 void restartErrorLog();
 // The line written below a report that came again `repeats` times in all since its text was written.
 std::string repeatCountLine(uint64_t repeats);
+// The total of repeats at which the next count line of a report comes, after one came at `total`:
+// the first at 10, then 100, 1000... and from 100,000 on every 100,000.
+uint64_t countLineAfter(uint64_t total);
+
+// A stream appending to the log file for the writers beside the reports (the system report, the
+// screen's settings lines). A write that fails (a file-size limit, a full disk) cuts the log short;
+// since the log cannot tell it, the first such failure of a run is said on standard error.
+class LogAppender {
+ public:
+  explicit LogAppender(const std::string& path);
+  ~LogAppender();
+  LogAppender(const LogAppender&) = delete;
+  LogAppender& operator=(const LogAppender&) = delete;
+  std::FILE* get() const { return file_.get(); }
+  explicit operator bool() const { return file_ != nullptr; }
+
+ private:
+  FilePtr file_;
+  std::string path_;
+};

@@ -18,13 +18,12 @@ int g_nVideoMemoryMB;
 std::string getInformationPath() { return errorLogPath(); }
 
 void appendInformation(const char* format, ...) {
-  FILE* f = platform::openStream(getInformationPath(), "a");
+  const LogAppender f(getInformationPath());
   if (!f) return;
   va_list args;
   va_start(args, format);
-  std::vfprintf(f, format, args);
+  std::vfprintf(f.get(), format, args);
   va_end(args);
-  std::fclose(f);
 }
 
 int colorDepthFromCount(uint64_t colours) {
@@ -49,8 +48,9 @@ int writeSystemReport() {
   std::fclose(f);
   // The reports logged so far went with the old file: the next of each is written whole again.
   restartErrorLog();
-  f = platform::openStream(path, "a");
-  if (!f) return -1;
+  const LogAppender report(path);
+  if (!report) return -1;
+  f = report.get();
 
   platform::SystemFacts facts = platform::readSystemFacts();
   const platform::CpuIdentity cpu = platform::readCpuIdentity();
@@ -119,6 +119,5 @@ int writeSystemReport() {
     std::fprintf(f, "Mode : %d x %d %dbit", facts.modeWidth, facts.modeHeight, colorDepthFromCount(colours));
     std::fprintf(f, " %dHz\n", facts.modeRefresh);
   }
-  std::fclose(f);
   return 0;
 }

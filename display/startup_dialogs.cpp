@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/cpu_dispatch.h"
+#include "core/error_log.h"
 #include "core/error_report.h"
 #include "core/file_access.h"
 #include "core/paths.h"
@@ -297,7 +298,7 @@ int setupScreen(int width, int height, int imageWidth, int flags) {
   }
   const std::string saveDir = g_szSaveDir.empty() ? g_szBaseDir : g_szSaveDir;
   if (saveDir != g_szBaseDir && !createFolder(saveDir.c_str())) return 0;
-  FilePtr report(platform::openStream(saveDir + "Information.txt", "a"));
+  const LogAppender report(saveDir + "Information.txt");
   if (g_bEndScript) {
     if (report) {
       std::fprintf(report.get(), "FullScreen%d FullMode%d WindowWidth%d VSyncWait%d\n", g_nFullScreen, g_nFullMode,

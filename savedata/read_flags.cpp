@@ -19,6 +19,8 @@ std::string alreadyPath() { return g_szSaveFolder + "already.dat"; }
 // Identities are at most 13 base-32 digits; a longer text is no identity of ours.
 constexpr size_t kIdentityLimit = 255;
 
+bool g_readFlagsKept = false;
+
 }  // namespace
 
 std::string composeAlreadyText() {
@@ -34,6 +36,7 @@ std::string composeAlreadyText() {
 }
 
 void saveAlreadyData() {
+  g_readFlagsKept = true;
   std::string text = composeAlreadyText();
   if (!createFolder(g_szSaveFolder.c_str())) return;
   saveDataZlib(alreadyPath().c_str(), 1, std::move(text));
@@ -71,7 +74,13 @@ void applyAlreadyText(const char* data, size_t length) {
 void loadAlreadyData() {
   const std::string path = alreadyPath();
   if (getPathKind(path.c_str()) != 0) return;
+  // Also a file the container refuses: the game keeps its flags, and the next write mends it.
+  g_readFlagsKept = true;
   uint32_t length = 0;
   if (loadDataZlib(path.c_str(), 1, &g_pFileMemory, &length) != 0) return;
   applyAlreadyText(reinterpret_cast<const char*>(g_pFileMemory), length);
 }
+
+bool gameKeepsReadFlags() { return g_readFlagsKept; }
+
+void forgetReadFlagsKept() { g_readFlagsKept = false; }

@@ -19,6 +19,7 @@
 #include "core/sjis.h"
 #include "platform/os/clock.h"
 #include "platform/window/end_signals.h"
+#include "savedata/read_flags.h"
 #include "savedata/save_state.h"
 #include "script_runtime/control_flow.h"
 #include "script_runtime/file_commands.h"
@@ -311,8 +312,13 @@ void carryOutRequests(LoopState& s) {
 void shutDown() {
   {
     platform::EndWriting writing;  // a signal's watcher waits for the settings
-    g_bSettingsUnsaved = !g_szSettingPath.empty() && !saveSetting() ? 1 : 0;
+    const bool settingsChosen = !g_szSettingPath.empty();
+    g_bSettingsUnsaved = settingsChosen && !saveSetting() ? 1 : 0;
+    // A signal ends the run past the script's own ends, where a game that keeps its read flags
+    // writes them: what was read before a log-out is read in the next run too.
+    if (settingsChosen && platform::endSignal() != 0 && gameKeepsReadFlags()) saveAlreadyData();
   }
+  forgetReadFlagsKept();
   resetScriptState();
   emptySlots();
   g_setNoLineStart.clear();

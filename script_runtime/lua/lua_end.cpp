@@ -82,7 +82,11 @@ void dropLuaEndHook(lua_State* L) {
   if (lua_gethook(L) == raiseAgain) lua_sethook(L, nullptr, 0, 0);
 }
 
-RunningLua::RunningLua(lua_State* L) : previous_(g_runningLua.exchange(L)) {}
+RunningLua::RunningLua(lua_State* L) : previous_(g_runningLua.exchange(L)) {
+  // A signal whose handler came before the thread was named (while its file loaded, while a bound
+  // call's arguments were got ready) found no thread to stop: its code must not start.
+  if (machineRunEnding()) setEndHook(L);
+}
 RunningLua::~RunningLua() { g_runningLua.store(previous_); }
 
 void interruptLuaRun() {

@@ -10,7 +10,8 @@ void raiseLuaEndWhenEnding(lua_State* L);
 void dropLuaEndHook(lua_State* L);
 
 // Names the Lua thread (a state or a coroutine) whose code runs now, for the life of the scope: the
-// engine's runs of Lua code and the coroutine functions of the state set it.
+// engine's runs of Lua code and the coroutine functions of the state set it. A thread named once the
+// program is asked to end raises the end at its first instruction.
 class RunningLua {
  public:
   explicit RunningLua(lua_State* L);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 
 #include "script_runtime/lua/lua_sjis.h"
 
@@ -53,12 +54,18 @@ int unclosableLevel(std::string_view content, int level) {
   return std::max(level, longestRun + 1);
 }
 
-class LiteralRewriter {
- public:
-  explicit LiteralRewriter(std::string_view src) : src_(src) { out_.reserve(src.size() + 16); }
+}  // namespace
 
-  std::string run() {
-    while (pos_ < src_.size()) {
+class SjisLiteralPieces::LiteralRewriter {
+ public:
+  explicit LiteralRewriter(std::string_view src) : src_(src) {}
+
+  // Rewrites from where the last piece ended until the piece holds `wanted` bytes or the text ends;
+  // a piece ends only between a literal, a comment or a character and the next.
+  std::string_view next(size_t wanted) {
+    out_.clear();
+    out_.reserve(std::min(wanted, src_.size() - pos_) + 16);
+    while (pos_ < src_.size() && out_.size() < wanted) {
       const char c = src_[pos_];
       if (c == '-' && pos_ + 1 < src_.size() && src_[pos_ + 1] == '-') {
         comment();
@@ -71,7 +78,7 @@ class LiteralRewriter {
         ++pos_;
       }
     }
-    return std::move(out_);
+    return out_;
   }
 
  private:
@@ -180,6 +187,12 @@ class LiteralRewriter {
   std::string out_;
 };
 
-}  // namespace
+SjisLiteralPieces::SjisLiteralPieces(std::string_view source) : rewriter_(std::make_unique<LiteralRewriter>(source)) {}
+SjisLiteralPieces::~SjisLiteralPieces() = default;
 
-std::string rewriteSjisLiterals(std::string_view source) { return LiteralRewriter(source).run(); }
+std::string_view SjisLiteralPieces::next(size_t wanted) { return rewriter_->next(std::max<size_t>(wanted, 1)); }
+
+std::string rewriteSjisLiterals(std::string_view source) {
+  // A rewritten literal may be longer than the source's: the whole text is one piece of no bound.
+  return std::string(SjisLiteralPieces(source).next(SIZE_MAX));
+}

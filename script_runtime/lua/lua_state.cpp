@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/error_report.h"
 #include "core/file_access.h"
@@ -60,6 +61,16 @@ class LuaPosition : public ScriptPositionSource {
     return levels;
   }
 };
+
+// A file's text, rewritten and handed to Lua's compiler piece by piece, so that the load of a large
+// file stops soon after the program is asked to end: its chunk would not run anyway.
+const char* nextLuaFilePiece(lua_State*, void* data, size_t* size) {
+  constexpr size_t kPiece = 256 * 1024;
+  const std::string_view piece =
+      machineRunEnding() ? std::string_view() : static_cast<SjisLiteralPieces*>(data)->next(kPiece);
+  *size = piece.size();
+  return piece.empty() ? nullptr : piece.data();
+}
 
 // Calls the chunk on top of the stack (above `top`) under the message handler.
 int callChunk(lua_State* L, int top) {
@@ -131,10 +142,17 @@ int reportLuaError(lua_State** holder, int status) { return reportLuaErrorOn(hol
 
 void runLuaFileOn(lua_State** holder, lua_State* thread, const char* path, int bind) {
   std::string file;
-  if (!loadFileString(path, file)) return;
-  const std::string text = rewriteSjisLiterals(rebuildScriptLines(file.data(), int(file.size())));
+  if (!loadFileString(path, file) || machineRunEnding()) return;
+  const std::string text = rebuildScriptLines(file.data(), int(file.size()));
+  file = std::string();
   const int top = lua_gettop(thread);
-  int status = luaL_loadbufferx(thread, text.data(), text.size(), path, nullptr);
+  SjisLiteralPieces pieces(text);
+  int status = lua_load(thread, nextLuaFilePiece, &pieces, path, nullptr);
+  // Asked to end during the load: the chunk (or the error of one cut short) is dropped unrun.
+  if (machineRunEnding()) {
+    lua_settop(thread, top);
+    return;
+  }
   if (status == LUA_OK) {
     LuaRun run(thread);
     std::optional<LuaBindingScope> scope;

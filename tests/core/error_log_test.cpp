@@ -104,14 +104,37 @@ TEST_F(ErrorLog, RepeatsAreFoldedAndNoReportIsLost) {
   }
 }
 
-// 1096 turns of one report: its text, then lines that each tell the total of repeats so far, in the
-// log's language.
-TEST_F(ErrorLog, CountLinesTellTheTotalSinceTheReport) {
+// Turns of one report: its text, then lines after 10, 100, 1000... repeats, each telling the total
+// of repeats so far in the log's language, and the last one the count at the end.
+TEST_F(ErrorLog, CountLinesComeAfterTenHundredAThousandRepeatsAndTellTheTotal) {
+  const struct {
+    uint64_t repeats;
+    std::vector<uint64_t> lines;
+  } cases[] = {
+      {9, {9}},
+      {10, {10}},
+      {1095, {10, 100, 1000, 1095}},
+      {1000, {10, 100, 1000}},
+  };
   const std::string a = report('A');
-  for (int i = 0; i < 1096; ++i) appendErrorLog(a);
-  flushErrorLog();
-  EXPECT_EQ(log(), a + "\n(上の報告はこのあと計 10 回繰り返されました)\n(上の報告はこのあと計 110 回繰り返されました)\n"
-                       "(上の報告はこのあと計 1095 回繰り返されました)\n");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.repeats);
+    TempDir folder;
+    g_szBaseDir = folder.path().string() + "/";
+    for (uint64_t i = 0; i <= c.repeats; ++i) appendErrorLog(a);
+    flushErrorLog();
+    std::string expected = a + "\n";
+    for (uint64_t n : c.lines) expected += "(上の報告はこのあと計 " + std::to_string(n) + " 回繰り返されました)\n";
+    EXPECT_EQ(TempDir::read(folder.file("Information.txt")), expected);
+  }
+}
+
+// Past 100,000 repeats the lines come every 100,000 (hours of a loop apart).
+TEST(ErrorLogCountLines, ComeAtTenTimesTheLastUpTo100000ThenEvery100000) {
+  const std::pair<uint64_t, uint64_t> steps[] = {
+      {10, 100}, {100, 1000}, {1000, 10000}, {10000, 100000}, {100000, 200000}, {200000, 300000}, {900000, 1000000},
+  };
+  for (const auto& [line, next] : steps) EXPECT_EQ(countLineAfter(line), next) << line;
 }
 
 TEST_F(ErrorLog, DistinctReportsAreEachWrittenWhole) {

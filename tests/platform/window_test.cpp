@@ -11,6 +11,7 @@
 
 #include "platform/os/library.h"
 #include "support/held_enter.h"
+#include "support/scoped_variable.h"
 #include "platform/window/clipboard.h"
 #include "platform/window/cursor.h"
 #include "platform/window/instance_registry.h"
@@ -31,8 +32,10 @@ intptr_t recordingProc(WindowHandle w, uint32_t msg, uintptr_t wp, intptr_t lp) 
   return defWindowProc(w, msg, wp, lp);
 }
 
+// On a desktop too: an X server's own focus and key events would mix with the synthesised ones.
 class WindowLayer : public ::testing::Test {
  protected:
+  ScopedVariable offscreen{"SDL_VIDEODRIVER", "offscreen"};
   void SetUp() override {
     ASSERT_TRUE(initVideo());
     registerWindowClass("Test Window", &recordingProc);
@@ -470,8 +473,6 @@ TEST_F(WindowLayer, TheKeysOfAWindowThatWentReachNoOtherWindow) {
   }
 }
 
-// A class is held per game folder: the same title in another folder is another game, the same
-// folder reached through a link is the same game.
 // Enter moving between two windows of the program as X11 and SDL give it: SDL lets every held key
 // go as the keyboard leaves a window and calls X's next repeat in the next window a press; X tells
 // the real presses and releases and, as a window gets the keyboard, the keys held. A key is the
@@ -544,6 +545,8 @@ TEST_F(WindowLayer, AKeyHeldIntoAnotherWindowIsNotThatWindows) {
   }
 }
 
+// A class is held per game folder: the same title in another folder is another game, the same
+// folder reached through a link is the same game.
 TEST(InstanceRegistryClaims, NamesAreKeyedOnTheGamesFolder) {
   namespace fs = std::filesystem;
   const fs::path root = fs::temp_directory_path() / ("registry-games." + std::to_string(getpid()));
@@ -572,6 +575,7 @@ TEST(InstanceRegistryClaims, NamesAreKeyedOnTheGamesFolder) {
   fs::remove_all(root);
 }
 
+// A class has one holder: our own claim is no other copy, and a class released is free again.
 TEST(InstanceRegistryClaims, OneHolderPerClass) {
   const std::string cls = "Registry Test " + std::to_string(getpid());
   EXPECT_FALSE(contactOtherCopy(cls, false));

@@ -1,6 +1,7 @@
 // What a player read in one run is read in the next: the demo keeps its read flags at its ends, so
 // Tab in a new run skips the pages read before and stops at the first page not read.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <string>
@@ -67,6 +68,25 @@ TEST_F(PlayerReadFlags, PagesReadBeforeTheCloseBoxOrTheTitlesQuitAreSkippedInThe
   demo->click(kCentreX, kTitleRows[3]);
   ASSERT_NO_FATAL_FAILURE(answerQuitYes());
   EXPECT_EQ(readBlocks(), readFirst + 2);
+}
+
+// The first run of a fresh game, ended four pages in by SIGTERM, as a log-out or a shutdown ends it
+// (no end of the script runs): the demo keeps its read flags from the story's start, so the engine
+// writes them at the signal's end, and Tab in the next run skips the four pages.
+TEST_F(PlayerReadFlags, PagesReadBeforeASignalEndsTheGameAreSkippedInTheNextRun) {
+  ASSERT_TRUE(demo->startStory()) << demo->game().output();
+  for (int page = 2; page <= 4; ++page) ASSERT_TRUE(demo->nextPage(page)) << demo->game().output();
+  kill(demo->game().pid(), SIGTERM);
+  ASSERT_EQ(demo->game().waitForEnd(), 128 + SIGTERM) << demo->game().output();
+  // The text blocks of the four pages (the first text's two waits are one block).
+  EXPECT_GE(readBlocks(), 3) << "save/already.dat holds no read pages";
+
+  ASSERT_TRUE(demo->restart()) << demo->failure();
+  ASSERT_TRUE(demo->startStory()) << demo->game().output();
+  demo->screen().moveTo(kPageX, kPageY);
+  demo->screen().key("Tab");
+  ASSERT_TRUE(demo->waitMark("page 5")) << "Tab skipped nothing\n" << demo->game().output();
+  EXPECT_FALSE(demo->waitMark("page 6", 3000)) << "skip ran past a page not read\n" << demo->game().output();
 }
 
 }  // namespace

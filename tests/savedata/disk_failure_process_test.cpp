@@ -14,6 +14,7 @@
 #include "platform/os/text_encoding.h"
 #include "savedata/data_container.h"
 #include "support/process.h"
+#include "support/scoped_variable.h"
 #include "support/script_games.h"
 #include "support/temp_dir.h"
 
@@ -21,17 +22,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const std::string& value) : name_(name), had_(std::getenv(name) != nullptr) {
-    if (had_) old_ = std::getenv(name);
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedVariable() { had_ ? setenv(name_.c_str(), old_.c_str(), 1) : unsetenv(name_.c_str()); }
-
- private:
-  std::string name_, old_;
-  bool had_;
+// The programs run on the offscreen driver, as on a machine with no display: their reports are
+// printed where the test reads them, also on a developer's desktop, where a box would wait for an
+// answer nobody gives.
+class DiskFailure : public testing::Test {
+ protected:
+  ScopedVariable video{"SDL_VIDEODRIVER", "offscreen"};
 };
 
 // The numbers of the call log's lines that are the text.
@@ -83,7 +79,7 @@ std::string noisyText(size_t size) {
 
 }  // namespace
 
-TEST(DiskFailure, AFailedWriteKeepsTheOldFileWholeAndAGoodOneReachesTheDiskFirst) {
+TEST_F(DiskFailure, AFailedWriteKeepsTheOldFileWholeAndAGoodOneReachesTheDiskFirst) {
   const struct {
     const char* what;
     const char* file;     // in the save folder
@@ -145,7 +141,7 @@ TEST(DiskFailure, AFailedWriteKeepsTheOldFileWholeAndAGoodOneReachesTheDiskFirst
 
 // The save folder that the first save makes is synced into the folder above it before the file
 // written into it takes its name, as the file's own entry is synced into the save folder.
-TEST(DiskFailure, TheSaveFolderTheFirstSaveMakesIsSyncedIntoItsParent) {
+TEST_F(DiskFailure, TheSaveFolderTheFirstSaveMakesIsSyncedIntoItsParent) {
   TempDir game;
   makeGame(game, "int s_run = 1\nsaveSetting");
   ASSERT_FALSE(fs::exists(game.path() / "save"));
@@ -169,7 +165,7 @@ TEST(DiskFailure, TheSaveFolderTheFirstSaveMakesIsSyncedIntoItsParent) {
 // a full disk, not the end of the program (SIGXFSZ kills by default): a limit below the settings
 // file, or one so small that the first file a run writes meets it, and the run still ends by
 // itself with the failure reported, the old settings file whole and no temporary file left.
-TEST(DiskFailure, AFileSizeLimitIsAReportedFailureNotAKill) {
+TEST_F(DiskFailure, AFileSizeLimitIsAReportedFailureNotAKill) {
   const struct {
     const char* what;
     int blocks;          // of 512 bytes, as ulimit -f counts
@@ -197,6 +193,37 @@ TEST(DiskFailure, AFileSizeLimitIsAReportedFailureNotAKill) {
     EXPECT_NE(errors.find("setting.dat の保存に失敗しました"), std::string::npos) << r.errors;
     EXPECT_TRUE(TempDir::read(target) == before) << "the old settings file was replaced";
     EXPECT_FALSE(fs::exists(target + ".tmp"));
+  }
+  sigaction(SIGXFSZ, &restore, nullptr);
+}
+
+// The error log under a file-size limit: a log cut short is said once on standard error (the log
+// cannot say it itself), whatever number of reports meets the limit afterwards, and the run goes on.
+TEST_F(DiskFailure, ALogCutByAFileSizeLimitIsSaidOnce) {
+  struct sigaction restore {}, byDefault {};
+  byDefault.sa_handler = SIG_DFL;
+  sigemptyset(&byDefault.sa_mask);
+  ASSERT_EQ(sigaction(SIGXFSZ, &byDefault, &restore), 0);
+  const struct {
+    const char* what;
+    int reports;  // distinct ones, of about 60 bytes each in the log
+    int said;     // lines about the log on standard error
+  } cases[] = {{"within the limit", 4, 0}, {"past the limit", 40, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir game;
+    std::string script;
+    for (int i = 0; i < c.reports; ++i) script += "bogus_command_" + std::to_string(i) + "\n";
+    packScripts(game, {{"script/0.txt", script + "print '<done>'\n"}});
+    fs::create_symlink(std::string(ENGINE_BIN_DIR) + "/Release", game.path() / "Release");
+    const ProcessResult r = runProcess("/bin/sh", {"-c", "ulimit -f 1 && exec \"$0\"", game.file("Release")});
+    const std::string errors = platform::utf8ToSjis(r.errors).value_or("(not Shift-JIS)");
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    EXPECT_EQ(r.output, "<done>");
+    int said = 0;
+    for (size_t at = 0; (at = errors.find("Information.txt に書き込めませんでした", at)) != std::string::npos; ++at) ++said;
+    EXPECT_EQ(said, c.said) << r.errors;
+    EXPECT_LE(fs::file_size(game.path() / "Information.txt"), 512u);
   }
   sigaction(SIGXFSZ, &restore, nullptr);
 }

@@ -237,3 +237,26 @@ TEST(LuaStrings, ShiftJisCases) {
   State ours(true);
   for (const Case& c : cases) EXPECT_EQ(ours.run(c.code, true), c.expected) << c.code;
 }
+
+// The literal pass as the file loader runs it, piece by piece as Lua's compiler reads: whatever the
+// pieces' size, together they are the whole pass's text, literals rewritten whole (a piece never
+// ends inside one), and the pieces stop at the end.
+TEST(LuaStrings, TheLiteralPassInPiecesGivesTheWholeText) {
+  std::string source;
+  for (int i = 0; i < 40; ++i)
+    source += "local s" + std::to_string(i) + " = 'ソn' .. [[a]=]ゾ]] .. \"\\x83\\\\\" -- ゾ]]\n--[[ゾ] x = [==[ゾ==]]==]\n";
+  const std::string whole = rewriteSjisLiterals(source);
+  ASSERT_NE(whole, source) << "nothing to rewrite";
+  for (const size_t size : {size_t(1), size_t(2), size_t(7), size_t(64), size_t(4096)}) {
+    SCOPED_TRACE(size);
+    SjisLiteralPieces pieces(source);
+    std::string joined;
+    int count = 0;
+    for (std::string_view piece; !(piece = pieces.next(size)).empty() && count < 100000; ++count) joined += piece;
+    EXPECT_EQ(joined, whole);
+    if (size < whole.size()) {
+      EXPECT_GT(count, 1);
+    }
+    EXPECT_TRUE(pieces.next(size).empty());
+  }
+}

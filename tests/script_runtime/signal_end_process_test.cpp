@@ -8,14 +8,16 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <vector>
 
-#include "core/file_access.h"
-#include "savedata/data_container.h"
 #include "support/process.h"
 #include "support/script_games.h"
+#include "support/setting_lines.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -26,14 +28,7 @@ int64_t nowMs() {
   return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
-std::string settingsText(const TempDir& game) {
-  uint8_t* block = nullptr;
-  uint32_t n = 0;
-  if (loadDataZlib(game.file("save/setting.dat").c_str(), 1, &block, &n) != 0) return "";
-  std::string text(reinterpret_cast<char*>(block), n);
-  freeMemory(block);
-  return text;
-}
+std::string settingsText(const TempDir& game) { return containerText(game.file("save/setting.dat")).value_or(""); }
 
 // A thread of the program other than its main one; 0 when there is none.
 int otherThread(int pid) {
@@ -55,17 +50,21 @@ void sendSignal(int pid, int sig, bool toAnotherThread) {
 struct SignalledRun {
   ProcessResult result;
   int64_t endMs = -1;  // from the signal to the program's end; -1 when no signal was sent
+  std::map<std::string, int64_t> seenMs;  // when each noted mark was printed, from the start
 };
 
-// Plays the game and sends the signal a while after the script printed "<looping>", so that it
-// comes inside the loop, not at the print before it.
-SignalledRun playAndSignal(const TempDir& game, int sig, bool toAnotherThread) {
-  std::filesystem::create_symlink(std::string(ENGINE_BIN_DIR) + "/Release", game.path() / "Release");
+// Plays the game (its folder holds the program) and sends the signal delayMs after the script
+// printed the mark; notes when it printed the noted marks.
+SignalledRun playAndSignalAfter(const TempDir& game, const std::string& mark, int64_t delayMs, int sig,
+                                bool toAnotherThread, const std::vector<std::string>& noted = {}) {
+  const int64_t start = nowMs();
   int64_t seenAt = -1, sentAt = -1;
   SignalledRun run;
-  run.result = runProcessWatched(game.file("Release"), {}, 30000, 20, [&](int pid, const std::string& out) {
-    if (seenAt < 0 && out.find("<looping>") != std::string::npos) seenAt = nowMs();
-    if (seenAt >= 0 && sentAt < 0 && nowMs() - seenAt >= 200) {
+  run.result = runProcessWatched(game.file("Release"), {}, 60000, 10, [&](int pid, const std::string& out) {
+    for (const std::string& m : noted)
+      if (!run.seenMs.count(m) && out.find(m) != std::string::npos) run.seenMs[m] = nowMs() - start;
+    if (seenAt < 0 && out.find(mark) != std::string::npos) seenAt = nowMs();
+    if (seenAt >= 0 && sentAt < 0 && nowMs() - seenAt >= delayMs) {
       sendSignal(pid, sig, toAnotherThread);
       sentAt = nowMs();
     }
@@ -73,6 +72,25 @@ SignalledRun playAndSignal(const TempDir& game, int sig, bool toAnotherThread) {
   });
   if (sentAt >= 0) run.endMs = nowMs() - sentAt;
   return run;
+}
+
+// Sends the signal a while after the script printed "<looping>", so that it comes inside the loop,
+// not at the print before it.
+SignalledRun playAndSignal(const TempDir& game, int sig, bool toAnotherThread) {
+  std::filesystem::create_symlink(std::string(ENGINE_BIN_DIR) + "/Release", game.path() / "Release");
+  return playAndSignalAfter(game, "<looping>", 200, sig, toAnotherThread);
+}
+
+// A run ended by the signal as the close box ends it: its code, within 2 s (the watcher would end a
+// main thread that does not answer after 5 s, writing nothing), the settings with the kept variable
+// written, the own script not gone on, and no error shown or logged for the unwound script.
+void expectEndedBySignal(const TempDir& game, const SignalledRun& run, int sig) {
+  EXPECT_EQ(run.result.exitCode, 128 + sig) << run.result.errors;
+  EXPECT_LT(run.endMs, 2000);
+  EXPECT_NE(settingsText(game).find("\nInteger=s_count=5,"), std::string::npos) << "the settings were not written";
+  EXPECT_EQ(run.result.output.find("<after>"), std::string::npos);
+  EXPECT_EQ(run.result.errors, "") << "the end was reported as an error";
+  EXPECT_EQ(TempDir::read(game.file("Information.txt")), "");
 }
 
 // The start script keeps a variable, then runs the loop; "<after>" would show that the own script
@@ -141,12 +159,47 @@ TEST(SignalledRelease, ALoopInLuaOrSquirrelEndsWhetherOrNotItCallsTheEngine) {
     packScripts(game, {{"script/0.txt", loopingGameScript(c.run)}});
     const SignalledRun run = playAndSignal(game, sig, toAnotherThread);
     ASSERT_GE(run.endMs, 0) << "the loop never ran:\n" << run.result.output << run.result.errors;
-    EXPECT_EQ(run.result.exitCode, 128 + sig) << run.result.errors;
-    // The watcher would end a main thread that does not answer after 5 s, writing nothing.
-    EXPECT_LT(run.endMs, 2000);
-    EXPECT_NE(settingsText(game).find("\nInteger=s_count=5,"), std::string::npos) << "the settings were not written";
-    EXPECT_EQ(run.result.output.find("<after>"), std::string::npos);
-    EXPECT_EQ(run.result.errors, "") << "the end was reported as an error";
-    EXPECT_EQ(TempDir::read(game.file("Information.txt")), "");
+    expectEndedBySignal(game, run, sig);
   }
+}
+
+// A Lua file of some tens of megabytes, whose load (reading, the Shift-JIS pass, compiling) takes
+// seconds, ending in a loop that never calls the engine: a signal at any moment of the load ends the
+// run as quickly as one inside the loop, with the settings written, and the loop never starts.
+TEST(SignalledRelease, ASignalWhileALuaFileLoadsEndsTheRun) {
+  TempDir game;
+  game.write("save.dat", "");
+  std::string big;
+  constexpr size_t kBigFile = 24u << 20;
+  big.reserve(kBigFile + 128);
+  while (big.size() < kBigFile) big += "v = (v or 0) + 1\n";
+  // The mark through Lua's own library: a call of the engine would end the run by itself.
+  big += "io.write('<loaded>') io.flush()\nlocal x = 0 while true do x = x + 1 end\n";
+  game.write("big.lua", big);
+  packScripts(game, {{"script/0.txt", loopingGameScript("print '<loading>'\nloadLua 'big.lua'")}});
+  std::filesystem::create_symlink(std::string(ENGINE_BIN_DIR) + "/Release", game.path() / "Release");
+
+  // Signals in the loop, after the load: how long the load takes here (the shorter of two).
+  int64_t loadMs = INT64_MAX;
+  for (int i = 0; i < 2; ++i) {
+    SignalledRun whole = playAndSignalAfter(game, "<loaded>", 100, SIGTERM, false, {"<loading>", "<loaded>"});
+    ASSERT_EQ(whole.result.exitCode, 128 + SIGTERM) << whole.result.output << whole.result.errors;
+    ASSERT_EQ(whole.seenMs.size(), 2u) << whole.result.output;
+    loadMs = std::min(loadMs, whole.seenMs["<loaded>"] - whole.seenMs["<loading>"]);
+  }
+
+  int sig = SIGINT;
+  bool toAnotherThread = false;
+  int endedInTheLoad = 0;
+  for (const int64_t at : {int64_t(0), loadMs / 8, loadMs / 4, loadMs / 2, loadMs * 3 / 4, loadMs * 7 / 8}) {
+    SCOPED_TRACE("signal " + std::to_string(at) + " ms into a load of " + std::to_string(loadMs) + " ms");
+    sig = sig == SIGTERM ? SIGINT : SIGTERM;
+    toAnotherThread = !toAnotherThread;
+    std::filesystem::remove_all(game.path() / "save");
+    const SignalledRun run = playAndSignalAfter(game, "<loading>", at, sig, toAnotherThread);
+    ASSERT_GE(run.endMs, 0) << "the load never began:\n" << run.result.output << run.result.errors;
+    expectEndedBySignal(game, run, sig);
+    if (run.result.output.find("<loaded>") == std::string::npos) ++endedInTheLoad;
+  }
+  EXPECT_GE(endedInTheLoad, 3) << "the signals came after the load";
 }

@@ -47,21 +47,24 @@ TEST_F(PlayerBacklog, TheWheelOrTheKeysPageBackAndForthAndEnterGoesBackToThePage
   EXPECT_LT(demo->stillShot().differing(pages[1], 0, 0, 1280, 720, 16), 100) << "not the first page's end";
 }
 
-// Going back to the Lua chapter's page runs the chapter again from its start, in jump mode, up to
-// that page: a page passed on the way waits for nobody, so it prints no mark and counts for no page.
-TEST_F(PlayerBacklog, APagePassedOnTheWayBackIsNotMarked) {
+// Going back to the Lua chapter's last page runs the script again from the page before it, in
+// jump mode, up to that page: a page passed on the way waits for nobody, so it prints no mark and
+// counts for no page, and what the chapter prints on its way (its Lua file loaded again) is not
+// printed twice: nothing comes on the console between the way back and the page.
+TEST_F(PlayerBacklog, TheWayBackToAPagePrintsNothing) {
   ASSERT_TRUE(demo->startStory()) << demo->game().output();
-  for (int n = 2; n <= 11; ++n) ASSERT_TRUE(demo->nextPage(n)) << demo->game().output();
+  for (int n = 2; n <= 12; ++n) ASSERT_TRUE(demo->nextPage(n)) << demo->game().output();
   demo->screen().moveTo(kPageX, kPageY);
   demo->screen().wheel(true);
   ASSERT_TRUE(demo->waitMark("backlog 1")) << demo->game().output();
   demo->screen().key("Return");
   ASSERT_TRUE(demo->waitMark("backlog back 1")) << demo->game().output();
   ASSERT_TRUE(demo->waitMark("loaded")) << demo->game().output();
-  ASSERT_TRUE(demo->waitMark("page 12")) << demo->game().output();
+  ASSERT_TRUE(demo->waitMark("page 13")) << demo->game().output();
   const std::string out = demo->game().output();
-  const size_t back = out.find("<backlog back 1>"), loaded = out.find("<loaded>", back);
-  EXPECT_EQ(out.substr(back, loaded - back).find("<page"), std::string::npos) << out;
+  const size_t back = out.find("<backlog back 1>") + std::string("<backlog back 1>").size();
+  const std::string between = out.substr(back, out.find("<loaded>", back) - back);
+  EXPECT_EQ(between.find_first_not_of(" \n"), std::string::npos) << "printed on the way back: " << between;
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 // request asks before the game ends.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "player_harness.h"
 
@@ -103,6 +105,67 @@ TEST_F(PlayerKeys, OnlyTheQuestionsButtonsTakeTheArrows) {
   // Enter answers with the button the keys chose.
   demo->screen().key("Return");
   EXPECT_TRUE(demo->waitMark("title")) << demo->game().output();
+}
+
+// The first arrow key of a screen lands alike wherever the pointer was left: on the button under the
+// pointer it moves on from that one; with none under it, it lights the screen's first button (the
+// menu's セーブ), in a question いいえ, whichever arrow it was.
+TEST_F(PlayerKeys, TheFirstArrowKeyLandsOnTheSameButtonWhereverThePointerWas) {
+  auto brightness = [](const Shot& s, int row) {  // a lit button's left end, beside its caption
+    const uint32_t c = s.mean(kCentreX - 150, row - 20, 50, 40);
+    return int(c >> 16 & 0xFF) + int(c >> 8 & 0xFF) + int(c & 0xFF);
+  };
+  // Lit: brighter than every other row of the screen.
+  auto litAmong = [&](const Shot& s, int row, const std::vector<int>& rows) {
+    for (int other : rows)
+      if (other != row && brightness(s, row) <= brightness(s, other) + 60) return false;
+    return true;
+  };
+  const std::vector<int> menuRows(std::begin(kMenuRows), std::end(kMenuRows));
+  const struct {
+    int x, y;
+    const char* key;
+    int lit;  // the menu's row lit afterwards
+  } menuCases[] = {
+      {kPageX, kPageY, "Up", kMenuRows[0]},          // above the menu
+      {kPageX, kPageY, "Down", kMenuRows[0]},
+      {200, 400, "Down", kMenuRows[0]},              // beside it
+      {1000, 650, "Up", kMenuRows[0]},               // below it, to the right
+      {kCentreX, kMenuRows[3], "Down", kMenuRows[4]},  // on オート: from there on
+  };
+  ASSERT_TRUE(demo->startStory()) << demo->game().output();
+  for (const auto& c : menuCases) {
+    SCOPED_TRACE(std::string(c.key) + " from " + std::to_string(c.x) + "," + std::to_string(c.y));
+    demo->screen().moveTo(kPageX, kPageY);
+    demo->screen().key("Escape");
+    ASSERT_TRUE(demo->waitMark("menu")) << demo->game().output();
+    demo->screen().moveTo(c.x, c.y);
+    demo->screen().key(c.key);
+    Shot shot;
+    EXPECT_TRUE(demo->screen().waitForPicture([&](const Shot& s) { return litAmong(s, c.lit, menuRows); }, shot, 10000))
+        << "another button is lit";
+    demo->screen().key("Escape");
+    ASSERT_TRUE(demo->waitMark("menu closed")) << demo->game().output();
+  }
+
+  // The question of a close request, the pointer off its box.
+  const std::vector<int> answerRows{kYesRow, kNoRow};
+  const struct {
+    int x, y;
+    const char* key;
+  } questionCases[] = {{kPageX, kPageY, "Down"}, {kPageX, kPageY, "Up"}, {kCentreX, 650, "Up"}, {100, 600, "Down"}};
+  for (const auto& c : questionCases) {
+    SCOPED_TRACE(std::string("question: ") + c.key + " from " + std::to_string(c.x) + "," + std::to_string(c.y));
+    demo->screen().moveTo(c.x, c.y);
+    demo->screen().key("alt+F4");
+    ASSERT_TRUE(demo->waitMark("quit?")) << demo->game().output();
+    demo->screen().key(c.key);
+    Shot shot;
+    EXPECT_TRUE(demo->screen().waitForPicture([&](const Shot& s) { return litAmong(s, kNoRow, answerRows); }, shot, 10000))
+        << "いいえ is not lit";
+    demo->screen().key("Escape");
+    ASSERT_TRUE(demo->waitMark("quit cancelled")) << demo->game().output();
+  }
 }
 
 // A close request while the quit question is up ends the game at once: the question asked by 終了,

@@ -167,6 +167,29 @@ TEST_F(PlayerSaves, ADoubleClickOrEnterTwiceOnAUsedSlotKeepsItsSave) {
   ASSERT_TRUE(demo->waitMark("load screen")) << demo->game().output();
 }
 
+// The click that chose a slot is not a click on the page: the second click of a double click on a
+// slot falls on nothing once the save screen has gone, so the page just saved stays. An empty slot
+// is saved at once, and so is a used one when the settings tool's セーブ confirmation is unticked.
+TEST(PlayerSavesSettings, ADoubleClickOnASlotSavesAndLeavesThePageWhereItWas) {
+  if (!kPlayable) GTEST_SKIP() << "played in the normal build";
+  DemoGame demo(demoWithSettings("ConfirmSave = 0\r\n"), "title", "^Amberwick", 1280, 720);
+  ASSERT_EQ(demo.failure(), "");
+  ASSERT_TRUE(demo.startStory()) << demo.game().output();
+  for (const char* slot : {"empty", "used"}) {
+    SCOPED_TRACE(std::string("an ") + slot + " slot");
+    const int page = slot == std::string("empty") ? 1 : 2;
+    ASSERT_NO_FATAL_FAILURE(enterSaveScreen(demo, kMenuRows[0], "save screen"));
+    demo.screen().doubleClickAt(kSlotColumns[0], kSlotRow);
+    ASSERT_TRUE(demo.waitMark("saved 1")) << demo.game().output();
+    ASSERT_FALSE(demo.waitMark("page " + std::to_string(page + 1), 3000)) << "the page read on\n"
+                                                                          << demo.game().output();
+    if (page == 1) {
+      ASSERT_TRUE(demo.nextPage(2)) << demo.game().output();
+    }
+  }
+  demo.keepPictureOnFailure();
+}
+
 // The demo on a disk whose slot files fail late, as a full disk or a network file system fails
 // them: every write of save/save00N.dat reaches its end, and then the file's sync reports an error.
 class PlayerFailingSaves : public testing::Test {

@@ -1,12 +1,19 @@
 // The Squirrel chapter: the engine's commands called from Squirrel, a character that walks in and
 // out, a chime, and a function that the own script binds to a word of its own.
-print("Squirrel から " + getGameName() + " を動かしています。 ");
+
+// A line on the console, as print writes it, but none in jump mode: the run ahead to a page that the
+// backlog went back to loads this file again on its way.
+function say(text) {
+  if (getMode() < 8) print(text);
+}
+
+say("Squirrel から " + getGameName() + " を動かしています。 ");
 
 // Several results come back as one array.
 local now = getLocalTime();
-print(format("今日は %d年%d月%d日。 ", now[0], now[1], now[2]));
+say(format("今日は %d年%d月%d日。 ", now[0], now[1], now[2]));
 local cursor = getCursorPos();
-print(format("カーソルは %d, %d にあります。 ", cursor[0], cursor[1]));
+say(format("カーソルは %d, %d にあります。 ", cursor[0], cursor[1]));
 
 // A character walks in from the right while a chime sounds (once the sound scene has made the sound
 // device), then fades away. The walk is a generator: the own script resumes it once a frame

@@ -1,9 +1,11 @@
 // The demo's backlog played with the wheel: turned up it opens and goes back page by page, turned
 // down it comes forward and closes; Up, Page Up and Left page it as the wheel turned up does, Down,
-// Page Down and Right as turned down; Enter goes back to the page it shows.
+// Page Down and Right as turned down; Enter goes back to the page it shows. A page without a picture
+// shows an empty frame, also after a load.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "player_harness.h"
 
@@ -65,6 +67,69 @@ TEST_F(PlayerBacklog, TheWayBackToAPagePrintsNothing) {
   const size_t back = out.find("<backlog back 1>") + std::string("<backlog back 1>").size();
   const std::string between = out.substr(back, out.find("<loaded>", back) - back);
   EXPECT_EQ(between.find_first_not_of(" \n"), std::string::npos) << "printed on the way back: " << between;
+}
+
+// A page that ended on an empty screen (the effects scene fades to black before its last page) has no
+// picture: the backlog shows its text in an empty frame, with no report, in the run that read it and
+// after its save was loaded in a new run; the page before it shows its picture both times, as the
+// save keeps the pages' sprites.
+TEST_F(PlayerBacklog, APageWithoutAPictureShowsAnEmptyFrameAlsoAfterALoad) {
+  // Page 17 is the backlog scene's first page; the page before it ended on black.
+  ASSERT_TRUE(demo->startStory()) << demo->game().output();
+  for (int n = 2; n <= 17; ++n) ASSERT_TRUE(demo->nextPage(n)) << demo->game().output();
+  demo->screen().moveTo(kPageX, kPageY);
+  // The picture's place (640x360 around x 640, y 204) and the page's text below its speaker's name.
+  constexpr int kLeft = 320, kTop = 24, kWidth = 640, kHeight = 360, kTextTop = 425;
+  const auto emptyFrame = [&](const Shot& s) {
+    return (s.mean(kLeft + 20, kTop + 1, kWidth - 40, 3) >> 16) > 0x80 &&  // the golden rim
+           (s.mean(kLeft + 40, kTop + 40, kWidth - 80, kHeight - 80) >> 16) < 0x40;
+  };
+  const auto textShown = [](const Shot& s) {
+    return s.count(180, kTextTop, 920, 90, [](uint32_t c) { return (c >> 16 & 0xFF) > 200 && (c >> 8 & 0xFF) > 180; }) > 200;
+  };
+  Shot pictured;
+  const auto lookBack = [&](const char* when) {
+    SCOPED_TRACE(when);
+    demo->screen().wheel(true);
+    ASSERT_TRUE(demo->waitMark("backlog 1")) << demo->game().output();
+    const Shot blank = demo->stillShot();
+    EXPECT_TRUE(demo->x().windows("^Error$").empty()) << "the page without a picture was reported";
+    EXPECT_TRUE(emptyFrame(blank)) << "no empty frame for the page without a picture";
+    EXPECT_TRUE(textShown(blank)) << "the page's text is not shown";
+    if (HasFailure()) keepPicture(blank, std::string("blank-") + when);
+    demo->screen().wheel(true);
+    ASSERT_TRUE(demo->waitMark("backlog 2")) << demo->game().output();
+    const Shot shown = demo->stillShot();
+    EXPECT_FALSE(emptyFrame(shown)) << "the page before shows no picture";
+    if (pictured.pixels.empty()) pictured = shown;
+    EXPECT_LT(shown.differing(pictured, kLeft, kTop, kWidth, kHeight, 16), kWidth * kHeight / 100)
+        << "the page's picture is not the one shown before the load";
+    if (HasFailure()) keepPicture(shown, std::string("pictured-") + when);
+    demo->click(kPageX, kPageY);
+    ASSERT_TRUE(demo->waitMark("backlog closed")) << demo->game().output();
+  };
+  ASSERT_NO_FATAL_FAILURE(lookBack("read"));
+
+  // Saved into slot 1, the game ended, started again and the slot loaded from the title.
+  demo->click(kPageX, kPageY, 3);
+  ASSERT_TRUE(demo->waitMark("menu")) << demo->game().output();
+  demo->click(kCentreX, kMenuRows[0]);
+  ASSERT_TRUE(demo->waitMark("save screen")) << demo->game().output();
+  demo->click(kSlotColumns[0], kSlotRow);
+  ASSERT_TRUE(demo->waitMark("saved 1")) << demo->game().output();
+  demo->screen().moveTo(kPageX, kPageY);  // off the question's place: it opens with はい on its row
+  demo->screen().key("alt+F4");
+  ASSERT_TRUE(demo->waitMark("quit?")) << demo->game().output();
+  demo->click(kCentreX, kYesRow);
+  ASSERT_EQ(demo->game().waitForEnd(), 0) << demo->game().output();
+  ASSERT_TRUE(demo->restart()) << demo->failure();
+  demo->click(kCentreX, kTitleRows[1]);
+  ASSERT_TRUE(demo->waitMark("load screen")) << demo->game().output();
+  demo->click(kSlotColumns[0], kSlotRow);
+  ASSERT_TRUE(demo->waitMark("loaded")) << demo->game().output();
+  ASSERT_TRUE(demo->waitMark("page 1")) << demo->game().output();
+  demo->screen().moveTo(kPageX, kPageY);
+  ASSERT_NO_FATAL_FAILURE(lookBack("loaded"));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Saving and loading in the demo with the mouse: the save screen shows its slots, a page saved into
 // the slot the player picks comes back when that slot is loaded, and a slot that holds a save is
-// saved over only after the player says so.
+// saved over only after the player says so. On disks of other kinds: a save that failed is not
+// announced, one whose thumbnail failed says so, and coarse file times tell no good save as failed.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -190,23 +191,37 @@ TEST(PlayerSavesSettings, ADoubleClickOnASlotSavesAndLeavesThePageWhereItWas) {
   demo.keepPictureOnFailure();
 }
 
-// The demo on a disk whose slot files fail late, as a full disk or a network file system fails
-// them: every write of save/save00N.dat reaches its end, and then the file's sync reports an error.
-class PlayerFailingSaves : public testing::Test {
+// The demo on a disk of its own kind, made by a library preloaded into the game: each test starts
+// the game with the library's settings for the files of the save folder whose names begin so.
+class PlayerSavesOnDisk : public testing::Test {
  protected:
   void SetUp() override {
     if (!kPlayable) GTEST_SKIP() << "played in the normal build";
-    demo = std::make_unique<DemoGame>([](const TempDir& folder) {
-      const std::filesystem::path slots = std::filesystem::weakly_canonical(folder.path()) / "save" / "save00";
-      return std::vector<std::string>{"LD_PRELOAD=" + std::string(ENGINE_TEST_PLUGIN_DIR) + "/failing_disk.so",
-                                      "FAILING_DISK_PATH=" + slots.string(), "FAILING_DISK_FAIL=fsync"};
-    });
-    ASSERT_EQ(demo->failure(), "");
   }
   void TearDown() override {
     if (demo) demo->keepPictureOnFailure();
   }
+  // library: the preloaded library's name; variable: the one its settings name the files with.
+  void start(const std::string& library, const std::string& variable, const std::string& files,
+             const std::vector<std::string>& settings) {
+    demo = std::make_unique<DemoGame>([=](const TempDir& folder) {
+      const std::filesystem::path named = std::filesystem::weakly_canonical(folder.path()) / "save" / files;
+      std::vector<std::string> env{"LD_PRELOAD=" + std::string(ENGINE_TEST_PLUGIN_DIR) + "/" + library + ".so",
+                                   variable + "=" + named.string()};
+      env.insert(env.end(), settings.begin(), settings.end());
+      return env;
+    });
+    ASSERT_EQ(demo->failure(), "");
+  }
   std::unique_ptr<DemoGame> demo;
+};
+
+// A disk that fails the writes of some files, as a full disk or a network file system fails them.
+class PlayerFailingSaves : public PlayerSavesOnDisk {
+ protected:
+  void startFailing(const std::string& files, const std::string& call) {
+    start("failing_disk", "FAILING_DISK_PATH", files, {"FAILING_DISK_FAIL=" + call});
+  }
 };
 
 // A picture of one colour, as a thumbnail an earlier save left.
@@ -218,6 +233,16 @@ Shot plainPicture(uint32_t colour) {
   return s;
 }
 
+// A slot of the load screen that shows the empty frame of a save without a thumbnail: the frame's
+// golden edge around a dark inside.
+bool showsEmptyFrame(const Shot& shown, int column) {
+  return (shown.mean(column - 100, kThumbRow - 72, 200, 2) >> 16) > 0x80 &&
+         (shown.mean(column - 100, kThumbRow - 40, 200, 80) >> 16) < 0x40;
+}
+
+// The save's signs over the page (script/menu.txt): the first one's row, and the second one's below.
+constexpr int kSignRow = 48, kSecondSignRow = 110;
+
 // The engine reports the failed write in its box; the player answers it.
 void answerErrorBox(DemoGame& demo) {
   const unsigned long box = demo.x().waitForWindow("^Error$");
@@ -227,7 +252,9 @@ void answerErrorBox(DemoGame& demo) {
   demo.x().keys({"Return"});
 }
 
+// Every write of save/save00N.dat reaches its end, and then the file's sync reports an error.
 TEST_F(PlayerFailingSaves, ASaveThatFailedIsNotAnnouncedAndTheSlotKeepsWhatItHeld) {
+  ASSERT_NO_FATAL_FAILURE(startFailing("save00", "fsync"));
   // Slot 1 holds a save of an earlier run with its thumbnail; slots 2 and 3 are empty.
   const std::string oldSave = demo->folder().file("save/save001.dat"), oldThumb = demo->folder().file("save/thumb1.png");
   std::filesystem::create_directories(demo->folder().path() / "save");
@@ -291,10 +318,103 @@ TEST_F(PlayerFailingSaves, ASaveThatFailedIsNotAnnouncedAndTheSlotKeepsWhatItHel
   demo->screen().moveTo(kPageX, kPageY);
   const Shot framed = demo->stillShot();
   EXPECT_TRUE(demo->x().windows("^Error$").empty()) << "the missing thumbnail was reported";
-  const uint32_t edge = framed.mean(kSlotColumns[0] - 100, kThumbRow - 72, 200, 2);
-  EXPECT_GT(edge >> 16, 0x80u) << "no frame where the thumbnail was";
-  EXPECT_LT(framed.mean(kSlotColumns[0] - 100, kThumbRow - 40, 200, 80) >> 16, 0x40u) << "the frame is not empty";
+  EXPECT_TRUE(showsEmptyFrame(framed, kSlotColumns[0])) << "no empty frame where the thumbnail was";
   if (HasFailure()) keepPicture(framed, "empty-frame");
+}
+
+// Every write of a thumbnail (save/thumbN.png) fails as on a full disk, where the slot files have
+// room: the save is made, and the sign says so and that its picture was not; the slot shows an
+// empty frame.
+TEST_F(PlayerFailingSaves, ASaveWhosePictureCouldNotBeWrittenIsToldSo) {
+  ASSERT_NO_FATAL_FAILURE(startFailing("thumb", "write"));
+  ASSERT_TRUE(demo->startStory()) << demo->game().output();
+  demo->screen().moveTo(kPageX, kPageY);
+  const Shot page = demo->stillShot();
+  ASSERT_NO_FATAL_FAILURE(enterSaveScreen(*demo, kMenuRows[0], "save screen"));
+  demo->click(kSlotColumns[1], kSlotRow);
+  ASSERT_TRUE(demo->waitMark("saved 2")) << demo->game().output();
+  EXPECT_NE(demo->game().output().find("<no thumbnail 2>"), std::string::npos) << demo->game().output();
+  // The sign at the top says the save was made, and a second one under it that the picture was not
+  // (both fade out after a moment).
+  Shot signs;
+  const auto signed2 = [&](const Shot& s) {
+    return s.differing(page, kCentreX - 200, kSecondSignRow - 20, 400, 40, 24) > 400 * 40 / 2 &&
+           s.differing(page, kCentreX - 200, kSignRow - 20, 400, 40, 24) > 400 * 40 / 2;
+  };
+  EXPECT_TRUE(demo->screen().waitForPicture(signed2, signs, 1500)) << "no second sign";
+  if (HasFailure()) keepPicture(signs, "signs");
+  EXPECT_TRUE(std::filesystem::exists(demo->folder().file("save/save002.dat")));
+  EXPECT_FALSE(std::filesystem::exists(demo->folder().file("save/thumb2.png")));
+  EXPECT_TRUE(demo->x().windows("^Error$").empty()) << "the picture's failure raised a box";
+
+  ASSERT_NO_FATAL_FAILURE(enterSaveScreen(*demo, kMenuRows[1], "load screen"));
+  demo->screen().moveTo(kPageX, kPageY);
+  const Shot shown = demo->stillShot();
+  EXPECT_TRUE(showsEmptyFrame(shown, kSlotColumns[1])) << "slot 2 shows no empty frame";
+  if (HasFailure()) keepPicture(shown, "load-screen");
+}
+
+// The slot files' last-write times are coarse: rounded down to FAT's 2 s steps, or all one time, as
+// on a share whose clock stands still.
+class PlayerCoarseTimeSaves : public PlayerSavesOnDisk {};
+
+// A screen picture reduced to a save's thumbnail (256x144): each pixel the mean of 5x5.
+Shot thumbnailOf(const Shot& screen) {
+  Shot t;
+  t.width = 256;
+  t.height = 144;
+  t.pixels.resize(size_t(t.width) * t.height);
+  for (int y = 0; y < t.height; ++y)
+    for (int x = 0; x < t.width; ++x) t.pixels[size_t(y) * t.width + x] = screen.mean(x * 5, y * 5, 5, 5);
+  return t;
+}
+
+// A save and three overwrites of slot 1 in quick succession, from four pages: each is told as
+// saved, and the slot's thumbnail is then the page saved, not the one before.
+TEST_F(PlayerCoarseTimeSaves, ASaveAndThreeOverwritesOfOneSlotAreEachToldAsSaved) {
+  const struct {
+    const char* disk;
+    const char* setting;
+  } disks[] = {{"FAT's 2 s steps", "COARSE_TIMES_STEP=2"}, {"a clock that stands still", "COARSE_TIMES_AT=1600000000"}};
+  for (const auto& disk : disks) {
+    SCOPED_TRACE(disk.disk);
+    ASSERT_NO_FATAL_FAILURE(start("coarse_times", "COARSE_TIMES_PATH", "save00", {disk.setting}));
+    ASSERT_TRUE(demo->startStory()) << demo->game().output();
+    const std::string thumbFile = demo->folder().file("save/thumb1.png");
+    Shot before;
+    for (int save = 1; save <= 4; ++save) {
+      SCOPED_TRACE("save " + std::to_string(save));
+      if (save > 1) {
+        ASSERT_TRUE(demo->nextPage(save)) << demo->game().output();
+      }
+      demo->screen().moveTo(kPageX, kPageY);
+      const Shot page = thumbnailOf(demo->stillShot());
+      ASSERT_NO_FATAL_FAILURE(enterSaveScreen(*demo, kMenuRows[0], "save screen"));
+      demo->click(kSlotColumns[0], kSlotRow);
+      if (save > 1) {
+        ASSERT_TRUE(demo->waitMark("overwrite 1?")) << demo->game().output();
+        demo->click(kCentreX, questionRows(kSlotColumns[0], kSlotRow).yes);
+      }
+      std::string out;
+      ASSERT_TRUE(waitUntil([&] {
+        out = demo->game().output();
+        size_t told = 0;
+        for (size_t at = out.find("<saved 1>"); at != std::string::npos; at = out.find("<saved 1>", at + 1)) ++told;
+        return told == size_t(save) || out.find("<save failed") != std::string::npos;
+      })) << out;
+      ASSERT_EQ(out.find("<save failed"), std::string::npos) << "a good save was told as failed\n" << out;
+      ASSERT_TRUE(demo->waitMark("saved 1")) << out;
+      const Shot thumb = loadPicture(thumbFile);
+      ASSERT_EQ(thumb.width, 256);
+      const int unlike = thumb.differing(page, 0, 0, 256, 144, 40);
+      EXPECT_LT(unlike, 256 * 144 / 50) << "the slot's thumbnail is not the page saved";
+      if (!before.pixels.empty()) {
+        EXPECT_LT(unlike, thumb.differing(before, 0, 0, 256, 144, 40)) << "the slot kept the last page's thumbnail";
+      }
+      if (HasFailure()) keepPicture(thumb, "thumb" + std::to_string(save));
+      before = page;
+    }
+  }
 }
 
 }  // namespace

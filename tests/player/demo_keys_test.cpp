@@ -140,8 +140,13 @@ TEST_F(PlayerKeys, TheFirstArrowKeyLandsOnTheSameButtonWhereverThePointerWas) {
     demo->screen().key("Escape");
     ASSERT_TRUE(demo->waitMark("menu")) << demo->game().output();
     demo->screen().moveTo(c.x, c.y);
-    demo->screen().key(c.key);
     Shot shot;
+    // On a button the player sees it lit before the arrow goes on from it.
+    if (c.x == kCentreX) {
+      ASSERT_TRUE(demo->screen().waitForPicture([&](const Shot& s) { return litAmong(s, c.y, menuRows); }, shot, 10000))
+          << "the button under the pointer is not lit";
+    }
+    demo->screen().key(c.key);
     EXPECT_TRUE(demo->screen().waitForPicture([&](const Shot& s) { return litAmong(s, c.lit, menuRows); }, shot, 10000))
         << "another button is lit";
     demo->screen().key("Escape");

@@ -10,6 +10,7 @@
 #include "platform/os/runtime_folder.h"
 #include "platform/os/text_encoding.h"
 #include "platform/ui/dialog_kit.h"
+#include "platform/ui/ui_host.h"
 #include "platform/window/end_signals.h"
 #include "platform/window/message_pump.h"
 #include "platform/window/window.h"
@@ -69,6 +70,8 @@ bool startSetting(const std::vector<std::string>& args) {
   selectPage(0);
   platform::showWindow(g_hWnd, SW_SHOW);
   preparePreviewImages();
+  platform::MonitorInfo monitor;
+  setPreviewFrameRate(platform::getMonitorInfo(g_hWnd, monitor) ? monitor.refreshRate : 0);
   return true;
 }
 
@@ -87,9 +90,17 @@ bool runSettingPass(int& code) {
   return true;
 }
 
+int settingRestMs() {
+  // A frame still owed (ImGui settles hover and clicks over two) is drawn by the next pass at once.
+  if (g_hWnd && platform::uiNeedsRedraw(kitDialogHost(g_hWnd))) return 0;
+  return g_nCurrentPage == kMessagePage ? previewRestMs(platform::timeMs()) : -1;
+}
+
+void restSetting() { platform::waitForInput(settingRestMs()); }
+
 int runSettingLoop() {
   int code = 0;
-  while (runSettingPass(code)) platform::sleepMs(1);
+  while (runSettingPass(code)) restSetting();
   return code;
 }
 

@@ -2,6 +2,7 @@
 #include "settings_tool/setting_startup.h"
 
 #include "core/encoding.h"
+#include "core/error_log.h"
 #include "core/error_report.h"
 #include "core/file_access.h"
 #include "platform/os/clock.h"
@@ -129,6 +130,7 @@ int runSetting(const char* argv0, const std::vector<std::string>& args) {
   g_szBaseDir = platform::programFolder();
   platform::setCurrentFolder(g_szBaseDir);
   platform::setWindowReport(&showErrorBox);
+  platform::setWindowLog(&appendErrorLog);
   installEngineHooks();  // the error report's script position among them
   resetToolState();
   // Arguments arrive as UTF-8; the tool keeps Shift-JIS names (one that has none names no program).

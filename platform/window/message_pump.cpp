@@ -39,6 +39,7 @@ struct PumpState {
   bool pressedInStrip[3] = {};  // a button went down on a menu strip: its release is not the client's
   std::map<std::string, uint32_t, std::less<>> registered;
   ReportFunction report = nullptr;
+  ReportFunction log = nullptr;
   RawEventHook rawHook = nullptr;
   SystemMenuOpener systemMenuOpener = nullptr;
   uint32_t lastTime = 0;
@@ -736,6 +737,12 @@ std::optional<std::string> dragQueryFile(uintptr_t drop, int index) {
 void dragFinish(uintptr_t drop) { pump().drops.erase(drop); }
 
 void setWindowReport(ReportFunction report) { pump().report = report; }
+void setWindowLog(ReportFunction log) { pump().log = log; }
+
+void logWindowError(const std::string& sjisText) {
+  if (pump().log) pump().log(sjisText);
+  else reportWindowError(sjisText);
+}
 
 void reportWindowError(const std::string& sjisText) {
   if (pump().report) {

@@ -97,6 +97,11 @@ void dragFinish(uintptr_t drop);
 using ReportFunction = void (*)(const std::string& sjisText);
 void setWindowReport(ReportFunction report);
 void reportWindowError(const std::string& sjisText);
+// For a failure its caller reports again in the program's own words (the window library's English
+// text when a window cannot be made): written where setWindowLog says (the program's log), never
+// boxed; without one, as reportWindowError.
+void setWindowLog(ReportFunction log);
+void logWindowError(const std::string& sjisText);
 
 // The nearest equivalent of a zero mouse movement: keeps the screen saver from starting.
 void keepDisplayAwake();

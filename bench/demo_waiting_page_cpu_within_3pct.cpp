@@ -6,8 +6,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -54,23 +52,6 @@ std::vector<std::string> programEnvironment() {
   if (!std::getenv("DISPLAY") && !std::getenv("SDL_VIDEODRIVER")) env.emplace_back("SDL_VIDEODRIVER=offscreen");
   if (!std::getenv("SDL_AUDIODRIVER")) env.emplace_back("SDL_AUDIODRIVER=dummy");
   return env;
-}
-
-// User plus system time of every thread of the process, in seconds; negative when unreadable.
-double processCpuSeconds(int pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat;
-  std::getline(in, stat);
-  const size_t name = stat.rfind(')');  // the program name may hold spaces
-  if (name == std::string::npos) return -1;
-  std::istringstream fields(stat.substr(name + 2));
-  std::string field;
-  double user = 0, system = 0;
-  for (int n = 3; n <= 15 && fields >> field; ++n) {  // fields 14 and 15: utime and stime, in ticks
-    if (n == 14) user = std::atof(field.c_str());
-    if (n == 15) system = std::atof(field.c_str());
-  }
-  return (user + system) / double(sysconf(_SC_CLK_TCK));
 }
 
 // CPU and wall time sampled from the moment the screen waits: at its start, after the bobbing and at

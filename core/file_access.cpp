@@ -65,7 +65,8 @@ uint8_t pathByte(const char* path, size_t index) { return static_cast<uint8_t>(p
 
 }  // namespace
 
-bool readArchiveIndexInto(std::FILE* f, const std::string& archivePath, ArchiveMap& index, const char* where) {
+bool readArchiveIndexInto(std::FILE* f, const std::string& archivePath, ArchiveMap& index, const char* where,
+                          std::vector<uint64_t>* dropped) {
   int64_t fileSize = streamSize(f);
   uint8_t head[4];
   uint32_t count = 0;
@@ -95,6 +96,7 @@ bool readArchiveIndexInto(std::FILE* f, const std::string& archivePath, ArchiveM
     // A path byte still changes the low 8 bits: drop a record that lies past the end whatever they are.
     if (uint64_t(offset & ~0xFFu) + (size & ~0xFFu) > uint64_t(fileSize)) {
       damaged = true;
+      if (dropped) dropped->push_back(key);
       continue;
     }
     ArchiveEntry& e = index[key];

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <boost/unordered_map.hpp>
 
@@ -44,8 +45,10 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 void loadArchiveIndex();
 // Reads the index of one archive (the stream at its start) into the map, each entry naming
 // archivePath; a later key replaces an earlier one. False when the archive is damaged, after a
-// report whose text ends in `where`.
-bool readArchiveIndexInto(std::FILE* f, const std::string& archivePath, ArchiveMap& index, const char* where);
+// report whose text ends in `where`. Entries whose bytes lie past the archive's end are left out
+// (reported once) and their keys added to *dropped when it is given.
+bool readArchiveIndexInto(std::FILE* f, const std::string& archivePath, ArchiveMap& index, const char* where,
+                          std::vector<uint64_t>* dropped = nullptr);
 // Opens a game file at its first byte. *size in: 0 for all, or the bytes wanted (cut to the file or
 // entry); out: the bytes to read. *key out: the CRC-64 key for an archive entry, 0 for a disk file.
 // Null after an error report.

@@ -2,6 +2,7 @@
 // buffer, and the picture loader.
 #include "launcher/launcher_archive.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,7 @@
 
 #include "core/convert.h"
 #include "core/crc.h"
+#include "core/error_log.h"
 #include "core/error_report.h"
 #include "core/paths.h"
 #include "image/image_files.h"
@@ -21,8 +23,13 @@ namespace {
 constexpr char kArchiveName[] = "Launcher.dat";
 
 void reportOpenFailure(const char* path, uint64_t key, const std::string& why, const char* where) {
-  showErrorBox(std::string(path) + ":" + lltos32(key) + " " + why + where);
+  const std::string text = std::string(path) + ":" + lltos32(key) + " " + why + where;
+  // The damaged archive was reported: what follows from it goes to the log alone.
+  if (g_bLauncherDamaged) appendErrorLog(text);
+  else showErrorBox(text);
 }
+
+constexpr char kDamagedEntry[] = "アーカイブの項目が壊れています";
 
 // The archive entry's bytes: offset and size are stored combined with bytes of the path.
 FilePtr openArchiveEntry(const char* path, uint64_t key, const ArchiveEntry& entry, uint32_t* size) {
@@ -36,7 +43,8 @@ FilePtr openArchiveEntry(const char* path, uint64_t key, const ArchiveEntry& ent
   const uint32_t entrySize = entry.size ^ static_cast<uint8_t>(path[length / 4]);
   const auto archiveSize = platform::streamSize(f.get());
   if (!archiveSize || uint64_t(offset) + entrySize > *archiveSize || fseeko(f.get(), offset, SEEK_SET) != 0) {
-    reportOpenFailure(path, key, "アーカイブの項目が壊れています", "(loadFile1)");
+    reportOpenFailure(path, key, kDamagedEntry, "(loadFile1)");
+    g_bLauncherDamaged = 1;
     return nullptr;
   }
   *size = entrySize;
@@ -54,12 +62,19 @@ void readLauncherIndex() {
   const std::string path = g_szLauncherDir + kArchiveName;
   FilePtr f(platform::openStream(path, "rb"));
   if (!f) return;
-  if (readArchiveIndexInto(f.get(), path, g_mapLauncherIndex, "(readLauncherIndex)")) g_bLauncherIndex = 1;
+  g_aLauncherDropped.clear();
+  if (readArchiveIndexInto(f.get(), path, g_mapLauncherIndex, "(readLauncherIndex)", &g_aLauncherDropped))
+    g_bLauncherIndex = 1;
+  else
+    g_bLauncherDamaged = 1;
+  if (!g_aLauncherDropped.empty()) g_bLauncherDamaged = 1;
 }
 
 void clearLauncherIndex() {
   if (!g_mapLauncherIndex.empty()) g_mapLauncherIndex.clear();
   g_bLauncherIndex = 0;
+  g_bLauncherDamaged = 0;
+  g_aLauncherDropped.clear();
 }
 
 FilePtr openArchiveFile(const char* path, uint32_t* size, uint64_t* key) {
@@ -70,6 +85,11 @@ FilePtr openArchiveFile(const char* path, uint32_t* size, uint64_t* key) {
       FilePtr f = openArchiveEntry(path, k, it->second, size);
       if (f) *key = k;
       return f;
+    }
+    // Listed by the archive but cut off with its end: not a file of the folder.
+    if (std::find(g_aLauncherDropped.begin(), g_aLauncherDropped.end(), k) != g_aLauncherDropped.end()) {
+      reportOpenFailure(path, k, kDamagedEntry, "(loadFile1)");
+      return nullptr;
     }
   }
   std::string full;

@@ -5,6 +5,7 @@
 
 #include "core/convert.h"
 #include "core/encoding.h"
+#include "core/error_log.h"
 #include "core/error_report.h"
 #include "core/paths.h"
 #include "launcher/launcher_archive.h"
@@ -93,6 +94,7 @@ bool startLauncher() {
   g_szBaseDir = g_szLauncherDir;  // the error log "Information.txt" lies beside the program
   platform::setCurrentFolder(g_szLauncherDir);
   platform::setWindowReport(&showErrorBox);
+  platform::setWindowLog(&appendErrorLog);
   readLauncherIndex();
   g_aLayoutRows.clear();
   if (!loadLauncherCsv(kLayoutPath, g_aLayoutRows, ',', 6)) return false;

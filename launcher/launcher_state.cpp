@@ -15,6 +15,8 @@ ImageControl g_aLauncherImages[kLauncherImages];
 
 ArchiveMap g_mapLauncherIndex;
 int g_bLauncherIndex = 0;
+int g_bLauncherDamaged = 0;
+std::vector<uint64_t> g_aLauncherDropped;
 uint8_t* g_pLauncherBuffer = nullptr;
 uint32_t g_nLauncherBufferSize = 0;
 

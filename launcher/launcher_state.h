@@ -33,6 +33,11 @@ extern ImageControl g_aLauncherImages[kLauncherImages];
 // grown when a file does not fit and never shrunk.
 extern ArchiveMap g_mapLauncherIndex;
 extern int g_bLauncherIndex;
+// Set once "Launcher.dat" was reported damaged: what it holds or would have held fails from then on
+// with a line in the log only (one fault, one box). The keys of the entries its index listed past
+// its end: those files are not looked for in the folder.
+extern int g_bLauncherDamaged;
+extern std::vector<uint64_t> g_aLauncherDropped;
 extern uint8_t* g_pLauncherBuffer;
 extern uint32_t g_nLauncherBufferSize;
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "savedata/settings_store.h"
@@ -25,6 +26,40 @@ struct PreviewImages {
 };
 PreviewImages g_images;
 
+// The characters' pictures depend on the face and the style alone: they are made when a reveal
+// begins and when either changes, not at every step.
+struct GlyphCache {
+  bool made = false;
+  std::string face;
+  int style = 0;
+  uint64_t generation = 0;  // the set of pictures made last (numbered over the run)
+};
+GlyphCache g_glyphCache;
+uint64_t g_glyphSets = 0;
+
+// What a picture is made of: when a step would make the same one, nothing is drawn.
+struct PictureRecipe {
+  int windowOpacity = -1;
+  int revealed = 0;
+  int opacity[kPreviewChars] = {};
+  uint64_t glyphs = 0;
+  bool operator==(const PictureRecipe&) const = default;
+};
+
+// The window is drawn again for a new picture at most once per frame of the display: the pictures
+// between two frames are made (each step's is exact) but only the last is shown.
+struct PreviewPacing {
+  bool drawn = false;          // a picture was made since the preview opened
+  PictureRecipe recipe;        // of the last picture made
+  bool framePending = false;   // a picture made is waiting for its frame
+  bool framed = false;         // a frame was asked for since the preview opened
+  uint32_t lastFrame = 0;      // when the last frame was asked for
+  uint32_t frameMs = 16;       // the display shows no more than one picture per this
+};
+PreviewPacing g_pacing;
+
+constexpr uint32_t kFadeMs = 256;
+
 int previewStyle() {
   return g_nFontBold + 2 * g_nFontShadow + 4 * g_nFontOutline + 8 * g_nFontGradation + 16 * g_nFontAntialias;
 }
@@ -32,19 +67,22 @@ int previewStyle() {
 // True when time a lies after time b on the wrapping millisecond clock.
 bool after(uint32_t a, uint32_t b) { return int32_t(a - b) > 0; }
 
-// A new reveal from the first character: every character fades in again.
+uint32_t characterMs() { return uint32_t(std::max(1, g_nTextSpeed)); }  // 0 or less: one per millisecond
+
+int64_t autoWaitMs() { return int64_t(g_nAutoWait) + 9 * int64_t(g_nAutoChar); }
+
+// A new reveal from the first character: every character fades in again, from pictures made anew.
 void beginReveal(uint32_t now) {
   g_preview.start = now;
   g_preview.shown = 0;
   g_preview.fadeDone = 0;
+  g_glyphCache.made = false;
 }
 
 void advanceReveal(uint32_t now) {
   PreviewState& p = g_preview;
   if (p.start != 0) {
-    // A speed of 0 or less still shows one character per millisecond.
-    const uint32_t per = uint32_t(std::max(1, g_nTextSpeed));
-    uint32_t n = (now - p.start) / per;
+    uint32_t n = (now - p.start) / characterMs();
     if (n > uint32_t(kPreviewChars)) {
       n = kPreviewChars;
       if (p.fadeDone == kPreviewChars || g_nMessageFade == 0) {
@@ -57,8 +95,7 @@ void advanceReveal(uint32_t now) {
     p.revealed = int(n);
     return;
   }
-  const int64_t wait = int64_t(g_nAutoWait) + 9 * int64_t(g_nAutoChar);
-  if (after(now, uint32_t(int64_t(p.restartBase) + wait))) beginReveal(now);
+  if (after(now, uint32_t(int64_t(p.restartBase) + autoWaitMs()))) beginReveal(now);
 }
 
 void takeClicks(uint32_t now) {
@@ -78,15 +115,43 @@ void takeClicks(uint32_t now) {
 int glyphOpacity(int i, uint32_t now) {
   if (g_nMessageFade == 0) return 256;
   const uint32_t d = now - g_preview.appearTime[i];
-  if (d >= 256) {
+  if (d >= kFadeMs) {
     g_preview.fadeDone = i + 1;
     return 256;
   }
   return int(d * 255 / 256);
 }
 
+// The recipe of the picture at time now; counts the characters faded in on the way.
+PictureRecipe recipeAt(uint32_t now) {
+  PictureRecipe r;
+  r.windowOpacity = g_images.window ? g_nWindowAlpha * 256 / 100 : 0;
+  r.revealed = std::clamp(g_preview.revealed, 0, kPreviewChars);
+  // Counted again on every picture, so a new reveal never takes the last one's count.
+  g_preview.fadeDone = 0;
+  for (int i = 0; i < r.revealed; ++i) r.opacity[i] = glyphOpacity(i, now);
+  return r;
+}
+
+void makeGlyphs() {
+  const int style = previewStyle();
+  GlyphCache& c = g_glyphCache;
+  if (c.made && c.style == style && c.face == g_szFontFile) return;
+  selectPreviewFont(style);
+  for (int i = 0; i < kPreviewChars; ++i) drawPreviewGlyph(g_images.glyphs[i], i);
+  c.made = true;
+  c.face = g_szFontFile;
+  c.style = style;
+  c.generation = ++g_glyphSets;
+}
+
 void drawPicture(uint32_t now) {
-  if (!g_previewControl.bits) return;
+  makeGlyphs();
+  PictureRecipe recipe = recipeAt(now);
+  recipe.glyphs = g_glyphCache.generation;
+  if (!g_previewControl.bits || (g_pacing.drawn && recipe == g_pacing.recipe)) return;
+  g_pacing.drawn = true;
+  g_pacing.recipe = recipe;
   Image bitmap{};
   bitmap.width = g_previewControl.width;
   bitmap.height = g_previewControl.height;
@@ -94,23 +159,45 @@ void drawPicture(uint32_t now) {
   bitmap.count = bitmap.width * bitmap.height;
   bitmap.pixels = g_previewControl.bits;
   std::memset(bitmap.pixels, 0xE0, size_t(bitmap.count) * 4);
-  if (g_images.window) drawImageOpacity(&bitmap, g_images.window, 5, 5, g_nWindowAlpha * 256 / 100);
-  selectPreviewFont(previewStyle());
-  // Counted again on every picture, so a new reveal never takes the last one's count.
-  g_preview.fadeDone = 0;
-  for (int i = 0; i < g_preview.revealed && i < kPreviewChars; ++i) {
-    Image* glyph = g_images.glyphs[i];
-    if (!glyph) continue;
-    drawPreviewGlyph(glyph, i);
-    drawImageOpacity(&bitmap, glyph, 15 + 24 * i, 7, glyphOpacity(i, now));
-  }
-  // The loop steps every millisecond; the window is drawn again only when the picture changed.
+  if (g_images.window) drawImageOpacity(&bitmap, g_images.window, 5, 5, recipe.windowOpacity);
+  for (int i = 0; i < recipe.revealed; ++i)
+    if (g_images.glyphs[i]) drawImageOpacity(&bitmap, g_images.glyphs[i], 15 + 24 * i, 7, recipe.opacity[i]);
+  // Another recipe may still give the same picture (a character at opacity 0): the window is drawn
+  // again only when the picture changed.
   if (g_images.shown.size() == size_t(bitmap.count) &&
       std::equal(g_images.shown.begin(), g_images.shown.end(), bitmap.pixels))
     return;
   g_images.shown.assign(bitmap.pixels, bitmap.pixels + bitmap.count);
-  invalidateImageControl(g_previewControl);
+  updateImageControl(g_previewControl);
+  g_pacing.framePending = true;
 }
+
+uint32_t latest(uint32_t a, uint32_t b) { return after(a, b) ? a : b; }
+
+// The earliest time of the next frame (a frame's time after the last one).
+uint32_t nextFrameTime(uint32_t now) {
+  return g_pacing.framed ? latest(g_pacing.lastFrame + g_pacing.frameMs, now) : now;
+}
+
+void askFrameWhenDue(uint32_t now) {
+  if (!g_pacing.framePending || after(nextFrameTime(now), now)) return;
+  invalidateImageControl(g_previewControl);
+  g_pacing.framePending = false;
+  g_pacing.framed = true;
+  g_pacing.lastFrame = now;
+}
+
+// The earliest of the times a step is due at; one already past is due now.
+struct NextTime {
+  uint32_t now;
+  bool has = false;
+  uint32_t at = 0;
+  void take(uint32_t t) {
+    if (!after(t, now)) t = now;
+    if (!has || after(at, t)) at = t;
+    has = true;
+  }
+};
 
 }  // namespace
 
@@ -153,12 +240,51 @@ void preparePreviewImages() {
   g_images.window = createImage(240, 30, 32);
   if (g_images.window) std::fill(g_images.window->pixels, g_images.window->pixels + g_images.window->count, kWindowColor);
   for (Image*& glyph : g_images.glyphs) glyph = createImage(32, 32, 32);
+  g_glyphCache = GlyphCache();
+  g_pacing = PreviewPacing();
 }
+
+uint64_t previewGlyphSets() { return g_glyphSets; }
+
+void setPreviewFrameRate(int hz) { g_pacing.frameMs = uint32_t(1000 / (hz > 0 ? std::min(hz, 1000) : 60)); }
 
 void previewStep(uint32_t now) {
   advanceReveal(now);
   takeClicks(now);
   drawPicture(now);
+  askFrameWhenDue(now);
+}
+
+int previewRestMs(uint32_t now) {
+  const PreviewState& p = g_preview;
+  NextTime next{now};
+  if (p.start != 0) {
+    const uint32_t per = characterMs();
+    // A reveal begun at this step still shows the last text; the next step takes it away.
+    if (p.revealed != p.shown) next.take(now + 1);
+    if (p.shown < kPreviewChars) {
+      next.take(p.start + per * uint32_t(p.shown + 1));  // the next character begins
+    } else if (g_nMessageFade == 0 || p.fadeDone == kPreviewChars) {
+      // The reveal ends at the first step ten characters' time after its start once every
+      // character is in (counted by the step before).
+      next.take(latest(p.start + per * uint32_t(kPreviewChars + 1), now + 1));
+    }
+  } else {
+    next.take(uint32_t(int64_t(p.restartBase) + autoWaitMs() + 1));  // the next reveal begins
+  }
+  // A picture waiting for its frame, and those of the characters fading in, come at the display's
+  // pace.
+  const uint32_t frame = latest(nextFrameTime(now), now + 1);
+  if (g_pacing.framePending) next.take(nextFrameTime(now));
+  if (g_nMessageFade != 0) {
+    // The characters the last step did not count as in: each is counted (and shown whole) by the
+    // step at the end of its fade.
+    for (int i = std::max(p.fadeDone, 0); i < std::min(p.revealed, kPreviewChars); ++i) {
+      next.take(p.appearTime[i] + kFadeMs);
+      if (now - p.appearTime[i] < kFadeMs) next.take(frame);
+    }
+  }
+  return next.has ? int(next.at - now) : -1;
 }
 
 void paintPreview() { paintImageControl(g_previewControl); }
@@ -167,6 +293,8 @@ void closePreview() {
   freeImage(&g_images.window);
   for (Image*& glyph : g_images.glyphs) freeImage(&glyph);
   g_images.shown.clear();
+  g_glyphCache = GlyphCache();
+  g_pacing = PreviewPacing();
   g_previewControl = ImageControl();
   g_preview = PreviewState();
   closePreviewText();

@@ -33,8 +33,17 @@ bool openPreviewText();
 void createPreviewControl();
 // The message-window image and the glyph images.
 void preparePreviewImages();
-// One step at time now: the reveal, the clicks, and a new picture.
+// One step at time now: the reveal, the clicks, and a new picture when it changed (the characters'
+// pictures are made when a reveal begins or the face or style changed).
 void previewStep(uint32_t now);
+// Milliseconds from now until a step changes what the preview holds or shows (0: at once); -1 when
+// none will before the player acts. While characters fade in, one step per picture the display
+// can show.
+int previewRestMs(uint32_t now);
+// The display's refresh rate (0: unknown, taken as 60 Hz).
+void setPreviewFrameRate(int hz);
+// How many times the characters' pictures were made in this run (tests).
+uint64_t previewGlyphSets();
 void paintPreview();
 // Releases the images and the text object; the state starts again.
 void closePreview();

@@ -2,6 +2,7 @@
 #include "settings_tool/setting_startup.h"
 
 #include "core/encoding.h"
+#include "core/error_log.h"
 #include "core/error_report.h"
 #include "core/file_access.h"
 #include "platform/os/clock.h"
@@ -10,6 +11,7 @@
 #include "platform/os/runtime_folder.h"
 #include "platform/os/text_encoding.h"
 #include "platform/ui/dialog_kit.h"
+#include "platform/ui/ui_host.h"
 #include "platform/window/end_signals.h"
 #include "platform/window/message_pump.h"
 #include "platform/window/window.h"
@@ -69,6 +71,8 @@ bool startSetting(const std::vector<std::string>& args) {
   selectPage(0);
   platform::showWindow(g_hWnd, SW_SHOW);
   preparePreviewImages();
+  platform::MonitorInfo monitor;
+  setPreviewFrameRate(platform::getMonitorInfo(g_hWnd, monitor) ? monitor.refreshRate : 0);
   return true;
 }
 
@@ -87,9 +91,17 @@ bool runSettingPass(int& code) {
   return true;
 }
 
+int settingRestMs() {
+  // A frame still owed (ImGui settles hover and clicks over two) is drawn by the next pass at once.
+  if (g_hWnd && platform::uiNeedsRedraw(kitDialogHost(g_hWnd))) return 0;
+  return g_nCurrentPage == kMessagePage ? previewRestMs(platform::timeMs()) : -1;
+}
+
+void restSetting() { platform::waitForInput(settingRestMs()); }
+
 int runSettingLoop() {
   int code = 0;
-  while (runSettingPass(code)) platform::sleepMs(1);
+  while (runSettingPass(code)) restSetting();
   return code;
 }
 
@@ -118,6 +130,7 @@ int runSetting(const char* argv0, const std::vector<std::string>& args) {
   g_szBaseDir = platform::programFolder();
   platform::setCurrentFolder(g_szBaseDir);
   platform::setWindowReport(&showErrorBox);
+  platform::setWindowLog(&appendErrorLog);
   installEngineHooks();  // the error report's script position among them
   resetToolState();
   // Arguments arrive as UTF-8; the tool keeps Shift-JIS names (one that has none names no program).

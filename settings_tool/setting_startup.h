@@ -16,6 +16,11 @@ bool startSetting(const std::vector<std::string>& args);
 // One pass of the message loop: every waiting message, then (when none waits) a preview step on the
 // Message page and a redraw when needed. False when the quit message came; code then holds its code.
 bool runSettingPass(int& code);
+// How long the loop may rest after a pass: 0 while a frame is owed, the preview's time on the
+// Message page, else -1 (until the player acts).
+int settingRestMs();
+// Rests between passes without polling, that long or until the player acts.
+void restSetting();
 int runSettingLoop();
 // Destroys the window, starts the restart program when there is one, and forgets the controls.
 void endSetting();

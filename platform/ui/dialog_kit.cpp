@@ -710,10 +710,13 @@ void drawKitDialog(WindowHandle dialog, bool force) {
     ImGui::SetNextWindowSize(view->Size);
     // The client area is the dialog: no border of ImGui's over controls at its edges.
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
-    // Controls stand at fixed places: the wheel never scrolls the dialog under them.
+    // Controls stand at fixed places: the wheel never scrolls the dialog under them. The frame is
+    // cleared to the dialog's face already: a background over it would cost a second fill of the
+    // window per frame (much of a frame's time on a software renderer).
     ImGui::Begin("##dialog", nullptr,
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
-                     ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoScrollWithMouse);
+                     ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoScrollWithMouse |
+                     ImGuiWindowFlags_NoBackground);
     ImGui::PopStyleVar();
     // A control's action may create or destroy controls: walk a snapshot of the handles. Pictures
     // first, so that the controls placed over them stay visible and clickable.
@@ -873,8 +876,12 @@ void paintImageControl(ImageControl& image) { invalidateImageControl(image); }
 
 void invalidateImageControl(ImageControl& image) {
   if (!image.hWnd) return;
-  ++image.hWnd->bitmapVersion;
-  if (KitDialog* d = dialogOf(image.hWnd)) platform::requestUiRedraw(d->host);
+  updateImageControl(image);
+  if (KitDialog* d = dialogOf(image.hWnd)) platform::requestUiFrame(d->host);
+}
+
+void updateImageControl(ImageControl& image) {
+  if (image.hWnd) ++image.hWnd->bitmapVersion;
 }
 
 void destroyImageControl(ImageControl& image) {

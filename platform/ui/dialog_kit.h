@@ -195,6 +195,8 @@ void createImageControl(ImageControl& image, platform::WindowHandle dialog, Cont
 void paintImageControl(ImageControl& image);
 // The bits changed: the picture is drawn again from them.
 void invalidateImageControl(ImageControl& image);
+// The bits changed: the next frame drawn shows them, without asking for one.
+void updateImageControl(ImageControl& image);
 void destroyImageControl(ImageControl& image);
 
 // What a dialog's procedure does with WM_COMMAND and WM_HSCROLL: the control in lParam is looked up

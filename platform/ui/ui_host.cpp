@@ -271,6 +271,9 @@ bool uiNeedsRedraw(const UiHost* host) { return host && (host->owedFrames > 0 ||
 void requestUiRedraw(UiHost* host) {
   if (host) host->owedFrames = std::max(host->owedFrames, 2);
 }
+void requestUiFrame(UiHost* host) {
+  if (host) host->owedFrames = std::max(host->owedFrames, 1);
+}
 void setUiInputHook(UiInputHook hook) { hostList().inputHook = std::move(hook); }
 void setUiFrameCapture(bool on) { hostList().capture = on; }
 

@@ -32,6 +32,8 @@ std::string uiFontFamily(const UiHost* host);
 // owed (ImGui settles hover and click state over two frames).
 bool uiNeedsRedraw(const UiHost* host);
 void requestUiRedraw(UiHost* host);
+// One frame is owed: a picture changed while no input came (nothing for ImGui to settle).
+void requestUiFrame(UiHost* host);
 
 // Draws one frame: the backends' NewFrame, the input hook, ImGui::NewFrame, draw(), render, swap.
 void renderUiFrame(UiHost* host, const std::function<void()>& draw);

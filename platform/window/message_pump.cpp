@@ -39,6 +39,7 @@ struct PumpState {
   bool pressedInStrip[3] = {};  // a button went down on a menu strip: its release is not the client's
   std::map<std::string, uint32_t, std::less<>> registered;
   ReportFunction report = nullptr;
+  ReportFunction log = nullptr;
   RawEventHook rawHook = nullptr;
   SystemMenuOpener systemMenuOpener = nullptr;
   uint32_t lastTime = 0;
@@ -55,6 +56,9 @@ struct PumpState {
 // The keyboard's usual typematic setting on Windows: half a second, then about 30 a second.
 constexpr uint32_t kKeyRepeatDelayMs = 500;
 constexpr uint32_t kKeyRepeatIntervalMs = 33;
+// A rest in SDL's wait is not cut short by a signal (SDL waits again after one), nor by another
+// copy that asks this one to the front: both are looked at after at most this long.
+constexpr int kRestSliceMs = 50;
 
 PumpState& pump() {
   static PumpState s;
@@ -503,18 +507,24 @@ void translateEvent(SDL_Event& e) {
   }
 }
 
-void takeSdlEvents() {
+// True when SDL had an event, whether or not it became a message.
+bool takeSdlEvents() {
   PumpState& s = pump();
   applyPendingCursorMove();
   serviceRegistry();
   s.closeSeen = false;  // SDL adds its quit in the same batch as the close
   listenToXKeys();
   SDL_Event e;
-  while (SDL_PollEvent(&e)) translateEvent(e);
+  bool took = false;
+  while (SDL_PollEvent(&e)) {
+    translateEvent(e);
+    took = true;
+  }
   endKeyEventBatch();
   applyKeyChanges();
   if (s.dropImplicit) finishBuildingDrop();
   repeatHeldControl();
+  return took;
 }
 
 // A signal asks the program to end: the main thread reads a WM_QUIT whenever none waits for it, so a
@@ -594,6 +604,27 @@ bool waitMessage(Message& out, int timeoutMs) {
     if (static_cast<int32_t>(now() - start) >= timeoutMs) return false;
     if (SDL_WasInit(SDL_INIT_EVENTS)) SDL_WaitEventTimeout(nullptr, 1);
     else SDL_Delay(1);
+  }
+}
+
+bool waitForInput(int timeoutMs) {
+  const uint32_t start = now();
+  for (;;) {
+    const bool took = SDL_WasInit(SDL_INIT_EVENTS) && takeSdlEvents();
+    queueQuitForEndSignal();
+    if (took || !pump().queue.empty()) return true;
+    int slice = kRestSliceMs;
+    if (timeoutMs >= 0) {
+      const int32_t left = timeoutMs - static_cast<int32_t>(now() - start);
+      if (left <= 0) return false;
+      slice = std::min(slice, static_cast<int>(left));
+    }
+    // A held Ctrl repeats by the pump's own clock.
+    PumpState& s = pump();
+    if (s.ctrlRepeatAt != 0 && !s.ctrlRepeatedBySdl && s.keys[VK_CONTROL])
+      slice = std::clamp(static_cast<int>(static_cast<int32_t>(s.ctrlRepeatAt - now())), 1, slice);
+    if (SDL_WasInit(SDL_INIT_EVENTS)) SDL_WaitEventTimeout(nullptr, slice);
+    else sleepUnlessEnding(static_cast<uint32_t>(slice));
   }
 }
 
@@ -706,6 +737,12 @@ std::optional<std::string> dragQueryFile(uintptr_t drop, int index) {
 void dragFinish(uintptr_t drop) { pump().drops.erase(drop); }
 
 void setWindowReport(ReportFunction report) { pump().report = report; }
+void setWindowLog(ReportFunction log) { pump().log = log; }
+
+void logWindowError(const std::string& sjisText) {
+  if (pump().log) pump().log(sjisText);
+  else reportWindowError(sjisText);
+}
 
 void reportWindowError(const std::string& sjisText) {
   if (pump().report) {

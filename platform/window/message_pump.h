@@ -51,6 +51,10 @@ bool takeMessageHandingOutHeld(Message& out, const MessageFilter& held, bool& ke
 uint64_t markMessageQueue();
 // Waits up to timeoutMs for a message (peekMessage with remove).
 bool waitMessage(Message& out, int timeoutMs);
+// Rests without polling until the desktop sends an event (whether or not it becomes a message), a
+// message is queued, a signal asks the program to end, or timeoutMs milliseconds have passed
+// (negative: no limit). False when the time ran out.
+bool waitForInput(int timeoutMs);
 void translateMessage(const Message& msg);
 // Calls the window procedure of msg.hwnd; 0 for a message without a live window or one already
 // dispatched while it was held.
@@ -93,6 +97,11 @@ void dragFinish(uintptr_t drop);
 using ReportFunction = void (*)(const std::string& sjisText);
 void setWindowReport(ReportFunction report);
 void reportWindowError(const std::string& sjisText);
+// For a failure its caller reports again in the program's own words (the window library's English
+// text when a window cannot be made): written where setWindowLog says (the program's log), never
+// boxed; without one, as reportWindowError.
+void setWindowLog(ReportFunction log);
+void logWindowError(const std::string& sjisText);
 
 // The nearest equivalent of a zero mouse movement: keeps the screen saver from starting.
 void keepDisplayAwake();

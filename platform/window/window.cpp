@@ -255,7 +255,9 @@ WindowHandle createWindow(const WindowDesc& desc) {
   w->sdl = SDL_CreateWindow(utf8Title.c_str(), c.left, c.top, std::max(1, c.width()),
                             std::max(1, c.height()), flags);
   if (!w->sdl) {
-    reportWindowError(std::string("SDL_CreateWindow ") + SDL_GetError());
+    // Each caller tells the failure in the program's own words (or shows its box another way): the
+    // library's English text is for the log.
+    logWindowError(std::string("SDL_CreateWindow ") + SDL_GetError());
     return nullptr;
   }
   SDL_SetWindowData(w->sdl, "engine.window", w.get());

@@ -8,6 +8,8 @@
 #include <memory>
 #include <optional>
 
+#include "core/convert.h"
+#include "core/crc.h"
 #include "image/image_files.h"
 #include "image/image_test_util.h"
 #include "image/png.h"
@@ -284,6 +286,57 @@ TEST_F(LauncherWindowTest, StartUpStopsWithoutATableOrAPicture) {
     EXPECT_FALSE(launcher::startLauncher());
     ASSERT_EQ(reports().size(), 1u);
     EXPECT_NE(reports()[0].find(c.report), std::string::npos) << reports()[0];
+    launcher::endLauncher();
+  }
+}
+
+// One fault is one box: a "Launcher.dat" cut short is told once, and what it holds or would have
+// held is not then reported again as missing from the folder (where the program file "Launcher"
+// stands in the way); a window the desktop cannot give is the launcher's "CreateWindow" alone, the
+// window library's own English text going to the log.
+TEST_F(LauncherWindowTest, ADamagedArchiveOrAWindowTooLargeIsOneBox) {
+  ImagePtr picture(makeLauncherPicture(64, 64, 5));
+  const std::string back = pictureBytes(picture.get(), 0);
+  const std::string table = ",200,100\nimg,Launcher/back.png,0,0\n";
+  const std::string backKey = "Launcher/back.png:" + lltos32(crc64String("Launcher/back.png"));
+  struct Case {
+    const char* what;
+    int64_t keptOfBack;  // bytes of the picture left in the archive; -1: no archive, a loose table
+    int64_t cutIndexTo;  // > 0: the archive cut to this many bytes
+    std::string table;
+    std::string box;
+    std::string logged;  // a line of the log besides the box's
+  };
+  const Case cases[] = {
+      {"cut far into the picture", 16, 0, table, folder + "Launcher.dat アーカイブの項目が壊れています(readLauncherIndex)",
+       backKey + " アーカイブの項目が壊れています(loadFile1)"},
+      {"cut inside its index", 0, 10, table, folder + "Launcher.dat アーカイブが壊れています(readLauncherIndex)",
+       "Launcher/Launcher.csv:"},
+      {"the picture's last bytes missing", int64_t(back.size()) - 8, 0, table,
+       backKey + " アーカイブの項目が壊れています(loadFile1)", ""},
+      {"a window too large for any desktop", -1, 0, ",100000,100000\n", "CreateWindow", "SDL_CreateWindow "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(folder + "Launcher");
+    std::filesystem::remove(folder + "Launcher.dat");
+    std::filesystem::remove(folder + "Information.txt");
+    if (c.keptOfBack < 0) {
+      writeLayout(c.table);
+    } else {
+      dir.write("Launcher", "the program");  // as in a game's folder
+      packArchive({PackItem("Launcher/Launcher.csv", c.table), PackItem("Launcher/back.png", back)});
+      const std::string archive = folder + "Launcher.dat";
+      const auto size = int64_t(std::filesystem::file_size(archive));
+      std::filesystem::resize_file(archive, uintmax_t(c.cutIndexTo > 0 ? c.cutIndexTo
+                                                                       : size - int64_t(back.size()) + c.keptOfBack));
+    }
+    boxes->texts.clear();
+    EXPECT_FALSE(launcher::startLauncher());
+    EXPECT_EQ(reports(), std::vector<std::string>{c.box});
+    const std::string log = TempDir::read(folder + "Information.txt");
+    EXPECT_NE(log.find(c.box), std::string::npos) << log;
+    EXPECT_NE(log.find(c.logged), std::string::npos) << log;
     launcher::endLauncher();
   }
 }

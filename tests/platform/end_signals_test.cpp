@@ -46,6 +46,7 @@ enum class MainThread {
   Pump,       // a loop on the message pump with no event queue; a dialog's loop takes the first quit
   Box,        // parked in a box whose child process never answers
   Sleeping,   // a long sleep of the script
+  Resting,    // a loop that rests until the player acts, with no time limit
   Stuck,      // never notices
 };
 
@@ -101,6 +102,18 @@ struct Child {
       // The box's answer is lost: the program goes on, and its next look sees the end.
       if (platform::endSignal() != 0) endChild(c.writeMs);
       _exit(90);
+    }
+    case MainThread::Resting: {
+      // SDL's wait itself goes on after a signal: the rest must look for the end by itself.
+      platform::resetMessageQueue();
+      SDL_InitSubSystem(SDL_INIT_EVENTS);
+      n = write(readyFd, "r", 1);
+      for (;;) {
+        platform::waitForInput(-1);
+        platform::Message m;
+        while (platform::peekMessage(m, true))
+          if (m.message == WM_QUIT) endChild(c.writeMs);
+      }
     }
     case MainThread::Sleeping:
       n = write(readyFd, "r", 1);
@@ -184,6 +197,7 @@ TEST(EndSignals, TheMainThreadEndsTheProgramAndWritesItsEndOnce) {
       {"a box that never answers is closed", {MainThread::Box}, SIGTERM, false, 128 + SIGTERM, "end@main;"},
       {"a second signal while the box closes", {MainThread::Box}, SIGINT, true, 128 + SIGINT, "end@main;"},
       {"a long sleep is cut short", {MainThread::Sleeping}, SIGTERM, false, 128 + SIGTERM, "end@main;"},
+      {"a rest for the player ends", {MainThread::Resting}, SIGTERM, false, 128 + SIGTERM, "end@main;"},
       {"a main thread that never answers: ended, nothing written", {MainThread::Stuck}, SIGTERM, false,
        128 + SIGTERM, ""},
   };

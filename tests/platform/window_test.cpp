@@ -358,6 +358,26 @@ TEST_F(WindowLayer, AHeldMessageIsDispatchedOnce) {
   EXPECT_EQ(seen, 1);
 }
 
+// A loop that rests waits for the desktop or its own messages, however long: an event of SDL's
+// that makes no message still ends the rest (the UI on the window may owe a frame for it); with
+// nothing coming the rest takes its time.
+TEST_F(WindowLayer, ARestEndsAtAnEventAMessageOrItsTime) {
+  WindowHandle w = make();
+  pumpAll();
+  SDL_Event user{};
+  user.type = SDL_RegisterEvents(1);
+  SDL_PushEvent(&user);
+  EXPECT_TRUE(waitForInput(-1)) << "an event that makes no message";
+  EXPECT_TRUE(pumpAll().empty());
+  postMessage(w, WM_APP, 0, 0);
+  EXPECT_TRUE(waitForInput(-1)) << "a message";
+  EXPECT_EQ(pumpAll().size(), 1u);
+  const uint32_t start = getTickCount();
+  EXPECT_FALSE(waitForInput(120));
+  EXPECT_GE(getTickCount() - start, 120u);
+  EXPECT_FALSE(waitForInput(0));
+}
+
 // Repeats of a held key while its press still waits unread raise that press's repeat count instead
 // of queueing a burst; a repeat still unread when the key is let go is dropped, a first press never.
 TEST_F(WindowLayer, UnreadRepeatsAreCountedAndDroppedAtTheRelease) {

@@ -20,6 +20,7 @@
 #include "image/png.h"
 #include "platform/os/text_encoding.h"
 #include "savedata/data_container.h"
+#include "support/child_programs.h"
 #include "support/demo_folder.h"
 #include "support/process.h"
 
@@ -36,24 +37,6 @@ namespace {
 void pauseMs(int ms) {
   timespec t{ms / 1000, long(ms % 1000) * 1000000L};
   nanosleep(&t, nullptr);
-}
-
-// The program of that name on PATH; the name itself when none is found.
-std::string findOnPath(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::stringstream folders(path ? path : "/usr/bin:/bin");
-  for (std::string folder; std::getline(folders, folder, ':');) {
-    const std::string candidate = folder + "/" + name;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return name;
-}
-
-std::vector<char*> pointers(const std::vector<std::string>& texts) {
-  std::vector<char*> out;
-  for (const std::string& t : texts) out.push_back(const_cast<char*>(t.c_str()));
-  out.push_back(nullptr);
-  return out;
 }
 
 // Where a failing test leaves its pictures: player-shots/ of the working folder, named by the test
@@ -77,18 +60,6 @@ Shot shotOfPng(const std::string& png) {
   return shot;
 }
 
-// Ends a child we started: asked first, killed when it does not go.
-void stopChild(pid_t pid) {
-  if (pid <= 0) return;
-  kill(pid, SIGTERM);
-  for (int i = 0; i < 100; ++i) {
-    if (waitpid(pid, nullptr, WNOHANG) == pid) return;
-    pauseMs(20);
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-}
-
 }  // namespace
 
 bool waitUntil(const std::function<bool()>& test, int timeoutMs) {
@@ -98,60 +69,6 @@ bool waitUntil(const std::function<bool()>& test, int timeoutMs) {
     if (nowMs() > deadline) return false;
     pauseMs(100);
   }
-}
-
-VirtualDisplay::VirtualDisplay() {
-  int ready[2];
-  if (pipe2(ready, O_CLOEXEC) != 0) return;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  // The server writes its display number to descriptor 3 once it accepts clients.
-  posix_spawn_file_actions_adddup2(&actions, ready[1], 3);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  const std::string program = findOnPath("Xvfb");
-  const std::vector<std::string> args{program, "-displayfd", "3", "-screen", "0", "1600x1000x24",
-                                      "-nolisten", "tcp", "-noreset"};
-  std::vector<char*> argv = pointers(args);
-  const int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(ready[1]);
-  if (rc != 0) {
-    pid_ = -1;
-    close(ready[0]);
-    return;
-  }
-  std::string number;
-  const int64_t deadline = nowMs() + kPatience;
-  pollfd fd{ready[0], POLLIN, 0};
-  while (nowMs() < deadline && poll(&fd, 1, 200) >= 0) {
-    if (!(fd.revents & (POLLIN | POLLHUP))) continue;
-    char c;
-    if (read(ready[0], &c, 1) != 1 || c == '\n') break;
-    number += c;
-  }
-  close(ready[0]);
-  if (!number.empty()) name_ = ":" + number;
-}
-
-VirtualDisplay::~VirtualDisplay() { stopChild(pid_); }
-
-std::vector<std::string> VirtualDisplay::environment() const {
-  std::vector<std::string> env;
-  bool audio = false;  // a machine without a sound card plays silent, quietly, on SDL's dummy driver
-  for (char** e = environ; *e; ++e) {
-    const std::string entry = *e;
-    const std::string name = entry.substr(0, entry.find('='));
-    if (name == "DISPLAY" || name == "WAYLAND_DISPLAY" || name == "SDL_VIDEODRIVER" || name == "ENGINE_HEADLESS" ||
-        name == "ENGINE_FRAME_DUMP")
-      continue;
-    audio = audio || name == "SDL_AUDIODRIVER";
-    env.push_back(entry);
-  }
-  if (!audio) env.push_back("SDL_AUDIODRIVER=dummy");
-  env.push_back("DISPLAY=" + name_);
-  return env;
 }
 
 RunningProgram::RunningProgram(const std::string& path, const std::vector<std::string>& args,
@@ -170,7 +87,7 @@ RunningProgram::RunningProgram(const std::string& path, const std::vector<std::s
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   std::vector<std::string> all{path};
   all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv = pointers(all), envp = pointers(env);
+  std::vector<char*> argv = argvPointers(all), envp = argvPointers(env);
   if (posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
@@ -576,35 +493,14 @@ std::function<void(const TempDir&)> demoWithSettings(const std::string& settings
   };
 }
 
-namespace {
-
-// The processor time of a process so far, in clock ticks (user and system, all threads); -1 when
-// it cannot be read. The fields after the command name, which may hold blanks, are counted from
-// its closing parenthesis: utime and stime are the 12th and 13th.
-long processTicks(pid_t pid) {
-  const std::string stat = TempDir::read("/proc/" + std::to_string(pid) + "/stat");
-  const size_t close = stat.rfind(')');
-  if (close == std::string::npos) return -1;
-  std::istringstream fields(stat.substr(close + 1));
-  std::string field;
-  long utime = -1, stime = -1;
-  for (int n = 1; n <= 13 && fields >> field; ++n) {
-    if (n == 12) utime = std::atol(field.c_str());
-    if (n == 13) stime = std::atol(field.c_str());
-  }
-  return utime < 0 || stime < 0 ? -1 : utime + stime;
-}
-
-}  // namespace
-
 double cpuShare(pid_t pid, int ms) {
-  const long before = processTicks(pid);
+  const double before = processCpuSeconds(pid);
   const int64_t from = nowMs();
   pauseMs(ms);
-  const long after = processTicks(pid);
+  const double after = processCpuSeconds(pid);
   const int64_t took = nowMs() - from;
   if (before < 0 || after < 0 || took <= 0) return -1;
-  return double(after - before) / double(sysconf(_SC_CLK_TCK)) / (double(took) / 1000.0);
+  return (after - before) / (double(took) / 1000.0);
 }
 
 uint32_t windowOver(const Shot& window, const Shot& background, int x, int y, int opacity) {

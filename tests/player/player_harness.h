@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/child_programs.h"
 #include "support/temp_dir.h"
 
 // Generous: a loaded two-core machine draws the software-rendered frames slowly.
@@ -24,25 +25,6 @@ int64_t nowMs();
 
 // Polls until the test holds; false when the time ran out.
 bool waitUntil(const std::function<bool()>& test, int timeoutMs = kPatience);
-
-// An Xvfb server on a display number it picks itself (-displayfd), stopped with the object.
-class VirtualDisplay {
- public:
-  VirtualDisplay();
-  ~VirtualDisplay();
-  VirtualDisplay(const VirtualDisplay&) = delete;
-  VirtualDisplay& operator=(const VirtualDisplay&) = delete;
-
-  bool ok() const { return !name_.empty(); }
-  const std::string& name() const { return name_; }  // ":N"
-  // This process's environment for a program on the display: DISPLAY set, the tests' headless
-  // settings (offscreen video, printed message boxes) taken away.
-  std::vector<std::string> environment() const;
-
- private:
-  pid_t pid_ = -1;
-  std::string name_;
-};
 
 // A program started with its output collected by a thread; killed with the object when still running.
 class RunningProgram {

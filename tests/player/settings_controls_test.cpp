@@ -154,4 +154,29 @@ TEST_F(PlayerSettingsControls, ASliderFollowsADragAndItsValueWithIt) {
   EXPECT_LE(stored - before, 48) << "stored " << stored << " after " << before;
 }
 
+// Left alone, the page rests between the sample's pictures but never stops them: the sample shows
+// whole, goes and begins again, replay after replay, with nobody at the mouse; and a control the
+// pointer comes to still shows its help at once.
+TEST_F(PlayerSettingsControls, TheSampleMessagePlaysOnWithNobodyAtTheMouse) {
+  demo->x().moveTo(left_ - 20, top_ - 20);  // off the window: nothing hovered, nothing clicked
+  // The last character of the sample ("ジ", its place from 15 + 24 x 8 in the picture at 10, 210):
+  // its light text there (white to light yellow: red and green high), or only the window's blue.
+  auto lastCharacterInk = [](const Shot& s) {
+    return s.count(10 + 15 + 24 * 8, 210 + 7, 24, 24,
+                   [](uint32_t c) { return (c >> 16) > 0xC0 && ((c >> 8) & 0xFF) > 0xC0; });
+  };
+  for (int replay = 0; replay < 3; ++replay) {
+    SCOPED_TRACE(replay);
+    Shot whole, gone;
+    ASSERT_TRUE(screen_->waitForPicture([&](const Shot& s) { return lastCharacterInk(s) > 20; }, whole, 20000))
+        << "the sample does not show whole";
+    ASSERT_TRUE(screen_->waitForPicture([&](const Shot& s) { return lastCharacterInk(s) == 0; }, gone, 20000))
+        << "the sample does not begin again";
+  }
+  Shot empty = screen_->shot(), helped;
+  moveTo(kPointWaitX, kPointWaitY);
+  EXPECT_TRUE(screen_->waitForPicture([&](const Shot& s) { return helpDiffers(s, empty) > 200; }, helped, 20000))
+      << "the 説明 text does not follow the pointer";
+}
+
 }  // namespace

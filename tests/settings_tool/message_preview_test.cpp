@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
+#include <map>
 #include <memory>
 
 #include "image/image.h"
@@ -415,6 +417,122 @@ TEST_F(PreviewPictureTest, AFaceChosenOnThePageDrawsFromTheNextStep) {
   EXPECT_EQ(std::string(g_strPreviewText.faceName), "IPAゴシック");
   EXPECT_GT(count(gothic).ink, 200);
   EXPECT_NE(other, gothic);
+}
+
+// ---- Resting between steps ----
+
+uint64_t pictureHash() {
+  uint64_t h = 1469598103934665603ull;
+  for (int i = 0; i < kPictureWidth * kPictureHeight; ++i) h = (h ^ g_previewControl.bits[i]) * 1099511628211ull;
+  return h;
+}
+
+// What a run of steps saw, at times counted from its base.
+struct PreviewRun {
+  std::vector<uint32_t> begins, ends;
+  std::map<uint32_t, uint64_t> pictures;  // after the step at each time
+  std::map<uint32_t, uint64_t> frames;    // the pictures the window was drawn with, by time
+  void step(uint32_t base, uint32_t t) {
+    const uint32_t before = g_preview.start;
+    previewStep(base + t);
+    if (before == 0 && g_preview.start != 0) begins.push_back(t);
+    if (before != 0 && g_preview.start == 0) ends.push_back(t);
+    pictures[t] = pictureHash();
+    if (platform::uiNeedsRedraw(kitDialogHost(g_hWnd))) {
+      drawKitDialog(g_hWnd);
+      frames[t] = pictures[t];
+    }
+  }
+};
+
+// The loop rests until the preview says a step is due. Stepping only then keeps the reveals'
+// times and makes, at each of those steps, the picture a step every millisecond makes; the window
+// is drawn at most once a frame of the display, and a new picture is on the screen within one
+// frame; and the steps are few.
+TEST_F(PreviewPictureTest, StepsOnlyWhenDueKeepTheRevealAndItsPictures) {
+  struct Case {
+    int speed, fade;
+  };
+  constexpr uint32_t kSpan = 4000;  // three replays and more
+  constexpr uint32_t kFrameMs = 1000 / 60;
+  setPreviewFrameRate(60);
+  // Each run on a stretch of the clock of its own, later than the last (the preview counts
+  // differences only).
+  uint32_t base = 1000000;
+  for (const Case& k : {Case{20, 1}, Case{0, 1}, Case{35, 0}}) {
+    SCOPED_TRACE(testing::Message() << "speed " << k.speed << " fade " << k.fade);
+    g_nTextSpeed = k.speed;
+    g_nMessageFade = k.fade;
+    // A step every millisecond.
+    PreviewRun every;
+    g_preview = PreviewState();
+    for (uint32_t t = 0; t <= kSpan; ++t) every.step(base, t);
+    base += 100000;
+    PreviewRun rested;
+    g_preview = PreviewState();
+    int steps = 0;
+    for (uint32_t t = 0; t <= kSpan; ++steps) {
+      rested.step(base, t);
+      const int rest = previewRestMs(base + t);
+      ASSERT_GT(rest, 0) << "a step at " << t << " leaves one due at once";
+      t += uint32_t(rest);
+    }
+    ASSERT_GE(every.begins.size(), 3u);
+    EXPECT_EQ(rested.begins, every.begins);
+    EXPECT_EQ(rested.ends, every.ends);
+    for (const auto& [at, picture] : rested.pictures) ASSERT_EQ(picture, every.pictures[at]) << "at " << at;
+    for (uint32_t t = 1; t <= kSpan - kFrameMs; ++t) {
+      if (every.pictures[t] == every.pictures[t - 1]) continue;
+      const auto shown = rested.frames.lower_bound(t);
+      ASSERT_NE(shown, rested.frames.end());
+      EXPECT_LE(shown->first - t, kFrameMs) << "the picture of " << t << " comes late";
+    }
+    for (auto f = rested.frames.begin(); f != rested.frames.end() && std::next(f) != rested.frames.end(); ++f)
+      EXPECT_GE(std::next(f)->first - f->first, kFrameMs) << "frames at " << f->first << " and " << std::next(f)->first;
+    EXPECT_LT(steps, int(kSpan / 10)) << "the steps were not few";
+    // A loop that comes back later than asked (its frame took a while) still finds a step due.
+    base += 100000;
+    PreviewRun late;
+    g_preview = PreviewState();
+    for (uint32_t t = 0; t <= kSpan;) {
+      late.step(base, t);
+      constexpr uint32_t kDrawMs = 7;
+      const int rest = previewRestMs(base + t + kDrawMs);
+      ASSERT_GE(rest, 0) << "the preview stopped at " << t;
+      t += kDrawMs + uint32_t(rest);
+    }
+    EXPECT_EQ(late.begins.size(), every.begins.size());
+    base += 100000;
+  }
+}
+
+// The characters' pictures are made when a reveal begins and when the face or style changes, not
+// at each step.
+TEST_F(PreviewPictureTest, TheCharactersAreDrawnOncePerReplay) {
+  g_nMessageFade = 1;
+  g_preview = PreviewState();
+  const uint64_t before = previewGlyphSets();
+  uint32_t t = 10000;
+  auto stepUntilEnd = [&] {
+    for (int n = 0; n < 3000 && g_preview.start != 0; ++n) previewStep(++t);
+    ASSERT_EQ(g_preview.start, 0u);
+  };
+  previewStep(t);
+  ASSERT_NE(g_preview.start, 0u);
+  stepUntilEnd();
+  EXPECT_EQ(previewGlyphSets(), before + 1) << "one replay";
+  // The wait before the next reveal draws none.
+  for (int n = 0; n < 900; ++n) previewStep(++t);
+  EXPECT_EQ(previewGlyphSets(), before + 1);
+  // The next reveal, and a style chosen while it runs.
+  while (g_preview.start == 0) previewStep(++t);
+  EXPECT_EQ(previewGlyphSets(), before + 2);
+  for (int n = 0; n < 50; ++n) previewStep(++t);
+  g_nFontBold = 1;
+  previewStep(++t);
+  EXPECT_EQ(previewGlyphSets(), before + 3);
+  stepUntilEnd();
+  EXPECT_EQ(previewGlyphSets(), before + 3);
 }
 
 // The tool's own loop steps the preview at the clock's times while the Message page is shown, and

@@ -6,6 +6,7 @@
 
 #include <climits>
 
+#include "platform/os/clock.h"
 #include "platform/window/message_pump.h"
 #include "platform/window/window.h"
 #include "platform/window/window_sdl.h"
@@ -192,6 +193,53 @@ TEST_F(SettingWindowTest, TheDescriptionShowsTheHelpOfTheControlUnderTheMouse) {
   const auto [bx, by] = at(control(ControlKind::PushButton, "OK"));
   moveTo(bx, by);
   EXPECT_EQ(g_hHelpText->text, "");
+}
+
+uint32_t g_restClock = 0;
+uint32_t restClock() { return g_restClock; }
+
+// Between passes the loop rests: until the player acts on a page where nothing moves, until the
+// preview's next change on the Message page, not at all while a frame is owed.
+TEST_F(SettingWindowTest, TheLoopRestsUntilThePlayerActsOrThePreviewMoves) {
+  writeGame(kWindowGame);
+  ASSERT_TRUE(start());
+  // Passes until every frame owed is drawn; how many it took.
+  auto settle = [&] {
+    int n = 0;
+    for (; n < 10 && settingRestMs() == 0; ++n) EXPECT_TRUE(pass());
+    return n;
+  };
+  settle();
+  EXPECT_EQ(settingRestMs(), -1);
+  // The mouse over a control: the rest ends at its event, and the frames it owes come at once.
+  const auto [x, y] = insideOf(control(ControlKind::CheckBox, "常に最前面で表示"));
+  pushMotion(int(x), int(y));
+  EXPECT_TRUE(platform::waitForInput(5000));
+  const int frames = settle();
+  EXPECT_GE(frames, 1);
+  EXPECT_LE(frames, 3);
+  EXPECT_EQ(settingRestMs(), -1);
+
+  // The Message page at a clock of the test's: the first character is due 20 ms after the reveal
+  // begins; in the wait after the reveal, the next one begins after AutoWait + 9 x AutoChar.
+  platform::setClockSource(&restClock);
+  struct ClockBack {
+    ~ClockBack() { platform::setClockSource(nullptr); }
+  } clockBack;
+  g_nTextSpeed = 20;
+  g_restClock = 100000;
+  showPage(kMessagePage);
+  settle();
+  ASSERT_EQ(g_preview.start, 100000u);
+  EXPECT_EQ(settingRestMs(), 20);
+  // The reveal runs to its end, its last picture shown within a frame of the display.
+  for (g_restClock = 100001; g_preview.start != 0 && g_restClock < 103000; ++g_restClock) pass();
+  ASSERT_EQ(g_preview.start, 0u);
+  const uint32_t ended = g_restClock;
+  for (; g_restClock < ended + 20; ++g_restClock) pass();
+  settle();
+  EXPECT_EQ(settingRestMs(), int(g_preview.restartBase + g_nAutoWait + 9 * g_nAutoChar + 1 - g_restClock));
+  EXPECT_GT(settingRestMs(), 500);
 }
 
 // A page turned while the mouse rests (Ctrl+Tab, the wheel, a tab): at once the description box

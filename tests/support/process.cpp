@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 extern char** environ;
@@ -105,4 +107,21 @@ ProcessResult runProcessWatched(const std::string& program, const std::vector<st
   waitpid(pid, &status, 0);
   result.exitCode = !killed && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
+}
+
+double processCpuSeconds(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat;
+  std::getline(in, stat);
+  const size_t name = stat.rfind(')');  // the program name may hold spaces
+  if (name == std::string::npos) return -1;
+  std::istringstream fields(stat.substr(name + 1));
+  std::string field;
+  long user = -1, system = -1;
+  for (int n = 1; n <= 13 && fields >> field; ++n) {  // after the name, utime and stime are 12th and 13th
+    if (n == 12) user = std::atol(field.c_str());
+    if (n == 13) system = std::atol(field.c_str());
+  }
+  if (user < 0 || system < 0) return -1;
+  return double(user + system) / double(sysconf(_SC_CLK_TCK));
 }

@@ -26,3 +26,7 @@ using ProcessWatch = std::function<bool(int pid, const std::string& output)>;
 ProcessResult runProcessWatched(const std::string& program, const std::vector<std::string>& args, int timeoutMs,
                                 int periodMs, const ProcessWatch& watch,
                                 const std::vector<std::string>* environment = nullptr);
+
+// User plus system time of every thread of a running process, in seconds; negative when it cannot be
+// read.
+double processCpuSeconds(int pid);

@@ -511,3 +511,28 @@ uint32_t windowOver(const Shot& window, const Shot& background, int x, int y, in
     out |= ((((c >> shift) & 0xFF) * a + ((b >> shift) & 0xFF) * (255 - a)) / 255) << shift;
   return out;
 }
+
+namespace {
+
+const Shot& villagePicture() {
+  static const Shot picture = loadPicture(std::string(ENGINE_DEMO_PICTURE_DIR) + "/bg/village.png");
+  return picture;
+}
+
+}  // namespace
+
+bool bellButtonShown(const Shot& s) {
+  using namespace demo;
+  const int caption = s.count(kCentreX - 160, kBellRow - 28, 320, 56, [](uint32_t c) {
+    return (c >> 16 & 0xFF) > 220 && (c >> 8 & 0xFF) > 220 && (c & 0xFF) > 220;
+  });
+  return s.differing(villagePicture(), kCentreX - 160, kBellRow - 28, 320, 56, 24) > 8000 && caption > 150;
+}
+
+int bellBarLength(const Shot& s) {
+  using namespace demo;
+  int length = 0;
+  for (int x = kCentreX - 200; x < kCentreX + 200; ++x)
+    length += s.differing(villagePicture(), x, kBellBarRow - 4, 1, 8, 40) > 4;
+  return length;
+}

@@ -236,6 +236,9 @@ constexpr int kWaitMarkLeft = 1034, kWaitMarkTop = 652, kWaitMarkWidth = 36, kWa
 constexpr int kModeMarkX = 290, kModeMarkY = kWindowTop + kWindowHeight;
 // The title's full moon: a round disc of 130 pixels around this point.
 constexpr int kMoonX = 1050, kMoonY = 140, kMoonDiameter = 130;
+// The sound scene's bell: its button (鐘を鳴らす, 320x56) on this row, and below it its time bar
+// (ui/timebar.png, 320x10 around row 644), which loses a fifth of its length each second.
+constexpr int kBellRow = 600, kBellBarRow = 644;
 }  // namespace demo
 
 // The programs built with the sanitizers draw far too slowly for a player's pace; the normal build
@@ -257,6 +260,11 @@ double cpuShare(pid_t pid, int ms);
 // The message window's picture (ui/window.png) drawn at an opacity of 0 to 255 over a background,
 // at a screen point inside the window.
 uint32_t windowOver(const Shot& window, const Shot& background, int x, int y, int opacity);
+
+// The bell's button drawn over the village (its panel and the white of its caption).
+bool bellButtonShown(const Shot& s);
+// How far the bell's time bar reaches: its columns, in game pixels, that are not the village.
+int bellBarLength(const Shot& s);
 
 // A test that plays the demo: started fresh for each test, its last picture kept when it failed.
 class DemoTest : public testing::Test {

@@ -1,8 +1,11 @@
 // Skip mode as a player starts it with Tab, on a first play whose settings skip unread text too (the
 // settings tool's 未読で停止 unticked): the screens that wait for the player on its way, the sound
-// scene's bell and the title, are drawn, time out and rest as they do without skip.
+// scene's bell and the title, are drawn at once (the bell's time bar shrinking), time out and rest as
+// they do without skip.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <string>
 
 #include "player_harness.h"
@@ -25,9 +28,7 @@ constexpr SkipRun kSkipRuns[] = {
 
 TEST(PlayerSkipMode, TheBellAndTheTitleDrawTimeOutAndRestInSkipMode) {
   if (!kPlayable) GTEST_SKIP() << "played in the normal build";
-  const Shot village = loadPicture(std::string(ENGINE_DEMO_PICTURE_DIR) + "/bg/village.png");
   const Shot title = loadPicture(std::string(ENGINE_DEMO_PICTURE_DIR) + "/bg/title.png");
-  ASSERT_EQ(village.width, 1280);
   ASSERT_EQ(title.width, 1280);
   for (const SkipRun& run : kSkipRuns) {
     SCOPED_TRACE(run.settings);
@@ -37,20 +38,21 @@ TEST(PlayerSkipMode, TheBellAndTheTitleDrawTimeOutAndRestInSkipMode) {
     game.screen().moveTo(kPageX, kPageY);
     game.screen().key("Tab");
     ASSERT_TRUE(game.waitMark("bell")) << "skip mode did not start\n" << game.game().output();
-    // The button (320x56 around its centre) on the village.
-    Shot bell;
-    EXPECT_TRUE(game.screen().waitForPicture(
-        [&](const Shot& s) { return s.differing(village, 480, 572, 320, 56, 24) > 8000; }, bell, 15000))
-        << "the bell's button is not drawn";
-    if (HasFailure()) keepPicture(bell, "bell");
+    const int64_t marked = nowMs();
+    // The button on the village 0.8 s after the bell waits, and its time bar shorter 2 s later.
+    usleep(800 * 1000);
+    const Shot bell = game.screen().shot();
+    EXPECT_TRUE(bellButtonShown(bell)) << "the bell's button is not drawn";
+    usleep(useconds_t(std::max<int64_t>(0, marked + 2800 - nowMs())) * 1000);
+    const Shot later = game.screen().shot();
+    EXPECT_LT(bellBarLength(later), bellBarLength(bell) - 40) << "the bell's time bar does not shrink";
+    if (HasFailure()) keepPicture(bell, "bell"), keepPicture(later, "bell later");
     // Its five seconds run out by themselves.
     ASSERT_TRUE(game.waitMark(run.restsAt)) << game.game().output();
     if (std::string(run.restsAt) == "title") {
-      Shot shown;
-      EXPECT_TRUE(game.screen().waitForPicture(
-          [&](const Shot& s) { return s.differing(title, kMoonX - 60, kMoonY - 60, 120, 120, 8) < 50; }, shown,
-          15000))
-          << "the title is not drawn whole";
+      usleep(800 * 1000);
+      const Shot shown = game.screen().shot();
+      EXPECT_LT(shown.differing(title, kMoonX - 60, kMoonY - 60, 120, 120, 8), 50) << "the title is not drawn whole";
       if (HasFailure()) keepPicture(shown, "title");
     }
     // The screen that waits rests: no page turns and the program keeps well below a core.

@@ -21,12 +21,15 @@ say(format("カーソルは %d, %d にあります。 ", cursor[0], cursor[1]));
 // quit question is up, and whether the player asked to hurry; it draws that frame itself, answering
 // the player between two steps (the window's close box at once), which a loop of draw and sleep here
 // could not do. Each step places Wick for that time, so after いいえ he goes on from where he stood.
+// Wick is moved by hand, not by a motion: each change is followed by fresh(), so the frame's draw2
+// shows it (a frame with nothing moved draws nothing).
 walk_time <- 0;
 walk_hurry <- 0;
 function walk() {
   sp(12, "chara/wick.png", 0, 0);
   sp_ref(12);
   sp_xy(12, 1480, 420);
+  fresh();
   if (existFile("sound/chime.wav")) sd(4, "sound/chime.wav", 0, 0, 100, 60, 1, 0);
   // In over 1.2 s, slowing down as he arrives (the cubic ease-out of the motion commands' easing 3);
   // a click puts him where he was going.
@@ -34,17 +37,21 @@ function walk() {
   for (local t = 0; t < 1200 && walk_hurry == 0; t = walk_time - from) {
     local rest = 1.0 - t / 1200.0;
     sp_xy(12, 880 + 600 * rest * rest * rest, 420);
+    fresh();
     yield 1;
   }
   sp_xy(12, 880, 420);
+  fresh();
   yield 1;  // the click that ended the walk in does not end the fade as well
   // Out over 0.6 s, fading; a click ends the fade.
   from = walk_time;
   for (local t = 0; t < 600 && walk_hurry == 0; t = walk_time - from) {
     sp_a(12, 255 - 255 * t / 600);
+    fresh();
     yield 1;
   }
   sp_d(12);
+  fresh();
   return 0;
 }
 walker <- walk();

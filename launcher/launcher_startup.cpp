@@ -12,12 +12,13 @@
 #include "launcher/launcher_state.h"
 #include "launcher/launcher_window.h"
 #include "launcher/layout_table.h"
-#include "platform/os/clock.h"
 #include "platform/os/library.h"
 #include "platform/os/path.h"
 #include "platform/os/process.h"
 #include "platform/os/runtime_folder.h"
+#include "platform/ui/dialog_kit.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/ui_host.h"
 #include "platform/window/end_signals.h"
 #include "platform/window/message_pump.h"
 #include "platform/window/window.h"
@@ -116,6 +117,12 @@ bool startLauncher() {
   return true;
 }
 
+int launcherRestMs() {
+  // Programs the launcher started are reaped when they end, even while nobody touches the window.
+  constexpr int kReapEveryMs = 500;
+  return g_hLauncherWnd && platform::uiNeedsRedraw(kitDialogHost(g_hLauncherWnd)) ? 0 : kReapEveryMs;
+}
+
 int runLauncherLoop() {
   platform::Message msg;
   for (;;) {
@@ -127,7 +134,7 @@ int runLauncherLoop() {
     }
     drawKitDialog(g_hLauncherWnd);
     platform::reapStartedPrograms();
-    platform::sleepMs(1);
+    platform::waitForInput(launcherRestMs());
   }
   clearLauncherIndex();
   return int(msg.wParam);

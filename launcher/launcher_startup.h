@@ -17,6 +17,9 @@ bool startLauncher();
 bool buildLauncherControls();
 // The header's check of a system file: warns when the named library is missing.
 void checkSystemFile(const std::string& name);
+// How long the loop rests for input: 0 while the window owes a frame, else until the player acts or
+// the next look for ended programs.
+int launcherRestMs();
 // Takes and dispatches messages until the quit message, drawing the window when it needs it;
 // returns the quit code.
 int runLauncherLoop();

@@ -2,6 +2,7 @@
 // table's pictures and buttons, every button mode with the starts caught, the rows it refuses, the
 // header's system-file check, and a second start.
 #include <gtest/gtest.h>
+#include <SDL.h>
 #include <imgui.h>
 
 #include <filesystem>
@@ -17,10 +18,12 @@
 #include "launcher/launcher_state.h"
 #include "launcher/launcher_window.h"
 #include "launcher_fixture.h"
+#include "platform/os/clock.h"
 #include "platform/os/process.h"
 #include "platform/ui/dialog_kit.h"
 #include "platform/ui/ui_host.h"
 #include "platform/window/message_pump.h"
+#include "platform/window/window_sdl.h"
 #include "support/monitor.h"
 
 namespace {
@@ -219,6 +222,42 @@ TEST_F(LauncherWindowTest, AMouseClickOnAButtonEndsTheLoopWithItsMode) {
   // The click posted the quit message: the loop ends at once with its code.
   EXPECT_EQ(launcher::runLauncherLoop(), 0);
   EXPECT_EQ(launcher::g_bLauncherIndex, 0);
+}
+
+// Between passes the loop rests until the player acts (or the next look for ended programs), not at
+// all while a frame is owed: the hover a mouse move gives is drawn at once, then it rests again.
+TEST_F(LauncherWindowTest, TheLoopRestsUntilThePlayerActs) {
+  writeLayout(",200,100\nbtn,開始,60,40,,1\n");
+  ASSERT_TRUE(launcher::startLauncher());
+  // Passes of the loop (messages taken, the window drawn) until no frame is owed; how many it took.
+  auto settle = [] {
+    platform::Message msg;
+    int frames = 0;
+    for (; frames < 10; ++frames) {
+      while (platform::peekMessage(msg, true)) platform::dispatchMessage(msg);
+      if (launcher::launcherRestMs() != 0) break;
+      drawKitDialog(g_hLauncherWnd);
+    }
+    return frames;
+  };
+  EXPECT_LT(settle(), 10);
+  EXPECT_GE(launcher::launcherRestMs(), 250);
+  // Nothing comes: the rest runs its time out.
+  const uint32_t from = platform::timeMs();
+  EXPECT_FALSE(platform::waitForInput(60));
+  EXPECT_GE(platform::timeMs() - from, 50u);
+
+  SDL_Event e{};
+  e.type = SDL_MOUSEMOTION;
+  e.motion.windowID = SDL_GetWindowID(platform::getSdlWindow(g_hLauncherWnd));
+  e.motion.x = 100;
+  e.motion.y = 50;
+  SDL_PushEvent(&e);
+  EXPECT_TRUE(platform::waitForInput(5000));
+  const int frames = settle();
+  EXPECT_GE(frames, 1);
+  EXPECT_LE(frames, 3);
+  EXPECT_GE(launcher::launcherRestMs(), 250);
 }
 
 TEST_F(LauncherWindowTest, RowsBeyondTheRecordsAndUnknownKindsAreReported) {

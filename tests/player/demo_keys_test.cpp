@@ -147,8 +147,10 @@ TEST_F(PlayerKeys, TheFirstArrowKeyLandsOnTheSameButtonWhereverThePointerWas) {
           << "the button under the pointer is not lit";
     }
     demo->screen().key(c.key);
-    EXPECT_TRUE(demo->screen().waitForPicture([&](const Shot& s) { return litAmong(s, c.lit, menuRows); }, shot, 10000))
-        << "another button is lit";
+    if (!demo->screen().waitForPicture([&](const Shot& s) { return litAmong(s, c.lit, menuRows); }, shot, 10000)) {
+      ADD_FAILURE() << "another button is lit\n" << demo->game().output();
+      keepPicture(shot, std::string(c.key) + "-from-" + std::to_string(c.x) + "-" + std::to_string(c.y));
+    }
     demo->screen().key("Escape");
     ASSERT_TRUE(demo->waitMark("menu closed")) << demo->game().output();
   }

@@ -2,6 +2,7 @@
 // by file, the protection flags of the settings store and the save thumbnail.
 #include "commands/save_commands.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -129,7 +130,10 @@ void bodyGetSaveProtect(ScriptContext c) {
 
 void bodySetScreenShot(ScriptContext c) {
   setErrorCmd("setScreenShot");
-  const int crop = g_bAspectSwitch == 1 && g_nScreenAspect != 0 ? 1 : 0;
+  // The 16:9 cut is for a game wider than 4:3 shown on a 4:3 screen, its picture at the top. A game
+  // whose own screen is 4:3 fills the screen: a cut would drop its bottom and stretch the rest.
+  const bool widerThanFourByThree = int64_t(g_nGameScreenWidth) * 3 > int64_t(g_nGameScreenHeight) * 4;
+  const int crop = g_bAspectSwitch == 1 && g_nScreenAspect != 0 && widerThanFourByThree ? 1 : 0;
   makeScreenShot(argInt(c, 1), argInt(c, 2), crop);
 }
 

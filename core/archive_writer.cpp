@@ -26,7 +26,9 @@ bool fail(std::string* error, std::string text) {
   return false;
 }
 
-bool readSource(const PackItem& item, std::string& bytes, std::string* error) {
+}  // namespace
+
+bool readPackItem(const PackItem& item, std::string& bytes, std::string* error) {
   if (item.sourceFile.empty()) {
     bytes = item.data;
     return true;
@@ -41,6 +43,8 @@ bool readSource(const PackItem& item, std::string& bytes, std::string* error) {
   std::fclose(f);
   return ok ? true : fail(error, item.sourceFile + ": read error");
 }
+
+namespace {
 
 bool itemSize(const PackItem& item, uint64_t& size, std::string* error) {
   if (item.sourceFile.empty()) {
@@ -100,7 +104,7 @@ bool writeArchive(std::FILE* out, const std::vector<PackItem>& items, std::strin
   if (!writeAll(out, index, error)) return false;
   std::string bytes;
   for (const auto& item : items) {
-    if (!readSource(item, bytes, error)) return false;
+    if (!readPackItem(item, bytes, error)) return false;
     if (item.scrambled)
       scrambleArchiveData(reinterpret_cast<uint8_t*>(bytes.data()), bytes.size(), item.path.data(), item.path.size());
     if (!writeAll(out, bytes, error)) return false;
@@ -116,7 +120,7 @@ bool writeScriptContainer(std::FILE* out, const std::vector<PackItem>& scripts, 
   std::vector<uint32_t> unpacked;
   for (const auto& item : scripts) {
     std::string text;
-    if (!readSource(item, text, error)) return false;
+    if (!readPackItem(item, text, error)) return false;
     if (text.size() > UINT32_MAX) return fail(error, item.path + ": script too large");
     uLongf bound = compressBound(uLong(text.size()));
     std::string z(bound, '\0');

@@ -18,6 +18,9 @@ struct PackItem {
   bool scrambled = true;   // archive entries only; script container entries are always scrambled
 };
 
+// The item's bytes: its data, or the contents of its source file. False with a reason when the file
+// cannot be read.
+bool readPackItem(const PackItem& item, std::string& bytes, std::string* error);
 // Writes an archive to the stream. False with a reason when an item cannot be read, two paths share a
 // key, or the archive would pass 4 GiB.
 bool writeArchive(std::FILE* out, const std::vector<PackItem>& items, std::string* error);

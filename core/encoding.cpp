@@ -180,6 +180,23 @@ uint32_t inputLength(const void* input, const uint32_t* length) { return input ?
 uint16_t sjisCharToUnicode(uint16_t code) { return codeTables().toUnicode[code]; }
 uint16_t unicodeToSjisChar(uint16_t unit) { return codeTables().toSjis[unit]; }
 
+size_t findNonSjisByte(std::string_view text) {
+  const auto& table = codeTables().toUnicode;
+  for (size_t i = 0; i < text.size();) {
+    const uint8_t b = uint8_t(text[i]);
+    if (b < 0x80) {
+      ++i;
+    } else if (isSjisLead(char(b))) {
+      if (i + 1 == text.size() || table[b << 8 | uint8_t(text[i + 1])] == 0) return i;
+      i += 2;
+    } else {
+      if (table[b] == 0) return i;
+      ++i;
+    }
+  }
+  return std::string_view::npos;
+}
+
 char16_t* sjis_to_utf16(const char* sjis, uint32_t* length) {
   if (!length) return nullptr;
   uint32_t n = inputLength(sjis, length);

@@ -1,7 +1,9 @@
 // Conversions between Shift-JIS, UTF-16 and UTF-8 through the engine's own code tables (code
 // page 932 with the engine's differences), so results do not depend on the machine.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 // Each takes the input and its length in bytes through `length`, and stores the result's length in
 // bytes there (terminator not counted). The result is a new buffer from std::malloc, to be released
@@ -23,6 +25,11 @@ char16_t* utf8_to_utf16(const char* utf8, uint32_t* length);          // + a 16-
 // The code tables, built at first use (thread-safe). 0 means no character.
 uint16_t sjisCharToUnicode(uint16_t code);   // code: one byte (< 0x100) or lead << 8 | trail
 uint16_t unicodeToSjisChar(uint16_t unit);   // > 0xFF: two bytes, high byte first
+
+// Offset of the first byte of the text that begins no character of the code tables (a byte, or a
+// lead byte with the byte after it; a lead byte at the end has none), or npos when every one does.
+// Bytes below 0x80 always count as text. Tells a script saved in another encoding from Shift-JIS.
+size_t findNonSjisByte(std::string_view text);
 
 // False when the system has no CP932 converter: only ASCII and half-width katakana convert then.
 bool sjisTablesComplete();

@@ -15,6 +15,7 @@
 #include "platform/window/cursor.h"
 
 int g_nBaseWidth = 0, g_nBaseHeight = 0;
+int g_nGameScreenWidth = 0, g_nGameScreenHeight = 0;
 float g_fResolutionScale = 1.0f;
 float g_fHalfScreenWidth = 0, g_fHalfScreenHeight = 0;
 float g_fScreenAspectRatio = 0;

@@ -17,6 +17,8 @@ constexpr int FULLMODE_NORMAL = 3;    // fitted keeping the aspect, centred
 constexpr int FULLMODE_ZOOM = 4;      // covering the monitor keeping the aspect, scrollable
 
 extern int g_nBaseWidth, g_nBaseHeight;
+// The size the `screen` command gave: the base height is made 4:3 when the aspect is switched to it.
+extern int g_nGameScreenWidth, g_nGameScreenHeight;
 extern float g_fResolutionScale;
 extern int g_nScreenWidth, g_nScreenHeight;
 extern float g_fHalfScreenWidth, g_fHalfScreenHeight;

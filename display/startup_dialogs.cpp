@@ -310,6 +310,8 @@ int setupScreen(int width, int height, int imageWidth, int flags) {
     }
     return 0;
   }
+  g_nGameScreenWidth = width;
+  g_nGameScreenHeight = height;
   g_fHalfBaseWidth = float(width / 2);
   g_fHalfBaseHeight = float(height / 2);
   g_fResolutionScale = float(g_nResolution) / float(width);

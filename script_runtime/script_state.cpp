@@ -52,9 +52,11 @@ const char* runningScriptName() {
   }
 }
 
+std::string scriptHashedName(uint64_t id) { return lltos32(id); }
+
 std::string scriptDisplayName(uint64_t id) {
   auto it = g_mapScriptName.find(id);
-  return it != g_mapScriptName.end() ? it->second : lltos32(id);
+  return it != g_mapScriptName.end() ? it->second : scriptHashedName(id);
 }
 
 int& ifStateAtDepth() {

@@ -80,7 +80,9 @@ extern int g_bSkip;
 
 // Display name of the running slot: "script/0.txt", "script/1.txt" or the slot-2 script's name.
 const char* runningScriptName();
-// Display name of a script id (its base-32 text when the script was never scanned).
+// The name a script is shown under in reports: its id (the CRC-64 of its path) in base 32.
+std::string scriptHashedName(uint64_t id);
+// Display name of a script id (its hashed name when the script was never scanned).
 std::string scriptDisplayName(uint64_t id);
 // If-state entry of the current call depth, growing the table as needed.
 int& ifStateAtDepth();

@@ -64,4 +64,13 @@ std::optional<std::string> utf8ToSjis(std::string_view utf8) {
   return c.run(utf8, [](std::string&, char*&, size_t&) { return false; });
 }
 
+bool isWideUtf8Text(std::string_view text) {
+  Converter c("UTF-16LE", "UTF-8");
+  const auto units = c.run(text, [](std::string&, char*&, size_t&) { return false; });
+  if (!units) return false;
+  for (size_t i = 0; i + 1 < units->size(); i += 2)
+    if (static_cast<unsigned char>((*units)[i + 1]) >= 0x08) return true;
+  return false;
+}
+
 }  // namespace platform

@@ -67,6 +67,7 @@ void callLuaFunc(const char* name, const char* args, int length) {
     LuaBindingScope scope(L);
     status = lua_pcallk(L, call.count, kind != 0 ? 1 : 0, 0, 0, nullptr);
   }
+  setErrorCmd(name);  // the function's code wrote the names of the commands it called
   if (!reportLuaError(&g_pLuaState, status)) return;  // the state is ended: nothing to read
   if (kind != 0) storeResult(L, call);
   lua_settop(L, 0);

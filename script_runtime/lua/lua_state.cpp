@@ -141,6 +141,8 @@ int reportLuaErrorOn(lua_State** holder, lua_State* thread, int status) {
 int reportLuaError(lua_State** holder, int status) { return reportLuaErrorOn(holder, *holder, status); }
 
 void runLuaFileOn(lua_State** holder, lua_State* thread, const char* path, int bind) {
+  // The loading command: the file's code writes the names of the commands it calls over it.
+  const std::string command = g_szErrorCmd;
   std::string file;
   if (!loadFileString(path, file) || machineRunEnding()) return;
   const std::string text = rebuildScriptLines(file.data(), int(file.size()));
@@ -159,6 +161,7 @@ void runLuaFileOn(lua_State** holder, lua_State* thread, const char* path, int b
     if (bind) scope.emplace(*holder);
     status = callChunk(thread, top);
   }
+  setErrorCmd(command);
   reportLuaErrorOn(holder, thread, status);
   if (!*holder) return;  // closed by the report
   lua_settop(thread, top);

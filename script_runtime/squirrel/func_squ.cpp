@@ -32,7 +32,7 @@ bool pushArguments(HSQUIRRELVM v, const BoundCall& call) {
   return true;
 }
 
-void storeResult(HSQUIRRELVM v, const char* name, const BoundCall& call) {
+void storeResult(HSQUIRRELVM v, const BoundCall& call) {
   if (call.intResult) {
     SQInteger n = 0;
     if (sq_gettype(v, -1) == OT_FLOAT) {
@@ -47,7 +47,6 @@ void storeResult(HSQUIRRELVM v, const char* name, const BoundCall& call) {
     if (SQ_SUCCEEDED(sq_getstring(v, -1, &s))) {
       *call.stringResult = s;  // up to its first zero byte
     } else {
-      setErrorCmd(name);
       errorc("戻り値が文字列ではありません", 1);
     }
   }
@@ -59,7 +58,7 @@ void callOn(HSQUIRRELVM v, const char* name, int kind, const BoundCall& call) {
   sq_pushstring(v, name, -1);
   clearSquirrelPrint();
   if (SQ_FAILED(sq_get(v, -2))) {
-    errorc(std::string("sq_get\n") + g_szSquirrelPrint, 1);
+    reportSquirrelFailure("sq_get\n");
     return;
   }
   sq_pushroottable(v);  // `this`
@@ -71,15 +70,16 @@ void callOn(HSQUIRRELVM v, const char* name, int kind, const BoundCall& call) {
     clearSquirrelPrint();
     ok = SQ_SUCCEEDED(sq_call(v, call.count + 1, kind != 0 ? SQTrue : SQFalse, SQTrue));
   }
+  setErrorCmd(name);  // the function's code wrote the names of the commands it called
   if (squirrelRunEnded(v, !ok)) {
     endSquirrelVM();  // no result to read, and nothing to report
     return;
   }
   if (!ok) {
-    errorc(std::string("sq_call\n") + g_szSquirrelPrint, 1);
+    reportSquirrelFailure("sq_call\n");
     return;
   }
-  if (kind != 0) storeResult(v, name, call);
+  if (kind != 0) storeResult(v, call);
 }
 
 }  // namespace

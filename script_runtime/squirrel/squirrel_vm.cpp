@@ -55,6 +55,10 @@ class SquirrelPosition : public ScriptPositionSource {
   }
 };
 
+// What the error handlers printed since the print buffer was emptied, uncut: the console gets it
+// in one piece when the failure is reported, not in the many prints the handlers make of it.
+std::string s_errorText;
+
 void appendPrint(const char* piece) {
   const size_t used = std::strlen(g_szSquirrelPrint);
   const size_t room = kSquirrelPrintSize - 1 - used;
@@ -63,14 +67,34 @@ void appendPrint(const char* piece) {
   g_szSquirrelPrint[used + n] = '\0';
 }
 
+// One print of the VM: appends its first kPrintPiece - 1 bytes to the print buffer and returns it whole.
+std::string collectPrint(const SQChar* format, va_list args) {
+  va_list again;
+  va_copy(again, args);
+  char piece[kPrintPiece];  // vsnprintf cuts, never writes past
+  const int length = std::vsnprintf(piece, sizeof piece, format, args);
+  std::string text;
+  if (length >= 0) {
+    text.resize(size_t(length) + 1);
+    std::vsnprintf(text.data(), text.size(), format, again);
+    text.pop_back();
+    appendPrint(piece);
+  }
+  va_end(again);
+  return text;
+}
+
 void failAndEnd(const std::string& text) {
-  errorc(text + g_szSquirrelPrint, 1);
+  reportSquirrelFailure(text);
   endSquirrelVM();
 }
 
 }  // namespace
 
-void clearSquirrelPrint() { g_szSquirrelPrint[0] = '\0'; }
+void clearSquirrelPrint() {
+  g_szSquirrelPrint[0] = '\0';
+  s_errorText.clear();
+}
 
 const ScriptPositionSource* squirrelPositionSource() {
   static const SquirrelPosition source;
@@ -88,26 +112,29 @@ void closeEndedSquirrelVM() { g_squirrelLife.closeIfEnded(); }
 bool squirrelVMUsable() { return g_squirrelLife.usable(); }
 
 void squirrelPrint(HSQUIRRELVM, const SQChar* format, ...) {
-  va_list args, again;
+  va_list args;
   va_start(args, format);
-  va_copy(again, args);
-  char piece[kPrintPiece];  // vsnprintf cuts, never writes past
-  const int length = std::vsnprintf(piece, sizeof piece, format, args);
-  if (length >= 0) {
-    std::string text(size_t(length) + 1, '\0');
-    std::vsnprintf(text.data(), text.size(), format, again);
-    text.pop_back();
-    platform::writeConsole(text);
-    appendPrint(piece);
-  }
-  va_end(again);
+  platform::writeConsole(collectPrint(format, args));
   va_end(args);
+}
+
+void squirrelErrorPrint(HSQUIRRELVM, const SQChar* format, ...) {
+  va_list args;
+  va_start(args, format);
+  s_errorText += collectPrint(format, args);
+  va_end(args);
+}
+
+void reportSquirrelFailure(const std::string& head) {
+  platform::writeConsole(s_errorText);
+  s_errorText.clear();
+  errorc(head + g_szSquirrelPrint, 1);
 }
 
 HSQUIRRELVM createSquirrelVM() {
   HSQUIRRELVM v = sq_open(kInitialStack);
   if (!v) return nullptr;
-  sq_setprintfunc(v, squirrelPrint, squirrelPrint);
+  sq_setprintfunc(v, squirrelPrint, squirrelErrorPrint);
   sq_pushroottable(v);
   sqstd_register_iolib(v);
   sqstd_register_bloblib(v);
@@ -121,6 +148,8 @@ HSQUIRRELVM createSquirrelVM() {
 }
 
 void runSquirrelFile(HSQUIRRELVM v, const char* path, int bind) {
+  // The loading command: the file's code writes the names of the commands it calls over it.
+  const std::string command = g_szErrorCmd;
   std::string file;
   if (!loadFileString(path, file)) return;
   const std::string text = rebuildScriptLines(file.data(), int(file.size()));
@@ -130,12 +159,17 @@ void runSquirrelFile(HSQUIRRELVM v, const char* path, int bind) {
     if (SQ_FAILED(sq_compilebuffer(v, text.data(), SQInteger(text.size()), path, SQTrue))) {
       failAndEnd(std::string(path) + " を読み込めませんでした\n");
     } else {
-      SquirrelRun run;
-      std::optional<SquirrelBindingScope> scope;
-      if (bind) scope.emplace(v);
-      sq_pushroottable(v);
-      clearSquirrelPrint();
-      const bool failed = SQ_FAILED(sq_call(v, 1, SQFalse, SQTrue));
+      bool failed;
+      {
+        SquirrelRun run;
+        std::optional<SquirrelBindingScope> scope;
+        if (bind) scope.emplace(v);
+        sq_pushroottable(v);
+        clearSquirrelPrint();
+        failed = SQ_FAILED(sq_call(v, 1, SQFalse, SQTrue));
+      }
+      // Reported in the caller's binding, at its position, under the loading command.
+      setErrorCmd(command);
       if (squirrelRunEnded(v, failed)) endSquirrelVM();
       else if (failed) failAndEnd(std::string(path) + " を実行出来ませんでした\n");
     }

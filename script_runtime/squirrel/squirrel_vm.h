@@ -18,13 +18,18 @@ constexpr size_t kSquirrelPrintSize = 1024;
 extern char g_szSquirrelPrint[kSquirrelPrintSize];
 void clearSquirrelPrint();
 
-// A new VM with a stack of 1024 slots, squirrelPrint as its print and error function, the io,
-// blob, math, system and string libraries, the standard error handlers and the 34 system
-// functions in the root table.
+// A new VM with a stack of 1024 slots, squirrelPrint and squirrelErrorPrint as its print and error
+// functions, the io, blob, math, system and string libraries, the standard error handlers and the
+// 34 system functions in the root table.
 HSQUIRRELVM createSquirrelVM();
-// The VM's print and error function: to the console, and (each piece cut to 255 bytes) into
-// g_szSquirrelPrint.
+// The VM's print function: to the console, and (each print cut to 255 bytes) into g_szSquirrelPrint.
 void squirrelPrint(HSQUIRRELVM v, const SQChar* format, ...);
+// The VM's error function (the compiler's and the error handler's reports, printed piece by piece):
+// into g_szSquirrelPrint as squirrelPrint does, and kept whole for reportSquirrelFailure.
+void squirrelErrorPrint(HSQUIRRELVM v, const SQChar* format, ...);
+// Reports a failed compile or call: head followed by g_szSquirrelPrint, through errorc with the box;
+// the console gets what the error function printed since the buffer was emptied, in one piece.
+void reportSquirrelFailure(const std::string& head);
 
 // Runs a Squirrel file (archives first, then the disk) on v. With bind set the Squirrel binding is
 // in place while it runs and the caller's afterwards. A compile or run-time error is reported and

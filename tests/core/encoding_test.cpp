@@ -175,3 +175,23 @@ TEST(Encoding, ConversionInPlaceWithCapacity) {
 }
 
 }  // namespace
+
+// What counts as Shift-JIS text: the first byte that begins no character of the tables.
+TEST(Encoding, FirstByteThatIsNoShiftJisCharacter) {
+  const struct {
+    const char* what;
+    std::string text;
+    size_t at;
+  } cases[] = {
+      {"ASCII with control bytes", std::string("a\tb\r\x7F\0c", 7), std::string_view::npos},
+      {"kana, kanji, half-width kana", "かな漢字ｶﾅ", std::string_view::npos},
+      {"a lead byte at the end", "ab\x82", 2},
+      {"a lead byte before a byte that is no trail", "a\x82\n", 1},
+      {"a single byte that is no character", "ab\x80", 2},
+      {"0xA0", "\xA0", 0},
+      {"a pair the tables lack (the user-defined area)", "か\xF0\x40", 2},
+      {"a UTF-8 byte-order mark", "\xEF\xBB\xBF", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(findNonSjisByte(c.text), c.at) << c.what;
+  EXPECT_EQ(findNonSjisByte("\xFF"), 0u);
+}

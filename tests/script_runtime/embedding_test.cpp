@@ -54,16 +54,30 @@ std::string filled(Language language, const std::string& text, const TempDir& di
   return out;
 }
 
+// Runs the own script (script/0.txt) in the game folder with the language's files beside it,
+// starting without machines and bound words.
+ScriptRunResult runCase(Language language, const TempDir& dir, const std::string& own, const ScriptFiles& lua,
+                        const ScriptFiles& squirrel) {
+  dropMachines();
+  g_mapFuncBind.clear();
+  for (const auto& [path, text] : language == Language::Lua ? lua : squirrel)
+    dir.write(forLanguage(language, path), text);
+  return runScripts(dir, {{"script/0.txt", filled(language, own, dir)}});
+}
+
+// Leaves no machine, bound word or changed setting to the next test.
+void endCases() {
+  dropMachines();
+  g_mapFuncBind.clear();
+  resetSettings();
+}
+
 void runInBoth(const std::vector<EmbeddingCase>& cases) {
   for (const EmbeddingCase& c : cases) {
     for (Language language : kLanguages) {
       SCOPED_TRACE(std::string(languageName(language)) + ": " + c.name);
-      dropMachines();
-      g_mapFuncBind.clear();
       TempDir dir;
-      for (const auto& [path, text] : language == Language::Lua ? c.lua : c.squirrel)
-        dir.write(forLanguage(language, path), text);
-      ScriptRunResult r = runScripts(dir, {{"script/0.txt", filled(language, c.own, dir)}});
+      ScriptRunResult r = runCase(language, dir, c.own, c.lua, c.squirrel);
       const std::string output = filled(language, c.output.in(language), dir);
       if (language == Language::Squirrel && !c.boxes.empty()) {
         // Squirrel's error handlers also print their report to the console, before what follows.
@@ -86,9 +100,7 @@ void runInBoth(const std::vector<EmbeddingCase>& cases) {
       for (const auto& [i, v] : c.strings) EXPECT_EQ(g_aStringVar[i], v) << "$" << i;
     }
   }
-  dropMachines();
-  g_mapFuncBind.clear();
-  resetSettings();
+  endCases();
 }
 
 }  // namespace
@@ -205,6 +217,73 @@ TEST(Embedding, BoundWordsInBothLanguages) {
       fault("a text result that is none", "{load} 's/f.{ext}'\n{func} s, 2\ns $3\n", "戻り値が文字列ではありません", true),
   });
   EXPECT_EQ(g_aStringVar[3], "") << "a missing text result leaves the variable alone";
+}
+
+// A failure of a file or a bound function is one report at the own-script line that ran it, under
+// that line's command (the loading command or the bound word), not under the last command the code
+// called before it failed; it holds the error text whole. Squirrel's handlers print their text in
+// many pieces: the console gets it in one, the text the box holds between its head and position.
+TEST(Embedding, ErrorsAreReportedUnderTheLineThatRanThem) {
+  const ScriptFiles luaBound = {{"s/f.lua",
+                                 "function boom(n) setScriptString(1, 'x') assert(false, 'went wrong ' .. n) end\n"
+                                 "function none() setScriptString(1, 'x') return {} end\n"}};
+  const ScriptFiles squirrelBound = {{"s/f.nut",
+                                      "function boom(n) { setScriptString(1, \"x\"); throw \"went wrong \" + n; }\n"
+                                      "function none() { setScriptString(1, \"x\"); return []; }\n"}};
+  const struct Case {
+    const char* name;
+    std::string own;
+    ScriptFiles lua, squirrel;
+    Both head;       // the box's text begins with it
+    Both message;    // the box holds it
+    Both position;   // the box's text ends with CR LF and it
+    Both output;     // what the run printed before the error (Squirrel's console then gets the text)
+    bool printed;    // Squirrel's error handlers printed the error text
+  } cases[] = {
+      {"a file that cannot be read", "print 'a'\n{load} 's/none.{ext}'\n", {}, {},
+       "{dir}/s/none.{ext} ", "(openFile3)", "script/0.txt[2] {load}", "a", false},
+      {"a run-time error after the file called commands", "print 'a'\n{load} 's/bad.{ext}'\n",
+       {{"s/bad.lua", "print('ran')\nsetScriptString(1, 'x')\nlocal y = nil + 1\n"}},
+       {{"s/bad.nut", "print(\"ran\");\nsetScriptString(1, \"x\");\nlocal y = null + 1;\n"}},
+       Both("[string \"s/bad.lua\"]:3: attempt to perform arithmetic on a nil value\nstack traceback:",
+            "s/bad.nut を実行出来ませんでした\n"),
+       Both("s/bad.lua\"]:3: in main chunk", "[arith op + on between 'null' and 'integer']\n\nCALLSTACK\n"),
+       "script/0.txt[2] {load}", "aran", true},
+      {"a compile error", "print 'a'\n{load} 's/bad.{ext}'\n", {{"s/bad.lua", "print('ran')\nx = = 1\n"}},
+       {{"s/bad.nut", "print(\"ran\");\nlocal x = = 1;\n"}},
+       Both("[string \"s/bad.lua\"]:2: unexpected symbol near '='", "s/bad.nut を読み込めませんでした\n"),
+       Both("near '='", "s/bad.nut line = (2)"), "script/0.txt[2] {load}", "a", true},
+      {"a bound word's error after its function called a command",
+       "{load} 's/f.{ext}'\n{func} boom, 0\nprint 'a'\nboom 1\n", luaBound, squirrelBound,
+       Both("[string \"s/f.lua\"]:1: went wrong 1", "sq_call\n"), Both("went wrong 1", "[went wrong 1]"),
+       "script/0.txt[4] boom", "a", true},
+      {"a bound word's result that is no text, after its function called a command",
+       "{load} 's/f.{ext}'\n{func} none, 2\nnone $3\n", luaBound, squirrelBound, "戻り値が文字列ではありません",
+       "戻り値が文字列ではありません", "script/0.txt[3] none", "", false},
+  };
+  for (const Case& c : cases) {
+    for (Language language : kLanguages) {
+      SCOPED_TRACE(std::string(languageName(language)) + ": " + c.name);
+      TempDir dir;
+      const ScriptRunResult r = runCase(language, dir, c.own, c.lua, c.squirrel);
+      ASSERT_EQ(r.boxes.size(), 1u) << r.output;
+      const std::string& box = r.boxes[0];
+      const std::string head = filled(language, c.head.in(language), dir);
+      const std::string tail = "\r\n" + filled(language, c.position.in(language), dir);
+      ASSERT_TRUE(box.starts_with(head)) << box;
+      ASSERT_TRUE(box.ends_with(tail)) << box;
+      EXPECT_TRUE(contains(box, filled(language, c.message.in(language), dir))) << box;
+      const std::string between = box.substr(head.size(), box.size() - head.size() - tail.size());
+      const std::string before = filled(language, c.output.in(language), dir);
+      if (language == Language::Squirrel && c.printed) {
+        EXPECT_FALSE(between.empty());
+        EXPECT_EQ(r.output, before + between) << "the console gets the text the box holds, whole and once";
+      } else {
+        EXPECT_EQ(r.output, before);
+      }
+    }
+  }
+  endCases();
 }
 
 TEST(Embedding, ScriptVariablesInBothLanguages) {

@@ -11,6 +11,8 @@
 #include "display/main_window.h"
 #include "display/screen_modes.h"
 #include "display/startup_dialogs.h"
+#include "image/image.h"
+#include "image/image_files.h"
 #include "platform/gfx/gfx_device.h"
 #include "platform/ui/dialog_kit.h"
 #include "platform/ui/ui_host.h"
@@ -22,6 +24,7 @@
 #include "script_runtime/script_state.h"
 #include "script_runtime/variables.h"
 #include "support/setting_lines.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -188,6 +191,51 @@ TEST_F(WindowCommands, ScreenSettersStoreZeroOrOne) {
   g_szSaveDir.clear();
   g_szSaveFolder.clear();
   g_szSettingPath.clear();
+}
+
+// A screenshot of a game whose own screen is 4:3 is the whole screen, a band keeping its row; the cut
+// to 16:9 is for a 16:9 game on the 4:3 screen (ScreenAspect 1), whose picture is the screen's top:
+// a shot of the cut's size keeps the band's row there too (the whole screen squeezed would not).
+TEST_F(WindowCommands, ScreenshotsAreCutOnlyForGamesWiderThanFourByThree) {
+  constexpr uint32_t kBand = 0xFFFF0000u, kGround = 0xFF0000FFu;
+  struct Case {
+    const char* screen;
+    int width, height;  // of the screen shown: a 16:9 game on the 4:3 screen is as tall as 4:3
+    const char* shot;
+    int shotWidth, shotHeight;
+  } cases[] = {
+      {"800, 600, 800, 2", 800, 600, "800, 600", 800, 600},
+      {"1280, 720, 1280, 2", 1280, 960, "1280, 720", 1280, 720},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.screen);
+    resetSettings();
+    g_nScreenAspect = 1;
+    TempDir dir;
+    Image* picture = createImage(k.width, k.height, 32);
+    ASSERT_NE(picture, nullptr);
+    for (int y = 0; y < k.height; ++y)
+      for (int x = 0; x < k.width; ++x) picture->pixels[y * k.width + x] = y >= 330 && y < 370 ? kBand : kGround;
+    ASSERT_EQ(saveImage(dir.file("band.png").c_str(), picture, IMAGE_FILE_PNG, 32, 1, 0), 1);
+    freeImage(&picture);
+    const ScriptRunResult r = runScripts(
+        dir, {{"script/0.txt", std::string("setWindowText \"題\"\nscreen ") + k.screen +
+                                   "\nsp 1, 'band.png', 0, 0 : draw\nsetScreenShot " + k.shot +
+                                   "\nsaveScreenShot '" + dir.file("shot.png") + "', 1, 32, 1, 0\n"}});
+    EXPECT_TRUE(r.boxes.empty()) << r.boxes.front();
+    const std::string png = TempDir::read(dir.file("shot.png"));
+    Image* shot = loadImage(png.data(), int(png.size()));
+    ASSERT_NE(shot, nullptr);
+    EXPECT_EQ(shot->width, k.shotWidth);
+    EXPECT_EQ(shot->height, k.shotHeight);
+    for (const auto& [row, colour] : {std::pair{350, kBand}, {300, kGround}, {400, kGround}})
+      EXPECT_EQ(shot->pixels[row * shot->width + shot->width / 2] | 0xFF000000u, colour) << "row " << row;
+    freeImage(&shot);
+    destroyMainWindow();
+    platform::shutdownVideo();
+    ASSERT_TRUE(platform::initVideo());
+    platform::overrideMonitorForTest(monitor());
+  }
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 #include <sys/wait.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <sstream>
 
 #include "core/crc.h"
 #include "core/error_report.h"
@@ -13,19 +15,48 @@
 #include "core/game_title.h"
 #include "platform/os/text_encoding.h"
 #include "platform/ui/message_box.h"
+#include "script_runtime/script_container.h"
+#include "script_runtime/script_state.h"
 #include "support/box_recorder.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-int runPack(const std::string& args) {
-  std::string cmd = std::string(ENGINE_BIN_DIR) + "/pack " + args + " > /dev/null 2>&1";
-  const int status = std::system(cmd.c_str());
-  // The exit code only: a crash is never taken for one.
+std::string quote(const std::string& s) { return "'" + s + "'"; }
+
+// The exit code only: a crash is never taken for one.
+int runCommand(const std::string& command) {
+  const int status = std::system(command.c_str());
   return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string quote(const std::string& s) { return "'" + s + "'"; }
+int runPack(const std::string& args) {
+  return runCommand(std::string(ENGINE_BIN_DIR) + "/pack " + args + " > /dev/null 2>&1");
+}
+
+struct PackRun {
+  int exitCode;
+  std::string out, err;  // UTF-8, as a terminal shows them
+};
+
+// Runs pack keeping what it prints, in files of the folder.
+PackRun runPackKept(const std::string& args, const TempDir& dir) {
+  const std::string out = dir.file("pack.out"), err = dir.file("pack.err");
+  const int code =
+      runCommand(std::string(ENGINE_BIN_DIR) + "/pack " + args + " > " + quote(out) + " 2> " + quote(err));
+  return {code, TempDir::read(out), TempDir::read(err)};
+}
+
+// The hashed name `pack scripts` printed beside a script's path, or "" when it printed none.
+std::string printedHashedName(const std::string& out, const std::string& path) {
+  std::istringstream lines(out);
+  std::string name, shownPath;
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    if (words >> name >> shownPath && shownPath == path) return name;
+  }
+  return "";
+}
 
 // Bytes that exercise every value, of a length that is no multiple of the path lengths.
 std::string pattern(size_t n, int seed) {
@@ -135,6 +166,65 @@ TEST_F(Pack, ScriptContainerKeyedByTheGameTitle) {
             "*start\r\nprint \"はじめ\"\n");
   EXPECT_EQ(readScriptContainer(TempDir::read(game.file("script.dat")), kGameTitle)[crc64String("script/0.txt")],
             "<damaged>");
+}
+
+// The engine reads scripts as Shift-JIS. A script that is not (UTF-8, whose pairs garble its text
+// or swallow its line ends) is still packed, and standard error names it with its first such line;
+// a Shift-JIS script is packed without a word, also one whose half-width kana read as UTF-8 too.
+TEST_F(Pack, ScriptsThatAreNotShiftJisAreNamedWithTheirLine) {
+  const std::string utf8Words = platform::sjisToUtf8("終わり"), utf8Start = platform::sjisToUtf8("はじめ");
+  const struct {
+    const char* what;
+    std::string text;
+    std::string warning;  // after "script/a.txt: "; empty: standard error stays empty
+  } cases[] = {
+      {"Shift-JIS kana, kanji and half-width kana", "*start\r\nprint \"はじめ\"\nｶﾀｶﾅの漢字\n\n*next\n", ""},
+      {"Shift-JIS half-width kana that read as UTF-8 too", "ﾃｽ\n", ""},
+      {"UTF-8 whose bytes also pair as Shift-JIS", "*start\nprint \"" + utf8Start + "\"\n\n*next\n",
+       "line 2 is not Shift-JIS text;"},
+      {"UTF-8 whose last pair takes the line end", "*start\n" + utf8Words + "\n*next\nprint \"" + utf8Start + "\"\n",
+       "line 2 is not Shift-JIS text (2 lines in all);"},
+      {"a Shift-JIS lead byte at a line's end", "*start\nabc\x82\n*next\n", "line 2 is not Shift-JIS text;"},
+      {"a UTF-8 byte-order mark", "\xEF\xBB\xBF*start\nprint 1\n", "line 1 is not Shift-JIS text;"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir src, game;
+    src.write("script/a.txt", c.text);
+    const PackRun run = runPackKept("scripts " + quote(game.file("script.dat")) + " " + quote(src.path().string()), game);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    if (c.warning.empty()) {
+      EXPECT_EQ(run.err, "");
+    } else {
+      EXPECT_NE(run.err.find("pack: warning: script/a.txt: " + c.warning), std::string::npos) << run.err;
+      EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << "one line per script: " << run.err;
+    }
+    EXPECT_EQ(readScriptContainer(TempDir::read(game.file("script.dat")), kGameTitle)[crc64String("script/a.txt")],
+              c.text)
+        << "packed as it is";
+  }
+}
+
+// `pack scripts` prints each script's hashed name beside its path: the name the engine's reports
+// give the script ("BN2E99BU5C4E6[8] ..."), so an author finds the file a report means.
+TEST_F(Pack, PrintedHashedNamesAreTheNamesReportsGive) {
+  TempDir src, game;
+  src.write("script/0.txt", "*start\n");
+  src.write("script/sub/story.txt", "print 1\n*bad!label\n");
+  const PackRun run = runPackKept("scripts " + quote(game.file("script.dat")) + " " + quote(src.path().string()), game);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::string story = printedHashedName(run.out, "script/sub/story.txt");
+  EXPECT_EQ(story, scriptHashedName(crc64String("script/sub/story.txt"))) << run.out;
+  EXPECT_NE(printedHashedName(run.out, "script/0.txt"), "") << run.out;
+
+  g_szBaseDir = game.path().string() + "/";
+  EXPECT_EQ(loadLabel(), 0);
+  g_mapLabel.clear();
+  g_mapScriptName.clear();
+  g_mapScriptInfo.clear();
+  clearScriptIndex();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], story + "[2] *bad!label ※ラベル名が不正です");
 }
 
 TEST_F(Pack, CommandLineErrors) {

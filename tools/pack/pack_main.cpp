@@ -1,20 +1,26 @@
-// The packer: writes game archives and the script container from a folder of loose files.
+// The packer: writes game archives and the script container from a folder of loose files; for the
+// scripts it names each one's hashed name and warns of lines that are not Shift-JIS text.
 //   pack archive [--plain] OUTPUT ROOT [PATH...]
 //   pack scripts [--title TEXT] OUTPUT ROOT [PATH...]
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/archive_writer.h"
+#include "core/crc.h"
+#include "core/encoding.h"
 #include "core/game_title.h"
 #include "core/paths.h"
 #include "platform/os/atomic_file.h"
 #include "platform/os/file_system.h"
 #include "platform/os/path.h"
 #include "platform/os/text_encoding.h"
+#include "script_runtime/script_state.h"
 
 namespace {
 
@@ -26,7 +32,9 @@ const char kUsage[] =
     "relative to ROOT with '/' separators, as the scripts name it (for example bg/ev01.png).\n"
     "archive: a game archive (arc0.dat .. arc8.dat); entries are scrambled unless --plain.\n"
     "scripts: the script container (script.dat); each script is compressed and scrambled with the\n"
-    "         key of the game title (default: the title built into the engine).\n";
+    "         key of the game title (default: the title built into the engine). Each script's\n"
+    "         hashed name (the name error reports give it) is printed beside its path, and a\n"
+    "         script with lines that are not Shift-JIS text is named on standard error.\n";
 
 int usage() {
   std::fputs(kUsage, stderr);
@@ -85,6 +93,47 @@ bool collect(const std::string& root, const std::string& sub, const std::string&
   return true;
 }
 
+// The engine reads scripts as Shift-JIS: text in another encoding comes out garbled, and a lead
+// byte at a line's end takes the line feed with it, merging lines. Says on standard error which
+// lines (numbered as an editor shows them) are not Shift-JIS text: those with bytes that are no
+// Shift-JIS character, and in a file that reads as UTF-8 every line beyond ASCII.
+void warnNonSjisLines(const PackItem& item) {
+  std::string text;
+  if (!readPackItem(item, text, nullptr)) return;  // the writer reports it
+  const bool utf8 = platform::isWideUtf8Text(text);
+  int first = 0, count = 0, number = 1;
+  for (size_t start = 0; start <= text.size(); ++number) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string_view line = std::string_view(text).substr(start, end - start);
+    const bool beyondAscii = std::any_of(line.begin(), line.end(), [](char c) { return uint8_t(c) >= 0x80; });
+    if (findNonSjisByte(line) != std::string_view::npos || (utf8 && beyondAscii)) {
+      if (count++ == 0) first = number;
+    }
+    start = end + 1;
+  }
+  if (count == 0) return;
+  const std::string more = count > 1 ? " (" + std::to_string(count) + " lines in all)" : "";
+  std::fprintf(stderr,
+               "pack: warning: %s: line %d is not Shift-JIS text%s; the engine reads scripts as Shift-JIS "
+               "(CP932): save the file in that encoding\n",
+               platform::sjisToUtf8(item.path).c_str(), first, more.c_str());
+}
+
+void checkScripts(const std::vector<PackItem>& items) {
+  if (!sjisTablesComplete()) {
+    std::fputs("pack: warning: no CP932 converter on this system: the scripts' text is not checked\n", stderr);
+    return;
+  }
+  for (const PackItem& item : items) warnNonSjisLines(item);
+}
+
+// What a report calls each script ("BN2E99BU5C4E6[8]"), beside the path it was packed from.
+void printHashedNames(const std::vector<PackItem>& items) {
+  for (const PackItem& item : items)
+    std::printf("  %s  %s\n", scriptHashedName(crc64Key(item.path)).c_str(), platform::sjisToUtf8(item.path).c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -141,6 +190,8 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  if (verb == "scripts") checkScripts(items);
+
   platform::AtomicFile file;
   std::FILE* out = file.open(output) ? file.stream() : nullptr;
   if (!out) {
@@ -158,5 +209,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("pack: %zu files into %s\n", items.size(), argv[i]);
+  if (verb == "scripts") printHashedNames(items);
   return 0;
 }

@@ -49,7 +49,7 @@ uint32_t labelKey(ScriptContext c) {
   std::string text(trimBlanks(argText(c, 1)));
   const uint32_t key = crc32Key(text.empty() ? text : text.substr(1));
   if (g_mapLabel.count(key)) return key;
-  errorc("ラベルが存在しません", 1);
+  errorc(text + "ラベルが存在しません", 1);
   return 0;
 }
 

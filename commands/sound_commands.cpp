@@ -25,6 +25,14 @@ SoundChannel* channelOf(int channel) {
   return nullptr;
 }
 
+// False after reporting a request with no file: opening "" would open the program folder, and a
+// delayed request without a name is a stop.
+bool hasFileName(int channel, const char* file) {
+  if (file && *file) return true;
+  errorc(std::to_string(channel) + " サウンドファイル名が指定されていません", 1);
+  return false;
+}
+
 bool pending(int channel) { return g_mapPendingSound.count(channel) != 0; }
 
 void openAndPlay(SoundChannel& ch, const char* file, int fade, int volume, int pan, int loops, int start, bool* opened) {
@@ -66,13 +74,12 @@ int toSamples(int ms, int rate) {
 
 int startSoundRequest(int channel, const char* file, int fade, int delay, int volume, int pan, int loops, int start) {
   SoundChannel* ch = channelOf(channel);
-  if (!ch) return -1;
-  const char* name = file ? file : "";
+  if (!ch || !hasFileName(channel, file)) return -1;
   g_mapPendingSound.erase(channel);
   if (jumpMode()) {
     ch->stopSound(0);
     if (loops != 0) return 0;
-    ch->setFileName(name);
+    ch->setFileName(file);
     ch->volume = volume;
     ch->pan = pan;
     ch->loopsLeft = -1;
@@ -80,7 +87,7 @@ int startSoundRequest(int channel, const char* file, int fade, int delay, int vo
   }
   if (delay != 0) {
     PendingSound p;
-    std::snprintf(p.fileName, sizeof p.fileName, "%s", name);
+    std::snprintf(p.fileName, sizeof p.fileName, "%s", file);
     p.startTime = getTime() + static_cast<uint32_t>(delay);
     p.fade = fade;
     p.volume = volume;
@@ -91,7 +98,7 @@ int startSoundRequest(int channel, const char* file, int fade, int delay, int vo
     return 0;
   }
   bool opened = false;
-  openAndPlay(*ch, name, fade, volume, pan, loops, start, &opened);
+  openAndPlay(*ch, file, fade, volume, pan, loops, start, &opened);
   return opened ? 0 : -1;
 }
 
@@ -166,7 +173,7 @@ void bodySdLoad(ScriptContext c) {
   int n = 0;
   SoundChannel* ch = channelArg(c, &n);
   const std::string file = fileArg(c, 2);
-  if (!ch) return;
+  if (!ch || !hasFileName(n, file.c_str())) return;
   g_mapPendingSound.erase(n);
   if (!jumpMode()) ch->openSound(file.c_str(), 0, 0);
 }

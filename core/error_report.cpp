@@ -8,6 +8,7 @@
 #include "core/error_log.h"
 #include "core/file_access.h"
 #include "core/script_position.h"
+#include "core/sjis.h"
 #include "platform/os/console.h"
 #include "platform/os/file_system.h"
 #include "platform/ui/message_box.h"
@@ -19,8 +20,6 @@ namespace {
 
 std::atomic<const ScriptPositionSource*> g_positionSource{nullptr};
 thread_local int t_withheldDepth = 0;
-
-bool isLead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
 std::string withoutBaseDir(std::string source) {
   if (!g_szBaseDir.empty() && source.compare(0, g_szBaseDir.size(), g_szBaseDir) == 0)
@@ -106,22 +105,7 @@ void reportText(const std::string& text, const std::string& key, int showBox) {
 void setScriptPositionSource(const ScriptPositionSource* source) { g_positionSource.store(source); }
 const ScriptPositionSource* scriptPositionSource() { return g_positionSource.load(); }
 
-void setErrorCmd(std::string_view name) {
-  // Every command sets its name: a name that fits is copied whole (no character can be cut).
-  if (name.size() < sizeof g_szErrorCmd) {
-    std::memcpy(g_szErrorCmd, name.data(), name.size());
-    g_szErrorCmd[name.size()] = '\0';
-    return;
-  }
-  size_t n = 0;
-  while (n < name.size()) {
-    size_t step = isLead(static_cast<unsigned char>(name[n])) && n + 1 < name.size() ? 2 : 1;
-    if (n + step > sizeof g_szErrorCmd - 1) break;
-    n += step;
-  }
-  std::memcpy(g_szErrorCmd, name.data(), n);
-  g_szErrorCmd[n] = '\0';
-}
+void setErrorCmd(std::string_view name) { copyWholeChars(g_szErrorCmd, sizeof g_szErrorCmd, name); }
 
 std::string errorLogPath() {
   const std::string& folder = g_szSaveDir.empty() ? g_szBaseDir : g_szSaveDir;

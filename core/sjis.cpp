@@ -235,6 +235,21 @@ std::string_view trimBlanks(std::string_view text) {
   return text.substr(first, end - first);
 }
 
+void copyWholeChars(char* field, size_t capacity, std::string_view text) {
+  if (!field || capacity == 0) return;
+  size_t n = 0;
+  if (text.size() < capacity) {
+    n = text.size();
+  } else {
+    for (size_t step = 1; n < text.size(); n += step) {
+      step = isSjisLead(text[n]) && n + 1 < text.size() ? 2 : 1;
+      if (n + step > capacity - 1) break;
+    }
+  }
+  std::memcpy(field, text.data(), n);
+  field[n] = '\0';
+}
+
 const char* trimRange(const char* text, int first, int last, int* length) {
   first = std::max(first, 0);
   int count = last >= first ? last - first + 1 : 0;

@@ -67,6 +67,9 @@ const char* trimRange(const char* text, int first, int last, int* length);
 const char* trimRangeCopy(const char* text, int first, int last, int* length);
 // Our helper: the view without blanks at both ends.
 std::string_view trimBlanks(std::string_view text);
+// Our helper: copies text with a terminator into a field of `capacity` bytes, cut before the first
+// character that does not fit whole (a lead byte is never left without its trail byte).
+void copyWholeChars(char* field, size_t capacity, std::string_view text);
 
 // Split at every separator in the first `length` bytes; the last piece runs from after the last
 // separator to the text's terminator (so `text` must be NUL-terminated). Pieces are not trimmed;

@@ -209,7 +209,7 @@ void cmdLabelExist(const char* args, int length) {
   setErrorCmd("labelExist");
   std::vector<std::string> pieces = splitArgs(args, length, ',');
   if (pieces.size() < 2) return;
-  int32_t* result = parseIntVarRef(pieces[0].c_str(), int(pieces[0].size()));
+  int32_t* result = resultIntVar(pieces[0].c_str(), int(pieces[0].size()));
   std::string text;
   uint32_t key;
   int exists = labelKeyOf(pieces[1].c_str(), int(pieces[1].size()), text, key) && g_mapLabel.count(key);
@@ -273,10 +273,12 @@ void cmdFor(const char* args, int length) {
   std::vector<ScriptValue> values = evalArgList(pieces);
   int index = -1;
   std::string name;
-  bool valid = !pieces.empty() && parseIntVarIdentity(pieces[0].c_str(), int(pieces[0].size()), &index, &name) &&
+  bool reported = false;
+  bool valid = !pieces.empty() &&
+               parseIntVarIdentity(pieces[0].c_str(), int(pieces[0].size()), &index, &name, &reported) &&
                pieces.size() >= 3;
   if (!valid) {
-    errorc("for の引数が不正です", 1);
+    if (!reported) errorc("for の引数が不正です", 1);
     index = -1;
     name.clear();
   }
@@ -378,7 +380,7 @@ void assignParams(const char* names, int namesLen, const char* values, int value
     std::string def = hasDefault ? piece.substr(eq + 1) : std::string();
     if (ref.empty()) continue;
     if (ref[0] == '$') {
-      std::string* var = parseStringVarRef(ref.c_str(), int(ref.size()));
+      std::string* var = resultStringVar(ref.c_str(), int(ref.size()));
       if (!var) continue;
       if (i < valueList.size() && !valueList[i].empty() &&
           isWrittenAsIs(static_cast<unsigned char>(valueList[i][0]))) {
@@ -388,7 +390,7 @@ void assignParams(const char* names, int namesLen, const char* values, int value
       ScriptValue v;
       *var = paramValue(valueList, i, hasDefault, def, v) ? v.text : std::string();
     } else if (ref[0] == '%') {
-      int32_t* var = parseIntVarRef(ref.c_str(), int(ref.size()));
+      int32_t* var = resultIntVar(ref.c_str(), int(ref.size()));
       if (!var) continue;
       ScriptValue v;
       *var = paramValue(valueList, i, hasDefault, def, v) ? truncateToInt32(v.number) : 0;

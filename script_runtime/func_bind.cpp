@@ -31,13 +31,14 @@ bool prepareBoundCall(BoundCall& call, int kind) {
   if (kind == 0) return true;
   call.count = call.count > 0 ? call.count - 1 : 0;
   const std::string result = call.args.texts.empty() ? std::string() : call.args.texts.back();
+  bool reported = false;
   if (kind == 1) {
-    call.intResult = parseIntVarRef(result.c_str(), int(result.size()));
-    if (!call.intResult) errorc("数値変数が不正です", 1);
+    call.intResult = resultIntVar(result.c_str(), int(result.size()), &reported);
+    if (!call.intResult && !reported) errorc("数値変数が不正です", 1);
     return call.intResult != nullptr;
   }
-  call.stringResult = parseStringVarRef(result.c_str(), int(result.size()));
-  if (!call.stringResult) errorc("文字列変数が不正です", 1);
+  call.stringResult = resultStringVar(result.c_str(), int(result.size()), &reported);
+  if (!call.stringResult && !reported) errorc("文字列変数が不正です", 1);
   return call.stringResult != nullptr;
 }
 

@@ -96,12 +96,6 @@ void emptySlots() {
 
 bool isAsciiLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-void copyBounded(char* dst, size_t capacity, std::string_view src) {
-  size_t n = std::min(src.size(), capacity - 1);
-  std::memcpy(dst, src.data(), n);
-  dst[n] = 0;
-}
-
 bool startUp() {
   loadArchiveIndex();
   clearBacklog();
@@ -142,8 +136,10 @@ bool dispatchCommand(const CommandMap& commands, std::string_view word, std::str
     return true;
   }
   if (g_mapDefsub.count(key)) {
+    // The word is the running command of its reports, not the statement before it.
+    setErrorCmd(word);
     if (args.size() >= sizeof g_szDefsubArgs) errorc("引数が長すぎるため切り詰めました", 1);
-    copyBounded(g_szDefsubArgs, sizeof g_szDefsubArgs, args);
+    copyWholeChars(g_szDefsubArgs, sizeof g_szDefsubArgs, args);
     g_nDefsubArgsLen = int(std::strlen(g_szDefsubArgs));
     if (g_mapLabel.count(key)) callLabel(key);
     else errorc((std::string(word) + "ラベルが存在しません").c_str(), 1);
@@ -154,7 +150,7 @@ bool dispatchCommand(const CommandMap& commands, std::string_view word, std::str
     else errorc((std::string(word) + "関数が登録されていません").c_str(), 1);
     return false;
   }
-  copyBounded(g_szErrorCmd, sizeof g_szErrorCmd, word);
+  setErrorCmd(word);
   errorc("未対応の命令です", 1);
   return false;
 }
@@ -244,7 +240,7 @@ bool runTextLine(LoopState& s, std::string_view text) {
         i += isSjisLead(text[i]) ? 2 : 1;
       }
       if (found) {
-        copyBounded(g_aBacklogTag[page], sizeof g_aBacklogTag[page], text.substr(2, i - 2));
+        copyWholeChars(g_aBacklogTag[page], sizeof g_aBacklogTag[page], text.substr(2, i - 2));
         g_nSpeakerLen = int(i - 2);
       }
       if (found && i + 2 < text.size()) {

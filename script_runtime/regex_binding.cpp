@@ -208,9 +208,9 @@ void cmdRegexpMatch(const char* args, int length) {
   std::vector<std::string> texts = splitArgs(args, size_t(length), ',');
   if (texts.size() < 3) return errorc("引数の数が不正です", 1);
   std::vector<ScriptValue> values = evalArgList({texts[0], texts[1]});
-  int32_t* position = parseIntVarRef(texts[2].c_str(), int(texts[2].size()));
-  int32_t* lengthVar = texts.size() > 3 ? parseIntVarRef(texts[3].c_str(), int(texts[3].size())) : nullptr;
-  std::string* matchedVar = texts.size() > 4 ? parseStringVarRef(texts[4].c_str(), int(texts[4].size())) : nullptr;
+  int32_t* position = resultIntVar(texts[2].c_str(), int(texts[2].size()));
+  int32_t* lengthVar = texts.size() > 3 ? resultIntVar(texts[3].c_str(), int(texts[3].size())) : nullptr;
+  std::string* matchedVar = texts.size() > 4 ? resultStringVar(texts[4].c_str(), int(texts[4].size())) : nullptr;
   int at = 0;
   std::string matched;
   int n = regexMatch(values[0].text, values[1].text.c_str(), &at, &matched);

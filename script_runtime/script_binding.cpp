@@ -49,15 +49,24 @@ const char* ownGetStringLen(ScriptContext c, int i, int* length) {
 }
 void ownNothing(ScriptContext) {}
 void ownNothingN(ScriptContext, int) {}
-// A result place that names no variable of the right kind is left alone.
+// A result place that names no variable of the right kind is left alone; one that names an
+// undeclared variable is reported.
+int32_t* intResult(ScriptContext c, int k) {
+  const std::string* t = text(c, k);
+  return t ? resultIntVar(t->c_str(), int(t->size())) : nullptr;
+}
+std::string* stringResult(ScriptContext c, int k) {
+  const std::string* t = text(c, k);
+  return t ? resultStringVar(t->c_str(), int(t->size())) : nullptr;
+}
 void ownSetInt(ScriptContext c, int k, int32_t v) {
-  if (int32_t* p = intTarget(c, k)) *p = v;
+  if (int32_t* p = intResult(c, k)) *p = v;
 }
 void ownSetString(ScriptContext c, int k, const char* s) {
-  if (std::string* p = stringTarget(c, k)) *p = s ? s : "";
+  if (std::string* p = stringResult(c, k)) *p = s ? s : "";
 }
 void ownSetStringLen(ScriptContext c, int k, const char* s, int n) {
-  if (std::string* p = stringTarget(c, k)) p->assign(s, size_t(n < 0 ? 0 : n));
+  if (std::string* p = stringResult(c, k)) p->assign(s, size_t(n < 0 ? 0 : n));
 }
 void ownRequestEnd(ScriptContext) { g_bEndScript = 1; }
 

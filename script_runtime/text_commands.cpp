@@ -94,7 +94,7 @@ void reportBadCharArg(ScriptContext c) {
 
 std::string* stringVarOfWholeText(const char* args, int length) {
   std::string_view ref = trimBlanks(std::string_view(args, size_t(length)));
-  return parseStringVarRef(ref.data(), int(ref.size()));
+  return resultStringVar(ref.data(), int(ref.size()));
 }
 
 }  // namespace
@@ -196,7 +196,7 @@ void cmdKana(const char* args, int length) {
   setErrorCmd("kana");
   std::vector<std::string> texts = splitArgs(args, size_t(length), ',');
   if (texts.size() < 2) return errorc("引数の数が不正です", 1);
-  std::string* var = parseStringVarRef(texts[0].c_str(), int(texts[0].size()));
+  std::string* var = resultStringVar(texts[0].c_str(), int(texts[0].size()));
   if (!var) return;
   ScriptValue options;
   evalExpression(options, texts[1].c_str(), int(texts[1].size()));

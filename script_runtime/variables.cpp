@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 #include <functional>
+#include <type_traits>
 
 #include "core/convert.h"
 #include "core/error_report.h"
@@ -21,7 +22,26 @@ namespace {
 
 bool isLead(unsigned char c) { return isSjisLead(char(c)); }
 
+const char kUndeclaredMessage[] = " 変数が宣言されていません";
+
 bool tokenIs(char op) { return !g_bTokenIsName && g_szToken.size() == 1 && g_szToken[0] == op; }
+
+// The named variable the latest reference looked for and did not find, with its prefix ("%score");
+// cleared where a reference starts. Reads give such a reference no value silently; stores report it.
+std::string lastMissingName;
+
+template <typename T>
+T* findNamed(std::unordered_map<std::string, T>& named, const std::string& name, std::string* nameOut) {
+  auto it = named.find(name);
+  if (it == named.end()) {
+    lastMissingName = (std::is_same_v<T, int32_t> ? "%" : "$") + name;
+    return nullptr;
+  }
+  if (nameOut) *nameOut = it->first;
+  return &it->second;
+}
+
+void reportUndeclaredStore(const std::string& name) { reportExprError((name + kUndeclaredMessage).c_str()); }
 
 // Index of a numbered variable, or -1 (reported) when outside 0-255.
 int numberedIndex(int64_t v) {
@@ -47,34 +67,41 @@ T* resolveReference(T* numbered, std::unordered_map<std::string, T>& named, std:
   if (tokenIs('$')) {
     nextToken();
     std::string* s = refStringVar();
-    if (!s) return nullptr;
-    auto it = named.find(*s);
-    if (it == named.end()) return nullptr;
-    if (nameOut) *nameOut = it->first;
-    return &it->second;
+    return s ? findNamed(named, *s, nameOut) : nullptr;
   }
   if (g_bTokenIsNumber) {
     int i = numberedIndex(atoi10(g_szToken.c_str()));
     return i < 0 ? nullptr : &numbered[i];
   }
-  if (g_bTokenIsName) {
-    auto it = named.find(g_szToken);
-    if (it == named.end()) return nullptr;
-    if (nameOut) *nameOut = it->first;
-    return &it->second;
-  }
+  if (g_bTokenIsName) return findNamed(named, g_szToken, nameOut);
   return nullptr;
 }
 
+// A text that is exactly one reference and names an undeclared variable leaves its name in
+// *missing (empty otherwise).
 template <typename T, typename Ref>
-T* parseWholeReference(const char* text, int length, const char* prefix, Ref ref) {
+T* parseWholeReference(const char* text, int length, const char* prefix, Ref ref, std::string* missing = nullptr) {
+  if (missing) missing->clear();
   setExpressionInput(text, length);
   nextToken();
   if (!tokenIs(prefix[0])) return nullptr;
   nextToken();
+  lastMissingName.clear();
   T* p = ref();
   nextToken();
   if (!(g_szToken.empty() && !g_bTokenIsName)) return nullptr;
+  if (!p && missing) *missing = lastMissingName;
+  return p;
+}
+
+// A place a command stores into: an undeclared name is reported (with the running command and the
+// script position) and gives null.
+template <typename T, typename Ref>
+T* resultPlace(const char* text, int length, const char* prefix, Ref ref, bool* reported) {
+  std::string missing;
+  T* p = parseWholeReference<T>(text, length, prefix, ref, &missing);
+  if (!missing.empty()) errorc(missing + kUndeclaredMessage, 1);
+  if (reported) *reported = !missing.empty();
   return p;
 }
 
@@ -175,6 +202,7 @@ bool applyRawOp(uint32_t& field, uint32_t mask, int op, uint32_t v) {
 
 struct RawTarget {
   std::string* var = nullptr;
+  std::string missing;  // the undeclared name the reference gave, when it gave none
   int offset = 0;
   int width = 1;
 };
@@ -186,6 +214,7 @@ RawTarget readRawTarget(const std::string& piece) {
     nextToken();  // the '$'
     nextToken();
     t.var = refStringVar();
+    t.missing = lastMissingName;
     std::string rest = remainingExpressionInput();
     size_t close = rest.find(')');
     std::string offsetText = rest.substr(0, close);
@@ -200,6 +229,7 @@ RawTarget readRawTarget(const std::string& piece) {
   } else {
     nextToken();
     t.var = refStringVar();
+    t.missing = lastMissingName;
   }
   nextToken();
   if (g_bTokenIsNumber) {
@@ -235,6 +265,7 @@ void parseAssignment(const std::string& piece) {
   std::string* stringTarget = nullptr;
   RawTarget raw;
   bool hasTarget = true;
+  lastMissingName.clear();
   if (c == '%') {
     intTarget = refIntVar();
     nextToken();
@@ -245,6 +276,10 @@ void parseAssignment(const std::string& piece) {
     raw = readRawTarget(piece);
   } else {
     reportExprError("変数に代入する式ではありません");
+    hasTarget = false;
+  }
+  if (const std::string& missing = c == '*' ? raw.missing : lastMissingName; !missing.empty()) {
+    reportUndeclaredStore(missing);
     hasTarget = false;
   }
   int op = readAssignOperator();
@@ -327,6 +362,10 @@ void runAssignment(const CompiledAssignment& a) {
     target = &g_aIntVar[a.target];
   } else if (auto it = g_mapIntVar.find(a.name); it != g_mapIntVar.end()) {
     target = &it->second;
+  } else {
+    setExprSource(a.piece);
+    reportUndeclaredStore("%" + a.name);
+    return;
   }
   double number;
   if (evalCompiledNumber(*a.value, number)) {
@@ -354,10 +393,17 @@ std::string* parseStringVarRef(const char* text, int length, int) {
   return parseWholeReference<std::string>(text, length, "$", refStringVar);
 }
 
-bool parseIntVarIdentity(const char* text, int length, int* index, std::string* name) {
+int32_t* resultIntVar(const char* text, int length, bool* reported) {
+  return resultPlace<int32_t>(text, length, "%", refIntVar, reported);
+}
+std::string* resultStringVar(const char* text, int length, bool* reported) {
+  return resultPlace<std::string>(text, length, "$", refStringVar, reported);
+}
+
+bool parseIntVarIdentity(const char* text, int length, int* index, std::string* name, bool* reported) {
   name->clear();
-  int32_t* p = parseWholeReference<int32_t>(
-      text, length, "%", [name] { return resolveReference<int32_t>(g_aIntVar, g_mapIntVar, name); });
+  int32_t* p = resultPlace<int32_t>(
+      text, length, "%", [name] { return resolveReference<int32_t>(g_aIntVar, g_mapIntVar, name); }, reported);
   if (!p) return false;
   const std::less<const int32_t*> before;  // a total order, also against a named variable's node
   const bool numbered = !before(p, g_aIntVar) && before(p, g_aIntVar + kNumberedVarCount);
@@ -399,7 +445,7 @@ void cmdVariableExist(const char* args, int length) {
   setErrorCmd("variableExist");
   std::vector<std::string> pieces = splitArgs(args, length, ',');
   if (pieces.empty()) return;
-  int32_t* result = parseIntVarRef(pieces[0].c_str(), int(pieces[0].size()));
+  int32_t* result = resultIntVar(pieces[0].c_str(), int(pieces[0].size()));
   int exists = 0;
   if (pieces.size() > 1 && !pieces[1].empty()) {
     const std::string& ref = pieces[1];
@@ -468,12 +514,12 @@ void assignListResults(const std::vector<std::string>& argTexts, const std::vect
     const std::string* result = k < results.size() ? &results[k] : nullptr;
     if (name.empty()) continue;
     if (name[0] == '$') {
-      std::string* var = parseStringVarRef(name.c_str(), int(name.size()));
+      std::string* var = resultStringVar(name.c_str(), int(name.size()));
       if (!var) continue;
       if (result && !result->empty()) *var = textOrStringVar(result->c_str(), int(result->size()));
       else *var = hasDefault ? textOrStringVar(def.c_str(), int(def.size())) : std::string();
     } else if (name[0] == '%') {
-      int32_t* var = parseIntVarRef(name.c_str(), int(name.size()));
+      int32_t* var = resultIntVar(name.c_str(), int(name.size()));
       if (!var) continue;
       if (result && !result->empty()) *var = valueOfText(result->c_str(), int(result->size()));
       else *var = hasDefault ? valueOfText(def.c_str(), int(def.size())) : 0;
@@ -485,7 +531,8 @@ void clearIntVars() { g_mapIntVar.clear(); }
 void clearStringVars() { g_mapStringVar.clear(); }
 
 void reportExprError(const char* message) {
-  std::string text = std::string(runningScriptName()) + "[" + itos10(g_nScriptLine) + "] " +
+  // Lines count from 1, as in every other report.
+  std::string text = std::string(runningScriptName()) + "[" + itos10(g_nScriptLine + 1) + "] " +
                      exprSource() + " ※" + message;
   showErrorBox(text.c_str());
 }

@@ -19,9 +19,15 @@ std::string* refStringVar();
 // The whole text must be '%' (or '$') and one reference.
 int32_t* parseIntVarRef(const char* text, int length, int flag = 0);
 std::string* parseStringVarRef(const char* text, int length, int flag = 0);
-// What an integer reference names, to be looked up again later: the index of a numbered variable,
-// or -1 and the name of a named one. False when the text names no variable.
-bool parseIntVarIdentity(const char* text, int length, int* index, std::string* name);
+// The same for a place a command stores a result into: a reference to a named variable that is not
+// declared is reported with its name ("%score 変数が宣言されていません") and gives null; *reported
+// (when given) tells whether it was.
+int32_t* resultIntVar(const char* text, int length, bool* reported = nullptr);
+std::string* resultStringVar(const char* text, int length, bool* reported = nullptr);
+// What an integer result place names, to be looked up again later: the index of a numbered
+// variable, or -1 and the name of a named one. False when the text names no variable (an
+// undeclared name is reported as resultIntVar does).
+bool parseIntVarIdentity(const char* text, int length, int* index, std::string* name, bool* reported = nullptr);
 
 // Commands.
 void cmdInt(const char* args, int length);
@@ -35,5 +41,5 @@ int32_t valueOfText(const char* text, int length);
 std::string textOrStringVar(const char* text, int length);
 void clearIntVars();
 void clearStringVars();
-// Running script, line, the expression last evaluated and the message, in the "Error" box.
+// Running script, line (from 1), the expression last evaluated and the message, in the "Error" box.
 void reportExprError(const char* message);

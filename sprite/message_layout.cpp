@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "commands/backlog_state.h"
 #include "core/crc.h"
@@ -99,7 +100,15 @@ struct RubyGroup {
   int counter = 0;  // 0 outside a group, else 1 + base characters placed so far
   int column = 0;   // column where the base text began
   int first = 0;    // message-text index of the first base character
+  int start = 0;    // byte index of its '{' in the line
 };
+
+// A faulty ruby group is reported with the script position, the group as written (up to `end`)
+// standing where a command's name stands.
+void reportRuby(const char* message, const char* text, const RubyGroup& group, int end) {
+  setErrorCmd(std::string_view(text + group.start, size_t(std::max(end - group.start, 0))));
+  errorc(message, 1);
+}
 
 // The ruby text from pos (after the '/') to the '}'. Returns 0 after a report; pos is left at the
 // '}' unless the group is not closed.
@@ -112,12 +121,12 @@ int layoutRubyText(const char* text, RubyGroup& group, int& pos, int length, int
     close += step;
   }
   if (close >= length) {
-    showErrorBox("ルビの処理が不正です");
+    reportRuby("ルビの処理が不正です", text, group, length);
     group.counter = 0;  // the ruby text is laid out as ordinary text
     return 0;
   }
   if (g_nMessColumn < group.column) {
-    showErrorBox("ルビが行を跨いでいます");
+    reportRuby("ルビが行を跨いでいます", text, group, close + 1);
     pos = close;
     return 0;
   }
@@ -262,6 +271,7 @@ int layoutMessLine(const char* text, int length, int* nextLength, int* afterNext
       group.counter = 1;
       group.column = g_nMessColumn;
       group.first = g_strMessText.charCount;
+      group.start = pos;
       ++pos;
     } else if (c == '}') {
       group.counter = 0;
@@ -296,7 +306,7 @@ int layoutMessLine(const char* text, int length, int* nextLength, int* afterNext
     appendBreak();
   }
   g_nMessWrapIndent = g_nMessColumn = g_nTextOffset = 0;
-  if (group.counter != 0) showErrorBox("ルビの処理が不正です");
+  if (group.counter != 0) reportRuby("ルビの処理が不正です", text, group, length);
   g_nPageState = state;
   return 1;
 }

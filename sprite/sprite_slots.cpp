@@ -90,17 +90,7 @@ void retireSprite(int n, SpriteSlot* slot) {
   }
 }
 
-void copySlotText(char* field, size_t capacity, const std::string& text) {
-  if (!field || capacity == 0) return;
-  size_t n = 0;
-  while (n < text.size()) {
-    size_t step = isSjisLead(text[n]) && n + 1 < text.size() ? 2 : 1;
-    if (n + step > capacity - 1) break;
-    n += step;
-  }
-  std::memcpy(field, text.data(), n);
-  field[n] = '\0';
-}
+void copySlotText(char* field, size_t capacity, const std::string& text) { copyWholeChars(field, capacity, text); }
 
 int loadSprite(const int* spriteNumber, SpriteSlot* slot, const char* path, int kind, int cellCode) {
   if (!isSpriteNumber(spriteNumber)) {

@@ -176,7 +176,7 @@ TEST(Embedding, FilesRunAndEndInBothLanguages) {
        .own = "{load} '{dir}/s/e.{ext}'\n",
        .lua = {{"s/e.lua", "local function f()\n  sufMessGosub('*nowhere')\nend\nf()\n"}},
        .squirrel = {{"s/e.nut", "function f() {\n  sufMessGosub(\"*nowhere\");\n}\nf();\n"}},
-       .boxes = {{"sufMessGosub ラベルが存在しません\n\ts/e.{ext}:2: f\n\ts/e.{ext}:4: main"}}},
+       .boxes = {{"sufMessGosub *nowhereラベルが存在しません\n\ts/e.{ext}:2: f\n\ts/e.{ext}:4: main"}}},
   });
 }
 

@@ -47,6 +47,16 @@ TEST(MainLoop, SpeakerTagBeforeTheText) {
   EXPECT_EQ(g_aIntVar[0], 1);
 }
 
+// The tag's field holds 255 bytes: a longer name is cut before the character that does not fit
+// whole, never after a lead byte.
+TEST(MainLoop, LongSpeakerTagIsCutAtACharacter) {
+  const std::string longName = std::string(254, 'a') + kName + kName;
+  runScript0(kOpen + longName + kClose + kHello + "\n");
+  EXPECT_EQ(std::string(g_aBacklogTag[0]), std::string(254, 'a'));
+  runScript0(kOpen + std::string(253, 'a') + kName + kName + kClose + kHello + "\n");
+  EXPECT_EQ(std::string(g_aBacklogTag[0]), std::string(253, 'a') + kName) << "a character that fits is kept";
+}
+
 TEST(MainLoop, NameOnlyLineAtTheEndEndsTheRun) {
   ScriptRunResult r = runScript0("cal %0 = 1\n" + kOpen + kName + kClose + "\n");
   EXPECT_EQ(r.result, 1);

@@ -206,7 +206,7 @@ TEST_F(MessageCommands, SuffixLabelSeesEachWait) {
 TEST_F(MessageCommands, LabelsMustExist) {
   ScriptRunResult r = runScript0("preMessGosub '*here'\npreMessGosub '*nowhere'\nend\n*here\nreturn\n");
   ASSERT_EQ(r.boxes.size(), 1u);
-  EXPECT_EQ(r.boxes[0].substr(0, 20), "ラベルが存在しません");
+  EXPECT_EQ(r.boxes[0], "*nowhereラベルが存在しません\r\nscript/0.txt[2] preMessGosub");
   EXPECT_EQ(g_nPreMessLabel, crc32_hash("here")) << "the old label stays";
   g_nPreMessLabel = 0;
 }

@@ -1,0 +1,107 @@
+// The reports an author gets for the faults of a small game: a store into a name never declared,
+// the line a report names, and reports that name what they concern. Box texts compared as bytes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/convert.h"
+#include "script_runner.h"
+#include "script_runtime/script_state.h"
+#include "script_runtime/variables.h"
+#include "sprite/message_layout.h"
+
+namespace {
+
+struct ReportCase {
+  std::string script;
+  std::vector<std::string> boxes;  // whole box texts, in order
+};
+
+void expectReports(const std::vector<ReportCase>& cases) {
+  for (const ReportCase& c : cases) {
+    ScriptRunResult r = runScript0(c.script);
+    EXPECT_EQ(r.result, 1) << c.script;
+    EXPECT_EQ(r.boxes, c.boxes) << c.script;
+  }
+}
+
+}  // namespace
+
+// The value goes nowhere, as before, but the author is told which name was never declared; the
+// other stores of the same statement still happen.
+TEST(ErrorReports, StoresIntoUndeclaredNamesAreReportedByName) {
+  expectReports({
+      {"int kept\ncal %score = 5, %kept = 7\n",
+       {"script/0.txt[2] %score = 5 ※%score 変数が宣言されていません"}},
+      {"cal %score += 1\n", {"script/0.txt[1] %score += 1 ※%score 変数が宣言されていません"}},
+      {"cal $title = 'x'\n", {"script/0.txt[1] $title = 'x' ※$title 変数が宣言されていません"}},
+      {"string s='nope'\ncal %$s = 1\n", {"script/0.txt[2] %$s = 1 ※%nope 変数が宣言されていません"}},
+      {"cal %%n = 1\n", {"script/0.txt[1] %%n = 1 ※%n 変数が宣言されていません"}},
+      {"cal *($buf 1)2 = 3\n", {"script/0.txt[1] *($buf 1)2 = 3 ※$buf 変数が宣言されていません"}},
+      {"existFile 'x', %found\n", {"%found 変数が宣言されていません\r\nscript/0.txt[1] existFile"}},
+      {"timeGetTime %now\n", {"%now 変数が宣言されていません\r\nscript/0.txt[1] timeGetTime"}},
+      {"split 'a,b', ',', $first, %second\n",
+       {"$first 変数が宣言されていません\r\nscript/0.txt[1] split",
+        "%second 変数が宣言されていません\r\nscript/0.txt[1] split"}},
+      {"lower $name\n", {"$name 変数が宣言されていません\r\nscript/0.txt[1] lower"}},
+      {"labelExist %has, *x\n*x\n", {"%has 変数が宣言されていません\r\nscript/0.txt[1] labelExist"}},
+      {"variableExist %known, %other\n", {"%known 変数が宣言されていません\r\nscript/0.txt[1] variableExist"}},
+      {"for %i, 1, 2\nnext\n", {"%i 変数が宣言されていません\r\nscript/0.txt[1] for"}},
+      // A gosub level names its script by its key.
+      {"defsub sub\nsub 4\nend\n*sub\ngetParam %n\nreturn\n",
+       {"%n 変数が宣言されていません\r\n" + lltos32(g_idStartScript) + "[2]\r\nscript/0.txt[5] getParam"}},
+  });
+  g_aIntVar[0] = g_aIntVar[1] = -1;
+  runScript0("int kept\ncal %score = 5, %kept = 7\nint score\ncal %0 = %kept, %1 = %score\n");
+  EXPECT_EQ(g_aIntVar[0], 7);
+  EXPECT_EQ(g_aIntVar[1], 0) << "the store declared nothing";
+}
+
+// Reads keep their silent value, declared names and numbered variables store without a report, and
+// a result place that is no reference at all stays unreported.
+TEST(ErrorReports, ReadsAndDeclaredStoresStaySilent) {
+  ScriptRunResult r = runScript0(
+      "cal %0 = %score + 1, $0 = $title + 'a'\nvariableExist %1, %score\nint score\nstring title\n"
+      "cal %score = 2, $title = 'b'\nexistFile 'x', %score\ntimeGetTime 5\nfor %score, 1, 1\nnext\n"
+      "cal %2 = %score\n");
+  EXPECT_TRUE(r.boxes.empty()) << r.boxes[0];
+  EXPECT_EQ(g_aIntVar[0], 1);
+  EXPECT_EQ(g_aStringVar[0], "a");
+  EXPECT_EQ(g_aIntVar[1], 0);
+  EXPECT_EQ(g_aIntVar[2], 2) << "the loop left %score one past its end";
+}
+
+// An assignment's report counts lines from 1 as every other report does, so neighbouring lines
+// never share a number.
+TEST(ErrorReports, AssignmentReportsCountLinesFromOne) {
+  expectReports({
+      {"cal %0 = 1\ncal %1 = 2\nnoSuchWord\ncal %300 = 5\n",
+       {"未対応の命令です\r\nscript/0.txt[3] noSuchWord", "script/0.txt[4] %300 = 5 ※変数番号が範囲外です"}},
+      {"cal %0 = 4, %0 /= 0\nif\n", {"script/0.txt[1]  0 ※０で除算しようとしました", "式が不正です\r\nscript/0.txt[2] if"}},
+      {"print 1\ngoto *x\n*x\ncal $0 -= 'a'\nnoSuchWord\n",
+       {"script/0.txt[4]  'a' ※文字変数に -= 複合代入演算子は使えません",
+        "未対応の命令です\r\nscript/0.txt[5] noSuchWord"}},
+  });
+}
+
+// Each report says what it concerns: the channel given no file, the missing label's name, the
+// ruby group at its line, the defsub word whose arguments were cut.
+TEST(ErrorReports, ReportsNameWhatIsWrong) {
+  const int width = g_nMessWidth, height = g_nMessHeight, fontSize = g_nMessFontSize;
+  expectReports({
+      {"sd 1\n", {"1 サウンドファイル名が指定されていません\r\nscript/0.txt[1] sd"}},
+      {"sd 2, '', 0, 500\n", {"2 サウンドファイル名が指定されていません\r\nscript/0.txt[1] sd"}},
+      {"print 1\nsd_load 3, ''\n", {"3 サウンドファイル名が指定されていません\r\nscript/0.txt[2] sd_load"}},
+      {"preMessGosub '*before'\n", {"*beforeラベルが存在しません\r\nscript/0.txt[1] preMessGosub"}},
+      {"sufMessGosub '*after'\n", {"*afterラベルが存在しません\r\nscript/0.txt[1] sufMessGosub"}},
+      {"print 1\n{漢/かん\n", {"ルビの処理が不正です\r\nscript/0.txt[2] {漢/かん"}},
+      {"{漢字\n", {"ルビの処理が不正です\r\nscript/0.txt[1] {漢字"}},
+      {"setMessWH 2, 16, 26\nあい{漢字/かん}\n", {"ルビが行を跨いでいます\r\nscript/0.txt[2] {漢字/かん}"}},
+      {"defsub word\nword " + std::string(300, 'a') + "\nend\n*word\nreturn\n",
+       {"引数が長すぎるため切り詰めました\r\nscript/0.txt[2] word"}},
+  });
+  g_nMessWidth = width;
+  g_nMessHeight = height;
+  g_nMessFontSize = fontSize;
+}

@@ -146,8 +146,12 @@ bool dispatchCommand(const CommandMap& commands, std::string_view word, std::str
     return false;
   }
   if (auto it = g_mapFuncBind.find(key); it != g_mapFuncBind.end()) {
-    if (it->second.handler) it->second.handler(it->second.name, args.data(), int(args.size()));
-    else errorc((std::string(word) + "関数が登録されていません").c_str(), 1);
+    if (it->second.handler) {
+      it->second.handler(it->second.name, args.data(), int(args.size()));
+    } else {
+      setErrorCmd(word);
+      errorc((std::string(word) + "関数が登録されていません").c_str(), 1);
+    }
     return false;
   }
   setErrorCmd(word);

@@ -98,6 +98,7 @@ TEST(ErrorReports, ReportsNameWhatIsWrong) {
       {"print 1\n{漢/かん\n", {"ルビの処理が不正です\r\nscript/0.txt[2] {漢/かん"}},
       {"{漢字\n", {"ルビの処理が不正です\r\nscript/0.txt[1] {漢字"}},
       {"setMessWH 2, 16, 26\nあい{漢字/かん}\n", {"ルビが行を跨いでいます\r\nscript/0.txt[2] {漢字/かん}"}},
+      {"print 1\nearly 1\nfuncLua early, 0\n", {"early関数が登録されていません\r\nscript/0.txt[2] early"}},
       {"defsub word\nword " + std::string(300, 'a') + "\nend\n*word\nreturn\n",
        {"引数が長すぎるため切り詰めました\r\nscript/0.txt[2] word"}},
   });

@@ -14,6 +14,7 @@
 #include "commands/message_commands.h"
 #include "core/convert.h"
 #include "core/crc.h"
+#include "core/error_log.h"
 #include "core/error_report.h"
 #include "core/file_access.h"
 #include "core/sjis.h"
@@ -103,6 +104,7 @@ void copyBounded(char* dst, size_t capacity, std::string_view src) {
 }
 
 bool startUp() {
+  startErrorLogRun();
   loadArchiveIndex();
   clearBacklog();
   std::memset(g_abySaveProtect, 0, sizeof g_abySaveProtect);

@@ -161,7 +161,7 @@ void bodyLogspReset(ScriptContext c) {
   if (!spriteArg(c, 1, &n) || g_nRestoreMode != 0) return;
   Sprite* s = *frontSprite(n);
   if (!s || !s->tileTexture[0]) {
-    reportSprite(n, " 画像が読み込まれていません");
+    reportSpriteNotLoaded(n);
     return;
   }
   if (!ownSpritePixels(frontSprite(n))) return;  // the text is not written over a shared picture

@@ -83,7 +83,13 @@ bool freeSpriteButton(int sprite) {
   return true;
 }
 
-void reportBadButton(int button) { errorc(std::to_string(button) + " ボタン番号が不正です", 1); }
+// A button that was never made because a damaged archive lost its picture was told once already.
+void reportBadButton(int button) {
+  const std::string text = std::to_string(button) + " ボタン番号が不正です";
+  const ButtonRecord* b = buttonRecord(button);
+  if (b && b->lostToDamage) errorl(text);
+  else errorc(text, 1);
+}
 
 }  // namespace
 
@@ -155,7 +161,8 @@ void bodySetBtn(ScriptContext c) {
     return;
   }
   if (!writtenBuffer(sprite)) {
-    errorc(std::to_string(sprite) + " 画像が読み込まれていません", 1);
+    reportSpriteNotLoaded(sprite);
+    g_aButton[button].lostToDamage = g_aSpriteSlot[sprite].lostToDamage != 0;
     return;
   }
   unbindRecord(button);
@@ -232,7 +239,10 @@ void bodyEraseBtn(ScriptContext c) {
 
 // clearBtn leaves g_szErrorCmd to the command before it.
 void bodyClearBtn(ScriptContext) {
-  for (ButtonRecord& b : g_aButton) b.sprite = -1;
+  for (ButtonRecord& b : g_aButton) {
+    b.sprite = -1;
+    b.lostToDamage = false;
+  }
   forgetButtonMap();
 }
 

@@ -18,6 +18,7 @@ struct ButtonRecord {
   int32_t left = 0, top = 0, right = 0, bottom = 0;  // game-screen pixels; right and bottom exclusive
   int32_t centerX = 0, centerY = 0;
   char toolTip[256] = {};
+  bool lostToDamage = false;  // its last setBtn named a sprite whose picture a damaged archive lost
 };
 
 extern ButtonRecord g_aButton[kButtonCount];

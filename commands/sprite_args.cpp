@@ -20,7 +20,7 @@ bool spriteArg(ScriptContext c, int i, int* spriteNumber) {
 Sprite** checkedFront(int n) {
   Sprite** front = frontSprite(n);
   if (*front) return front;
-  reportSprite(n, " 画像が読み込まれていません");
+  reportSpriteNotLoaded(n);
   return nullptr;
 }
 
@@ -31,7 +31,7 @@ Sprite** workingBuffer(int n) {
 Sprite** checkedWorking(int n) {
   Sprite** b = workingBuffer(n);
   if (*b) return b;
-  reportSprite(n, " 画像が読み込まれていません");
+  reportSpriteNotLoaded(n);
   return nullptr;
 }
 

@@ -184,7 +184,7 @@ void bodySpL(ScriptContext c) {
   if (!spriteArg(c, 1, &n)) return;
   Sprite** back = backSprite(n);
   if (!*back) {
-    reportSprite(n, " 画像が読み込まれていません");
+    reportSpriteNotLoaded(n);
     return;
   }
   if ((*back)->cellCode == 0) return;  // no cell grid

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 #include "core/error_report.h"
 #include "core/file_access.h"
@@ -25,6 +26,9 @@ constexpr uint64_t kLongestInterval = 100000;
 // Reports remembered for folding; past it the memory starts again (a repeat is then written whole
 // once more, so nothing is lost, only folded less).
 constexpr size_t kReportsRemembered = 4096;
+// The bytes of the run's first lines kept to be written again when the log is made anew; the
+// lines after them are only counted (the first reports tell the cause of the later).
+constexpr size_t kRunLinesKept = 1u << 20;
 
 struct Repeats {
   uint64_t unwritten = 0;  // times the report came since its text or its last count line was written
@@ -41,6 +45,11 @@ struct LogState {
   // came after it. Points at a key of `seen` (node keys stay put).
   const std::string* last = nullptr;
   long end = -1;  // the file's size after our last write: another writer's lines make it differ
+  // The first lines this run wrote to the file at `path`, in order, up to kRunLinesKept bytes, and
+  // the number of lines after them.
+  std::vector<std::string> runLines;
+  size_t runBytes = 0;
+  uint64_t runLinesLeftOut = 0;
 };
 
 void flushAtExit() { flushErrorLog(); }
@@ -72,9 +81,26 @@ void forget(LogState& s) {
   s.end = -1;
 }
 
-void writeText(std::FILE* f, const std::string& text) {
+void forgetRunLines(LogState& s) {
+  s.runLines.clear();
+  s.runBytes = 0;
+  s.runLinesLeftOut = 0;
+}
+
+void writeLine(std::FILE* f, const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), f);
   std::fputc('\n', f);
+}
+
+// A report's text or a count line, kept for the file made anew.
+void writeText(LogState& s, std::FILE* f, const std::string& text) {
+  writeLine(f, text);
+  if (s.runLinesLeftOut || s.runBytes + text.size() + 1 > kRunLinesKept) {
+    ++s.runLinesLeftOut;
+    return;
+  }
+  s.runLines.push_back(text);
+  s.runBytes += text.size() + 1;
 }
 
 // Writes the repeats owed: a count line under the report it counts, with the total since the
@@ -85,13 +111,13 @@ void writeCount(LogState& s, std::FILE* f, const std::string& text, Repeats& r) 
   uint64_t owed = r.unwritten;
   if (owed == 0) return;
   if (s.last != &text) {
-    writeText(f, text);
+    writeText(s, f, text);
     --owed;
     r.counted = 0;
   }
   if (owed) {
     r.counted += owed;
-    writeText(f, repeatCountLine(r.counted));
+    writeText(s, f, repeatCountLine(r.counted));
   }
   r.unwritten = 0;
   s.last = &text;
@@ -133,6 +159,7 @@ FilePtr openLog(LogState& s) {
   if (path != s.path) {
     writeCountsOwed(s);
     forget(s);
+    forgetRunLines(s);
     s.path = path;
   }
   return openAt(s, path);
@@ -161,7 +188,7 @@ void appendErrorLog(const std::string& text) {
       s.last = nullptr;
     }
     auto added = s.seen.emplace(text, Repeats{}).first;
-    writeText(f.get(), text);
+    writeText(s, f.get(), text);
     s.last = &added->first;
   } else {
     Repeats& r = found->second;
@@ -184,6 +211,25 @@ void restartErrorLog() {
   LogState& s = logState();
   std::lock_guard lock(s.mutex);
   forget(s);
+  const std::string path = errorLogPath();
+  if (path != s.path) {
+    forgetRunLines(s);
+    s.path = path;
+    return;
+  }
+  if (s.runLines.empty()) return;
+  FilePtr f(platform::openStream(path, "a"));
+  if (!f) return;
+  for (const std::string& line : s.runLines) writeLine(f.get(), line);
+  if (s.runLinesLeftOut)
+    writeLine(f.get(), "(この実行の報告のうち " + std::to_string(s.runLinesLeftOut) + " 行は記録が大きすぎるため省きました)");
+  closeLog(s, std::move(f));
+}
+
+void startErrorLogRun() {
+  LogState& s = logState();
+  std::lock_guard lock(s.mutex);
+  forgetRunLines(s);
 }
 
 LogAppender::LogAppender(const std::string& path) : file_(platform::openStream(path, "a")), path_(path) {}

@@ -12,8 +12,11 @@
 void appendErrorLog(const std::string& text);
 // Writes the count lines of the repeats not written yet (at the program's end).
 void flushErrorLog();
-// The log file was made anew: the reports it held are gone, so each is written whole once again.
+// The log file was made anew (its new first lines written): the report and count lines this run
+// wrote to it before follow again, in their order, and each report's next repeat is written whole.
 void restartErrorLog();
+// A run begins: the lines of an earlier run in the same process are not written again.
+void startErrorLogRun();
 // The line written below a report that came again `repeats` times in all since its text was written.
 std::string repeatCountLine(uint64_t repeats);
 // The total of repeats at which the next count line of a report comes, after one came at `total`:

@@ -16,6 +16,8 @@
 
 ArchiveMap g_mapArchive;
 int g_bArchive = 0;
+boost::unordered_set<uint64_t> g_setArchiveLost;
+boost::unordered_map<std::string, uint64_t> g_mapDamagedArchive;
 ArchiveMap g_mapScriptIndex;
 uint8_t* g_pFileMemory = nullptr;
 uint32_t g_nFileMemorySize = 0;
@@ -62,6 +64,12 @@ int64_t streamSize(std::FILE* f) {
 std::string errorText(int e) { return std::strerror(e); }
 
 uint8_t pathByte(const char* path, size_t index) { return static_cast<uint8_t>(path[index]); }
+
+constexpr char kDamagedEntry[] = "アーカイブの項目が壊れています";
+
+// Where an entry's bytes begin and end, with the path's bytes taken off offset and size.
+uint32_t entryOffset(const ArchiveEntry& e, const char* path, size_t len) { return e.offset ^ pathByte(path, len / 2); }
+uint32_t entrySize(const ArchiveEntry& e, const char* path, size_t len) { return e.size ^ pathByte(path, len / 4); }
 
 }  // namespace
 
@@ -172,11 +180,13 @@ bool readGameFile(GameFile& g, uint8_t* out, uint32_t n, const char* path) {
 }
 
 // Why a game file could not be opened: the path shown, the reason (the error text taken where the
-// call failed, before anything else could change errno) and the tag of the step that failed.
+// call failed, before anything else could change errno), the tag of the step that failed, and
+// whether a damaged archive, reported already, lost the file.
 struct OpenFailure {
   std::string shownPath;
   std::string reason;
   const char* where = "";
+  bool lost = false;
 };
 
 // What openFile does, reporting nothing: each caller makes one report of the failure. An archive
@@ -204,18 +214,23 @@ bool locate(const char* path, uint32_t* size, bool stream, GameFile& g, OpenFail
         why = {path, errorText(err), "(openFile1)"};
         return false;
       }
-      uint32_t offset = e.offset ^ pathByte(path, len / 2);
-      uint32_t entrySize = e.size ^ pathByte(path, len / 4);
-      if (archiveSize < 0 || uint64_t(offset) + entrySize > uint64_t(archiveSize) ||
+      const uint32_t offset = entryOffset(e, path, len);
+      const uint32_t bytes = entrySize(e, path, len);
+      if (archiveSize < 0 || uint64_t(offset) + bytes > uint64_t(archiveSize) ||
           (g.stream && fseeko(g.stream.get(), offset, SEEK_SET) != 0)) {
-        why = {path, "アーカイブの項目が壊れています", "(openFile1)"};
+        why = {path, kDamagedEntry, "(openFile1)", g_mapDamagedArchive.count(e.archivePath) != 0};
         return false;
       }
       // A size beyond the entry would read the next file's bytes.
-      if (*size == 0 || *size > entrySize) *size = entrySize;
+      if (*size == 0 || *size > bytes) *size = bytes;
       g.offset = offset;
       g.key = k;
       return true;
+    }
+    // Listed by a damaged archive and cut off with its end: not a file of the folder.
+    if (g_setArchiveLost.count(k)) {
+      why = {path, kDamagedEntry, "(openFile1)", true};
+      return false;
     }
   }
   std::string full;
@@ -237,8 +252,15 @@ bool locate(const char* path, uint32_t* size, bool stream, GameFile& g, OpenFail
   return true;
 }
 
+// A failure's one report. The damage of an archive is boxed once, when its index is read: what fails
+// from it afterwards goes to the log alone.
+void reportFailure(const OpenFailure& why, const std::string& text) {
+  if (why.lost) errorl(text);
+  else errorc(text, 1);
+}
+
 // openFile's own report of a failure.
-void reportOpenFailure(const OpenFailure& why) { errorc(why.shownPath + " " + why.reason + why.where, 1); }
+void reportOpenFailure(const OpenFailure& why) { reportFailure(why, why.shownPath + " " + why.reason + why.where); }
 
 }  // namespace
 
@@ -248,7 +270,12 @@ void loadArchiveIndex() {
     std::string path = g_szBaseDir + "arc" + std::to_string(n) + ".dat";
     FilePtr f(platform::openStream(path, "rb"));
     if (!f) break;  // later numbers are not tried
-    if (!readArchiveIndexInto(f.get(), path, g_mapArchive, "(loadArchiveIndex)")) break;
+    std::vector<uint64_t> dropped;
+    if (!readArchiveIndexInto(f.get(), path, g_mapArchive, "(loadArchiveIndex)", &dropped)) break;
+    if (!dropped.empty()) {
+      g_setArchiveLost.insert(dropped.begin(), dropped.end());
+      g_mapDamagedArchive[path] = uint64_t(std::max<int64_t>(streamSize(f.get()), 0));
+    }
     g_bArchive = 1;
   }
 }
@@ -269,7 +296,7 @@ int loadFile(const char* path, uint8_t** buffer, uint32_t* size, uint32_t* capac
   OpenFailure why;
   // One failure, one report: loadFile's own, with the reason of the open that failed.
   if (!locate(path, size, false, g, why)) {
-    errorc(std::string(path) + " " + why.reason + "(loadFile)", 1);
+    reportFailure(why, std::string(path) + " " + why.reason + "(loadFile)");
     return 0;
   }
   uint32_t n = *size;
@@ -317,6 +344,7 @@ int loadFileString(const char* path, std::string& out) {
 }
 
 int gameFileExists(const char* path) {
+  if (gameFileLost(path)) return 0;  // as openFile: neither read nor looked for on disk
   if (g_bArchive && g_mapArchive.count(crc64Buffer(path, static_cast<uint32_t>(std::strlen(path))))) return 1;
   std::string full;
   makeFullPath(full, path, g_szBaseDir.c_str());
@@ -327,6 +355,20 @@ void clearFileIndexes() {
   g_archiveGeneration.fetch_add(1, std::memory_order_acq_rel);
   if (!g_mapArchive.empty()) g_mapArchive.clear();
   if (!g_mapScriptIndex.empty()) g_mapScriptIndex.clear();
+  g_setArchiveLost.clear();
+  g_mapDamagedArchive.clear();
+}
+
+int gameFileLost(const char* path) {
+  if (!g_bArchive) return 0;
+  const size_t len = std::strlen(path);
+  const uint64_t k = crc64Buffer(path, static_cast<uint32_t>(len));
+  auto it = g_mapArchive.find(k);
+  if (it == g_mapArchive.end()) return g_setArchiveLost.count(k) ? 1 : 0;
+  auto damaged = g_mapDamagedArchive.find(it->second.archivePath);
+  if (damaged == g_mapDamagedArchive.end()) return 0;
+  const ArchiveEntry& e = it->second;
+  return uint64_t(entryOffset(e, path, len)) + entrySize(e, path, len) > damaged->second ? 1 : 0;
 }
 
 void getFileMemory(uint8_t*** buffer, uint32_t** capacity) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <boost/unordered_map.hpp>
+#include <boost/unordered_set.hpp>
 
 // The fixed mask of the entry count of the archives, the script container and the launcher's archive.
 constexpr uint32_t kArchiveCountMask = 0x6D3A95C1u;
@@ -29,6 +30,10 @@ using ArchiveMap = boost::unordered_map<uint64_t, ArchiveEntry>;
 // lookups wait for g_bArchive (constant-initialised to 0), which only loadArchiveIndex sets.
 extern ArchiveMap g_mapArchive;
 extern int g_bArchive;  // 1 once an archive was opened; no lookup before
+// What the damaged archives lost, built with the index: the keys of the entries an index listed past
+// its archive's end (left out of g_mapArchive), and the size of each archive that had such entries.
+extern boost::unordered_set<uint64_t> g_setArchiveLost;
+extern boost::unordered_map<std::string, uint64_t> g_mapDamagedArchive;
 // The script container's index, filled by the script loader; emptied with the archive index.
 extern ArchiveMap g_mapScriptIndex;
 // The shared file buffer (16-byte aligned, grows only, main thread only) and its capacity.
@@ -62,6 +67,10 @@ int loadFileString(const char* path, std::string& out);
 // in the program folder), 0 otherwise; reports nothing.
 int gameFileExists(const char* path);
 void clearFileIndexes();
+// 1 when the path names a file a damaged archive lost: listed by its index, its bytes past the
+// archive's end. Such a file is not looked for on disk; the archive was reported damaged once, so
+// the failures that follow from it go to the log only.
+int gameFileLost(const char* path);
 void getFileMemory(uint8_t*** buffer, uint32_t** capacity);
 void freeMemory(void* buffer);
 

@@ -35,23 +35,10 @@ int colorDepthFromCount(uint64_t colours) {
   return bits;
 }
 
-int writeSystemReport() {
-  // The save folder under Documents is written with '\' and in Shift-JIS: every file goes through
-  // the platform's file layer, which turns it into the folder the error log writes to as well.
-  if (!g_szSaveDir.empty() && g_szSaveDir != g_szBaseDir && !platform::createFolders(g_szSaveDir)) return -1;
-  const std::string path = getInformationPath();
-  FILE* f = platform::openStream(path, "w");
-  if (!f) {
-    showErrorBox(std::string("PrintVideoController\nInformation.txt ") + std::strerror(errno));
-    return -1;
-  }
-  std::fclose(f);
-  // The reports logged so far went with the old file: the next of each is written whole again.
-  restartErrorLog();
-  const LogAppender report(path);
-  if (!report) return -1;
-  f = report.get();
+namespace {
 
+// The description of the machine, in the report's order.
+void writeMachineLines(FILE* f) {
   platform::SystemFacts facts = platform::readSystemFacts();
   const platform::CpuIdentity cpu = platform::readCpuIdentity();
 
@@ -119,5 +106,29 @@ int writeSystemReport() {
     std::fprintf(f, "Mode : %d x %d %dbit", facts.modeWidth, facts.modeHeight, colorDepthFromCount(colours));
     std::fprintf(f, " %dHz\n", facts.modeRefresh);
   }
-  return 0;
+}
+
+}  // namespace
+
+int writeSystemReport() {
+  // The save folder under Documents is written with '\' and in Shift-JIS: every file goes through
+  // the platform's file layer, which turns it into the folder the error log writes to as well.
+  if (!g_szSaveDir.empty() && g_szSaveDir != g_szBaseDir && !platform::createFolders(g_szSaveDir)) return -1;
+  const std::string path = getInformationPath();
+  // The repeats not told yet go with their reports, which the new file takes up again.
+  flushErrorLog();
+  FILE* f = platform::openStream(path, "w");
+  if (!f) {
+    showErrorBox(std::string("PrintVideoController\nInformation.txt ") + std::strerror(errno));
+    return -1;
+  }
+  std::fclose(f);
+  bool written = false;
+  if (const LogAppender report(path); report) {
+    writeMachineLines(report.get());
+    written = true;
+  }
+  // The reports this run logged before follow the machine's lines again.
+  restartErrorLog();
+  return written ? 0 : -1;
 }

@@ -271,11 +271,14 @@ void readPosition(const SaveText& save, int preferFile2) {
   const SaveValues v = save.values(key);
   g_idSlot2Script = v.base32(0);
   auto known = g_mapScriptName.find(g_idSlot2Script);
-  if (known != g_mapScriptName.end()) {
+  if (known == g_mapScriptName.end() || g_idSlot2Script == g_idStartScript) {
+    g_nScriptRequest = 1;
+  } else if (g_idSlot2Script == g_idSecondScript) {
+    // The two scripts loaded at start resume in their own slots, as a jump to them does.
+    g_nScriptRequest = 2;
+  } else {
     g_nScriptRequest = 4;
     copySlotText(g_szScriptName, sizeof g_szScriptName, known->second);
-  } else {
-    g_nScriptRequest = 1;
   }
   // The main loop indexes the script's lines with it: a negative line would reach before them.
   const int line = v.dec(1);

@@ -146,7 +146,8 @@ ResumePoint resumePoint() {
   if (g_nPageState != 0) return {g_idPageScript, g_nPageStartLine - 1};
   if (g_nCallDepth > 0 && !g_vecCallStack.empty() && !g_vecCallScript.empty())
     return {g_vecCallScript.front(), g_vecCallStack.front().resumeLine - 1};
-  return {0, g_nScriptLine + 1};
+  // The running script, whichever it is: a save at the top of a chapter resumes in that chapter.
+  return {runningScriptId(), g_nScriptLine + 1};
 }
 
 void callLabel(uint32_t key) {

@@ -8,11 +8,12 @@ uint64_t runningScriptId();
 
 // The position a state taken now resumes from, as saves and backlog pages record it.
 struct ResumePoint {
-  uint64_t script = 0;  // 0: none named (the start script)
+  uint64_t script = 0;  // 0 in older saves: none named, read as the start script
   int line = 0;
 };
 // While a page is shown: the page's own script and the line before its first; else, inside a
-// gosub, the line before the outermost frame's return; else the line after the current one.
+// gosub, the line before the outermost frame's return; else the running script and the line after
+// the current one.
 ResumePoint resumePoint();
 void selectScript(uint64_t id);
 void jumpToLabel(const char* text);

@@ -14,6 +14,7 @@
 #include "commands/message_commands.h"
 #include "core/convert.h"
 #include "core/crc.h"
+#include "core/error_log.h"
 #include "core/error_report.h"
 #include "core/file_access.h"
 #include "core/sjis.h"
@@ -97,6 +98,7 @@ void emptySlots() {
 bool isAsciiLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 bool startUp() {
+  startErrorLogRun();
   loadArchiveIndex();
   clearBacklog();
   std::memset(g_abySaveProtect, 0, sizeof g_abySaveProtect);

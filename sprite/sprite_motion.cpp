@@ -168,7 +168,7 @@ void addMotion(MotionMap* map, int type, int n, int endValue, int secondValue, u
   }
   SpriteSlot& slot = g_aSpriteSlot[n];
   if (!*frontSprite(n)) {
-    reportSprite(n, " 画像が読み込まれていません");
+    reportSpriteNotLoaded(n);
     return;
   }
   // A motion starts where the script last put the sprite, even before that is drawn.

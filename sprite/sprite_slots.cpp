@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "core/file_access.h"
 #include "core/paths.h"
 #include "core/sjis.h"
 #include "display/engine_hooks.h"
@@ -38,6 +39,12 @@ void (*g_pfnFinishSwitchMotion)(int spriteNumber) = nullptr;
 TextSpriteStyle g_textSpriteStyle = {"ＭＳ ゴシック", 26, 14, {0xFFFFFFu, 0xFFFFFFu, 0u}};
 
 void reportSprite(int n, const char* text) { reportError(std::to_string(n) + text, 1); }
+
+void reportSpriteNotLoaded(int n) {
+  const std::string text = std::to_string(n) + " 画像が読み込まれていません";
+  if (n >= 0 && n < kSpriteCount && g_aSpriteSlot[n].lostToDamage) logError(text);
+  else reportError(text, 1);
+}
 
 namespace {
 
@@ -108,8 +115,10 @@ int loadSprite(const int* spriteNumber, SpriteSlot* slot, const char* path, int 
     // Replaying to a jump target: nothing is shown, so no image is decoded.
     if (!*back && !allocSprite(back, 1, 1, cellCode)) return 0;
   } else if (!loadSpriteImage(p.c_str(), back, slot, cellCode, kind)) {
+    slot->lostToDamage = gameFileLost(p.substr(0, p.find('?')).c_str());
     return 0;
   }
+  slot->lostToDamage = 0;
   setSpriteImage(back, front, slot, &n, kind);
   copySlotText(slot->name, sizeof slot->name, p);
   sourceKind(*slot) = kSourceLoaded;

@@ -40,6 +40,7 @@ struct SpriteSlot {
   MotionEntry* motion[kMotionTypeCount];
   int32_t deleteAtEnd;
   int32_t switchState;      // 0 none, 1 started, else the last cross-fade weight
+  int32_t lostToDamage;     // 1: the last image load read a file that a damaged archive lost
   uint32_t motionMask;
   // The two shake channels, field by field interleaved x, y.
   int32_t quakeAmplitude[2];
@@ -87,6 +88,9 @@ inline uint8_t& sourceKind(SpriteSlot& slot) { return reinterpret_cast<uint8_t&>
 void copySlotText(char* field, size_t capacity, const std::string& text);
 // The sprite number followed by the text, through the error report.
 void reportSprite(int spriteNumber, const char* text);
+// "<n> 画像が読み込まれていません": boxed, unless the sprite is empty because a damaged archive lost
+// its picture (told once already): then it goes to the log alone.
+void reportSpriteNotLoaded(int spriteNumber);
 
 // The common first step of every new image: a sprite marked to vanish with its motion is deleted
 // now; otherwise a running animation stream gives way to the new image.

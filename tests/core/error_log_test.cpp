@@ -163,7 +163,10 @@ TEST_F(ErrorLog, CountsStayUnderTheirReportAcrossOtherWritersAndNewFiles) {
   EXPECT_EQ(counts[a], 13u) << log();
   EXPECT_EQ(counts["FullScreen0 FullMode0"], 1u) << log();
 
-  // The file made anew (the system report at each screen): the next report is written whole in it.
+  // The file made anew (the system report at each screen): the run's report and count lines follow
+  // its new first lines again, without the other writer's, and the next report is written whole.
+  std::string reports = log();
+  reports.erase(reports.find("FullScreen0 FullMode0\n"), std::string("FullScreen0 FullMode0\n").size());
   f = std::fopen(dir.file("Information.txt").c_str(), "w");
   ASSERT_NE(f, nullptr);
   std::fputs("CPU : test\n", f);
@@ -172,7 +175,7 @@ TEST_F(ErrorLog, CountsStayUnderTheirReportAcrossOtherWritersAndNewFiles) {
   appendErrorLog(a);
   appendErrorLog(a);
   flushErrorLog();
-  EXPECT_EQ(log(), "CPU : test\n" + a + "\n" + repeatCountLine(1) + "\n");
+  EXPECT_EQ(log(), "CPU : test\n" + reports + a + "\n" + repeatCountLine(1) + "\n");
 
   // A save folder chosen: the counts owed go to the old file (the total under the text there), the
   // report is written whole in the new.
@@ -180,8 +183,27 @@ TEST_F(ErrorLog, CountsStayUnderTheirReportAcrossOtherWritersAndNewFiles) {
   std::filesystem::create_directories(dir.path() / "save");
   g_szSaveDir = dir.file("save") + "/";
   appendErrorLog(a);
-  EXPECT_EQ(log(), "CPU : test\n" + a + "\n" + repeatCountLine(1) + "\n" + repeatCountLine(2) + "\n");
+  EXPECT_EQ(log(), "CPU : test\n" + reports + a + "\n" + repeatCountLine(1) + "\n" + repeatCountLine(2) + "\n");
   EXPECT_EQ(TempDir::read(dir.file("save/Information.txt")), a + "\n");
+}
+
+// A new file takes up the run's first lines, up to 1 MiB, and says how many came after them; a new
+// run takes up none of the last one's.
+TEST_F(ErrorLog, ANewFileTakesUpTheRunsFirstLinesAndCountsTheRest) {
+  const std::string big(400 * 1024, 'x');
+  for (const std::string& text : {"1" + big, "2" + big, "3" + big, std::string("4 short")}) appendErrorLog(text);
+  auto makeAnew = [&] {
+    std::FILE* f = std::fopen(dir.file("Information.txt").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("CPU : test\n", f);
+    std::fclose(f);
+    restartErrorLog();
+  };
+  makeAnew();
+  EXPECT_EQ(log(), "CPU : test\n1" + big + "\n2" + big + "\n(この実行の報告のうち 2 行は記録が大きすぎるため省きました)\n");
+  startErrorLogRun();
+  makeAnew();
+  EXPECT_EQ(log(), "CPU : test\n");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "core/archive_writer.h"
@@ -161,7 +162,8 @@ TEST_F(FileAccess, DamagedArchivesAreRefusedNotReadPastTheirEnd) {
   EXPECT_FALSE(boxes.empty());
   EXPECT_NE(boxes[0].find("cut.bin"), std::string::npos);
 
-  // A record whose offset lies far past the end is dropped from the index.
+  // A record whose offset lies far past the end is dropped from the index; the file it names is
+  // the archive's, lost with it, not one of the folder.
   boxes.clear();
   clearFileIndexes();
   writeArc("arc0.dat", {{"far.bin", "far"}});
@@ -171,7 +173,57 @@ TEST_F(FileAccess, DamagedArchivesAreRefusedNotReadPastTheirEnd) {
   dir.write("far.bin", "disk copy");
   loadArchiveIndex();
   EXPECT_TRUE(g_mapArchive.empty());
-  EXPECT_EQ(load("far.bin"), "disk copy");
+  EXPECT_EQ(load("far.bin"), std::nullopt);
+}
+
+// One damaged archive, one box: its index is reported when read, and each file it lost (listed
+// past its end, or reaching past it) then fails with a line in the log alone, without being looked
+// for in the folder. Files it does not hold are found or reported as before.
+TEST_F(FileAccess, WhatADamagedArchiveLostIsLoggedNotBoxedNorLookedForOnDisk) {
+  g_szSaveDir.clear();
+  writeArc("arc0.dat", {{"keep.txt", "kept"}, {"far.bin", "far"}, {"near.bin", std::string(40, 'n')}});
+  std::string arc = TempDir::read(dir.file("arc0.dat"));
+  arc[4 + kArchiveRecordSize + 9 + 2] ^= 0x40;  // far.bin's offset: 4 MiB further
+  dir.write("arc0.dat", arc.substr(0, arc.size() - 5));  // near.bin, the last, loses 5 bytes
+  for (const char* loose : {"far.bin", "near.bin", "loose.txt"}) dir.write(loose, "disk copy");
+  loadArchiveIndex();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("arc0.dat アーカイブの項目が壊れています(loadArchiveIndex)"), std::string::npos) << boxes[0];
+
+  const std::string damaged = "アーカイブの項目が壊れています";
+  struct Case {
+    const char* path;
+    std::optional<std::string> read;  // nullopt: the read fails
+    int lost;
+    std::string box;  // the one box of loadFile's failure; empty: none
+    std::string logged;  // loadFile's line in the log
+  } cases[] = {
+      {"far.bin", std::nullopt, 1, "", std::string("far.bin ") + damaged + "(loadFile)"},
+      {"near.bin", std::nullopt, 1, "", std::string("near.bin ") + damaged + "(loadFile)"},
+      {"keep.txt", "kept", 0, "", ""},
+      {"loose.txt", "disk copy", 0, "", ""},
+      {"none.png", std::nullopt, 0, "none.png No such file or directory(loadFile)", "none.png No such file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    boxes.clear();
+    EXPECT_EQ(load(c.path), c.read);
+    EXPECT_EQ(gameFileLost(c.path), c.lost);
+    EXPECT_EQ(gameFileExists(c.path), c.read ? 1 : 0);
+    std::string text;
+    EXPECT_EQ(loadFileString(c.path, text), c.read ? 1 : 0);
+    uint32_t size = 0;
+    uint64_t key = 0;
+    EXPECT_EQ(openFile(c.path, &size, &key) != nullptr, c.read.has_value());
+    if (c.box.empty()) {
+      EXPECT_TRUE(boxes.empty()) << boxes[0];
+    } else {
+      ASSERT_EQ(boxes.size(), 3u) << "loadFile, loadFileString and openFile report";
+      EXPECT_EQ(boxes[0], c.box);
+    }
+    const std::string log = TempDir::read(dir.file("Information.txt"));
+    EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+  }
 }
 
 TEST_F(FileAccess, OpenFileGivesAStreamAtTheFirstByteWithSizeAndKey) {

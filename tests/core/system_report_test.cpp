@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "core/error_log.h"
 #include "core/error_report.h"
 #include "core/file_access.h"
 #include "core/system_report.h"
@@ -92,5 +93,33 @@ TEST(SystemReport, AReportLoggedBeforeIsWrittenWholeAgainAfterIt) {
   EXPECT_NE(report.find("Memoy : "), std::string::npos) << report;
   EXPECT_NE(report.find("before the screen\n"), std::string::npos) << report;
   EXPECT_EQ(report.find("(the report above"), std::string::npos) << report;
+  g_szBaseDir.clear();
+}
+
+// The log made anew at a screen keeps the run's reports: those logged before (an archive found
+// damaged at start, a first screen's) follow the machine's lines again, with their count lines (one
+// still owed too) and in their order, at every screen; an earlier run's lines do not come back.
+TEST(SystemReport, TheRunsReportsFollowTheMachineLinesAgain) {
+  TempDir dir;
+  BoxRecorder boxes;
+  g_szBaseDir = dir.path().string() + "/";
+  g_szSaveDir.clear();
+  dir.write("Information.txt", "a line of an earlier run\n");
+  startErrorLogRun();
+  showErrorBox("first");
+  showErrorBox("first");
+  showErrorBox("second");
+  showErrorBox("second");  // its count is still owed when the screen comes
+  const std::string reports = "first\n" + repeatCountLine(1) + "\nsecond\n" + repeatCountLine(1) + "\n";
+  for (int screen = 1; screen <= 2; ++screen) {
+    SCOPED_TRACE(screen);
+    ASSERT_EQ(writeSystemReport(), 0);
+    const std::string report = TempDir::read(dir.file("Information.txt"));
+    EXPECT_EQ(report.find("a line of an earlier run"), std::string::npos) << report;
+    const size_t machine = report.find("Memoy : "), first = report.find("first\n");
+    ASSERT_NE(first, std::string::npos) << report;
+    EXPECT_LT(machine, first) << report;
+    EXPECT_EQ(report.substr(first), reports) << report;
+  }
   g_szBaseDir.clear();
 }

@@ -286,8 +286,12 @@ TEST_F(SaveReaderTest, MissingLinesKeepResetOrEarlierValues) {
 TEST_F(SaveReaderTest, PositionTakesFileOrFile2AndQueuesLoadLabel) {
   const uint64_t id = 0x1234;  // "4HK" in base 32
   g_mapScriptName[id] = "script/story.txt";
+  g_mapScriptName[g_idStartScript] = lltos32(g_idStartScript);
+  g_mapScriptName[g_idSecondScript] = lltos32(g_idSecondScript);
+  const std::string start = "File=" + lltos32(g_idStartScript) + ",7\n";
+  const std::string second = "File=" + lltos32(g_idSecondScript) + ",2\n";
   struct Case {
-    const char* text;
+    std::string text;
     int flag;
     int request;
     int line;
@@ -299,6 +303,9 @@ TEST_F(SaveReaderTest, PositionTakesFileOrFile2AndQueuesLoadLabel) {
       {"File2=4HK,6\n", 0, 4, 6, "script/story.txt"},
       {"File=VV,8\n", 0, 1, 8, ""},
       {"File=0,-40\n", 0, 1, 0, ""},
+      // The scripts loaded at start are taken up in their own slots, not loaded again into slot 2.
+      {start, 0, 1, 7, ""},
+      {second, 0, 2, 2, ""},
   };
   ASSERT_EQ(stoll32("4HK"), id);
   g_mapLabel[crc32_hash("load_lb")] = ScriptLabel{"load_lb", 0, 4};
@@ -315,6 +322,8 @@ TEST_F(SaveReaderTest, PositionTakesFileOrFile2AndQueuesLoadLabel) {
   g_nPendingLabel = 0;
   read("File=0,3\n");
   EXPECT_EQ(g_nPendingLabel, 0u);
+  g_mapScriptName.erase(g_idStartScript);
+  g_mapScriptName.erase(g_idSecondScript);
 }
 
 TEST_F(SaveReaderTest, VariablesAreLiteralsOfSavedNamesOnly) {
@@ -544,8 +553,8 @@ TEST_F(SaveReaderSoundTest, RichSceneWritesTheSameTextAfterReadingIt) {
     // The position names the line after the running one, so a state read back and saved again
     // before the script runs on names the line after that.
     if (a[i].rfind("File=", 0) == 0) {
-      EXPECT_EQ(a[i], "File=0,13");
-      EXPECT_EQ(b[i], "File=0,14");
+      EXPECT_EQ(a[i], "File=" + lltos32(g_idStartScript) + ",13");
+      EXPECT_EQ(b[i], "File=" + lltos32(g_idStartScript) + ",14");
       continue;
     }
     EXPECT_EQ(a[i], b[i]);

@@ -7,6 +7,7 @@
 
 #include "commands/backlog_state.h"
 #include "commands/sound_commands.h"
+#include "core/convert.h"
 #include "platform/audio/audio.h"
 #include "savedata/save_state.h"
 #include "script_runtime/script_state.h"
@@ -121,7 +122,7 @@ TEST_F(SaveRoundTrip, ARestoredRichSceneSavesTheSameText) {
   EXPECT_EQ(sound1, "Sound2=bgm/theme.wav,0,80,-10,0");
   EXPECT_EQ(sound2.substr(0, sound2.rfind(',')), "Sound2=bgm/theme.wav,0,80,-10");
   // The position is handed to the main loop: the line comes back as the saved index.
-  EXPECT_EQ(file1, "File=0,21");
+  EXPECT_EQ(file1, "File=" + lltos32(g_idStartScript) + ",21");
   EXPECT_EQ(g_nScriptLine, 21);
 }
 

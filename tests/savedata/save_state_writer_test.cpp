@@ -10,6 +10,7 @@
 #include "commands/backlog_state.h"
 #include "commands/log_sprites.h"
 #include "commands/sound_commands.h"
+#include "core/convert.h"
 #include "core/error_report.h"
 #include "display/engine_hooks.h"
 #include "display/screen_modes.h"
@@ -234,7 +235,7 @@ TEST_F(SnapshotText, GoldenTextOfASmallScene) {
       "Window=10,20,3,24,30,1,2,40,4,18,22,0,5,30,10\n"
       "Integer=g_count=-3,g_flag=5,\n"
       "String=g_name='Alice',\n"
-      "File=0,13\n";
+      "File=" + lltos32(g_idStartScript) + ",13\n";
   EXPECT_EQ(snapshot(), expected);
 }
 
@@ -441,7 +442,13 @@ TEST_F(SnapshotText, APendingStopIsNotSavedButStillHappens) {
 
 TEST_F(SnapshotText, ThePositionLineByPageAndGosubState) {
   g_nScriptLine = 41;
-  EXPECT_EQ(lineOf(snapshot(), "File"), "File=0,42") << "no text on the page, no gosub open";
+  EXPECT_EQ(lineOf(snapshot(), "File"), "File=" + lltos32(g_idStartScript) + ",42")
+      << "no text on the page, no gosub open: the running script";
+  g_strSaveSnapshot.clear();
+  g_nScriptSlot = 2;
+  g_idSlot2Script = 0x44ull;
+  EXPECT_EQ(lineOf(snapshot(), "File"), "File=24,42") << "a script loaded on demand names itself too";
+  g_nScriptSlot = 0;
 
   g_strSaveSnapshot.clear();
   g_nCallDepth = 2;

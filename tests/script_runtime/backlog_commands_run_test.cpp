@@ -217,7 +217,9 @@ TEST_F(BacklogCommands, SetLogWritesThePageWholeAndItsReturnPoint) {
 TEST_F(BacklogCommands, SetLogOutsideACallReturnsToTheNextLine) {
   ScriptRunResult r = run("formatMess\ncal %0 = 1\nsetLog 'x', 1, 0\n");
   EXPECT_EQ(r.result, 1);
-  EXPECT_EQ(g_aBacklogScript[0], 0u);
+  // The running script is named, so a rollback to the page replays to it (none named ran on to
+  // the first unread page).
+  EXPECT_EQ(g_aBacklogScript[0], g_idStartScript);
   EXPECT_EQ(g_aBacklogScriptLine[0], 3);
 }
 

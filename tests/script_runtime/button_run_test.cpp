@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "core/archive_writer.h"
 #include "core/crc.h"
 #include "core/error_report.h"
 #include "display/input.h"
@@ -293,5 +296,65 @@ TEST_F(ButtonRun, MessageWindowButtonsAnswerInTheStatesThatDrawThem) {
   play(body);
   EXPECT_EQ(notes(), want);
 }
+
+// A game whose arc0.dat lost its second half, as a broken download leaves it: the damage is one box
+// before the title. The button picture the archive lost is not looked for in the folder, and what
+// follows from it (its failed read, the sprites left empty, the buttons never made) goes to
+// Information.txt, where the damage report stays after the screen made the file anew. A missing
+// file that has nothing to do with the damage is still boxed, and so is what follows from it.
+struct DamageCase {
+  const char* what;
+  std::string body;                // after the title's buttons
+  std::vector<std::string> boxes;  // after the damage report's: the beginnings of their texts
+};
+
+void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.what; }
+
+class DamagedArchiveRun : public ButtonRun, public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(DamagedArchiveRun, IsOneBoxAndItsReportStaysInTheLog) {
+  {
+    std::FILE* f = std::fopen(dir_.file("arc0.dat").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::string error;
+    // The title's pictures with a large file between them.
+    ASSERT_TRUE(writeArchive(f,
+                             {PackItem("back.png", TempDir::read(dir_.file("back.png"))),
+                              PackItem("movie.bin", std::string(1 << 16, 'm')),
+                              PackItem("button.png", TempDir::read(dir_.file("button.png")))},
+                             &error))
+        << error;
+    std::fclose(f);
+  }
+  std::filesystem::resize_file(dir_.file("arc0.dat"), std::filesystem::file_size(dir_.file("arc0.dat")) / 2);
+  std::filesystem::remove(dir_.file("button.png"));  // in the archive only
+  const std::string damage = dir_.file("arc0.dat") + " アーカイブの項目が壊れています(loadArchiveIndex)";
+  const DamageCase& c = GetParam();
+  g_nHoverButton = g_nPressedButton = -1;
+  g_tiToolTip = ToolTipInfo{};
+  ScriptRunResult r = runScripts(
+      dir_, {{"script/0.txt", std::string(kOpening) + "menu_button 0, 380, 'はじめから'\nmenu_button 1, 452, '終了'\n" + c.body +
+                                  kSubroutines}});
+  EXPECT_EQ(r.result, 1);
+  std::vector<std::string> expected{damage};
+  expected.insert(expected.end(), c.boxes.begin(), c.boxes.end());
+  ASSERT_EQ(r.boxes.size(), expected.size()) << r.boxes.back();
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(r.boxes[i].rfind(expected[i], 0), 0u) << r.boxes[i];
+  const std::string log = TempDir::read(dir_.file("Information.txt"));
+  const size_t machine = log.find("Memoy : "), damaged = log.find(damage);
+  EXPECT_NE(machine, std::string::npos) << log;
+  EXPECT_NE(damaged, std::string::npos) << log;
+  EXPECT_LT(machine, damaged) << "the damage report follows the screen's new log\n" << log;
+  for (const char* followed : {"button.png アーカイブの項目が壊れています(loadFile)", "180 画像が読み込まれていません",
+                               "181 画像が読み込まれていません", "0 ボタン番号が不正です", "1 ボタン番号が不正です"})
+    EXPECT_NE(log.find(followed), std::string::npos) << followed << "\n" << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Title, DamagedArchiveRun,
+    ::testing::Values(DamageCase{"the title alone", "", {}},
+                      DamageCase{"and a picture the folder lacks", "sp 190, 'thumb0.png', 0, 0 : sp_xy 190, 10, 10\n",
+                                 {"thumb0.png No such file or directory(loadFile)", "190 画像が読み込まれていません"}}),
+    [](const ::testing::TestParamInfo<DamageCase>& info) { return info.index == 0 ? "Alone" : "WithAMissingPicture"; });
 
 }  // namespace

@@ -1,9 +1,14 @@
-// A game saved from a menu opened while a page waits (inside the page's suffix label, in another
-// script) loads back to that page, whether it is loaded from the same menu or by the next run.
+// Where a loaded save resumes. A game saved from a menu opened while a page waits (inside the
+// page's suffix label, in another script) loads back to that page, whether it is loaded from the
+// same menu or by the next run. A save made with no page shown and no gosub open (an autosave at a
+// chapter's top) loads back into the script that made it, just after its makeSave; a save naming
+// no script, as older saves do, still resumes in the start script.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
+#include "savedata/data_container.h"
 #include "savedata/save_files.h"
 #include "savedata/save_state.h"
 #include "savedata/settings_store.h"
@@ -56,12 +61,13 @@ std::string startScript(const std::string& then) {
          then;
 }
 
-class PageSave : public ::testing::Test {
+class SaveRun : public ::testing::Test {
  protected:
   void SetUp() override {
     resetSettings();
     g_szSaveFolder = dir_.path().string() + "/save/";
-    // A position that lands inside a subroutine makes the game go round for ever: the budget ends it.
+    // A position that lands inside a subroutine or on the loading line makes the game go round for
+    // ever: the budget ends it.
     g_scriptRunLimits.statementBudget = 5000;
   }
   void TearDown() override {
@@ -72,6 +78,11 @@ class PageSave : public ::testing::Test {
     g_strSaveSnapshot.clear();
     resetSettings();
   }
+  TempDir dir_;
+};
+
+class PageSave : public SaveRun {
+ protected:
   // Runs the game; %11 says whether the menu loads the save it made.
   ScriptRunResult run(const std::string& start, int loadFromMenu) {
     return runScripts(dir_, {{"script/0.txt", "cal %10 = 0 : cal %11 = " + std::to_string(loadFromMenu) + "\n" +
@@ -79,7 +90,6 @@ class PageSave : public ::testing::Test {
                              {"script/story.txt", kStory},
                              {"script/menu.txt", kMenu}});
   }
-  TempDir dir_;
 };
 
 TEST_F(PageSave, AMenuSaveInsideTheWaitResumesAtThePage) {
@@ -94,6 +104,57 @@ TEST_F(PageSave, AMenuSaveInsideTheWaitResumesAtThePage) {
   EXPECT_TRUE(loaded.boxes.empty()) << loaded.boxes[0];
   EXPECT_EQ(loaded.output, "load A B end");
   EXPECT_GT(g_scriptRunLimits.statementBudget, 0) << "the game ended by itself";
+}
+
+// A save made on line 2 resumes on line 4: the position names the line after the makeSave's, and
+// a load goes on with the line after the one it names (so the saveSave is not made again). Line 4
+// of the start script and of the chapter tell where a load resumed.
+std::string chapterStart(int load) {
+  return "cal %11 = " + std::to_string(load) + "\n"
+         "if (%11) loadSave 2, 1\n"
+         "goto *chapter\n"
+         "print 'start3 '\n"
+         "print 'start4 '\n"
+         "end\n";
+}
+
+const std::string kChapter =
+    "*chapter\n"
+    "print 'chapter '\n"
+    "clearSave : makeSave\n"
+    "saveSave 2, 1\n"
+    "print 'after '\n"
+    "end\n";
+
+class TopLevelSave : public SaveRun {
+ protected:
+  ScriptRunResult run(const std::string& chapterFile, int load) {
+    g_scriptRunLimits.statementBudget = 5000;
+    return runScripts(dir_, {{"script/0.txt", chapterStart(load)}, {chapterFile, kChapter}});
+  }
+};
+
+TEST_F(TopLevelSave, ASaveAtAChaptersTopResumesInThatChapter) {
+  // The second script is loaded at start into a slot of its own; any other one on demand.
+  for (const char* chapterFile : {"script/chapter.txt", "script/1.txt"}) {
+    SCOPED_TRACE(chapterFile);
+    ScriptRunResult saved = run(chapterFile, 0);
+    EXPECT_TRUE(saved.boxes.empty()) << saved.boxes[0];
+    EXPECT_EQ(saved.output, "chapter after ");
+
+    ScriptRunResult loaded = run(chapterFile, 1);
+    EXPECT_TRUE(loaded.boxes.empty()) << loaded.boxes[0];
+    EXPECT_EQ(loaded.output, "after ") << "the chapter goes on after its makeSave";
+    EXPECT_GT(g_scriptRunLimits.statementBudget, 0) << "the game ended by itself";
+  }
+}
+
+TEST_F(TopLevelSave, AnOlderSaveNamingNoScriptResumesInTheStartScript) {
+  std::filesystem::create_directories(g_szSaveFolder);
+  ASSERT_EQ(saveDataZlib((g_szSaveFolder + "save002.dat").c_str(), 1, "File=0,3\nComment=old\n"), 0);
+  ScriptRunResult loaded = run("script/chapter.txt", 1);
+  EXPECT_TRUE(loaded.boxes.empty()) << loaded.boxes[0];
+  EXPECT_EQ(loaded.output, "start4 ");
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
-// Games of our own ended as a desktop ends them, with SIGTERM and SIGINT: while a box of the
-// settings' reading is up, while the play waits, and in a long loop before any window. The settings
-// file is left as it was when its reading never finished, and is otherwise written whole, once.
+// Games of our own ended as a desktop or a closed terminal ends them, with SIGTERM, SIGINT and
+// SIGHUP: while a box of the settings' reading is up, while the play waits, and in a long loop
+// before any window. The settings file is left as it was when its reading never finished, and is
+// otherwise written whole, once.
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <filesystem>
+#include <cstring>
 #include <map>
 #include <sstream>
 #include <string>
@@ -257,7 +259,7 @@ TEST_F(PlayerEnding, ASignalEndsALuaOrSquirrelLoopWithEverythingWritten) {
 }
 
 // The settings tool started by the game's 設定 starts the game again when it closes, but not when
-// a signal (a log-out) ends it. The game here is a stand-in that notes its start.
+// a signal (a log-out, a closed terminal) ends it. The game here is a stand-in that notes its start.
 TEST_F(PlayerEnding, TheSettingsToolEndedByASignalStartsNoGame) {
   TempDir game;
   installPrograms(game);
@@ -269,9 +271,10 @@ TEST_F(PlayerEnding, TheSettingsToolEndedByASignalStartsNoGame) {
   fs::permissions(game.path() / "Release", fs::perms::owner_all);
 
   // Closed by its キャンセル (client 400, 348): the game starts again (the stand-in works).
-  // Ended by SIGTERM: nothing starts.
-  for (const bool bySignal : {false, true}) {
-    SCOPED_TRACE(bySignal ? "SIGTERM" : "キャンセル");
+  // Ended by SIGTERM or SIGHUP: nothing starts.
+  for (const int sig : {0, SIGTERM, SIGHUP}) {
+    const bool bySignal = sig != 0;
+    SCOPED_TRACE(bySignal ? sigabbrev_np(sig) : "キャンセル");
     fs::remove(started);
     RunningProgram tool(game.file("Setting"), {"Release"}, display.environment());
     const unsigned long window = x.waitForWindow("^Engine Setting$");
@@ -282,9 +285,10 @@ TEST_F(PlayerEnding, TheSettingsToolEndedByASignalStartsNoGame) {
     Shot drawn;
     ASSERT_TRUE(client.waitForPicture([](const Shot& s) { return s.mean(360, 338, 80, 20) != s.mean(0, 0, 4, 4); },
                                       drawn));
-    if (bySignal) kill(tool.pid(), SIGTERM);
+    if (bySignal) kill(tool.pid(), sig);
     else client.clickAt(400, 348);
-    EXPECT_EQ(tool.waitForEnd(), bySignal ? 128 + SIGTERM : 0) << tool.output();
+    EXPECT_EQ(tool.waitForEnd(), bySignal ? 128 + sig : 0) << tool.output();
+    EXPECT_FALSE(tool.killedBySignal()) << "the signal killed it";
     EXPECT_EQ(waitUntil([&] { return fs::exists(started); }, bySignal ? 1500 : kPatience), !bySignal);
   }
 }

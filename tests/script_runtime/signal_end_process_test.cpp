@@ -1,16 +1,20 @@
-// The engine program ended by SIGTERM or SIGINT while a Lua or Squirrel run never returns to it:
-// the run ends where it stands, also in a loop that never calls the engine, whatever the script
+// The engine program ended by SIGTERM, SIGINT or SIGHUP while a Lua or Squirrel run never returns to
+// it: the run ends where it stands, also in a loop that never calls the engine, whatever the script
 // catches, and the program writes what the run keeps once and exits with 128 + the signal, without
-// an author's error.
+// an author's error. And a console that goes away (SIGPIPE) ends nothing.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -93,10 +97,51 @@ void expectEndedBySignal(const TempDir& game, const SignalledRun& run, int sig) 
   EXPECT_EQ(TempDir::read(game.file("Information.txt")), "");
 }
 
+// What a log-out or a kill sends (SIGTERM), Ctrl+C (SIGINT) and a closed terminal (SIGHUP).
+constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
 // The start script keeps a variable, then runs the loop; "<after>" would show that the own script
 // went on after the run.
 std::string loopingGameScript(const std::string& run) {
   return "loadSetting 'M', 'g'\nint s_count = 5\n" + run + "\nprint '<after>'\n";
+}
+
+// Runs the program with its standard output on a pipe whose reader has gone before it started, as
+// a closed terminal's or a log reader's, SIGPIPE at its default action as a shell gives it, and its
+// standard error into a file. Its exit code; -1 when a signal ended it or it did not end in time.
+int runWithTheConsoleGone(const std::string& program, const std::string& errorsFile) {
+  int out[2];
+  if (pipe(out) != 0) return -1;
+  close(out[0]);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addopen(&actions, 2, errorsFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t byDefault;
+  sigemptyset(&byDefault);
+  sigaddset(&byDefault, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attributes, &byDefault);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  close(out[1]);
+  if (spawned != 0) return -1;
+  int status = 0;
+  for (const int64_t deadline = nowMs() + 60000; waitpid(pid, &status, WNOHANG) != pid;) {
+    if (nowMs() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return -1;
+    }
+    const timespec tick{0, 10000000};
+    nanosleep(&tick, nullptr);
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace
@@ -146,13 +191,12 @@ TEST(SignalledRelease, ALoopInLuaOrSquirrelEndsWhetherOrNotItCallsTheEngine) {
        {{"spin.nut",
          "function spin() { print(\"<looping>\"); while (true) try { local x = 0; while (true) x++; } catch (e) {} }\n"}}},
   };
-  // Both signals, each sent to the process and to another thread, by turns.
-  int sig = SIGTERM;
-  bool toAnotherThread = true;
-  for (const auto& c : cases) {
+  // Every end signal, each sent to the process and to another thread, by turns.
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
     SCOPED_TRACE(c.what);
-    sig = sig == SIGTERM ? SIGINT : SIGTERM;
-    if (sig == SIGINT) toAnotherThread = !toAnotherThread;
+    const int sig = kEndSignals[i % std::size(kEndSignals)];
+    const bool toAnotherThread = i / std::size(kEndSignals) % 2 == 1;
     TempDir game;
     game.write("save.dat", "");
     for (const auto& [path, text] : c.files) game.write(path, text);
@@ -202,4 +246,20 @@ TEST(SignalledRelease, ASignalWhileALuaFileLoadsEndsTheRun) {
     if (run.result.output.find("<loaded>") == std::string::npos) ++endedInTheLoad;
   }
   EXPECT_GE(endedInTheLoad, 3) << "the signals came after the load";
+}
+
+// The game's console goes away (its terminal closed, its log reader ended): the lines it prints from
+// then on are dropped, and the game plays on to its end, which writes its settings.
+TEST(ReleaseConsole, AGameWhoseConsoleHasGonePlaysOnAndWritesItsSettings) {
+  TempDir game;
+  game.write("save.dat", "");
+  packScripts(game, {{"script/0.txt",
+                      "loadSetting 'M', 'g'\nprint '<first line>'\nint s_count = 4\n"
+                      "for %0, 1, 100 : print 'a line nobody reads' : next\ncal %s_count = %s_count + 1\n"}});
+  std::filesystem::create_symlink(std::string(ENGINE_BIN_DIR) + "/Release", game.path() / "Release");
+  const std::string errors = game.file("errors.txt");
+  EXPECT_EQ(runWithTheConsoleGone(game.file("Release"), errors), 0) << TempDir::read(errors);
+  EXPECT_NE(settingsText(game).find("\nInteger=s_count=5,"), std::string::npos) << "the settings were not written";
+  EXPECT_EQ(TempDir::read(errors), "");
+  EXPECT_EQ(TempDir::read(game.file("Information.txt")), "");
 }

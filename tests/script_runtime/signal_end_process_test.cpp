@@ -207,45 +207,61 @@ TEST(SignalledRelease, ALoopInLuaOrSquirrelEndsWhetherOrNotItCallsTheEngine) {
   }
 }
 
-// A Lua file of some tens of megabytes, whose load (reading, the Shift-JIS pass, compiling) takes
-// seconds, ending in a loop that never calls the engine: a signal at any moment of the load ends the
-// run as quickly as one inside the loop, with the settings written, and the loop never starts.
-TEST(SignalledRelease, ASignalWhileALuaFileLoadsEndsTheRun) {
-  TempDir game;
-  game.write("save.dat", "");
-  std::string big;
-  constexpr size_t kBigFile = 24u << 20;
-  big.reserve(kBigFile + 128);
-  while (big.size() < kBigFile) big += "v = (v or 0) + 1\n";
-  // The mark through Lua's own library: a call of the engine would end the run by itself.
-  big += "io.write('<loaded>') io.flush()\nlocal x = 0 while true do x = x + 1 end\n";
-  game.write("big.lua", big);
-  packScripts(game, {{"script/0.txt", loopingGameScript("print '<loading>'\nloadLua 'big.lua'")}});
-  std::filesystem::create_symlink(std::string(ENGINE_BIN_DIR) + "/Release", game.path() / "Release");
+// A Lua or Squirrel file of some tens of megabytes, whose load (reading, the Shift-JIS pass,
+// compiling) takes seconds, ending in a loop that never calls the engine: a signal at any moment of
+// the load ends the run as quickly as one inside the loop, with the settings written, and the loop
+// never starts.
+TEST(SignalledRelease, ASignalWhileALuaOrSquirrelFileLoadsEndsTheRun) {
+  const struct {
+    const char* what;
+    const char* file;
+    const char* load;   // the start script's line that loads it
+    const char* first;  // the file's first line
+    const char* line;   // repeated to fill the file
+    // The mark through the language's own library (a call of the engine would end the run by
+    // itself), then a loop that calls nothing.
+    const char* last;
+  } cases[] = {
+      {"Lua", "big.lua", "loadLua 'big.lua'", "", "v = (v or 0) + 1\n",
+       "io.write('<loaded>') io.flush()\nlocal x = 0 while true do x = x + 1 end\n"},
+      {"Squirrel", "big.nut", "loadSqu 'big.nut'", "v <- 0;\n", "v = v + 1;\n",
+       "print(\"<loaded>\");\nlocal x = 0; while (true) x++;\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir game;
+    game.write("save.dat", "");
+    std::string big = c.first;
+    constexpr size_t kBigFile = 24u << 20;
+    big.reserve(kBigFile + 128);
+    while (big.size() < kBigFile) big += c.line;
+    big += c.last;
+    game.write(c.file, big);
+    packScripts(game, {{"script/0.txt", loopingGameScript(std::string("print '<loading>'\n") + c.load)}});
+    std::filesystem::create_symlink(std::string(ENGINE_BIN_DIR) + "/Release", game.path() / "Release");
 
-  // Signals in the loop, after the load: how long the load takes here (the shorter of two).
-  int64_t loadMs = INT64_MAX;
-  for (int i = 0; i < 2; ++i) {
-    SignalledRun whole = playAndSignalAfter(game, "<loaded>", 100, SIGTERM, false, {"<loading>", "<loaded>"});
-    ASSERT_EQ(whole.result.exitCode, 128 + SIGTERM) << whole.result.output << whole.result.errors;
-    ASSERT_EQ(whole.seenMs.size(), 2u) << whole.result.output;
-    loadMs = std::min(loadMs, whole.seenMs["<loaded>"] - whole.seenMs["<loading>"]);
-  }
+    // Signals in the loop, after the load: how long the load takes here (the shorter of two).
+    int64_t loadMs = INT64_MAX;
+    for (int i = 0; i < 2; ++i) {
+      SignalledRun whole = playAndSignalAfter(game, "<loaded>", 100, SIGTERM, false, {"<loading>", "<loaded>"});
+      ASSERT_EQ(whole.result.exitCode, 128 + SIGTERM) << whole.result.output << whole.result.errors;
+      ASSERT_EQ(whole.seenMs.size(), 2u) << whole.result.output;
+      loadMs = std::min(loadMs, whole.seenMs["<loaded>"] - whole.seenMs["<loading>"]);
+    }
 
-  int sig = SIGINT;
-  bool toAnotherThread = false;
-  int endedInTheLoad = 0;
-  for (const int64_t at : {int64_t(0), loadMs / 8, loadMs / 4, loadMs / 2, loadMs * 3 / 4, loadMs * 7 / 8}) {
-    SCOPED_TRACE("signal " + std::to_string(at) + " ms into a load of " + std::to_string(loadMs) + " ms");
-    sig = sig == SIGTERM ? SIGINT : SIGTERM;
-    toAnotherThread = !toAnotherThread;
-    std::filesystem::remove_all(game.path() / "save");
-    const SignalledRun run = playAndSignalAfter(game, "<loading>", at, sig, toAnotherThread);
-    ASSERT_GE(run.endMs, 0) << "the load never began:\n" << run.result.output << run.result.errors;
-    expectEndedBySignal(game, run, sig);
-    if (run.result.output.find("<loaded>") == std::string::npos) ++endedInTheLoad;
+    int endedInTheLoad = 0, turn = 0;
+    for (const int64_t at : {int64_t(0), loadMs / 8, loadMs / 4, loadMs / 2, loadMs * 3 / 4, loadMs * 7 / 8}) {
+      SCOPED_TRACE("signal " + std::to_string(at) + " ms into a load of " + std::to_string(loadMs) + " ms");
+      const int sig = kEndSignals[turn % std::size(kEndSignals)];
+      const bool toAnotherThread = turn++ % 2 == 1;
+      std::filesystem::remove_all(game.path() / "save");
+      const SignalledRun run = playAndSignalAfter(game, "<loading>", at, sig, toAnotherThread);
+      ASSERT_GE(run.endMs, 0) << "the load never began:\n" << run.result.output << run.result.errors;
+      expectEndedBySignal(game, run, sig);
+      if (run.result.output.find("<loaded>") == std::string::npos) ++endedInTheLoad;
+    }
+    EXPECT_GE(endedInTheLoad, 3) << "the signals came after the load";
   }
-  EXPECT_GE(endedInTheLoad, 3) << "the signals came after the load";
 }
 
 // The game's console goes away (its terminal closed, its log reader ended): the lines it prints from

@@ -293,4 +293,37 @@ TEST_F(PlayerEnding, TheSettingsToolEndedByASignalStartsNoGame) {
   }
 }
 
+// The settings tool and the launcher at rest on a real display, where their loops wait in the X
+// connection (a wait that a signal does not cut short): a signal ends each within a second or so
+// with 128 + the signal, not after the 5 s the watcher gives a program that does not answer.
+TEST_F(PlayerEnding, TheToolsAtRestEndPromptlyAtASignal) {
+  TempDir game;
+  installPrograms(game);
+  fs::create_symlink(fs::path(ENGINE_BIN_DIR) / "Launcher", game.path() / "Launcher");
+  packScripts(game, {{"script/0.txt", "setWindowText 'Ending'\nloadSetting 'M', 'g'\nscreen 640, 360, 640, 2\n"}});
+  game.write("save.dat", "");
+  // Its table as loose files: "launcher/" (the program holds the name in its own case).
+  game.write("launcher/Launcher.csv", ",200,100\nbtn,開始,60,40,,1\n");
+  const struct {
+    const char* program;
+    const char* window;  // its name, as xdotool matches it
+    int sig;
+  } cases[] = {
+      {"Setting", "^Engine Setting$", SIGTERM},
+      {"Setting", "^Engine Setting$", SIGHUP},
+      {"Launcher", "^Launcher$", SIGTERM},
+      {"Launcher", "^Launcher$", SIGHUP},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + ", " + sigabbrev_np(c.sig));
+    RunningProgram tool(game.file(c.program), {}, display.environment());
+    ASSERT_NE(x.waitForWindow(c.window), 0u) << tool.output();
+    // At rest: its window drawn, it takes next to no processor time.
+    ASSERT_TRUE(waitUntil([&] { return cpuShare(tool.pid(), 300) < 0.05; })) << tool.output();
+    kill(tool.pid(), c.sig);
+    EXPECT_EQ(tool.waitForEnd(2000), 128 + c.sig) << "not ended within 2 s\n" << tool.output();
+    EXPECT_FALSE(tool.killedBySignal()) << "the signal killed it";
+  }
+}
+
 }  // namespace

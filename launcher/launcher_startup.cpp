@@ -28,6 +28,8 @@ namespace {
 
 constexpr char kLayoutPath[] = "Launcher/Launcher.csv";
 
+uint64_t g_loopTurns = 0;
+
 template <typename Record, int N>
 Record* nextFreeRecord(Record (&records)[N]) {
   for (Record& record : records)
@@ -134,11 +136,14 @@ int runLauncherLoop() {
     }
     drawKitDialog(g_hLauncherWnd);
     platform::reapStartedPrograms();
+    ++g_loopTurns;
     platform::waitForInput(launcherRestMs());
   }
   clearLauncherIndex();
   return int(msg.wParam);
 }
+
+uint64_t launcherLoopTurns() { return g_loopTurns; }
 
 void endLauncher() {
   // Its procedure lets the controls go with it.

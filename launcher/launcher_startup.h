@@ -1,6 +1,7 @@
 // The launcher's start-up: its folder, its archive, the layout table, the system-file check of the
 // header, the window built from the table's rows, and the message loop.
 #pragma once
+#include <cstdint>
 #include <string>
 
 namespace launcher {
@@ -23,6 +24,9 @@ int launcherRestMs();
 // Takes and dispatches messages until the quit message, drawing the window when it needs it;
 // returns the quit code.
 int runLauncherLoop();
+// Rests runLauncherLoop has taken (each after a draw and a look for ended programs) since the
+// program started: tests count them over a rest.
+uint64_t launcherLoopTurns();
 // Releases the window, the records, the table, the index and the buffer.
 void endLauncher();
 

@@ -26,6 +26,7 @@
 namespace setting {
 namespace {
 
+uint64_t g_loopTurns = 0;
 
 PushButton g_aButtons[4];
 
@@ -101,9 +102,14 @@ void restSetting() { platform::waitForInput(settingRestMs()); }
 
 int runSettingLoop() {
   int code = 0;
-  while (runSettingPass(code)) restSetting();
+  while (runSettingPass(code)) {
+    ++g_loopTurns;
+    restSetting();
+  }
   return code;
 }
+
+uint64_t settingLoopTurns() { return g_loopTurns; }
 
 void endSetting() {
   if (g_hWnd) platform::destroyWindow(g_hWnd);

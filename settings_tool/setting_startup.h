@@ -1,6 +1,7 @@
 // The settings tool's entry: the start script, the window and its pages, the device probe, the
 // message loop, and the restart of the calling program at the end.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@ int settingRestMs();
 // Rests between passes without polling, that long or until the player acts.
 void restSetting();
 int runSettingLoop();
+// Turns runSettingLoop has taken (a pass and a rest each) since the program started: tests count
+// them over a rest.
+uint64_t settingLoopTurns();
 // Destroys the window, starts the restart program when there is one, and forgets the controls.
 void endSetting();
 

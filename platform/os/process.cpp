@@ -1,6 +1,6 @@
 // Program starts through posix_spawn with the program folder's path, UTF-8 arguments and the
 // process's environment; documents and URLs through the desktop's opener, never a shell. Also the
-// program's ignored file-size signal, which its children do not inherit.
+// program's ignored write signals, which its children do not inherit.
 #include "platform/os/process.h"
 
 #include <signal.h>
@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <string_view>
 
 #include "platform/os/path.h"
@@ -28,16 +29,20 @@ ProgramStartHook& startHook() {
   return hook;
 }
 
-// Set once this program ignores SIGXFSZ where it was started with the default action: an ignored
-// signal survives exec, and a program we start must not get our choice.
-std::atomic<bool> g_fileSizeSignalOurs{false};
+constexpr int kWriteSignals[] = {SIGXFSZ, SIGPIPE};
+
+// A bit (1 << signal) for each signal this program ignores where it was started with the default
+// action: an ignored signal survives exec, and a program we start must not get our choice.
+std::atomic<uint64_t> g_signalsIgnoredByUs{0};
 
 // The started program's signal actions: those this program was started with.
 void setStartSignals(posix_spawnattr_t& attributes) {
-  if (!g_fileSizeSignalOurs.load()) return;
+  const uint64_t ours = g_signalsIgnoredByUs.load();
+  if (ours == 0) return;
   sigset_t restored;
   sigemptyset(&restored);
-  sigaddset(&restored, SIGXFSZ);
+  for (int sig : kWriteSignals)
+    if (ours & (uint64_t(1) << sig)) sigaddset(&restored, sig);
   posix_spawnattr_setsigdefault(&attributes, &restored);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
 }
@@ -131,11 +136,15 @@ std::string documentOsPath(const std::string& sjisFile) {
 
 }  // namespace
 
-void ignoreFileSizeSignal() {
-  struct sigaction ignore {}, before {};
+void ignoreWriteSignals() {
+  struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
-  if (sigaction(SIGXFSZ, &ignore, &before) == 0 && before.sa_handler == SIG_DFL) g_fileSizeSignalOurs.store(true);
+  for (int sig : kWriteSignals) {
+    struct sigaction before {};
+    if (sigaction(sig, &ignore, &before) == 0 && before.sa_handler == SIG_DFL)
+      g_signalsIgnoredByUs.fetch_or(uint64_t(1) << sig);
+  }
 }
 
 void setProgramStartHook(ProgramStartHook hook) { startHook() = std::move(hook); }

@@ -24,10 +24,12 @@ constexpr int kNoOpener = 31;  // shellExecute's result when no desktop opener i
 // it in the program folder; other names are relative to the current folder).
 bool shellTargetExists(const std::string& sjisFile);
 
-// Ignores SIGXFSZ from now on: a write past a file-size limit (ulimit -f) then fails with EFBIG,
-// which every writer reports with the old file kept, instead of killing the program with nothing
-// written. Programs started afterwards get the signal's action the program was started with.
-void ignoreFileSizeSignal();
+// Ignores SIGXFSZ and SIGPIPE from now on: a write past a file-size limit (ulimit -f) then fails
+// with EFBIG, which every writer reports with the old file kept, and a line for a console whose
+// reader has gone (a closed terminal's pipe, `| head`) fails with EPIPE and is dropped, instead of
+// either killing the program with nothing written. Programs started afterwards get the signals'
+// actions the program was started with.
+void ignoreWriteSignals();
 
 // Collects the exit of every program started so far that has ended, so none stays a zombie while
 // the starting program runs on.

@@ -1,5 +1,5 @@
-// The watcher of SIGTERM and SIGINT: the handler records the signal, wakes a thread through a pipe
-// and interrupts the main thread's script. The thread writes nothing: it closes a box the main
+// The watcher of SIGTERM, SIGINT and SIGHUP: the handler records the signal, wakes a thread through
+// a pipe and interrupts the main thread's script. The thread writes nothing: it closes a box the main
 // thread waits in, and ends the process only when the main thread has not ended by itself within
 // the grace time.
 #include "platform/window/end_signals.h"
@@ -158,7 +158,7 @@ EndWatcher& endWatcher() {
 
 void watchEndSignals() {
   // Every program comes here first: no file is written before it, not even the error log.
-  ignoreFileSizeSignal();
+  ignoreWriteSignals();
   if (g_noticePipe[0] >= 0) return;
   if (pipe2(g_noticePipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
   if (pipe2(g_stopPipe, O_CLOEXEC) != 0 || pipe2(g_boxChildPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
@@ -178,6 +178,9 @@ void watchEndSignals() {
   action.sa_flags = SA_RESTART;
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGINT, &action, nullptr);
+  // A program started under nohup was asked to outlive its terminal: its SIGHUP stays ignored.
+  struct sigaction hangup {};
+  if (sigaction(SIGHUP, nullptr, &hangup) == 0 && hangup.sa_handler != SIG_IGN) sigaction(SIGHUP, &action, nullptr);
 }
 
 int endSignal() { return g_endSignal.load(); }

@@ -1,15 +1,16 @@
-// SIGTERM and SIGINT end the program at any point: a desktop's log-out or a kill must not wait for
-// the player to close a message box first. A signal only asks; the main thread ends the program its
-// own way, so whatever the run keeps is written once, by that thread.
+// SIGTERM, SIGINT and SIGHUP end the program at any point: a desktop's log-out, a kill or a closed
+// terminal must not wait for the player to close a message box first. A signal only asks; the main
+// thread ends the program its own way, so whatever the run keeps is written once, by that thread.
 #pragma once
 #include <atomic>
 #include <cstdint>
 
 namespace platform {
 
-// Catches SIGTERM and SIGINT (instead of SDL) from now on, and ignores SIGXFSZ (a write past a
-// file-size limit fails and is reported, see ignoreFileSizeSignal). Call first, before any other
-// thread and before the video starts. After a signal:
+// Catches SIGTERM, SIGINT and SIGHUP (instead of SDL) from now on, SIGHUP only when it was not
+// ignored at the start (nohup), and ignores SIGXFSZ and SIGPIPE (a failed write is reported or
+// dropped, see ignoreWriteSignals). Call first, before any other thread and before the video
+// starts. After a signal:
 // - the message pump hands the main thread a WM_QUIT whenever none is queued (also with no window);
 // - loops that read no messages ask endSignal() (the script's main loop, between statements);
 // - g_pfnInterruptMainThread stops a loop that asks nothing (a Lua or Squirrel loop);

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <string_view>
 
 #include "core/error_report.h"
 #include "core/file_access.h"
@@ -84,6 +85,31 @@ std::string collectPrint(const SQChar* format, va_list args) {
   return text;
 }
 
+// A file's text as Squirrel's lexer reads it, one byte a call, looked at piece by piece: the end
+// asked during the compile of a large file ends the input at the next piece (its chunk would not
+// run anyway), and the compiler's complaint about the cut is not printed.
+struct SquirrelSource {
+  HSQUIRRELVM v;
+  std::string_view text;
+  size_t at = 0;
+  size_t pieceEnd = 0;
+};
+
+SQInteger nextSquirrelSourceByte(SQUserPointer data) {
+  constexpr size_t kPiece = 256 * 1024;
+  SquirrelSource& source = *static_cast<SquirrelSource*>(data);
+  if (source.at == source.pieceEnd) {
+    if (source.at == source.text.size()) return 0;
+    if (machineRunEnding()) {
+      sq_setprintfunc(source.v, sq_getprintfunc(source.v), nullptr);
+      return 0;
+    }
+    source.pieceEnd = std::min(source.text.size(), source.at + kPiece);
+  }
+  // As the library's own buffer feed gives it: a byte of 0 ends the text there too.
+  return SQChar(source.text[source.at++]);
+}
+
 void failAndEnd(const std::string& text) {
   reportSquirrelFailure(text);
   endSquirrelVM();
@@ -151,12 +177,18 @@ void runSquirrelFile(HSQUIRRELVM v, const char* path, int bind) {
   // The loading command: the file's code writes the names of the commands it calls over it.
   const std::string command = g_szErrorCmd;
   std::string file;
-  if (!loadFileString(path, file)) return;
+  if (!loadFileString(path, file) || machineRunEnding()) return;
   const std::string text = rebuildScriptLines(file.data(), int(file.size()));
+  file = std::string();
   {
     SquirrelStackTop stack(v);  // the compiled closure is popped too
     clearSquirrelPrint();
-    if (SQ_FAILED(sq_compilebuffer(v, text.data(), SQInteger(text.size()), path, SQTrue))) {
+    SquirrelSource source{v, text};
+    const bool compiled = SQ_SUCCEEDED(sq_compile(v, nextSquirrelSourceByte, &source, path, SQTrue));
+    if (machineRunEnding()) {
+      // Asked to end during the compile: the chunk (or the error of one cut short) is dropped unrun.
+      endSquirrelVM();
+    } else if (!compiled) {
       failAndEnd(std::string(path) + " を読み込めませんでした\n");
     } else {
       bool failed;

@@ -24,6 +24,7 @@
 #include "platform/ui/ui_host.h"
 #include "platform/window/message_pump.h"
 #include "platform/window/window_sdl.h"
+#include "support/late_quit.h"
 #include "support/monitor.h"
 
 namespace {
@@ -258,6 +259,22 @@ TEST_F(LauncherWindowTest, TheLoopRestsUntilThePlayerActs) {
   EXPECT_GE(frames, 1);
   EXPECT_LE(frames, 3);
   EXPECT_GE(launcher::launcherRestMs(), 250);
+}
+
+// The real loop left alone for a second and a half until the desktop's quit: it rests for the
+// player, looking for ended programs twice a second, so it turns a handful of times, not once every
+// millisecond.
+TEST_F(LauncherWindowTest, TheLoopLeftAloneTurnsAHandfulOfTimes) {
+  writeLayout(",200,100\nbtn,開始,60,40,,1\n");
+  ASSERT_TRUE(launcher::startLauncher());
+  const uint64_t before = launcher::launcherLoopTurns();
+  const uint32_t from = platform::timeMs();
+  {
+    LateQuit quit(1500);
+    EXPECT_EQ(launcher::runLauncherLoop(), 0);
+  }
+  ASSERT_GE(platform::timeMs() - from, 1400u) << "the loop ended before the quit";
+  EXPECT_LE(launcher::launcherLoopTurns() - before, 20u);
 }
 
 TEST_F(LauncherWindowTest, RowsBeyondTheRecordsAndUnknownKindsAreReported) {

@@ -1,7 +1,7 @@
-// SIGTERM and SIGINT in a forked child that watches them and stands for a program's main thread:
-// the signal only asks, the main thread ends the program and writes its end once, whatever signals
-// come; a box it waits in is closed; a main thread that never answers is ended after the grace time
-// with nothing written.
+// SIGTERM, SIGINT and SIGHUP in a forked child that watches them and stands for a program's main
+// thread: the signal only asks, the main thread ends the program and writes its end once, whatever
+// signals come; a box it waits in is closed; a main thread that never answers is ended after the
+// grace time with nothing written.
 #include "platform/window/end_signals.h"
 
 #include <SDL.h>
@@ -198,6 +198,12 @@ TEST(EndSignals, TheMainThreadEndsTheProgramAndWritesItsEndOnce) {
       {"a second signal while the box closes", {MainThread::Box}, SIGINT, true, 128 + SIGINT, "end@main;"},
       {"a long sleep is cut short", {MainThread::Sleeping}, SIGTERM, false, 128 + SIGTERM, "end@main;"},
       {"a rest for the player ends", {MainThread::Resting}, SIGTERM, false, 128 + SIGTERM, "end@main;"},
+      // A closed terminal or remote session ends the program as a log-out does.
+      {"a hang-up in a loop that reads no messages", {MainThread::Busy}, SIGHUP, false, 128 + SIGHUP, "end@main;"},
+      {"hang-ups all through a long end writing", {MainThread::Busy, 1500}, SIGHUP, true, 128 + SIGHUP,
+       "end@main;"},
+      {"a hang-up closes a box that never answers", {MainThread::Box}, SIGHUP, false, 128 + SIGHUP, "end@main;"},
+      {"a hang-up ends a rest for the player", {MainThread::Resting}, SIGHUP, false, 128 + SIGHUP, "end@main;"},
       {"a main thread that never answers: ended, nothing written", {MainThread::Stuck}, SIGTERM, false,
        128 + SIGTERM, ""},
   };
@@ -209,6 +215,24 @@ TEST(EndSignals, TheMainThreadEndsTheProgramAndWritesItsEndOnce) {
     // Prompt: a main thread that answers well within the grace time, one that does not soon after.
     EXPECT_LT(out.ms, c.child.writeMs + 5000);
   }
+}
+
+// Started under nohup (SIGHUP ignored), the program was asked to outlive its terminal: a hang-up
+// ends nothing, and the signal stays ignored (for the programs it starts too).
+TEST(EndSignals, AHangUpIgnoredAtTheStartStaysIgnored) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    signal(SIGHUP, SIG_IGN);
+    platform::watchEndSignals();
+    raise(SIGHUP);
+    struct sigaction now {};
+    sigaction(SIGHUP, nullptr, &now);
+    _exit(platform::endSignal() == 0 && now.sa_handler == SIG_IGN ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(EndSignals, ExitCodeNamesNoSignalWhileNoneCame) {

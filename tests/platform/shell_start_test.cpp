@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -70,16 +71,21 @@ TEST_F(ShellStart, AProgramOfTheProgramFolderRunsWithItsArguments) {
   EXPECT_EQ(platform::shellExecute("absent.exe", ""), 2);
 }
 
-// The engine ignores the file-size signal for itself; a program it starts gets the action it was
-// started with (here the default), although an ignored signal would survive the start.
-TEST_F(ShellStart, AStartedProgramGetsTheFileSizeSignalBack) {
-  struct sigaction byDefault {}, before {}, now {};
+// The engine ignores the file-size signal and the broken pipe's for itself; a program it starts gets
+// the actions it was started with (here the defaults), although an ignored signal would survive the
+// start.
+TEST_F(ShellStart, AStartedProgramGetsTheWriteSignalsBack) {
+  const int signals[] = {SIGXFSZ, SIGPIPE};
+  struct sigaction byDefault {}, before[2] {};
   byDefault.sa_handler = SIG_DFL;
   sigemptyset(&byDefault.sa_mask);
-  ASSERT_EQ(sigaction(SIGXFSZ, &byDefault, &before), 0);
-  platform::ignoreFileSizeSignal();
-  ASSERT_EQ(sigaction(SIGXFSZ, nullptr, &now), 0);
-  EXPECT_EQ(now.sa_handler, SIG_IGN);
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(sigaction(signals[i], &byDefault, &before[i]), 0);
+  platform::ignoreWriteSignals();
+  for (int sig : signals) {
+    struct sigaction now {};
+    ASSERT_EQ(sigaction(sig, nullptr, &now), 0);
+    EXPECT_EQ(now.sa_handler, SIG_IGN) << strsignal(sig);
+  }
   const std::string out = program_.file("ignored.txt");
   const std::string tool = program_.write("tool", "#!/bin/sh\nsed -n 's/^SigIgn:[[:space:]]*//p' /proc/$$/status > \"" +
                                                        out + ".part\"\nmv \"" + out + ".part\" \"" + out + "\"\n");
@@ -87,10 +93,11 @@ TEST_F(ShellStart, AStartedProgramGetsTheFileSizeSignalBack) {
   EXPECT_GT(platform::startProgram("tool", {}), 32);
   const uint32_t start = platform::timeMs();
   while (TempDir::read(out).empty() && platform::timeMs() - start < 5000) platform::sleepMs(5);
-  sigaction(SIGXFSZ, &before, nullptr);
+  for (int i = 0; i < 2; ++i) sigaction(signals[i], &before[i], nullptr);
   const std::string ignored = TempDir::read(out);
   ASSERT_FALSE(ignored.empty()) << "the program did not run";
-  EXPECT_EQ(std::stoull(ignored, nullptr, 16) & (1ull << (SIGXFSZ - 1)), 0u) << "SigIgn " << ignored;
+  for (int sig : signals)
+    EXPECT_EQ(std::stoull(ignored, nullptr, 16) & (1ull << (sig - 1)), 0u) << strsignal(sig) << ", SigIgn " << ignored;
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
-// Games of our own ended as a desktop ends them, with SIGTERM and SIGINT: while a box of the
-// settings' reading is up, while the play waits, and in a long loop before any window. The settings
-// file is left as it was when its reading never finished, and is otherwise written whole, once.
+// Games of our own ended as a desktop or a closed terminal ends them, with SIGTERM, SIGINT and
+// SIGHUP: while a box of the settings' reading is up, while the play waits, and in a long loop
+// before any window. The settings file is left as it was when its reading never finished, and is
+// otherwise written whole, once.
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <filesystem>
+#include <cstring>
 #include <map>
 #include <sstream>
 #include <string>
@@ -257,7 +259,7 @@ TEST_F(PlayerEnding, ASignalEndsALuaOrSquirrelLoopWithEverythingWritten) {
 }
 
 // The settings tool started by the game's 設定 starts the game again when it closes, but not when
-// a signal (a log-out) ends it. The game here is a stand-in that notes its start.
+// a signal (a log-out, a closed terminal) ends it. The game here is a stand-in that notes its start.
 TEST_F(PlayerEnding, TheSettingsToolEndedByASignalStartsNoGame) {
   TempDir game;
   installPrograms(game);
@@ -269,9 +271,10 @@ TEST_F(PlayerEnding, TheSettingsToolEndedByASignalStartsNoGame) {
   fs::permissions(game.path() / "Release", fs::perms::owner_all);
 
   // Closed by its キャンセル (client 400, 348): the game starts again (the stand-in works).
-  // Ended by SIGTERM: nothing starts.
-  for (const bool bySignal : {false, true}) {
-    SCOPED_TRACE(bySignal ? "SIGTERM" : "キャンセル");
+  // Ended by SIGTERM or SIGHUP: nothing starts.
+  for (const int sig : {0, SIGTERM, SIGHUP}) {
+    const bool bySignal = sig != 0;
+    SCOPED_TRACE(bySignal ? sigabbrev_np(sig) : "キャンセル");
     fs::remove(started);
     RunningProgram tool(game.file("Setting"), {"Release"}, display.environment());
     const unsigned long window = x.waitForWindow("^Engine Setting$");
@@ -282,10 +285,44 @@ TEST_F(PlayerEnding, TheSettingsToolEndedByASignalStartsNoGame) {
     Shot drawn;
     ASSERT_TRUE(client.waitForPicture([](const Shot& s) { return s.mean(360, 338, 80, 20) != s.mean(0, 0, 4, 4); },
                                       drawn));
-    if (bySignal) kill(tool.pid(), SIGTERM);
+    if (bySignal) kill(tool.pid(), sig);
     else client.clickAt(400, 348);
-    EXPECT_EQ(tool.waitForEnd(), bySignal ? 128 + SIGTERM : 0) << tool.output();
+    EXPECT_EQ(tool.waitForEnd(), bySignal ? 128 + sig : 0) << tool.output();
+    EXPECT_FALSE(tool.killedBySignal()) << "the signal killed it";
     EXPECT_EQ(waitUntil([&] { return fs::exists(started); }, bySignal ? 1500 : kPatience), !bySignal);
+  }
+}
+
+// The settings tool and the launcher at rest on a real display, where their loops wait in the X
+// connection (a wait that a signal does not cut short): a signal ends each within a second or so
+// with 128 + the signal, not after the 5 s the watcher gives a program that does not answer.
+TEST_F(PlayerEnding, TheToolsAtRestEndPromptlyAtASignal) {
+  TempDir game;
+  installPrograms(game);
+  fs::create_symlink(fs::path(ENGINE_BIN_DIR) / "Launcher", game.path() / "Launcher");
+  packScripts(game, {{"script/0.txt", "setWindowText 'Ending'\nloadSetting 'M', 'g'\nscreen 640, 360, 640, 2\n"}});
+  game.write("save.dat", "");
+  // Its table as loose files: "launcher/" (the program holds the name in its own case).
+  game.write("launcher/Launcher.csv", ",200,100\nbtn,開始,60,40,,1\n");
+  const struct {
+    const char* program;
+    const char* window;  // its name, as xdotool matches it
+    int sig;
+  } cases[] = {
+      {"Setting", "^Engine Setting$", SIGTERM},
+      {"Setting", "^Engine Setting$", SIGHUP},
+      {"Launcher", "^Launcher$", SIGTERM},
+      {"Launcher", "^Launcher$", SIGHUP},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + ", " + sigabbrev_np(c.sig));
+    RunningProgram tool(game.file(c.program), {}, display.environment());
+    ASSERT_NE(x.waitForWindow(c.window), 0u) << tool.output();
+    // At rest: its window drawn, it takes next to no processor time.
+    ASSERT_TRUE(waitUntil([&] { return cpuShare(tool.pid(), 300) < 0.05; })) << tool.output();
+    kill(tool.pid(), c.sig);
+    EXPECT_EQ(tool.waitForEnd(2000), 128 + c.sig) << "not ended within 2 s\n" << tool.output();
+    EXPECT_FALSE(tool.killedBySignal()) << "the signal killed it";
   }
 }
 

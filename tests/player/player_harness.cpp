@@ -169,6 +169,7 @@ int RunningProgram::waitForEnd(int timeoutMs) {
     int status = 0;
     const pid_t done = waitpid(pid_, &status, WNOHANG);
     if (done == pid_) {
+      killed_ = WIFSIGNALED(status);
       exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
       break;
     }

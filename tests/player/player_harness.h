@@ -44,6 +44,9 @@ class RunningProgram {
   // Waits until the program and every program that inherited its output have ended (the output
   // is closed); the program's exit code, or -1 on timeout.
   int waitForEnd(int timeoutMs = kPatience);
+  // After its end: true when a signal killed it (waitForEnd gives 128 + the signal's number, as a
+  // shell does), false when it ended by itself.
+  bool killedBySignal() const { return killed_; }
 
  private:
   // What the reader thread fills; shared with it, so a reader still held by a program this one
@@ -58,6 +61,7 @@ class RunningProgram {
 
   pid_t pid_ = -1;
   int exitCode_ = -1;
+  bool killed_ = false;
   size_t seen_ = 0;
   std::shared_ptr<Output> output_ = std::make_shared<Output>();
   std::thread reader_;

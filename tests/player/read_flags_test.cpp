@@ -4,6 +4,8 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "core/file_access.h"
@@ -70,14 +72,25 @@ TEST_F(PlayerReadFlags, PagesReadBeforeTheCloseBoxOrTheTitlesQuitAreSkippedInThe
   EXPECT_EQ(readBlocks(), readFirst + 2);
 }
 
-// The first run of a fresh game, ended four pages in by SIGTERM, as a log-out or a shutdown ends it
-// (no end of the script runs): the demo keeps its read flags from the story's start, so the engine
-// writes them at the signal's end, and Tab in the next run skips the four pages.
-TEST_F(PlayerReadFlags, PagesReadBeforeASignalEndsTheGameAreSkippedInTheNextRun) {
+// The first run of a fresh game, ended four pages in by a signal, as a log-out or a shutdown ends it
+// (SIGTERM) or a closed terminal or remote session (SIGHUP), with no end of the script run: the demo
+// keeps its read flags from the story's start, so the engine writes them with the settings at the
+// signal's end, and Tab in the next run skips the four pages.
+class PlayerReadFlagsAtASignal : public PlayerReadFlags, public testing::WithParamInterface<int> {};
+
+TEST_P(PlayerReadFlagsAtASignal, PagesReadBeforeASignalEndsTheGameAreSkippedInTheNextRun) {
+  const int sig = GetParam();
   ASSERT_TRUE(demo->startStory()) << demo->game().output();
   for (int page = 2; page <= 4; ++page) ASSERT_TRUE(demo->nextPage(page)) << demo->game().output();
-  kill(demo->game().pid(), SIGTERM);
-  ASSERT_EQ(demo->game().waitForEnd(), 128 + SIGTERM) << demo->game().output();
+  // Whatever wrote the settings before, the end writes them again.
+  const std::string settings = demo->folder().file("save/setting.dat");
+  std::filesystem::remove(settings);
+  kill(demo->game().pid(), sig);
+  ASSERT_EQ(demo->game().waitForEnd(), 128 + sig) << demo->game().output();
+  uint8_t* buffer = nullptr;
+  uint32_t length = 0;
+  EXPECT_EQ(loadDataZlib(settings.c_str(), 1, &buffer, &length), 0) << "the settings were not written";
+  freeMemory(buffer);
   // The text blocks of the four pages (the first text's two waits are one block).
   EXPECT_GE(readBlocks(), 3) << "save/already.dat holds no read pages";
 
@@ -88,5 +101,8 @@ TEST_F(PlayerReadFlags, PagesReadBeforeASignalEndsTheGameAreSkippedInTheNextRun)
   ASSERT_TRUE(demo->waitMark("page 5")) << "Tab skipped nothing\n" << demo->game().output();
   EXPECT_FALSE(demo->waitMark("page 6", 3000)) << "skip ran past a page not read\n" << demo->game().output();
 }
+
+INSTANTIATE_TEST_SUITE_P(LogOutAndHangUp, PlayerReadFlagsAtASignal, testing::Values(SIGTERM, SIGHUP),
+                         [](const testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
 
 }  // namespace

@@ -1,16 +1,20 @@
-// The engine program ended by SIGTERM or SIGINT while a Lua or Squirrel run never returns to it:
-// the run ends where it stands, also in a loop that never calls the engine, whatever the script
+// The engine program ended by SIGTERM, SIGINT or SIGHUP while a Lua or Squirrel run never returns to
+// it: the run ends where it stands, also in a loop that never calls the engine, whatever the script
 // catches, and the program writes what the run keeps once and exits with 128 + the signal, without
-// an author's error.
+// an author's error. And a console that goes away (SIGPIPE) ends nothing.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -93,10 +97,51 @@ void expectEndedBySignal(const TempDir& game, const SignalledRun& run, int sig) 
   EXPECT_EQ(TempDir::read(game.file("Information.txt")), "");
 }
 
+// What a log-out or a kill sends (SIGTERM), Ctrl+C (SIGINT) and a closed terminal (SIGHUP).
+constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
 // The start script keeps a variable, then runs the loop; "<after>" would show that the own script
 // went on after the run.
 std::string loopingGameScript(const std::string& run) {
   return "loadSetting 'M', 'g'\nint s_count = 5\n" + run + "\nprint '<after>'\n";
+}
+
+// Runs the program with its standard output on a pipe whose reader has gone before it started, as
+// a closed terminal's or a log reader's, SIGPIPE at its default action as a shell gives it, and its
+// standard error into a file. Its exit code; -1 when a signal ended it or it did not end in time.
+int runWithTheConsoleGone(const std::string& program, const std::string& errorsFile) {
+  int out[2];
+  if (pipe(out) != 0) return -1;
+  close(out[0]);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addopen(&actions, 2, errorsFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t byDefault;
+  sigemptyset(&byDefault);
+  sigaddset(&byDefault, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attributes, &byDefault);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  close(out[1]);
+  if (spawned != 0) return -1;
+  int status = 0;
+  for (const int64_t deadline = nowMs() + 60000; waitpid(pid, &status, WNOHANG) != pid;) {
+    if (nowMs() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return -1;
+    }
+    const timespec tick{0, 10000000};
+    nanosleep(&tick, nullptr);
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace
@@ -146,13 +191,12 @@ TEST(SignalledRelease, ALoopInLuaOrSquirrelEndsWhetherOrNotItCallsTheEngine) {
        {{"spin.nut",
          "function spin() { print(\"<looping>\"); while (true) try { local x = 0; while (true) x++; } catch (e) {} }\n"}}},
   };
-  // Both signals, each sent to the process and to another thread, by turns.
-  int sig = SIGTERM;
-  bool toAnotherThread = true;
-  for (const auto& c : cases) {
+  // Every end signal, each sent to the process and to another thread, by turns.
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
     SCOPED_TRACE(c.what);
-    sig = sig == SIGTERM ? SIGINT : SIGTERM;
-    if (sig == SIGINT) toAnotherThread = !toAnotherThread;
+    const int sig = kEndSignals[i % std::size(kEndSignals)];
+    const bool toAnotherThread = i / std::size(kEndSignals) % 2 == 1;
     TempDir game;
     game.write("save.dat", "");
     for (const auto& [path, text] : c.files) game.write(path, text);
@@ -163,43 +207,75 @@ TEST(SignalledRelease, ALoopInLuaOrSquirrelEndsWhetherOrNotItCallsTheEngine) {
   }
 }
 
-// A Lua file of some tens of megabytes, whose load (reading, the Shift-JIS pass, compiling) takes
-// seconds, ending in a loop that never calls the engine: a signal at any moment of the load ends the
-// run as quickly as one inside the loop, with the settings written, and the loop never starts.
-TEST(SignalledRelease, ASignalWhileALuaFileLoadsEndsTheRun) {
+// A Lua or Squirrel file of some tens of megabytes, whose load (reading, the Shift-JIS pass,
+// compiling) takes seconds, ending in a loop that never calls the engine: a signal at any moment of
+// the load ends the run as quickly as one inside the loop, with the settings written, and the loop
+// never starts.
+TEST(SignalledRelease, ASignalWhileALuaOrSquirrelFileLoadsEndsTheRun) {
+  const struct {
+    const char* what;
+    const char* file;
+    const char* load;   // the start script's line that loads it
+    const char* first;  // the file's first line
+    const char* line;   // repeated to fill the file
+    // The mark through the language's own library (a call of the engine would end the run by
+    // itself), then a loop that calls nothing.
+    const char* last;
+  } cases[] = {
+      {"Lua", "big.lua", "loadLua 'big.lua'", "", "v = (v or 0) + 1\n",
+       "io.write('<loaded>') io.flush()\nlocal x = 0 while true do x = x + 1 end\n"},
+      {"Squirrel", "big.nut", "loadSqu 'big.nut'", "v <- 0;\n", "v = v + 1;\n",
+       "print(\"<loaded>\");\nlocal x = 0; while (true) x++;\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir game;
+    game.write("save.dat", "");
+    std::string big = c.first;
+    constexpr size_t kBigFile = 24u << 20;
+    big.reserve(kBigFile + 128);
+    while (big.size() < kBigFile) big += c.line;
+    big += c.last;
+    game.write(c.file, big);
+    packScripts(game, {{"script/0.txt", loopingGameScript(std::string("print '<loading>'\n") + c.load)}});
+    std::filesystem::create_symlink(std::string(ENGINE_BIN_DIR) + "/Release", game.path() / "Release");
+
+    // Signals in the loop, after the load: how long the load takes here (the shorter of two).
+    int64_t loadMs = INT64_MAX;
+    for (int i = 0; i < 2; ++i) {
+      SignalledRun whole = playAndSignalAfter(game, "<loaded>", 100, SIGTERM, false, {"<loading>", "<loaded>"});
+      ASSERT_EQ(whole.result.exitCode, 128 + SIGTERM) << whole.result.output << whole.result.errors;
+      ASSERT_EQ(whole.seenMs.size(), 2u) << whole.result.output;
+      loadMs = std::min(loadMs, whole.seenMs["<loaded>"] - whole.seenMs["<loading>"]);
+    }
+
+    int endedInTheLoad = 0, turn = 0;
+    for (const int64_t at : {int64_t(0), loadMs / 8, loadMs / 4, loadMs / 2, loadMs * 3 / 4, loadMs * 7 / 8}) {
+      SCOPED_TRACE("signal " + std::to_string(at) + " ms into a load of " + std::to_string(loadMs) + " ms");
+      const int sig = kEndSignals[turn % std::size(kEndSignals)];
+      const bool toAnotherThread = turn++ % 2 == 1;
+      std::filesystem::remove_all(game.path() / "save");
+      const SignalledRun run = playAndSignalAfter(game, "<loading>", at, sig, toAnotherThread);
+      ASSERT_GE(run.endMs, 0) << "the load never began:\n" << run.result.output << run.result.errors;
+      expectEndedBySignal(game, run, sig);
+      if (run.result.output.find("<loaded>") == std::string::npos) ++endedInTheLoad;
+    }
+    EXPECT_GE(endedInTheLoad, 3) << "the signals came after the load";
+  }
+}
+
+// The game's console goes away (its terminal closed, its log reader ended): the lines it prints from
+// then on are dropped, and the game plays on to its end, which writes its settings.
+TEST(ReleaseConsole, AGameWhoseConsoleHasGonePlaysOnAndWritesItsSettings) {
   TempDir game;
   game.write("save.dat", "");
-  std::string big;
-  constexpr size_t kBigFile = 24u << 20;
-  big.reserve(kBigFile + 128);
-  while (big.size() < kBigFile) big += "v = (v or 0) + 1\n";
-  // The mark through Lua's own library: a call of the engine would end the run by itself.
-  big += "io.write('<loaded>') io.flush()\nlocal x = 0 while true do x = x + 1 end\n";
-  game.write("big.lua", big);
-  packScripts(game, {{"script/0.txt", loopingGameScript("print '<loading>'\nloadLua 'big.lua'")}});
+  packScripts(game, {{"script/0.txt",
+                      "loadSetting 'M', 'g'\nprint '<first line>'\nint s_count = 4\n"
+                      "for %0, 1, 100 : print 'a line nobody reads' : next\ncal %s_count = %s_count + 1\n"}});
   std::filesystem::create_symlink(std::string(ENGINE_BIN_DIR) + "/Release", game.path() / "Release");
-
-  // Signals in the loop, after the load: how long the load takes here (the shorter of two).
-  int64_t loadMs = INT64_MAX;
-  for (int i = 0; i < 2; ++i) {
-    SignalledRun whole = playAndSignalAfter(game, "<loaded>", 100, SIGTERM, false, {"<loading>", "<loaded>"});
-    ASSERT_EQ(whole.result.exitCode, 128 + SIGTERM) << whole.result.output << whole.result.errors;
-    ASSERT_EQ(whole.seenMs.size(), 2u) << whole.result.output;
-    loadMs = std::min(loadMs, whole.seenMs["<loaded>"] - whole.seenMs["<loading>"]);
-  }
-
-  int sig = SIGINT;
-  bool toAnotherThread = false;
-  int endedInTheLoad = 0;
-  for (const int64_t at : {int64_t(0), loadMs / 8, loadMs / 4, loadMs / 2, loadMs * 3 / 4, loadMs * 7 / 8}) {
-    SCOPED_TRACE("signal " + std::to_string(at) + " ms into a load of " + std::to_string(loadMs) + " ms");
-    sig = sig == SIGTERM ? SIGINT : SIGTERM;
-    toAnotherThread = !toAnotherThread;
-    std::filesystem::remove_all(game.path() / "save");
-    const SignalledRun run = playAndSignalAfter(game, "<loading>", at, sig, toAnotherThread);
-    ASSERT_GE(run.endMs, 0) << "the load never began:\n" << run.result.output << run.result.errors;
-    expectEndedBySignal(game, run, sig);
-    if (run.result.output.find("<loaded>") == std::string::npos) ++endedInTheLoad;
-  }
-  EXPECT_GE(endedInTheLoad, 3) << "the signals came after the load";
+  const std::string errors = game.file("errors.txt");
+  EXPECT_EQ(runWithTheConsoleGone(game.file("Release"), errors), 0) << TempDir::read(errors);
+  EXPECT_NE(settingsText(game).find("\nInteger=s_count=5,"), std::string::npos) << "the settings were not written";
+  EXPECT_EQ(TempDir::read(errors), "");
+  EXPECT_EQ(TempDir::read(game.file("Information.txt")), "");
 }

@@ -18,6 +18,7 @@
 #include "settings_tool/setting_state.h"
 #include "settings_tool/setting_window.h"
 #include "settings_tool/settings_pages.h"
+#include "support/late_quit.h"
 
 namespace {
 
@@ -240,6 +241,22 @@ TEST_F(SettingWindowTest, TheLoopRestsUntilThePlayerActsOrThePreviewMoves) {
   settle();
   EXPECT_EQ(settingRestMs(), int(g_preview.restartBase + g_nAutoWait + 9 * g_nAutoChar + 1 - g_restClock));
   EXPECT_GT(settingRestMs(), 500);
+}
+
+// The real loop on a page where nothing moves, left alone for a second and a half until the
+// desktop's quit: it turns for the frames the start owes and for the quit, a handful of times, not
+// once every millisecond.
+TEST_F(SettingWindowTest, TheLoopLeftAloneTurnsAHandfulOfTimes) {
+  writeGame(kWindowGame);
+  ASSERT_TRUE(start());
+  const uint64_t before = settingLoopTurns();
+  const uint32_t from = platform::timeMs();
+  {
+    LateQuit quit(1500);
+    EXPECT_EQ(runSettingLoop(), 0);
+  }
+  ASSERT_GE(platform::timeMs() - from, 1400u) << "the loop ended before the quit";
+  EXPECT_LE(settingLoopTurns() - before, 20u);
 }
 
 // A page turned while the mouse rests (Ctrl+Tab, the wheel, a tab): at once the description box

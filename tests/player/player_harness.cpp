@@ -437,6 +437,15 @@ bool DemoGame::nextPage(int n) {
   return waitMark("page " + std::to_string(n));
 }
 
+bool DemoGame::hurryTo(const std::string& name) {
+  screen_->moveTo(demo::kPageX, demo::kPageY);
+  x_.xdotool({"keydown", "ctrl"});
+  const bool reached = waitMark(name);
+  x_.xdotool({"keyup", "ctrl"});
+  pauseMs(1000);
+  return reached;
+}
+
 bool DemoGame::leaveToTitle() {
   click(demo::kPageX, demo::kPageY, 3);
   if (!waitMark("menu")) return false;

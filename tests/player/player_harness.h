@@ -175,6 +175,9 @@ class DemoGame {
   bool startStory();
   // A click on the page, then page n shown.
   bool nextPage(int n);
+  // Ctrl held over the page, as a player hurries through the story, until the line "<name>"; then
+  // let go, and a second given to a read on that the key still made. False when the line never came.
+  bool hurryTo(const std::string& name);
   // From a page: the menu (a right click), its タイトルへ, はい to the question it asks, then the title.
   bool leaveToTitle();
   // The picture, once two readings in a row agree (what moves on it has stopped). The wait mark,

@@ -1,7 +1,7 @@
 // The demo's scenes that play by themselves (sprites on their way, a voice, pauses) answer the player
 // while they play: the close box asks at once and the scene goes on after いいえ with the time it had
-// left, Shift stops auto mode with no page shown, and input given before a screen appeared does not
-// answer it.
+// left (what moves by itself, the movie's spinner too, stands still under the question), Shift stops
+// auto mode with no page shown, and input given before a screen appeared does not answer it.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -114,6 +114,39 @@ TEST_F(PlayerScenes, TheQuitQuestionStopsTheBellsClock) {
   ASSERT_TRUE(demo->waitMark("page 14")) << demo->game().output();
   EXPECT_GE(nowMs() - answered, 1500) << "the bell's time ran on under the question";
   if (HasFailure()) keepPicture(asked, "asked"), keepPicture(later, "later");
+}
+
+// The movie scene (after page 18) plays a movie with a spinner turning beside it, an endless
+// animation. Under the quit question neither is drawn again: two pictures of the spinner's corner
+// taken apart are the same. After いいえ the spinner turns again: the pictures taken one after the
+// other change there.
+TEST_F(PlayerScenes, TheQuitQuestionHoldsTheMoviesSpinner) {
+  ASSERT_TRUE(demo->startStory()) << demo->game().output();
+  ASSERT_TRUE(demo->hurryTo("page 16")) << demo->game().output();
+  for (int page = 17; page <= 18; ++page) ASSERT_TRUE(demo->nextPage(page)) << demo->game().output();
+  demo->click(kPageX, kPageY);  // the backlog screen pages back by itself, then the movie starts
+  ASSERT_TRUE(demo->waitMark("movie")) << demo->game().output();
+  demo->screen().key("alt+F4");
+  ASSERT_TRUE(demo->waitMark("quit?")) << demo->game().output();
+  // The spinner's 160x160 frames, centred on (1120, 600).
+  auto spinner = [](const Shot& s, const Shot& other) { return s.differing(other, 1040, 520, 160, 160, 8); };
+  const Shot asked = demo->screen().shot();
+  usleep(1300 * 1000);  // some twenty of its frames
+  const Shot later = demo->screen().shot();
+  EXPECT_EQ(spinner(later, asked), 0) << "the spinner turns under the question";
+  if (HasFailure()) keepPicture(asked, "asked"), keepPicture(later, "later");
+
+  demo->click(kCentreX, kNoRow);
+  ASSERT_TRUE(demo->waitMark("quit cancelled")) << demo->game().output();
+  Shot before = demo->screen().shot(), turned;
+  EXPECT_TRUE(demo->screen().waitForPicture(
+      [&](const Shot& s) {
+        const bool moved = spinner(s, before) > 200;
+        before = s;
+        return moved;
+      },
+      turned, 10000))
+      << "the spinner stands still after いいえ";
 }
 
 }  // namespace

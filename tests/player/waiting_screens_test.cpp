@@ -153,14 +153,7 @@ bool menuThen(DemoGame& d, Way way, int row) {
 // Pages read on up to page n: Ctrl held through most of them, as a player hurries, and the last few
 // read the given way; false when a page did not come.
 bool readTo(DemoGame& d, Way way, int n) {
-  if (lastPageOf(d.game().output()) < n - 4) {
-    d.screen().moveTo(kPageX, kPageY);
-    d.x().xdotool({"keydown", "ctrl"});
-    const bool read = d.waitMark("page " + std::to_string(n - 4));
-    d.x().xdotool({"keyup", "ctrl"});
-    if (!read) return false;
-    sleep(1);  // a read on that the key still gave has happened
-  }
+  if (lastPageOf(d.game().output()) < n - 4 && !d.hurryTo("page " + std::to_string(n - 4))) return false;
   d.screen().moveTo(kPageX, kPageY);
   for (int page = lastPageOf(d.game().output()) + 1; page <= n; ++page) {
     readOn(d, way);

@@ -1,8 +1,9 @@
 // CPU taken by the bundled demo while its first story page waits for a click (music playing, the
 // wait mark bobbing for its first seconds and then resting): the share of one core, to stay within
-// 3 %. Beside it, the title screen waiting the same way, which draws nothing and plays nothing, and
-// the sound scene's bell reached in skip mode, which rests while its button waits: its sounds start
-// in its first second, then only its time bar steps.
+// 3 %. Beside it, the title screen waiting the same way, which draws nothing and plays nothing, the
+// sound scene's bell reached in skip mode, which rests while its button waits: its sounds start in
+// its first second, then only its time bar steps; and the quit question over a page and over the
+// movie scene, whose movie and spinner stop under it: the movie's within 2.5 times the page's.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -160,5 +161,28 @@ void BM_DemoWaitingBellInSkipMode(benchmark::State& state) {
   waitingScreen(state, {{kToStory, skipFromPageOne}, "AlreadyReadSkip=1\n", "<bell>", waitMs}, "sounds_starting_percent");
 }
 BENCHMARK(BM_DemoWaitingBellInSkipMode)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// The window's close box asks first (ConfirmExit), and nobody answers: the question's box waits over
+// the screen it came from, and the screen's scene is held under it.
+const char* const kConfirmExit = "ConfirmExit=1\n";
+
+// The quit question over the story's first page, raised as the page starts waiting (the music plays
+// on under it, the page's fade ends in its first second).
+void BM_DemoQuitQuestionOverPage(benchmark::State& state) {
+  const ScriptEdit askOnPageOne = {"scene_text.txt", "\nmark 'page ' + $(%pages_shown)\n",
+                                   "\nmark 'page ' + $(%pages_shown)\nif (%pages_shown == 1) gosub *close_request\n"};
+  waitingScreen(state, {{kToStory, askOnPageOne}, kConfirmExit, "<quit?>", restMs()}, "first_second_percent");
+}
+BENCHMARK(BM_DemoQuitQuestionOverPage)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// The quit question over the movie scene, started at once, raised 1.5 s into the movie while the
+// spinner beside it turns: neither plays on under the question.
+void BM_DemoQuitQuestionOverMovie(benchmark::State& state) {
+  const ScriptEdit toMovie = {"0.txt", "\ngoto *title", "\ngoto *scene_movie"};
+  const ScriptEdit askInMovie = {"scene_movie.txt", "\nsp_exist 60, %42\n",
+                                 "\nif (%44 == 1) cal %44 = 2 : gosub *close_request\nsp_exist 60, %42\n"};
+  waitingScreen(state, {{toMovie, askInMovie}, kConfirmExit, "<quit?>", restMs()}, "first_second_percent");
+}
+BENCHMARK(BM_DemoQuitQuestionOverMovie)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace

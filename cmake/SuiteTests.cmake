@@ -15,13 +15,20 @@ function(engine_add_suite_tests folder program workdir)
     set_tests_properties("${folder}/LISTING" PROPERTIES WORKING_DIRECTORY "${workdir}" LABELS "${folder}")
     return()
   endif()
+  # A player suite plays the demo at a player's pace, reading the screen back again and again: on a
+  # busy machine it takes many times its usual minute or two, which the default limit (and
+  # tools/test.sh's --timeout) would cut short.
+  set(properties WORKING_DIRECTORY "${workdir}" LABELS "${folder}")
+  if(folder STREQUAL "player")
+    list(APPEND properties TIMEOUT 1800)
+  endif()
   string(REPLACE "\n" ";" lines "${listing}")
   foreach(line IN LISTS lines)
     # Suite lines start in the first column and end in a dot (typed suites add "  # TypeParam").
     if(line MATCHES "^([^ #]+)\\.( .*)?$")
       set(suite "${CMAKE_MATCH_1}")
       add_test("${folder}/${suite}" "${program}" "--gtest_filter=${suite}.*")
-      set_tests_properties("${folder}/${suite}" PROPERTIES WORKING_DIRECTORY "${workdir}" LABELS "${folder}")
+      set_tests_properties("${folder}/${suite}" PROPERTIES ${properties})
     endif()
   endforeach()
 endfunction()

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -289,6 +290,14 @@ Shot XSession::screen() const {
   return r.exitCode == 0 ? shotOfPng(r.output) : Shot{};
 }
 
+Shot XSession::screenPart(int x, int y, int width, int height) const {
+  const std::string crop = std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(x) + "+" +
+                           std::to_string(y);
+  const ProcessResult r = runProcess(findOnPath("import"), {"-window", "root", "-crop", crop, "+repage", "-depth", "8", "png:-"},
+                                     kPatience, &env_);
+  return r.exitCode == 0 ? shotOfPng(r.output) : Shot{};
+}
+
 void XSession::moveTo(int x, int y) const { xdotool({"mousemove", std::to_string(x), std::to_string(y)}); }
 
 void XSession::clickAt(int x, int y, int button) const {
@@ -338,19 +347,29 @@ void GameScreen::wheel(bool up) const { x_.xdotool({"click", up ? "4" : "5"}); }
 
 void GameScreen::key(const std::string& name) const { x_.keys({name}); }
 
-Shot GameScreen::shot() const {
-  const Shot screen = x_.screen();
+Shot GameScreen::shot() const { return fromScreen(x_.screen(), 0, 0, 0, 0, gameWidth_, gameHeight_); }
+
+Shot GameScreen::shotOf(int x, int y, int width, int height) const {
+  int left, top, right, bottom;
+  toScreen(x, y, left, top);
+  toScreen(x + width, y + height, right, bottom);
+  return fromScreen(x_.screenPart(left, top, right - left, bottom - top), left, top, x, y, width, height);
+}
+
+Shot GameScreen::fromScreen(const Shot& screen, int screenX, int screenY, int x, int y, int width, int height) const {
   Shot out;
   if (screen.pixels.empty() || scale_ <= 0) return out;
   out.width = gameWidth_;
   out.height = gameHeight_;
-  out.pixels.resize(size_t(gameWidth_) * gameHeight_);
-  for (int y = 0; y < gameHeight_; ++y)
-    for (int x = 0; x < gameWidth_; ++x) {
+  out.pixels.assign(size_t(gameWidth_) * gameHeight_, 0);
+  for (int gy = std::max(y, 0); gy < std::min(y + height, gameHeight_); ++gy)
+    for (int gx = std::max(x, 0); gx < std::min(x + width, gameWidth_); ++gx) {
       int sx, sy;
-      toScreen(x, y, sx, sy);
+      toScreen(gx, gy, sx, sy);
+      sx -= screenX;
+      sy -= screenY;
       const bool inside = sx >= 0 && sy >= 0 && sx < screen.width && sy < screen.height;
-      out.pixels[size_t(y) * gameWidth_ + x] = inside ? screen.pixels[size_t(sy) * screen.width + sx] : 0;
+      out.pixels[size_t(gy) * gameWidth_ + gx] = inside ? screen.pixels[size_t(sy) * screen.width + sx] : 0;
     }
   return out;
 }
@@ -436,6 +455,15 @@ bool DemoGame::startStory() {
 bool DemoGame::nextPage(int n) {
   click(demo::kPageX, demo::kPageY);
   return waitMark("page " + std::to_string(n));
+}
+
+bool DemoGame::hurryTo(const std::string& name) {
+  screen_->moveTo(demo::kPageX, demo::kPageY);
+  x_.xdotool({"keydown", "ctrl"});
+  const bool reached = waitMark(name);
+  x_.xdotool({"keyup", "ctrl"});
+  pauseMs(1000);
+  return reached;
 }
 
 bool DemoGame::leaveToTitle() {

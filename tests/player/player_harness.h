@@ -103,6 +103,8 @@ class XSession {
   // The window's place and size on the screen; false when it is gone.
   bool geometry(unsigned long window, int& x, int& y, int& width, int& height) const;
   Shot screen() const;
+  // A rectangle of the screen alone, read back in a fraction of the whole screen's time.
+  Shot screenPart(int x, int y, int width, int height) const;
   // The pointer to a screen point, a click there, and keys by their X names ("Down", "alt+Return")
   // to the window under the pointer.
   void moveTo(int x, int y) const;
@@ -129,12 +131,18 @@ class GameScreen {
   // A key by its X name ("Return", "Down"), to the window under the pointer.
   void key(const std::string& name) const;
   Shot shot() const;
+  // A rectangle of the game screen alone (quicker to read back than the whole picture, for what
+  // moves fast); the Shot is the game screen's size, black outside the rectangle.
+  Shot shotOf(int x, int y, int width, int height) const;
   // Reads the picture until the test holds; the last picture read is left in last.
   bool waitForPicture(const std::function<bool(const Shot&)>& test, Shot& last, int timeoutMs = kPatience) const;
 
  private:
   // Screen coordinates of a game point.
   void toScreen(int x, int y, int& sx, int& sy) const;
+  // The game screen's rectangle of a picture of the screen read from (screenX, screenY); black
+  // around it.
+  Shot fromScreen(const Shot& screen, int screenX, int screenY, int x, int y, int width, int height) const;
 
   const XSession& x_;
   int gameWidth_, gameHeight_;
@@ -179,6 +187,9 @@ class DemoGame {
   bool startStory();
   // A click on the page, then page n shown.
   bool nextPage(int n);
+  // Ctrl held over the page, as a player hurries through the story, until the line "<name>"; then
+  // let go, and a second given to a read on that the key still made. False when the line never came.
+  bool hurryTo(const std::string& name);
   // From a page: the menu (a right click), its タイトルへ, はい to the question it asks, then the title.
   bool leaveToTitle();
   // The picture, once two readings in a row agree (what moves on it has stopped). The wait mark,

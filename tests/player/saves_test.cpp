@@ -4,7 +4,12 @@
 // announced, one whose thumbnail failed says so, and coarse file times tell no good save as failed.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -369,18 +374,30 @@ Shot thumbnailOf(const Shot& screen) {
   return t;
 }
 
+// The wall clock's milliseconds into its current FAT step (two seconds from an even second).
+int64_t msIntoFatStep() {
+  timespec t;
+  clock_gettime(CLOCK_REALTIME, &t);
+  return (int64_t(t.tv_sec) % 2) * 1000 + t.tv_nsec / 1000000;
+}
+
 // A save and three overwrites of slot 1 in quick succession, from four pages: each is told as
-// saved, and the slot's thumbnail is then the page saved, not the one before.
+// saved, and the slot's thumbnail is then the page saved, not the one before. On the FAT disk each
+// overwrite comes within the 2 s step of the slot's last write: a player saves again that soon, which
+// the test, going through the menu and the save screen, cannot do on a busy machine. So the slot's
+// file is written to at the start of a step (its time set to that moment) and saved over at once.
 TEST_F(PlayerCoarseTimeSaves, ASaveAndThreeOverwritesOfOneSlotAreEachToldAsSaved) {
   const struct {
     const char* disk;
     const char* setting;
-  } disks[] = {{"FAT's 2 s steps", "COARSE_TIMES_STEP=2"}, {"a clock that stands still", "COARSE_TIMES_AT=1600000000"}};
+    bool withinAStep;
+  } disks[] = {{"FAT's 2 s steps", "COARSE_TIMES_STEP=2", true},
+               {"a clock that stands still", "COARSE_TIMES_AT=1600000000", false}};
   for (const auto& disk : disks) {
     SCOPED_TRACE(disk.disk);
     ASSERT_NO_FATAL_FAILURE(start("coarse_times", "COARSE_TIMES_PATH", "save00", {disk.setting}));
     ASSERT_TRUE(demo->startStory()) << demo->game().output();
-    const std::string thumbFile = demo->folder().file("save/thumb1.png");
+    const std::string thumbFile = demo->folder().file("save/thumb1.png"), slotFile = demo->folder().file("save/save001.dat");
     Shot before;
     for (int save = 1; save <= 4; ++save) {
       SCOPED_TRACE("save " + std::to_string(save));
@@ -393,6 +410,10 @@ TEST_F(PlayerCoarseTimeSaves, ASaveAndThreeOverwritesOfOneSlotAreEachToldAsSaved
       demo->click(kSlotColumns[0], kSlotRow);
       if (save > 1) {
         ASSERT_TRUE(demo->waitMark("overwrite 1?")) << demo->game().output();
+        if (disk.withinAStep) {
+          while (msIntoFatStep() > 200) usleep(10 * 1000);
+          ASSERT_EQ(utimensat(AT_FDCWD, slotFile.c_str(), nullptr, 0), 0) << slotFile;
+        }
         demo->click(kCentreX, questionRows(kSlotColumns[0], kSlotRow).yes);
       }
       std::string out;

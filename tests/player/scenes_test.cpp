@@ -1,7 +1,7 @@
 // The demo's scenes that play by themselves (sprites on their way, a voice, pauses) answer the player
 // while they play: the close box asks at once and the scene goes on after いいえ with the time it had
-// left, Shift stops auto mode with no page shown, and input given before a screen appeared does not
-// answer it.
+// left (what moves by itself, the movie's spinner too, stands still under the question), Shift stops
+// auto mode with no page shown, and input given before a screen appeared does not answer it.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -61,9 +61,11 @@ TEST_F(PlayerScenes, ShiftStopsAutoModeWhileNoPageIsShown) {
   readTo(10);
   demo->screen().key("shift");
   ASSERT_TRUE(demo->waitMark("page 11")) << "auto mode did not start\n" << demo->game().output();
-  Shot scene;
-  ASSERT_TRUE(demo->screen().waitForPicture([](const Shot& s) { return windowRim(s) < 50; }, scene, 15000))
-      << "page 11 did not turn by itself\n" << demo->game().output();
+  // The rim's strip alone is read, quickly enough on a busy machine to find the scene under way.
+  ASSERT_TRUE(waitUntil([&] {
+    const Shot rim = demo->screen().shotOf(kWindowLeft, kWindowTop + kWindowHeight - 4, kWindowWidth, 6);
+    return !rim.pixels.empty() && windowRim(rim) < 50;
+  })) << "page 11 did not turn by itself\n" << demo->game().output();
   ASSERT_FALSE(printed("page 12")) << "the scene was over before Shift was pressed";
   demo->screen().key("shift");
   ASSERT_TRUE(demo->waitMark("page 12")) << demo->game().output();
@@ -83,9 +85,9 @@ TEST_F(PlayerScenes, TheBellAnswersNoClickGivenBeforeItAppeared) {
   ASSERT_TRUE(demo->waitMark("page 14")) << demo->game().output();
 }
 
-// The bell waits five seconds for its button. The quit question, raised a second in and left up
-// for longer than the bell's whole time, stops its clock: under the question the time bar stands
-// still, and after いいえ the button is still there and waits for the seconds it had left.
+// The bell waits five seconds for its button. The quit question, raised as it starts waiting and
+// left up for longer than the bell's whole time, stops its clock: under the question the time bar
+// stands still, and after いいえ the button is still there and waits for the seconds it had left.
 TEST_F(PlayerScenes, TheQuitQuestionStopsTheBellsClock) {
   ASSERT_TRUE(demo->startStory()) << demo->game().output();
   demo->screen().moveTo(kPageX, kPageY);
@@ -93,8 +95,7 @@ TEST_F(PlayerScenes, TheQuitQuestionStopsTheBellsClock) {
   const bool rung = demo->waitMark("bell");
   demo->x().xdotool({"keyup", "ctrl"});
   ASSERT_TRUE(rung) << demo->game().output();
-  sleep(1);
-  const Shot waiting = demo->screen().shot();
+  // Asked at once: on a busy machine a picture read first could take most of the bell's time.
   demo->screen().key("alt+F4");
   ASSERT_TRUE(demo->waitMark("quit?")) << demo->game().output();
   // The bar below the button, on its row across the screen's middle.
@@ -106,14 +107,48 @@ TEST_F(PlayerScenes, TheQuitQuestionStopsTheBellsClock) {
   demo->click(kCentreX, kNoRow);
   ASSERT_TRUE(demo->waitMark("quit cancelled")) << demo->game().output();
   const int64_t answered = nowMs();
-  Shot back;
-  // The button (320x56 around its centre) as it was before the question, not a page's window.
-  EXPECT_TRUE(demo->screen().waitForPicture(
-      [&](const Shot& s) { return s.differing(waiting, 480, 572, 320, 56, 8) < 50; }, back, 10000))
+  // The button over the village again, not a page's window (its place alone is read, quickly).
+  EXPECT_TRUE(waitUntil([&] { return bellButtonShown(demo->screen().shotOf(kCentreX - 160, kBellRow - 28, 320, 56)); }))
       << "the bell's button is gone after いいえ";
   ASSERT_TRUE(demo->waitMark("page 14")) << demo->game().output();
   EXPECT_GE(nowMs() - answered, 1500) << "the bell's time ran on under the question";
   if (HasFailure()) keepPicture(asked, "asked"), keepPicture(later, "later");
+}
+
+// The movie scene (after page 18) plays a movie with a spinner turning beside it, an endless
+// animation. Under the quit question neither is drawn again: two pictures of the spinner's corner
+// taken apart are the same. After いいえ the spinner turns again: the pictures taken one after the
+// other change there.
+TEST_F(PlayerScenes, TheQuitQuestionHoldsTheMoviesSpinner) {
+  ASSERT_TRUE(demo->startStory()) << demo->game().output();
+  ASSERT_TRUE(demo->hurryTo("page 16")) << demo->game().output();
+  for (int page = 17; page <= 18; ++page) ASSERT_TRUE(demo->nextPage(page)) << demo->game().output();
+  demo->click(kPageX, kPageY);  // the backlog screen pages back by itself, then the movie starts
+  ASSERT_TRUE(demo->waitMark("movie")) << demo->game().output();
+  demo->screen().key("alt+F4");
+  ASSERT_TRUE(demo->waitMark("quit?")) << demo->game().output();
+  // The spinner's 160x160 frames, centred on (1120, 600).
+  auto spinner = [](const Shot& s, const Shot& other) { return s.differing(other, 1040, 520, 160, 160, 8); };
+  const Shot asked = demo->screen().shot();
+  usleep(1300 * 1000);  // some twenty of its frames
+  const Shot later = demo->screen().shot();
+  EXPECT_EQ(spinner(later, asked), 0) << "the spinner turns under the question";
+  if (HasFailure()) keepPicture(asked, "asked"), keepPicture(later, "later");
+
+  demo->click(kCentreX, kNoRow);
+  ASSERT_TRUE(demo->waitMark("quit cancelled")) << demo->game().output();
+  // The spinner's corner alone is read, quickly enough to catch it within the movie's four seconds.
+  auto corner = [&] { return demo->screen().shotOf(1040, 520, 160, 160); };
+  Shot before = corner();
+  EXPECT_TRUE(waitUntil(
+      [&] {
+        const Shot now = corner();
+        const bool moved = spinner(now, before) > 200;
+        before = now;
+        return moved;
+      },
+      10000))
+      << "the spinner stands still after いいえ";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -153,14 +154,7 @@ bool menuThen(DemoGame& d, Way way, int row) {
 // Pages read on up to page n: Ctrl held through most of them, as a player hurries, and the last few
 // read the given way; false when a page did not come.
 bool readTo(DemoGame& d, Way way, int n) {
-  if (lastPageOf(d.game().output()) < n - 4) {
-    d.screen().moveTo(kPageX, kPageY);
-    d.x().xdotool({"keydown", "ctrl"});
-    const bool read = d.waitMark("page " + std::to_string(n - 4));
-    d.x().xdotool({"keyup", "ctrl"});
-    if (!read) return false;
-    sleep(1);  // a read on that the key still gave has happened
-  }
+  if (lastPageOf(d.game().output()) < n - 4 && !d.hurryTo("page " + std::to_string(n - 4))) return false;
   d.screen().moveTo(kPageX, kPageY);
   for (int page = lastPageOf(d.game().output()) + 1; page <= n; ++page) {
     readOn(d, way);
@@ -217,6 +211,28 @@ constexpr int kSquirrelPage = 19;
 
 // The stage above the message window where Wick walks in.
 int stageChange(const Shot& now, const Shot& before) { return now.differing(before, 640, 150, 640, 320, 24); }
+
+// Wick walks in from beyond the right edge over a sky that is one colour along each row, dimmed
+// under the question or not: his left edge is the leftmost place where a row's colour jumps from
+// one pixel to the next, on the stage's right half above and below the question's box (the rows of
+// his hair and of his legs), 1280 when he is not on the stage.
+bool colourJumps(uint32_t a, uint32_t b) {
+  for (int c = 0; c < 24; c += 8)
+    if (std::abs(int(a >> c & 0xFF) - int(b >> c & 0xFF)) > 24) return true;
+  return false;
+}
+int wickLeft(const Shot& s) {
+  int left = 1280;
+  for (int y = 200; y < 590; y += 2) {
+    if (y >= 238 && y <= 502) continue;  // the box's rows
+    for (int x = 642; x < left; ++x)
+      if (colourJumps(s.at(x, y), s.at(x - 1, y))) {
+        left = x;
+        break;
+      }
+  }
+  return left;
+}
 
 class WaitingScreens : public DemoTest {
  protected:
@@ -295,7 +311,8 @@ class WaitingScreens : public DemoTest {
 };
 
 // The quit question over the bell and over the walk, answered いいえ: the screen under it goes on
-// drawn, the bell's button shown and its bar shrinking, Wick walking on from where he stood.
+// drawn, the bell's button shown and its bar shrinking, Wick walking on from where he stood (his
+// place under the question beside his place in a frame after it).
 class PlayerWaitsAfterNo : public WaitingScreens {
  protected:
   // The close box, answered いいえ once the question waits: the picture under the question, and the
@@ -332,12 +349,28 @@ TEST_F(PlayerWaitsAfterNo, TheBellAndTheWalkGoOnDrawn) {
   }
   SCOPED_TRACE("the Squirrel chapter's walk");
   ASSERT_TRUE(readTo(*demo, kByKeys, kSquirrelPage)) << demo->game().output();
-  demo->screen().key("Return");
+  // Asked as the walk starts (the close box comes right after the key that starts it), early in
+  // Wick's 1.2 s walk in.
+  demo->x().keys({"Return", "alt+F4"});
   ASSERT_TRUE(demo->waitMark("walk")) << demo->game().output();
-  usleep(300 * 1000);
-  int64_t answered = 0;
-  const Shot asked = askedThenNo(answered);
-  expectWalkDrawn(answered, asked);
+  ASSERT_TRUE(demo->waitMark("quit?")) << demo->game().output();
+  const Shot asked = demo->screen().shotOf(640, 200, 640, 390);
+  const int stood = wickLeft(asked);
+  if (stood < 900) GTEST_SKIP() << "too slow a machine: the question came as Wick arrived";
+  // いいえ by Escape, the pointer away from the box: a click would leave it where いいえ was, and what
+  // the pointer stirs there (a button lit and let go, its tool tip) has frames drawn that would show
+  // the walk even if it drew none itself.
+  demo->screen().key("Escape");
+  ASSERT_TRUE(demo->waitMark("quit cancelled")) << demo->game().output();
+  const int64_t answered = nowMs();
+  // The walk's frame after the box has gone shows Wick further on than under the question (where
+  // the frame of いいえ showed him, and where he stays while no step of the walk is drawn).
+  restUntil(answered + 300);
+  const Shot resumed = demo->screen().shotOf(640, 200, 640, 390);
+  const int64_t took = nowMs() - answered;
+  if (took > 1500) GTEST_SKIP() << "too slow a machine: Wick may have gone before the picture was read";
+  EXPECT_LT(wickLeft(resumed), stood - 20) << "Wick stands where the question stopped him, at x " << stood;
+  if (HasFailure()) keepPicture(asked, "walk asked"), keepPicture(resumed, "walk resumed");
 }
 
 class PlayerWaitsByMouse : public WaitingScreens {};

@@ -278,6 +278,33 @@ TEST(PlayerRun, ASecondPlayInOneRunStartsAfresh) {
   }
 }
 
+// A chapter whose file is damaged (cut off halfway, as a broken copy leaves it) is reported and
+// its words fail (the Squirrel walk's first step among them), and the auto play goes on through the scenes after it to the ending: no loop of
+// the demo waits for ever on a result that a failed call left as it was.
+TEST(PlayerRun, ADamagedChapterLetsTheStoryGoOnToItsEnd) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the whole demo runs in the normal build";
+#endif
+  for (const char* chapter : {"lua/chapter.lua", "squirrel/chapter.nut"}) {
+    SCOPED_TRACE(chapter);
+    TempDir game;
+    installUnscaledDemo(game);
+    const std::string whole = TempDir::read(game.file(chapter));
+    ASSERT_FALSE(whole.empty());
+    game.write(chapter, whole.substr(0, whole.find('\n', whole.size() / 2) + 1));
+    askForAutoPlay(game, "");
+    PlayResult r = play(game, 120000);
+    EXPECT_EQ(r.process.exitCode, 0) << r.process.output << r.process.errors;
+    EXPECT_NE(r.process.errors.find("[Error]"), std::string::npos) << "the broken chapter was not reported";
+    size_t at = 0;
+    for (const char* scene : {"[sprites]", "[movie]", "[squirrel]", "[ending]", "自動再生の終わり"}) {
+      const size_t found = r.process.output.find(scene, at);
+      EXPECT_NE(found, std::string::npos) << scene << " in " << r.process.output;
+      if (found != std::string::npos) at = found;
+    }
+  }
+}
+
 TEST(PlayerRun, GameWithArchivesDrawsItsScreen) {
   TempDir source, game;
   // The script sets a 640x480 screen, reads a text and shows a picture from the archive, and draws.

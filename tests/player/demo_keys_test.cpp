@@ -175,6 +175,62 @@ TEST_F(PlayerKeys, TheFirstArrowKeyLandsOnTheSameButtonWhereverThePointerWas) {
   }
 }
 
+// The first arrow key lights the screen's first button with the frame that answers it, as a hover
+// does, not once the pointer has got there: the engine first sends the pointer on its way to a button
+// of its own choice (the menu's もどる, from the lower right), here made slow (CursorMove 64: some 12 s
+// of travel), and セーブ is lit long before that is over.
+TEST(PlayerKeysSlowPointer, TheFirstArrowKeyLightsItsButtonBeforeThePointerArrives) {
+  if (!kPlayable) GTEST_SKIP() << "played in the normal build";
+  DemoGame demo(demoWithSettings("CursorMove = 64\r\n"), "title", "^Amberwick", 1280, 720);
+  ASSERT_EQ(demo.failure(), "");
+  ASSERT_TRUE(demo.startStory()) << demo.game().output();
+  demo.screen().moveTo(1000, 650);
+  demo.screen().key("Escape");
+  ASSERT_TRUE(demo.waitMark("menu")) << demo.game().output();
+  const auto brightness = [](const Shot& s, int row) {  // a lit button's left end, beside its caption
+    const uint32_t c = s.mean(kCentreX - 150, row - 20, 50, 40);
+    return int(c >> 16 & 0xFF) + int(c >> 8 & 0xFF) + int(c & 0xFF);
+  };
+  const auto saveLit = [&](const Shot& s) {
+    for (int row : kMenuRows)
+      if (row != kMenuRows[0] && brightness(s, kMenuRows[0]) <= brightness(s, row) + 60) return false;
+    return true;
+  };
+  Shot shot;
+  demo.screen().key("Up");
+  EXPECT_TRUE(demo.screen().waitForPicture(saveLit, shot, 4000)) << "セーブ was not lit within 4 s of the key";
+  demo.keepPictureOnFailure();
+}
+
+// A question answered with a key leaves the pointer where it was, and the button under it lights
+// when the screen's buttons come back: the button the question had under the pointer, gone with it,
+// is no arrow key's choice that would send the pointer to the screen's first button.
+TEST_F(PlayerKeys, AfterAQuestionTheButtonUnderThePointerLightsWhereThePointerStays) {
+  constexpr int x = 760, y = kTitleRows[1] + 14;  // on つづきから, off its centre
+  demo->screen().moveTo(x, y);
+  demo->screen().key("alt+F4");
+  ASSERT_TRUE(demo->waitMark("quit?")) << demo->game().output();
+  demo->screen().key("Escape");
+  ASSERT_TRUE(demo->waitMark("quit cancelled")) << demo->game().output();
+  const auto brightness = [](const Shot& s, int row) {  // a lit button's left end, beside its caption
+    const uint32_t c = s.mean(kCentreX - 150, row - 20, 50, 40);
+    return int(c >> 16 & 0xFF) + int(c >> 8 & 0xFF) + int(c & 0xFF);
+  };
+  const auto loadLit = [&](const Shot& s) {
+    for (int row : kTitleRows)
+      if (row != kTitleRows[1] && brightness(s, kTitleRows[1]) <= brightness(s, row) + 60) return false;
+    return true;
+  };
+  Shot shot;
+  EXPECT_TRUE(demo->screen().waitForPicture(loadLit, shot, 10000)) << "つづきから is not lit";
+  std::string where;
+  ASSERT_TRUE(demo->x().xdotool({"getmouselocation", "--shell"}, &where));
+  int sx = 0, sy = 0;
+  demo->screen().toScreen(x, y, sx, sy);
+  EXPECT_NE(where.find("X=" + std::to_string(sx) + "\nY=" + std::to_string(sy) + "\n"), std::string::npos)
+      << "the pointer moved: " << where;
+}
+
 // A close request while the quit question is up ends the game at once: the question asked by 終了,
 // by a close request, or put over another question by one.
 TEST_F(PlayerKeys, ACloseRequestOnTheQuitQuestionEndsTheGame) {

@@ -127,11 +127,10 @@ class GameScreen {
   Shot shot() const;
   // Reads the picture until the test holds; the last picture read is left in last.
   bool waitForPicture(const std::function<bool(const Shot&)>& test, Shot& last, int timeoutMs = kPatience) const;
-
- private:
   // Screen coordinates of a game point.
   void toScreen(int x, int y, int& sx, int& sy) const;
 
+ private:
   const XSession& x_;
   int gameWidth_, gameHeight_;
   int left_ = 0, top_ = 0;

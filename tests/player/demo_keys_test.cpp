@@ -15,6 +15,18 @@ using namespace demo;
 
 class PlayerKeys : public DemoTest {};
 
+// The button on the row is lit: its left end, beside its caption, brighter than every other row's,
+// as a lit button is opaque with a warm light.
+bool litAmong(const Shot& s, int row, const std::vector<int>& rows) {
+  const auto brightness = [&](int at) {
+    const uint32_t c = s.mean(kCentreX - 150, at - 20, 50, 40);
+    return int(c >> 16 & 0xFF) + int(c >> 8 & 0xFF) + int(c & 0xFF);
+  };
+  for (int other : rows)
+    if (other != row && brightness(row) <= brightness(other) + 60) return false;
+  return true;
+}
+
 TEST_F(PlayerKeys, SpaceReadsOnAsEnterDoes) {
   ASSERT_TRUE(demo->startStory()) << demo->game().output();
   demo->screen().moveTo(kPageX, kPageY);
@@ -79,15 +91,7 @@ TEST_F(PlayerKeys, OnlyTheQuestionsButtonsTakeTheArrows) {
   demo->click(kCentreX, kMenuRows[4]);
   ASSERT_TRUE(demo->waitMark("title?")) << demo->game().output();
   constexpr QuestionRows question = questionRows(kCentreX, kMenuRows[4]);
-  // A lit button is opaque with a warm light: its left end, beside the caption, is the brighter.
-  auto brightness = [](const Shot& s, int row) {
-    const uint32_t c = s.mean(kCentreX - 150, row - 20, 50, 40);
-    return int(c >> 16 & 0xFF) + int(c >> 8 & 0xFF) + int(c & 0xFF);
-  };
-  auto lit = [&](const Shot& s, int row) {
-    const int other = row == question.yes ? question.no : question.yes;
-    return brightness(s, row) > brightness(s, other) + 60;
-  };
+  const auto lit = [&](const Shot& s, int row) { return litAmong(s, row, {question.yes, question.no}); };
   Shot shot;
   ASSERT_TRUE(demo->screen().waitForPicture([&](const Shot& s) { return lit(s, question.no); }, shot))
       << "いいえ is not lit under the pointer";
@@ -111,16 +115,6 @@ TEST_F(PlayerKeys, OnlyTheQuestionsButtonsTakeTheArrows) {
 // pointer it moves on from that one; with none under it, it lights the screen's first button (the
 // menu's セーブ), in a question いいえ, whichever arrow it was.
 TEST_F(PlayerKeys, TheFirstArrowKeyLandsOnTheSameButtonWhereverThePointerWas) {
-  auto brightness = [](const Shot& s, int row) {  // a lit button's left end, beside its caption
-    const uint32_t c = s.mean(kCentreX - 150, row - 20, 50, 40);
-    return int(c >> 16 & 0xFF) + int(c >> 8 & 0xFF) + int(c & 0xFF);
-  };
-  // Lit: brighter than every other row of the screen.
-  auto litAmong = [&](const Shot& s, int row, const std::vector<int>& rows) {
-    for (int other : rows)
-      if (other != row && brightness(s, row) <= brightness(s, other) + 60) return false;
-    return true;
-  };
   const std::vector<int> menuRows(std::begin(kMenuRows), std::end(kMenuRows));
   const struct {
     int x, y;
@@ -187,14 +181,8 @@ TEST(PlayerKeysSlowPointer, TheFirstArrowKeyLightsItsButtonBeforeThePointerArriv
   demo.screen().moveTo(1000, 650);
   demo.screen().key("Escape");
   ASSERT_TRUE(demo.waitMark("menu")) << demo.game().output();
-  const auto brightness = [](const Shot& s, int row) {  // a lit button's left end, beside its caption
-    const uint32_t c = s.mean(kCentreX - 150, row - 20, 50, 40);
-    return int(c >> 16 & 0xFF) + int(c >> 8 & 0xFF) + int(c & 0xFF);
-  };
-  const auto saveLit = [&](const Shot& s) {
-    for (int row : kMenuRows)
-      if (row != kMenuRows[0] && brightness(s, kMenuRows[0]) <= brightness(s, row) + 60) return false;
-    return true;
+  const auto saveLit = [](const Shot& s) {
+    return litAmong(s, kMenuRows[0], std::vector<int>(std::begin(kMenuRows), std::end(kMenuRows)));
   };
   Shot shot;
   demo.screen().key("Up");
@@ -212,14 +200,8 @@ TEST_F(PlayerKeys, AfterAQuestionTheButtonUnderThePointerLightsWhereThePointerSt
   ASSERT_TRUE(demo->waitMark("quit?")) << demo->game().output();
   demo->screen().key("Escape");
   ASSERT_TRUE(demo->waitMark("quit cancelled")) << demo->game().output();
-  const auto brightness = [](const Shot& s, int row) {  // a lit button's left end, beside its caption
-    const uint32_t c = s.mean(kCentreX - 150, row - 20, 50, 40);
-    return int(c >> 16 & 0xFF) + int(c >> 8 & 0xFF) + int(c & 0xFF);
-  };
-  const auto loadLit = [&](const Shot& s) {
-    for (int row : kTitleRows)
-      if (row != kTitleRows[1] && brightness(s, kTitleRows[1]) <= brightness(s, row) + 60) return false;
-    return true;
+  const auto loadLit = [](const Shot& s) {
+    return litAmong(s, kTitleRows[1], std::vector<int>(std::begin(kTitleRows), std::end(kTitleRows)));
   };
   Shot shot;
   EXPECT_TRUE(demo->screen().waitForPicture(loadLit, shot, 10000)) << "つづきから is not lit";

@@ -41,6 +41,8 @@ class RunningProgram {
   bool waitFor(const std::string& sjisText, int timeoutMs = kPatience);
   // Both outputs so far, as UTF-8 (for failure messages).
   std::string output() const;
+  // The standard output so far, as UTF-8: what the program printed, in its order.
+  std::string printed() const;
   // Waits until the program and every program that inherited its output have ended (the output
   // is closed); the program's exit code, or -1 on timeout.
   int waitForEnd(int timeoutMs = kPatience);

@@ -12,20 +12,21 @@ namespace {
 
 using namespace demo;
 
+// Pixels of the mode mark's place in the gold of its words and edge (the window's own golden rule,
+// which it lies on, left out).
+int markPixels(const Shot& s) {
+  int count = 0;
+  for (int y = kModeMarkY - 12; y < kModeMarkY + 12; ++y)
+    for (int x = kModeMarkX - 60; x < kModeMarkX + 60; ++x) {
+      if (y >= kModeMarkY - 3 && y < kModeMarkY + 1) continue;
+      const uint32_t c = s.at(x, y);
+      count += (c >> 16 & 0xFF) > 200 && (c >> 8 & 0xFF) > 170 && (c & 0xFF) < 200;
+    }
+  return count;
+}
+
 class PlayerAutoMode : public DemoTest {
  protected:
-  // Pixels of the mode mark's place in the gold of its words and edge (the window's own golden
-  // rule, which it lies on, left out).
-  static int markPixels(const Shot& s) {
-    int count = 0;
-    for (int y = kModeMarkY - 12; y < kModeMarkY + 12; ++y)
-      for (int x = kModeMarkX - 60; x < kModeMarkX + 60; ++x) {
-        if (y >= kModeMarkY - 3 && y < kModeMarkY + 1) continue;
-        const uint32_t c = s.at(x, y);
-        count += (c >> 16 & 0xFF) > 200 && (c >> 8 & 0xFF) > 170 && (c & 0xFF) < 200;
-      }
-    return count;
-  }
   // The pages the console has counted so far.
   int pagesShown() const {
     const std::string out = demo->game().output();
@@ -80,6 +81,30 @@ TEST_F(PlayerAutoMode, ANewGameStartsWithAutoModeOff) {
   ASSERT_TRUE(demo->startStory()) << demo->game().output();
   expectNoPageTurns();
   EXPECT_LT(markPixels(demo->stillShot()), 20) << "the new game shows the auto mark";
+}
+
+// Shift turns auto mode on and off on a page that waits, four times over (auto mode's time made
+// long, so the page stays): the mark comes and goes with it each time, on a page long at rest, where
+// nothing else moves to draw a new frame.
+TEST(PlayerAutoModeShift, TheMarkComesAndGoesWithShiftOnAWaitingPage) {
+  if (!kPlayable) GTEST_SKIP() << "played in the normal build";
+  DemoGame demo(demoWithSettings("AutoWait = 60000\r\n"), "title", "^Amberwick", 1280, 720);
+  ASSERT_EQ(demo.failure(), "");
+  ASSERT_TRUE(demo.startStory()) << demo.game().output();
+  demo.screen().moveTo(kPageX, kPageY);
+  for (int round = 1; round <= 4; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    Shot shot;
+    demo.screen().key("shift");
+    ASSERT_TRUE(demo.screen().waitForPicture([](const Shot& s) { return markPixels(s) > 60; }, shot, 10000))
+        << "no mark while auto mode runs";
+    demo.screen().key("shift");
+    if (!demo.screen().waitForPicture([](const Shot& s) { return markPixels(s) < 20; }, shot, 10000)) {
+      keepPicture(shot, "round" + std::to_string(round));
+      FAIL() << "the mark stays after Shift stopped auto mode";
+    }
+  }
+  EXPECT_EQ(demo.game().output().find("<page 2>"), std::string::npos) << "auto mode turned the page";
 }
 
 }  // namespace

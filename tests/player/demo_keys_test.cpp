@@ -15,6 +15,18 @@ using namespace demo;
 
 class PlayerKeys : public DemoTest {};
 
+// The button on the row is lit: its left end, beside its caption, brighter than every other row's,
+// as a lit button is opaque with a warm light.
+bool litAmong(const Shot& s, int row, const std::vector<int>& rows) {
+  const auto brightness = [&](int at) {
+    const uint32_t c = s.mean(kCentreX - 150, at - 20, 50, 40);
+    return int(c >> 16 & 0xFF) + int(c >> 8 & 0xFF) + int(c & 0xFF);
+  };
+  for (int other : rows)
+    if (other != row && brightness(row) <= brightness(other) + 60) return false;
+  return true;
+}
+
 TEST_F(PlayerKeys, SpaceReadsOnAsEnterDoes) {
   ASSERT_TRUE(demo->startStory()) << demo->game().output();
   demo->screen().moveTo(kPageX, kPageY);
@@ -79,15 +91,7 @@ TEST_F(PlayerKeys, OnlyTheQuestionsButtonsTakeTheArrows) {
   demo->click(kCentreX, kMenuRows[4]);
   ASSERT_TRUE(demo->waitMark("title?")) << demo->game().output();
   constexpr QuestionRows question = questionRows(kCentreX, kMenuRows[4]);
-  // A lit button is opaque with a warm light: its left end, beside the caption, is the brighter.
-  auto brightness = [](const Shot& s, int row) {
-    const uint32_t c = s.mean(kCentreX - 150, row - 20, 50, 40);
-    return int(c >> 16 & 0xFF) + int(c >> 8 & 0xFF) + int(c & 0xFF);
-  };
-  auto lit = [&](const Shot& s, int row) {
-    const int other = row == question.yes ? question.no : question.yes;
-    return brightness(s, row) > brightness(s, other) + 60;
-  };
+  const auto lit = [&](const Shot& s, int row) { return litAmong(s, row, {question.yes, question.no}); };
   Shot shot;
   ASSERT_TRUE(demo->screen().waitForPicture([&](const Shot& s) { return lit(s, question.no); }, shot))
       << "いいえ is not lit under the pointer";
@@ -111,16 +115,6 @@ TEST_F(PlayerKeys, OnlyTheQuestionsButtonsTakeTheArrows) {
 // pointer it moves on from that one; with none under it, it lights the screen's first button (the
 // menu's セーブ), in a question いいえ, whichever arrow it was.
 TEST_F(PlayerKeys, TheFirstArrowKeyLandsOnTheSameButtonWhereverThePointerWas) {
-  auto brightness = [](const Shot& s, int row) {  // a lit button's left end, beside its caption
-    const uint32_t c = s.mean(kCentreX - 150, row - 20, 50, 40);
-    return int(c >> 16 & 0xFF) + int(c >> 8 & 0xFF) + int(c & 0xFF);
-  };
-  // Lit: brighter than every other row of the screen.
-  auto litAmong = [&](const Shot& s, int row, const std::vector<int>& rows) {
-    for (int other : rows)
-      if (other != row && brightness(s, row) <= brightness(s, other) + 60) return false;
-    return true;
-  };
   const std::vector<int> menuRows(std::begin(kMenuRows), std::end(kMenuRows));
   const struct {
     int x, y;
@@ -173,6 +167,50 @@ TEST_F(PlayerKeys, TheFirstArrowKeyLandsOnTheSameButtonWhereverThePointerWas) {
     demo->screen().key("Escape");
     ASSERT_TRUE(demo->waitMark("quit cancelled")) << demo->game().output();
   }
+}
+
+// The first arrow key lights the screen's first button with the frame that answers it, as a hover
+// does, not once the pointer has got there: the engine first sends the pointer on its way to a button
+// of its own choice (the menu's もどる, from the lower right), here made slow (CursorMove 64: some 12 s
+// of travel), and セーブ is lit long before that is over.
+TEST(PlayerKeysSlowPointer, TheFirstArrowKeyLightsItsButtonBeforeThePointerArrives) {
+  if (!kPlayable) GTEST_SKIP() << "played in the normal build";
+  DemoGame demo(demoWithSettings("CursorMove = 64\r\n"), "title", "^Amberwick", 1280, 720);
+  ASSERT_EQ(demo.failure(), "");
+  ASSERT_TRUE(demo.startStory()) << demo.game().output();
+  demo.screen().moveTo(1000, 650);
+  demo.screen().key("Escape");
+  ASSERT_TRUE(demo.waitMark("menu")) << demo.game().output();
+  const auto saveLit = [](const Shot& s) {
+    return litAmong(s, kMenuRows[0], std::vector<int>(std::begin(kMenuRows), std::end(kMenuRows)));
+  };
+  Shot shot;
+  demo.screen().key("Up");
+  EXPECT_TRUE(demo.screen().waitForPicture(saveLit, shot, 4000)) << "セーブ was not lit within 4 s of the key";
+  demo.keepPictureOnFailure();
+}
+
+// A question answered with a key leaves the pointer where it was, and the button under it lights
+// when the screen's buttons come back: the button the question had under the pointer, gone with it,
+// is no arrow key's choice that would send the pointer to the screen's first button.
+TEST_F(PlayerKeys, AfterAQuestionTheButtonUnderThePointerLightsWhereThePointerStays) {
+  constexpr int x = 760, y = kTitleRows[1] + 14;  // on つづきから, off its centre
+  demo->screen().moveTo(x, y);
+  demo->screen().key("alt+F4");
+  ASSERT_TRUE(demo->waitMark("quit?")) << demo->game().output();
+  demo->screen().key("Escape");
+  ASSERT_TRUE(demo->waitMark("quit cancelled")) << demo->game().output();
+  const auto loadLit = [](const Shot& s) {
+    return litAmong(s, kTitleRows[1], std::vector<int>(std::begin(kTitleRows), std::end(kTitleRows)));
+  };
+  Shot shot;
+  EXPECT_TRUE(demo->screen().waitForPicture(loadLit, shot, 10000)) << "つづきから is not lit";
+  std::string where;
+  ASSERT_TRUE(demo->x().xdotool({"getmouselocation", "--shell"}, &where));
+  int sx = 0, sy = 0;
+  demo->screen().toScreen(x, y, sx, sy);
+  EXPECT_NE(where.find("X=" + std::to_string(sx) + "\nY=" + std::to_string(sy) + "\n"), std::string::npos)
+      << "the pointer moved: " << where;
 }
 
 // A close request while the quit question is up ends the game at once: the question asked by 終了,

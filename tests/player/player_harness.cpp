@@ -164,6 +164,11 @@ std::string RunningProgram::output() const {
   return "standard output: " + output_->out + "\nstandard error: " + output_->err;
 }
 
+std::string RunningProgram::printed() const {
+  std::lock_guard lock(output_->mutex);
+  return output_->out;
+}
+
 int RunningProgram::waitForEnd(int timeoutMs) {
   const int64_t deadline = nowMs() + timeoutMs;
   while (exitCode_ < 0 && pid_ > 0) {
@@ -340,7 +345,7 @@ void GameScreen::clickAt(int x, int y, int button) const {
 void GameScreen::doubleClickAt(int x, int y) const {
   int sx, sy;
   toScreen(x, y, sx, sy);
-  x_.xdotool({"mousemove", std::to_string(sx), std::to_string(sy), "click", "--repeat", "2", "--delay", "120", "1"});
+  x_.xdotool({"mousemove", std::to_string(sx), std::to_string(sy), "click", "--repeat", "2", "--delay", "80", "1"});
 }
 
 void GameScreen::wheel(bool up) const { x_.xdotool({"click", up ? "4" : "5"}); }

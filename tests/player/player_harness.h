@@ -41,6 +41,8 @@ class RunningProgram {
   bool waitFor(const std::string& sjisText, int timeoutMs = kPatience);
   // Both outputs so far, as UTF-8 (for failure messages).
   std::string output() const;
+  // The standard output so far, as UTF-8: what the program printed, in its order.
+  std::string printed() const;
   // Waits until the program and every program that inherited its output have ended (the output
   // is closed); the program's exit code, or -1 on timeout.
   int waitForEnd(int timeoutMs = kPatience);
@@ -136,14 +138,13 @@ class GameScreen {
   Shot shotOf(int x, int y, int width, int height) const;
   // Reads the picture until the test holds; the last picture read is left in last.
   bool waitForPicture(const std::function<bool(const Shot&)>& test, Shot& last, int timeoutMs = kPatience) const;
-
- private:
   // Screen coordinates of a game point.
   void toScreen(int x, int y, int& sx, int& sy) const;
   // The game screen's rectangle of a picture of the screen read from (screenX, screenY); black
   // around it.
   Shot fromScreen(const Shot& screen, int screenX, int screenY, int x, int y, int width, int height) const;
 
+ private:
   const XSession& x_;
   int gameWidth_, gameHeight_;
   int left_ = 0, top_ = 0;

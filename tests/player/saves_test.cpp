@@ -33,16 +33,17 @@ class PlayerSaves : public DemoTest {
  protected:
   void openSaveScreen(int menuRow, const char* mark) { enterSaveScreen(*demo, menuRow, mark); }
   // A click on slot 2 asks first (the box comes with いいえ under the pointer): いいえ keeps the
-  // screen, the second question's はい goes on.
+  // screen, the second question's はい goes on. The second click on the slot lies lower in it: at
+  // once where いいえ was it would be the second click of a double click, which falls on nothing.
   void answerNoThenYes(const char* question, const char* screenMark) {
-    constexpr QuestionRows rows = questionRows(kSlotColumns[1], kSlotRow);
+    constexpr int kAgainRow = kSlotRow + 40;
     demo->click(kSlotColumns[1], kSlotRow);
     ASSERT_TRUE(demo->waitMark(question)) << demo->game().output();
-    demo->click(kCentreX, rows.no);
+    demo->click(kCentreX, questionRows(kSlotColumns[1], kSlotRow).no);
     ASSERT_TRUE(demo->waitMark(screenMark)) << demo->game().output();
-    demo->click(kSlotColumns[1], kSlotRow);
+    demo->click(kSlotColumns[1], kAgainRow);
     ASSERT_TRUE(demo->waitMark(question)) << demo->game().output();
-    demo->click(kCentreX, rows.yes);
+    demo->click(kCentreX, questionRows(kSlotColumns[1], kAgainRow).yes);
   }
 };
 
@@ -171,6 +172,41 @@ TEST_F(PlayerSaves, ADoubleClickOrEnterTwiceOnAUsedSlotKeepsItsSave) {
   EXPECT_FALSE(demo->waitMark("loaded", 2000)) << "the load question was answered\n" << demo->game().output();
   demo->click(kCentreX, questionRows(x, y).no);
   ASSERT_TRUE(demo->waitMark("load screen")) << demo->game().output();
+}
+
+// The save or the load chosen on the save screen is made before anything else: a close request
+// (Alt+F4, which the window takes as its close box) 0.15 s after the click on the slot asks once it
+// is done. はい then ends the game with the save made: the next run loads it from the title, again
+// before the close request right after the click asks.
+TEST_F(PlayerSaves, AChosenSaveOrLoadIsMadeBeforeACloseRequestRightAfterIt) {
+  constexpr int x = kSlotColumns[0], y = kSlotRow;
+  const auto closeRightAfterClick = [&] {
+    demo->screen().moveTo(x, y);
+    demo->x().xdotool({"click", "1", "sleep", "0.15", "key", "alt+F4"});  // one run: no pause of the machine between
+  };
+  // Where each of two marks was first printed: the first before the second.
+  const auto printedBefore = [&](const std::string& first, const std::string& second) {
+    const std::string out = demo->game().printed();
+    return out.find("<" + first + ">") < out.find("<" + second + ">");
+  };
+  ASSERT_TRUE(demo->startStory()) << demo->game().output();
+  openSaveScreen(kMenuRows[0], "save screen");
+  closeRightAfterClick();
+  ASSERT_TRUE(demo->waitMark("quit?")) << demo->game().output();
+  EXPECT_TRUE(printedBefore("saved 1", "quit?")) << "asked before the save\n" << demo->game().output();
+  demo->click(kCentreX, questionRows(x, y).yes);
+  ASSERT_EQ(demo->game().waitForEnd(), 0) << demo->game().output();
+
+  ASSERT_TRUE(demo->restart()) << demo->failure();
+  demo->click(kCentreX, kTitleRows[1]);
+  ASSERT_TRUE(demo->waitMark("load screen")) << demo->game().output();
+  closeRightAfterClick();
+  ASSERT_TRUE(demo->waitMark("quit?")) << demo->game().output();
+  EXPECT_TRUE(printedBefore("loaded", "quit?")) << "asked before the load\n" << demo->game().output();
+  // いいえ: the page loaded waits.
+  demo->click(kCentreX, questionRows(x, y).no);
+  ASSERT_TRUE(demo->waitMark("quit cancelled")) << demo->game().output();
+  ASSERT_TRUE(demo->waitMark("page 1")) << demo->game().output();
 }
 
 // The click that chose a slot is not a click on the page: the second click of a double click on a

@@ -379,14 +379,28 @@ Shot GameScreen::fromScreen(const Shot& screen, int screenX, int screenY, int x,
   return out;
 }
 
-bool GameScreen::waitForPicture(const std::function<bool(const Shot&)>& test, Shot& last, int timeoutMs) const {
+namespace {
+
+bool waitForRead(const std::function<Shot()>& read, const std::function<bool(const Shot&)>& test, Shot& last,
+                 int timeoutMs, int pauseBetweenMs) {
   const int64_t deadline = nowMs() + timeoutMs;
   for (;;) {
-    last = shot();
+    last = read();
     if (!last.pixels.empty() && test(last)) return true;
     if (nowMs() > deadline) return false;
-    pauseMs(150);
+    pauseMs(pauseBetweenMs);
   }
+}
+
+}  // namespace
+
+bool GameScreen::waitForPicture(const std::function<bool(const Shot&)>& test, Shot& last, int timeoutMs) const {
+  return waitForRead([this] { return shot(); }, test, last, timeoutMs, 150);
+}
+
+bool GameScreen::waitForPictureOf(int x, int y, int width, int height, const std::function<bool(const Shot&)>& test,
+                                  Shot& last, int timeoutMs) const {
+  return waitForRead([&] { return shotOf(x, y, width, height); }, test, last, timeoutMs, 20);
 }
 
 

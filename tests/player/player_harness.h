@@ -138,6 +138,10 @@ class GameScreen {
   Shot shotOf(int x, int y, int width, int height) const;
   // Reads the picture until the test holds; the last picture read is left in last.
   bool waitForPicture(const std::function<bool(const Shot&)>& test, Shot& last, int timeoutMs = kPatience) const;
+  // The same over a rectangle of the game screen (shotOf), read often enough to catch what shows
+  // only for a moment on a busy machine.
+  bool waitForPictureOf(int x, int y, int width, int height, const std::function<bool(const Shot&)>& test, Shot& last,
+                        int timeoutMs = kPatience) const;
   // Screen coordinates of a game point.
   void toScreen(int x, int y, int& sx, int& sy) const;
   // The game screen's rectangle of a picture of the screen read from (screenX, screenY); black

@@ -382,7 +382,10 @@ TEST_F(PlayerFailingSaves, ASaveWhosePictureCouldNotBeWrittenIsToldSo) {
     return s.differing(page, kCentreX - 200, kSecondSignRow - 20, 400, 40, 24) > 400 * 40 / 2 &&
            s.differing(page, kCentreX - 200, kSignRow - 20, 400, 40, 24) > 400 * 40 / 2;
   };
-  EXPECT_TRUE(demo->screen().waitForPicture(signed2, signs, 1500)) << "no second sign";
+  // Only the signs' band is read: a whole picture can take longer to read than the signs stand.
+  EXPECT_TRUE(demo->screen().waitForPictureOf(kCentreX - 200, kSignRow - 20, 400, kSecondSignRow - kSignRow + 40,
+                                              signed2, signs, 1500))
+      << "no second sign";
   if (HasFailure()) keepPicture(signs, "signs");
   EXPECT_TRUE(std::filesystem::exists(demo->folder().file("save/save002.dat")));
   EXPECT_FALSE(std::filesystem::exists(demo->folder().file("save/thumb2.png")));

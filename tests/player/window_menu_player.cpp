@@ -2,6 +2,7 @@
 #include "window_menu_player.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -88,10 +89,18 @@ void PlayerWindowMenus::openScreenMenu() const {
   moveOn(15, 3);
   Shot s;
   ASSERT_TRUE(waitForScreen(barShown, s)) << "no menu bar";
+  const auto dropDownOpen = [](const Shot& s, const Box& b) {
+    return share(s, b.x + 4, b.y + rowTop(0), 14, 100, isMenuFace) > 0.9;
+  };
   clickOn(15, 10);
-  ASSERT_TRUE(waitForScreen(
-      [](const Shot& s, const Box& b) { return share(s, b.x + 4, b.y + rowTop(0), 14, 100, isMenuFace) > 0.9; }, s))
-      << "the 画面 drop-down does not open";
+  // On a machine too busy to keep up, a click can come while the bar still answers the keys of the
+  // last choice: a player then clicks again, and so does the test, once, and says so.
+  if (!waitUntil([&] { return dropDownOpen(s = x().screen(), box()); }, 15000)) {
+    std::fprintf(stderr, "the 画面 drop-down did not open in 15 s: clicked again\n");
+    moveOn(15, 3);
+    clickOn(15, 10);
+  }
+  ASSERT_TRUE(waitForScreen(dropDownOpen, s)) << "the 画面 drop-down does not open";
 }
 
 void PlayerWindowMenus::pick(int row, int downs) const {

@@ -178,7 +178,8 @@ TEST_F(Pack, ScriptsThatAreNotShiftJisAreNamedWithTheirLine) {
     std::string text;
     std::string warning;  // after "script/a.txt: "; empty: standard error stays empty
   } cases[] = {
-      {"Shift-JIS kana, kanji and half-width kana", "*start\r\nprint \"はじめ\"\nｶﾀｶﾅの漢字\n\n*next\n", ""},
+      {"Shift-JIS kana, kanji and half-width kana", "*start\nprint \"はじめ\"\nｶﾀｶﾅの漢字\n\n*next\n", ""},
+      {"CR LF line ends", "*start\r\nprint \"はじめ\"\r\n\n*next\r", "line 1 ends in a carriage return (3 lines in all);"},
       {"Shift-JIS half-width kana that read as UTF-8 too", "ﾃｽ\n", ""},
       {"UTF-8 whose bytes also pair as Shift-JIS", "*start\nprint \"" + utf8Start + "\"\n\n*next\n",
        "line 2 is not Shift-JIS text;"},

@@ -97,27 +97,43 @@ bool collect(const std::string& root, const std::string& sub, const std::string&
 // byte at a line's end takes the line feed with it, merging lines. Says on standard error which
 // lines (numbered as an editor shows them) are not Shift-JIS text: those with bytes that are no
 // Shift-JIS character, and in a file that reads as UTF-8 every line beyond ASCII.
+// The first of the lines found and how many there are in all.
+struct LinesFound {
+  int first = 0, count = 0;
+  void add(int number) {
+    if (count++ == 0) first = number;
+  }
+  std::string more() const { return count > 1 ? " (" + std::to_string(count) + " lines in all)" : ""; }
+};
+
 void warnNonSjisLines(const PackItem& item) {
   std::string text;
   if (!readPackItem(item, text, nullptr)) return;  // the writer reports it
   const bool utf8 = platform::isWideUtf8Text(text);
-  int first = 0, count = 0, number = 1;
+  LinesFound notSjis, carriageReturn;
+  int number = 1;
   for (size_t start = 0; start <= text.size(); ++number) {
     size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
     const std::string_view line = std::string_view(text).substr(start, end - start);
     const bool beyondAscii = std::any_of(line.begin(), line.end(), [](char c) { return uint8_t(c) >= 0x80; });
-    if (findNonSjisByte(line) != std::string_view::npos || (utf8 && beyondAscii)) {
-      if (count++ == 0) first = number;
-    }
+    if (findNonSjisByte(line) != std::string_view::npos || (utf8 && beyondAscii)) notSjis.add(number);
+    if (!line.empty() && line.back() == '\r') carriageReturn.add(number);
     start = end + 1;
   }
-  if (count == 0) return;
-  const std::string more = count > 1 ? " (" + std::to_string(count) + " lines in all)" : "";
-  std::fprintf(stderr,
-               "pack: warning: %s: line %d is not Shift-JIS text%s; the engine reads scripts as Shift-JIS "
-               "(CP932): save the file in that encoding\n",
-               platform::sjisToUtf8(item.path).c_str(), first, more.c_str());
+  const std::string path = platform::sjisToUtf8(item.path);
+  if (notSjis.count)
+    std::fprintf(stderr,
+                 "pack: warning: %s: line %d is not Shift-JIS text%s; the engine reads scripts as Shift-JIS "
+                 "(CP932): save the file in that encoding\n",
+                 path.c_str(), notSjis.first, notSjis.more().c_str());
+  // Windows editors end lines with CR LF: the engine keeps the CR in the line, so a label line that
+  // ends in one is refused at start and the game does not run.
+  if (carriageReturn.count)
+    std::fprintf(stderr,
+                 "pack: warning: %s: line %d ends in a carriage return%s; the engine reads lines ended by LF "
+                 "alone (a label line with a CR is no label): save the file with LF line ends\n",
+                 path.c_str(), carriageReturn.first, carriageReturn.more().c_str());
 }
 
 void checkScripts(const std::vector<PackItem>& items) {

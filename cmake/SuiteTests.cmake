@@ -2,7 +2,7 @@
 # rebuilt program is listed afresh). One process per suite instead of one per case: starting a
 # program that opens a window and a software GL context costs more than most cases, many times so
 # under the sanitizers, and the cases of a suite share their fixture anyway.
-function(engine_add_suite_tests folder program workdir)
+function(engine_add_suite_tests folder program workdir skip)
   if(NOT EXISTS "${program}")
     # Not built: a test that fails to start says so, instead of a green run that ran nothing.
     add_test("${folder}/NOT_BUILT" "${program}")
@@ -27,6 +27,9 @@ function(engine_add_suite_tests folder program workdir)
     # Suite lines start in the first column and end in a dot (typed suites add "  # TypeParam").
     if(line MATCHES "^([^ #]+)\\.( .*)?$")
       set(suite "${CMAKE_MATCH_1}")
+      if(NOT skip STREQUAL "" AND suite MATCHES "${skip}")
+        continue()
+      endif()
       add_test("${folder}/${suite}" "${program}" "--gtest_filter=${suite}.*")
       set_tests_properties("${folder}/${suite}" PROPERTIES ${properties})
     endif()

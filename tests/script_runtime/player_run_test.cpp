@@ -151,10 +151,27 @@ TEST(PlayerRun, BundledDemoPlaysToItsEnd) {
 #endif
   TempDir game;
   installUnscaledDemo(game);
-  const std::string shots = askForAutoPlay(game, "");
-  // In auto mode the demo plays itself through in well under a minute and ends by itself.
-  PlayResult r = play(game, 90000);
+  // The story played twice in one run (the title comes back after the ending).
+  const std::string shots = askForAutoPlay(game, "|2");
+  // In auto mode the demo plays itself through in well under a minute a round and ends by itself.
+  PlayResult r = play(game, 180000);
   ASSERT_EQ(r.process.exitCode, 0) << r.process.errors;
+  {
+    // The second play starts from the state a new game has, so it computes and shows what the first
+    // one did: the guide's sum, the Lua chapter's numbers (the sum plus the chapter's visits, and ten
+    // times the sum), and the backlog scene's screen, which a play shows once.
+    std::vector<std::string> rounds;
+    const std::string roundEnd = "周回の終わり";
+    for (size_t from = 0, end; (end = r.process.output.find(roundEnd, from)) != std::string::npos;
+         from = end + roundEnd.size())
+      rounds.push_back(r.process.output.substr(from, end - from));
+    ASSERT_EQ(rounds.size(), 2u) << r.process.output;
+    for (size_t i = 0; i < rounds.size(); ++i) {
+      SCOPED_TRACE("round " + std::to_string(i + 1));
+      for (const char* line : {"1から5までの二乗の和は 55 です。", "合計は3。 56 Lua が書いた文字列 550", "[backlog] "})
+        EXPECT_NE(rounds[i].find(line), std::string::npos) << line << " in " << rounds[i];
+    }
+  }
   EXPECT_NE(r.process.output.find("1から5までの二乗の和は 55 です。 21の二倍は 42 です。"), std::string::npos)
       << r.process.output;
   // Its fast text was for the run only: the settings file keeps the player's text speeds (a
@@ -251,57 +268,37 @@ TEST(PlayerRun, BundledDemoPlaysToItsEnd) {
   EXPECT_TRUE(fs::is_regular_file(shots + "/sound.png"));
 }
 
-// The story played twice in one run (the title comes back after the ending): the second play starts
-// from the state a new game has, so it computes and shows what the first one did.
-TEST(PlayerRun, ASecondPlayInOneRunStartsAfresh) {
+// Chapters whose files are damaged (cut off halfway, as a broken copy leaves them) are reported and
+// their words fail (the Squirrel walk's first step among them), and the auto play goes on through
+// the scenes after them to the ending: no loop of the demo waits for ever on a result that a failed
+// call left as it was. Both chapters are cut in one play, which reports each.
+TEST(PlayerRun, ADamagedChapterLetsTheStoryGoOnToItsEnd) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the whole demo runs in the normal build";
 #endif
   TempDir game;
   installUnscaledDemo(game);
-  askForAutoPlay(game, "|2");
-  PlayResult r = play(game, 180000);
-  ASSERT_EQ(r.process.exitCode, 0) << r.process.errors;
-  // What each round prints up to its end.
-  std::vector<std::string> rounds;
-  const std::string roundEnd = "周回の終わり";
-  for (size_t from = 0, end; (end = r.process.output.find(roundEnd, from)) != std::string::npos;
-       from = end + roundEnd.size())
-    rounds.push_back(r.process.output.substr(from, end - from));
-  ASSERT_EQ(rounds.size(), 2u) << r.process.output;
-  for (size_t i = 0; i < rounds.size(); ++i) {
-    SCOPED_TRACE("round " + std::to_string(i + 1));
-    // The guide's sum, the Lua chapter's numbers (the sum plus the chapter's visits, and ten times
-    // the sum), and the backlog scene's screen, which a play shows once.
-    for (const char* line : {"1から5までの二乗の和は 55 です。", "合計は3。 56 Lua が書いた文字列 550", "[backlog] "})
-      EXPECT_NE(rounds[i].find(line), std::string::npos) << line << " in " << rounds[i];
+  // Each chapter, and a report line of one of its words (a word the cut file no longer defines).
+  const struct {
+    const char* file;
+    const char* word;
+  } chapters[] = {{"lua/chapter.lua", "] lua_"}, {"squirrel/chapter.nut", "] squ_"}};
+  for (const auto& chapter : chapters) {
+    const std::string whole = TempDir::read(game.file(chapter.file));
+    ASSERT_FALSE(whole.empty()) << chapter.file;
+    game.write(chapter.file, whole.substr(0, whole.find('\n', whole.size() / 2) + 1));
   }
-}
-
-// A chapter whose file is damaged (cut off halfway, as a broken copy leaves it) is reported and
-// its words fail (the Squirrel walk's first step among them), and the auto play goes on through the scenes after it to the ending: no loop of
-// the demo waits for ever on a result that a failed call left as it was.
-TEST(PlayerRun, ADamagedChapterLetsTheStoryGoOnToItsEnd) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the whole demo runs in the normal build";
-#endif
-  for (const char* chapter : {"lua/chapter.lua", "squirrel/chapter.nut"}) {
-    SCOPED_TRACE(chapter);
-    TempDir game;
-    installUnscaledDemo(game);
-    const std::string whole = TempDir::read(game.file(chapter));
-    ASSERT_FALSE(whole.empty());
-    game.write(chapter, whole.substr(0, whole.find('\n', whole.size() / 2) + 1));
-    askForAutoPlay(game, "");
-    PlayResult r = play(game, 120000);
-    EXPECT_EQ(r.process.exitCode, 0) << r.process.output << r.process.errors;
-    EXPECT_NE(r.process.errors.find("[Error]"), std::string::npos) << "the broken chapter was not reported";
-    size_t at = 0;
-    for (const char* scene : {"[sprites]", "[movie]", "[squirrel]", "[ending]", "自動再生の終わり"}) {
-      const size_t found = r.process.output.find(scene, at);
-      EXPECT_NE(found, std::string::npos) << scene << " in " << r.process.output;
-      if (found != std::string::npos) at = found;
-    }
+  askForAutoPlay(game, "");
+  PlayResult r = play(game, 120000);
+  EXPECT_EQ(r.process.exitCode, 0) << r.process.output << r.process.errors;
+  for (const auto& chapter : chapters)
+    EXPECT_NE(r.process.errors.find(chapter.word), std::string::npos)
+        << chapter.file << " was not reported in\n" << r.process.errors;
+  size_t at = 0;
+  for (const char* scene : {"[sprites]", "[movie]", "[squirrel]", "[ending]", "自動再生の終わり"}) {
+    const size_t found = r.process.output.find(scene, at);
+    EXPECT_NE(found, std::string::npos) << scene << " in " << r.process.output;
+    if (found != std::string::npos) at = found;
   }
 }
 

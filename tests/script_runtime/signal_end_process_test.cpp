@@ -232,7 +232,12 @@ TEST(SignalledRelease, ASignalWhileALuaOrSquirrelFileLoadsEndsTheRun) {
     TempDir game;
     game.write("save.dat", "");
     std::string big = c.first;
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitized compile is some times slower: a third of the file takes as long to load.
+    constexpr size_t kBigFile = 8u << 20;
+#else
     constexpr size_t kBigFile = 24u << 20;
+#endif
     big.reserve(kBigFile + 128);
     while (big.size() < kBigFile) big += c.line;
     big += c.last;

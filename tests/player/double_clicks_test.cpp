@@ -90,4 +90,20 @@ TEST_F(PlayerDoubleClicks, TheScreenAfterADoubleClickedButtonWaitsForThePlayer) 
   }
 }
 
+// A click, then a right click on the screen it opened, a right click for the menu again and a click
+// where the first one was, all within the double-click time and queued before the game reads them:
+// the right click ended the dropping, so the last click opens the screen again.
+TEST_F(PlayerDoubleClicks, AClickWhereTheLastOneWasActsAfterARightClick) {
+  ASSERT_TRUE(demo->startStory()) << demo->game().output();
+  demo->click(kPageX, kPageY, 3);
+  ASSERT_TRUE(demo->waitMark("menu")) << demo->game().output();
+  const size_t from = demo->game().printed().size();
+  int x, y;
+  demo->screen().toScreen(kCentreX, kMenuRows[1], x, y);  // ロード
+  demo->x().xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1", "sleep", "0.05", "click", "3",
+                     "sleep", "0.05", "click", "3", "sleep", "0.05", "click", "1"});
+  ASSERT_TRUE(demo->waitMark("slot 0")) << demo->game().output();
+  EXPECT_TRUE(demo->waitMark("load screen")) << "the last click was dropped: " << demo->game().printed().substr(from);
+}
+
 }  // namespace

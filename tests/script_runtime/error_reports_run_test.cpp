@@ -119,7 +119,8 @@ TEST(ErrorReports, AssignmentReportsCountLinesFromOne) {
 }
 
 // Each report says what it concerns: the channel given no file, the missing label's name, the
-// ruby group at its line, the defsub word whose arguments were cut.
+// ruby group at its line, the defsub word whose arguments were cut, a page longer than the buffer
+// setMessCreate gave (once a page, at the line and from the first character dropped).
 TEST(ErrorReports, ReportsNameWhatIsWrong) {
   const int width = g_nMessWidth, height = g_nMessHeight, fontSize = g_nMessFontSize;
   expectReports({
@@ -134,6 +135,12 @@ TEST(ErrorReports, ReportsNameWhatIsWrong) {
       {"print 1\nearly 1\nfuncLua early, 0\n", {"early関数が登録されていません\r\nscript/0.txt[2] early"}},
       {"defsub word\nword " + std::string(300, 'a') + "\nend\n*word\nreturn\n",
        {"引数が長すぎるため切り詰めました\r\nscript/0.txt[2] word"}},
+      {"setMessCreate 3, 10\nあい\nうえお\n\nformatMess\nかきくけ\n",
+       {"ページの文字数がメッセージバッファ(3文字)を超えています。超えた文字は表示されません\r\nscript/0.txt[3] えお",
+        "ページの文字数がメッセージバッファ(3文字)を超えています。超えた文字は表示されません\r\nscript/0.txt[6] け"}},
+      {"setMessCreate 10, 1\nあ{漢字/かんじ}い\n",
+       {"ページのルビの文字数がルビバッファ(1文字)を超えています。超えた文字は表示されません\r\n"
+        "script/0.txt[2] {漢字/かんじ}"}},
   });
   g_nMessWidth = width;
   g_nMessHeight = height;

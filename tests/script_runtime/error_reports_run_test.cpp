@@ -2,10 +2,13 @@
 // the line a report names, and reports that name what they concern. Box texts compared as bytes.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/convert.h"
+#include "savedata/settings_store.h"
 #include "script_runner.h"
 #include "script_runtime/script_state.h"
 #include "script_runtime/variables.h"
@@ -147,3 +150,15 @@ TEST(ErrorReports, ReportsNameWhatIsWrong) {
   g_nMessFontSize = fontSize;
 }
 
+// A slot with no file is reported where the script asked for it, with the reader's own text.
+TEST(ErrorReports, AnEmptySlotIsReportedAtItsLine) {
+  TempDir dir;
+  const std::string folder = g_szSaveFolder;
+  g_szSaveFolder = dir.path().string() + "/save/";
+  ScriptRunResult r = runScripts(dir, {{"script/0.txt", "print 1\nloadSave 7, 1\nloadSaveText 8, 0, $0\n"}});
+  const std::string missing = std::string(" ") + std::strerror(ENOENT) + "\r\nscript/0.txt";
+  EXPECT_EQ(r.boxes, (std::vector<std::string>{
+                         "loadDataZlib\n" + g_szSaveFolder + "save007.dat" + missing + "[2] loadSave",
+                         "loadDataZlib\n" + g_szSaveFolder + "save008.txt" + missing + "[3] loadSaveText"}));
+  g_szSaveFolder = folder;
+}

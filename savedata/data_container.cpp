@@ -80,11 +80,18 @@ int saveDataZlib(const char* path, int compress, std::string data, const DataFil
   return 0;
 }
 
-int loadDataZlib(const char* path, int compressed, uint8_t** buffer, uint32_t* length, const DataFileLimit& limit) {
+int loadDataZlib(const char* path, int compressed, uint8_t** buffer, uint32_t* length, const DataFileLimit& limit,
+                bool atScriptLine) {
+  // A file the script asked for is reported where the script stands.
+  auto report = [atScriptLine](const std::string& text) {
+    if (atScriptLine) errorc(text, 1);
+    else showErrorBox(text);
+  };
+  auto refuse = [&](const char* what) { report(platform::shownPath(path) + what); };
   FilePtr f(platform::openStream(path, "rb"));
   if (!f) {
     int err = errno;
-    showErrorBox("loadDataZlib\n" + platform::shownPath(path) + " " + std::strerror(err));
+    report("loadDataZlib\n" + platform::shownPath(path) + " " + std::strerror(err));
     return -1;
   }
   long size = -1;
@@ -92,19 +99,19 @@ int loadDataZlib(const char* path, int compressed, uint8_t** buffer, uint32_t* l
   // A compressed file needs its whole length word.
   const long smallest = compressed ? 4 : 1;
   if (size < smallest || uint64_t(size) > limit.stored || std::fseek(f.get(), 0, SEEK_SET) != 0) {
-    reportFailure(path, " は不正なファイルです");
+    refuse(" は不正なファイルです");
     return -1;
   }
   const uint32_t stored = uint32_t(size);
   if (!compressed) {
     uint8_t* out = takeOutputBuffer(buffer, stored + 1);
     if (!out) {
-      reportFailure(path, " のメモリを確保出来ませんでした");
+      refuse(" のメモリを確保出来ませんでした");
       return -1;
     }
     if (std::fread(out, 1, stored, f.get()) != stored) {
       dropOutputBuffer(buffer);
-      reportFailure(path, " の読み込みに失敗しました");
+      refuse(" の読み込みに失敗しました");
       return -1;
     }
     out[stored] = 0;
@@ -113,7 +120,7 @@ int loadDataZlib(const char* path, int compressed, uint8_t** buffer, uint32_t* l
   }
   std::vector<uint8_t> file(stored);
   if (std::fread(file.data(), 1, stored, f.get()) != stored) {
-    reportFailure(path, " の読み込みに失敗しました");
+    refuse(" の読み込みに失敗しました");
     return -1;
   }
   f.reset();
@@ -122,7 +129,7 @@ int loadDataZlib(const char* path, int compressed, uint8_t** buffer, uint32_t* l
   // The length word decides the buffer: cap it, so a forged word can neither overflow the size
   // computation nor make the reader take gigabytes.
   if (announced > limit.unpacked) {
-    reportFailure(path, " は不正なファイルです");
+    refuse(" は不正なファイルです");
     return -1;
   }
   // Nor more than the stored stream can inflate to: a longer word only means a shorter output,
@@ -130,13 +137,13 @@ int loadDataZlib(const char* path, int compressed, uint8_t** buffer, uint32_t* l
   const uint32_t room = uint32_t(std::min<uint64_t>(announced, maxInflatedSize(stored - 4)));
   uint8_t* out = takeOutputBuffer(buffer, room + room / 8 + 12);
   if (!out) {
-    reportFailure(path, " のメモリを確保出来ませんでした");
+    refuse(" のメモリを確保出来ませんでした");
     return -1;
   }
   uLongf produced = room;
   if (uncompress(out, &produced, file.data() + 4, uLong(stored - 4)) != Z_OK) {
     dropOutputBuffer(buffer);
-    reportFailure(path, " の読み込みに失敗しました");
+    refuse(" の読み込みに失敗しました");
     return -1;
   }
   out[produced] = 0;

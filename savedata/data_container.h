@@ -25,9 +25,10 @@ int saveDataZlib(const char* path, int compress, std::string data, const DataFil
 // reads into the shared buffer; any other value is overwritten with a new 16-byte-aligned block the
 // caller releases with freeMemory. The data is followed by a zero byte not counted in *length.
 // Files of 0 bytes, over the stored limit or announcing more than the unpacked limit are refused.
-// 0, or -1 after a report.
+// 0, or -1 after a report; atScriptLine gives the report the script position and command (a file
+// the script itself asked for).
 int loadDataZlib(const char* path, int compressed, uint8_t** buffer, uint32_t* length,
-                 const DataFileLimit& limit = kDataFileLimit);
+                 const DataFileLimit& limit = kDataFileLimit, bool atScriptLine = false);
 // Whether data of this many bytes fits the limit in the form chosen (compressed data must also
 // pack into the stored limit, which only writing tells).
 bool fitsDataFileLimit(uint64_t dataSize, int compress, const DataFileLimit& limit);

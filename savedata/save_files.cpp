@@ -63,7 +63,7 @@ struct SlotData {
 
 bool readSlot(int slot, int compressed, SlotData& data) {
   const std::string path = saveSlotPath(slot, compressed);
-  return !path.empty() && loadDataZlib(path.c_str(), compressed, &data.bytes, &data.length, kSaveFileLimit) == 0;
+  return !path.empty() && loadDataZlib(path.c_str(), compressed, &data.bytes, &data.length, kSaveFileLimit, true) == 0;
 }
 
 void restoreSection(std::string_view section, int preferFile2) {

@@ -17,6 +17,7 @@ struct CompiledAssignment {
   bool simple = false;
   int target = -1;    // numbered variable, or -1 for the named one
   std::string name;
+  size_t targetEnd = 0;  // where the target ends in the piece
   int op = 0;
   std::unique_ptr<CompiledExpression> value;  // the right-hand side
 };

@@ -1,6 +1,7 @@
 // Variable stores, references, `int`, `string`, `cal` and the result helpers.
 #include "script_runtime/variables.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <functional>
@@ -23,6 +24,7 @@ namespace {
 bool isLead(unsigned char c) { return isSjisLead(char(c)); }
 
 const char kUndeclaredMessage[] = " 変数が宣言されていません";
+const char kTypeMessage[] = "変数に代入する型が合いません";
 
 bool tokenIs(char op) { return !g_bTokenIsName && g_szToken.size() == 1 && g_szToken[0] == op; }
 
@@ -42,6 +44,22 @@ T* findNamed(std::unordered_map<std::string, T>& named, const std::string& name,
 }
 
 void reportUndeclaredStore(const std::string& name) { reportExprError((name + kUndeclaredMessage).c_str()); }
+
+// A value of the other type stores nothing; the author is told which target, as written, kept its
+// value, under the whole assignment.
+void reportTypeMismatch(const std::string& piece, size_t targetEnd) {
+  setExprSource(piece);
+  const std::string_view target = trimBlanks(std::string_view(piece).substr(0, std::min(targetEnd, piece.size())));
+  reportExprError((std::string(target) + " " + kTypeMessage).c_str());
+}
+
+// Where the target read so far ends in the piece: before the operator token now current. The input
+// left is the piece's end (a raw target's offset was cut from its front), up to an embedded NUL.
+size_t targetEndInPiece(const std::string& piece) {
+  const size_t text = std::min(piece.find('\0'), piece.size());
+  const size_t rest = g_szExprBuffer.size() - std::min(g_nExprPos, g_szExprBuffer.size()) + g_szToken.size();
+  return text - std::min(rest, text);
+}
 
 // Index of a numbered variable, or -1 (reported) when outside 0-255.
 int numberedIndex(int64_t v) {
@@ -282,6 +300,7 @@ void parseAssignment(const std::string& piece) {
     reportUndeclaredStore(missing);
     hasTarget = false;
   }
+  const size_t targetEnd = targetEndInPiece(piece);
   int op = readAssignOperator();
   if (op < 0) {
     reportExprError("代入演算子が不正です");
@@ -292,13 +311,18 @@ void parseAssignment(const std::string& piece) {
   ScriptValue value;
   evalExpression(value, rhs.c_str(), int(rhs.size()));
   if (value.type == -1) {
-    reportExprError("変数に代入する型が合いません");
+    reportExprError(kTypeMessage);
+    return;
+  }
+  // Integer and raw-byte targets take numbers, string targets strings.
+  const bool fits = value.type == (c == '$' ? 1 : 0);
+  if (!fits) {
+    if (intTarget || stringTarget || raw.var) reportTypeMismatch(piece, targetEnd);
     return;
   }
   if (c == '%') {
-    if (value.type == 0 && intTarget) applyIntOp(*intTarget, op, truncateToInt32(value.number));
+    if (intTarget) applyIntOp(*intTarget, op, truncateToInt32(value.number));
   } else if (c == '$') {
-    if (value.type != 1) return;
     if (op != OP_SET && op != OP_ADD) {
       std::string message = std::string("文字変数に ") + kOpTexts[op] + " 複合代入演算子は使えません";
       reportExprError(message.c_str());
@@ -307,7 +331,7 @@ void parseAssignment(const std::string& piece) {
     if (!stringTarget) return;
     if (op == OP_SET) *stringTarget = value.text;
     else *stringTarget += value.text;
-  } else if (value.type == 0) {
+  } else {
     storeRaw(raw, op, value);
   }
 }
@@ -332,6 +356,7 @@ CompiledAssignment compileAssignment(const std::string& piece) {
   } else {
     return a;
   }
+  a.targetEnd = t[1].end;
   static const char kCompound[] = "+-*/%\\&|^";
   size_t last;  // the operator's last token
   const char* compound = t[2].isName || t[2].text.size() != 1 ? nullptr : std::strchr(kCompound, t[2].text[0]);
@@ -375,10 +400,14 @@ void runAssignment(const CompiledAssignment& a) {
   ScriptValue value;
   evalCompiled(value, *a.value);
   if (value.type == -1) {
-    reportExprError("変数に代入する型が合いません");
+    reportExprError(kTypeMessage);
     return;
   }
-  if (value.type == 0 && target) applyIntOp(*target, a.op, truncateToInt32(value.number));
+  if (value.type != 0) {
+    reportTypeMismatch(a.piece, a.targetEnd);
+    return;
+  }
+  applyIntOp(*target, a.op, truncateToInt32(value.number));
 }
 
 }  // namespace

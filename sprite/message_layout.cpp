@@ -105,9 +105,23 @@ struct RubyGroup {
 
 // A faulty ruby group is reported with the script position, the group as written (up to `end`)
 // standing where a command's name stands.
-void reportRuby(const char* message, const char* text, const RubyGroup& group, int end) {
+void reportRuby(const std::string& message, const char* text, const RubyGroup& group, int end) {
   setErrorCmd(std::string_view(text + group.start, size_t(std::max(end - group.start, 0))));
   errorc(message, 1);
+}
+
+// A page with more characters than setMessCreate gave its object: the rest is dropped, which the
+// author is told once a page (the object keeps `overflowed` until the page is cleared).
+std::string overflowMessage(const char* what, const char* buffer, int capacity) {
+  return std::string("ページの") + what + "文字数が" + buffer + "(" + std::to_string(capacity) +
+         "文字)を超えています。超えた文字は表示されません";
+}
+
+// Lays out one character into a text object; true when it is the first the page had no slot for.
+bool setCharOverflowing(CString& object, int x, int y, const char* text, int pos, bool wide) {
+  const bool wasFull = object.overflowed;
+  object.SetChar(x, y, wide ? uint8_t(text[pos]) : 0, uint8_t(text[wide ? pos + 1 : pos]));
+  return !wasFull && object.overflowed;
 }
 
 // The ruby text from pos (after the '/') to the '}'. Returns 0 after a report; pos is left at the
@@ -152,7 +166,8 @@ int layoutRubyText(const char* text, RubyGroup& group, int& pos, int length, int
   for (int i = close - bytes; i < close; ++k) {
     const bool wide = isSjisLead(text[i]) && i + 1 < close;
     const int before = ruby.charCount;
-    ruby.SetChar(x, rubyY, wide ? uint8_t(text[i]) : 0, uint8_t(text[wide ? i + 1 : i]));
+    if (setCharOverflowing(ruby, x, rubyY, text, i, wide))
+      reportRuby(overflowMessage("ルビの", "ルビバッファ", ruby.capacity), text, group, close + 1);
     if (ruby.charCount > before) ruby.rubyBase.push_back(group.first + k * bases / chars);
     x += (wide ? advance / 2 : advance / 4) + gap;
     i += wide ? 2 : 1;
@@ -258,9 +273,12 @@ int layoutMessLine(const char* text, int length, int* nextLength, int* afterNext
       }
       if (atEnd) break;
       g_nMessBreak = 0;
-      if (draw)
-        g_strMessText.SetChar(characterX(g_nMessColumn, advance), g_nMessLine * pitch, wide ? uint8_t(c) : 0,
-                              uint8_t(text[wide ? pos + 1 : pos]));
+      if (draw && setCharOverflowing(g_strMessText, characterX(g_nMessColumn, advance), g_nMessLine * pitch, text,
+                                     pos, wide)) {
+        // The text from the first dropped character stands where a command's name stands.
+        setErrorCmd(std::string_view(text + pos, size_t(length - pos)));
+        errorc(overflowMessage("", "メッセージバッファ", g_strMessText.capacity), 1);
+      }
       g_nMessColumn += wide ? 2 : 1;
       g_dwAutoAdvanceTime += uint32_t(g_nAutoChar) + uint32_t(g_nCurTextSpeed);
       if (group.counter != 0) ++group.counter;

@@ -98,6 +98,7 @@ void CString::releaseCharacters() {
   g_pTexture.clear();
   capacity = 0;
   charCount = revealed = revealBase = fadeDone = 0;
+  overflowed = false;
   pauseList.clear();
   rubyBase.clear();
 }
@@ -114,7 +115,7 @@ int CString::Create(const char* faceText, int size, int style, int slots, int us
   chooseDrawers(style);
   textColor = gradColor = 0xFFFFFF;
   edgeColor = 0;
-  clipReported = capacityReported = false;
+  clipReported = false;
   openFont();
   setFontSize();
   buildGradient();
@@ -240,11 +241,8 @@ void CString::SetChar(int x, int y, int lead, int trail) {
   const uint16_t code = uint16_t((lead & 0xFF) << 8 | (trail & 0xFF));
   if (code == 0 || code == kFullWidthSpace) return;
   if (charCount >= capacity) {
-    // An object that was never given slots draws nothing; a full one says so once.
-    if (capacity > 0 && !capacityReported) {
-      capacityReported = true;
-      showErrorBox("SetChar capacity " + std::to_string(capacity));
-    }
+    // An object that was never given slots draws nothing; a full one tells its caller.
+    if (capacity > 0) overflowed = true;
     return;
   }
   const int i = charCount;
@@ -269,6 +267,7 @@ void CString::ReSetChar() {
 }
 
 void CString::clearTextChars() {
+  overflowed = false;
   if (charCount == 0) return;
   charCount = revealed = revealBase = fadeDone = 0;
   pauseList.clear();

@@ -61,7 +61,8 @@ class CString {
   void closeFont();
 
   // ---- Laid-out text ----
-  // Lays out one character (code lead * 256 + trail) at layout position (x, y).
+  // Lays out one character (code lead * 256 + trail) at layout position (x, y). Past the capacity
+  // it is dropped and `overflowed` set.
   void SetChar(int x, int y, int lead, int trail);
   // Draws every laid-out character's glyph again (after a font or device change).
   void ReSetChar();
@@ -118,6 +119,9 @@ class CString {
 
   FT_FaceRec_* face = nullptr;
   bool clipReported = false;  // a glyph pixel outside its target was reported once
+  // A character found no slot since the text was last cleared; the layout that sized the page
+  // reports it where the script stands.
+  bool overflowed = false;
 
  private:
   void chooseDrawers(int style);  // the depth chosen at Create stays
@@ -132,7 +136,6 @@ class CString {
   FT_LibraryRec_* library = nullptr;
   GlyphDrawer monoDrawer = drawGlyphMono32, aaDrawer = drawGlyphAA32, activeDrawer = drawGlyphMono32;
   bool created = false;
-  bool capacityReported = false;
 };
 
 extern CString g_strMessText;

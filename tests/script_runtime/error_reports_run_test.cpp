@@ -2,10 +2,13 @@
 // the line a report names, and reports that name what they concern. Box texts compared as bytes.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/convert.h"
+#include "savedata/settings_store.h"
 #include "script_runner.h"
 #include "script_runtime/script_state.h"
 #include "script_runtime/variables.h"
@@ -58,18 +61,51 @@ TEST(ErrorReports, StoresIntoUndeclaredNamesAreReportedByName) {
   EXPECT_EQ(g_aIntVar[1], 0) << "the store declared nothing";
 }
 
-// Reads keep their silent value, declared names and numbered variables store without a report, and
-// a result place that is no reference at all stays unreported.
+// A value of the other type stores nothing, as before, but the author is told which target, as
+// written, kept its value; the other stores of the same statement still happen.
+TEST(ErrorReports, StoresOfTheOtherTypeAreReportedByTarget) {
+  const std::string declared = "string s = 'kept'\nint n = 7\nstring line\nint score = 3\n";
+  expectReports({
+      {declared + "cal $s = 5\ncal %n = '12'\ncal $line = %score\n",
+       {"script/0.txt[5] $s = 5 ※$s 変数に代入する型が合いません",
+        "script/0.txt[6] %n = '12' ※%n 変数に代入する型が合いません",
+        "script/0.txt[7] $line = %score ※$line 変数に代入する型が合いません"}},
+      {"cal %0 = 'x', %1 = 2\n", {"script/0.txt[1] %0 = 'x' ※%0 変数に代入する型が合いません"}},
+      {"cal %0 += name\n", {"script/0.txt[1] %0 += name ※%0 変数に代入する型が合いません"}},
+      {"cal $0 += 1\n", {"script/0.txt[1] $0 += 1 ※$0 変数に代入する型が合いません"}},
+      {"string to='n'\nint n\ncal %$to = 'x'\n", {"script/0.txt[3] %$to = 'x' ※%$to 変数に代入する型が合いません"}},
+      {"cal $0 = 'ab'\ncal *$0 = 'x'\n", {"script/0.txt[2] *$0 = 'x' ※*$0 変数に代入する型が合いません"}},
+      {"cal $0 = 'abc'\ncal *($0 1)2 = 'x'\n",
+       {"script/0.txt[2] *($0 1)2 = 'x' ※*($0 1)2 変数に代入する型が合いません"}},
+  });
+  runScript0(declared + "cal $s = 5\ncal %n = '12'\ncal %1 = %n, $1 = $s\n");
+  EXPECT_EQ(g_aIntVar[1], 7);
+  EXPECT_EQ(g_aStringVar[1], "kept");
+  // A statement run again stores through its compiled form: told each time, the value still kept.
+  ScriptRunResult again = runScript0("int n = 7\nfor %0, 1, 2\ncal %n = 'x'\nnext\ncal %1 = %n\n");
+  EXPECT_EQ(again.boxes, std::vector<std::string>(2, "script/0.txt[3] %n = 'x' ※%n 変数に代入する型が合いません"));
+  EXPECT_EQ(g_aIntVar[1], 7);
+}
+
+// Reads keep their silent value, declared names and numbered variables store without a report, a
+// result place that is no reference at all stays unreported, and conversions and declarations take
+// a value of either type.
 TEST(ErrorReports, ReadsAndDeclaredStoresStaySilent) {
   ScriptRunResult r = runScript0(
       "cal %0 = %score + 1, $0 = $title + 'a'\nvariableExist %1, %score\nint score\nstring title\n"
       "cal %score = 2, $title = 'b'\nexistFile 'x', %score\ntimeGetTime 5\nfor %score, 1, 1\nnext\n"
-      "cal %2 = %score\n");
+      "cal %2 = %score\n"
+      "int n = '12'\nstring s = 5\ncal %3 = %('12'), $3 = $(5), %4 = %n, $4 = $s, %5 = 'a' == 'a'\n");
   EXPECT_TRUE(r.boxes.empty()) << r.boxes[0];
   EXPECT_EQ(g_aIntVar[0], 1);
   EXPECT_EQ(g_aStringVar[0], "a");
   EXPECT_EQ(g_aIntVar[1], 0);
   EXPECT_EQ(g_aIntVar[2], 2) << "the loop left %score one past its end";
+  EXPECT_EQ(g_aIntVar[3], 12);
+  EXPECT_EQ(g_aStringVar[3], "5");
+  EXPECT_EQ(g_aIntVar[4], 0) << "a declaration stores the value's number, a text's being 0";
+  EXPECT_EQ(g_aStringVar[4], "") << "and the value's text, a number's being empty";
+  EXPECT_EQ(g_aIntVar[5], 1);
 }
 
 // An assignment's report counts lines from 1 as every other report does, so neighbouring lines
@@ -86,7 +122,8 @@ TEST(ErrorReports, AssignmentReportsCountLinesFromOne) {
 }
 
 // Each report says what it concerns: the channel given no file, the missing label's name, the
-// ruby group at its line, the defsub word whose arguments were cut.
+// ruby group at its line, the defsub word whose arguments were cut, a page longer than the buffer
+// setMessCreate gave (once a page, at the line and from the first character dropped).
 TEST(ErrorReports, ReportsNameWhatIsWrong) {
   const int width = g_nMessWidth, height = g_nMessHeight, fontSize = g_nMessFontSize;
   expectReports({
@@ -101,8 +138,27 @@ TEST(ErrorReports, ReportsNameWhatIsWrong) {
       {"print 1\nearly 1\nfuncLua early, 0\n", {"early関数が登録されていません\r\nscript/0.txt[2] early"}},
       {"defsub word\nword " + std::string(300, 'a') + "\nend\n*word\nreturn\n",
        {"引数が長すぎるため切り詰めました\r\nscript/0.txt[2] word"}},
+      {"setMessCreate 3, 10\nあい\nうえお\n\nformatMess\nかきくけ\n",
+       {"ページの文字数がメッセージバッファ(3文字)を超えています。超えた文字は表示されません\r\nscript/0.txt[3] えお",
+        "ページの文字数がメッセージバッファ(3文字)を超えています。超えた文字は表示されません\r\nscript/0.txt[6] け"}},
+      {"setMessCreate 10, 1\nあ{漢字/かんじ}い\n",
+       {"ページのルビの文字数がルビバッファ(1文字)を超えています。超えた文字は表示されません\r\n"
+        "script/0.txt[2] {漢字/かんじ}"}},
   });
   g_nMessWidth = width;
   g_nMessHeight = height;
   g_nMessFontSize = fontSize;
+}
+
+// A slot with no file is reported where the script asked for it, with the reader's own text.
+TEST(ErrorReports, AnEmptySlotIsReportedAtItsLine) {
+  TempDir dir;
+  const std::string folder = g_szSaveFolder;
+  g_szSaveFolder = dir.path().string() + "/save/";
+  ScriptRunResult r = runScripts(dir, {{"script/0.txt", "print 1\nloadSave 7, 1\nloadSaveText 8, 0, $0\n"}});
+  const std::string missing = std::string(" ") + std::strerror(ENOENT) + "\r\nscript/0.txt";
+  EXPECT_EQ(r.boxes, (std::vector<std::string>{
+                         "loadDataZlib\n" + g_szSaveFolder + "save007.dat" + missing + "[2] loadSave",
+                         "loadDataZlib\n" + g_szSaveFolder + "save008.txt" + missing + "[3] loadSaveText"}));
+  g_szSaveFolder = folder;
 }

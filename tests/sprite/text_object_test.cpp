@@ -107,9 +107,14 @@ TEST_F(TextObject, SetCharLaysOutAndPauses) {
 TEST_F(TextObject, CapacityBoundsTheLayout) {
   ASSERT_EQ(text_.Create(font_.c_str(), 20, 16, 3, 0), 1);
   BoxRecorder boxes;
-  for (int i = 0; i < 6; ++i) text_.SetChar(i * 20, 0, 0x82, 0xA0);
+  for (int i = 0; i < 3; ++i) text_.SetChar(i * 20, 0, 0x82, 0xA0);
+  EXPECT_FALSE(text_.overflowed) << "full, nothing dropped yet";
+  for (int i = 3; i < 6; ++i) text_.SetChar(i * 20, 0, 0x82, 0xA0);
   EXPECT_EQ(text_.charCount, 3);
-  EXPECT_EQ(boxes.texts, std::vector<std::string>{"SetChar capacity 3"}) << "reported once";
+  EXPECT_TRUE(text_.overflowed) << "the layout reports it where the script stands";
+  EXPECT_TRUE(boxes.texts.empty());
+  text_.clearTextChars();
+  EXPECT_FALSE(text_.overflowed) << "a new page";
   // A second Create replaces the first: new capacity, no characters.
   ASSERT_EQ(text_.Create(font_.c_str(), 20, 16, 2, 0), 1);
   EXPECT_EQ(text_.capacity, 2);
@@ -119,7 +124,8 @@ TEST_F(TextObject, CapacityBoundsTheLayout) {
   other_.Create(font_.c_str(), 20, 16, 0, 0);
   other_.SetChar(0, 0, 0x82, 0xA0);
   EXPECT_EQ(other_.charCount, 0);
-  EXPECT_EQ(boxes.texts.size(), 1u);
+  EXPECT_FALSE(other_.overflowed);
+  EXPECT_TRUE(boxes.texts.empty());
 }
 
 TEST_F(TextObject, TextEnd) {

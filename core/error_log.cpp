@@ -55,15 +55,17 @@ struct LogState {
 void flushAtExit() { flushErrorLog(); }
 
 // Flushes what was written to the log; a failed write is said on standard error, once a run.
-void flushLogStream(std::FILE* f, const std::string& path) {
-  if (std::fflush(f) == 0 && !std::ferror(f)) return;
+// False when it failed.
+bool flushLogStream(std::FILE* f, const std::string& path) {
+  if (std::fflush(f) == 0 && !std::ferror(f)) return true;
   const int error = errno;
   static std::atomic<bool> said{false};
-  if (said.exchange(true)) return;
+  if (said.exchange(true)) return false;
   const std::string text =
       platform::sjisToUtf8(path + " に書き込めませんでした。ここから後の記録は欠けています(") + std::strerror(error) + ")\n";
   std::fwrite(text.data(), 1, text.size(), stderr);
   std::fflush(stderr);
+  return false;
 }
 
 LogState& logState() {
@@ -128,8 +130,14 @@ void writeAllCounts(LogState& s, std::FILE* f) {
 }
 
 void closeLog(LogState& s, FilePtr f) {
-  flushLogStream(f.get(), s.path);
-  s.end = std::ftell(f.get());
+  if (flushLogStream(f.get(), s.path)) {
+    s.end = std::ftell(f.get());
+    return;
+  }
+  // What the file ends with is unknown (a full disk took part of it or none): the next count line
+  // writes its report whole above it, so it never sits under a report the log lost.
+  s.last = nullptr;
+  s.end = -1;
 }
 
 // Opens a log for appending and notes whether anything else wrote to it since our last line.
@@ -235,5 +243,5 @@ void startErrorLogRun() {
 LogAppender::LogAppender(const std::string& path) : file_(platform::openStream(path, "a")), path_(path) {}
 
 LogAppender::~LogAppender() {
-  if (file_) flushLogStream(file_.get(), path_);
+  if (file_) (void)flushLogStream(file_.get(), path_);
 }

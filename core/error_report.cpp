@@ -20,6 +20,7 @@ namespace {
 
 std::atomic<const ScriptPositionSource*> g_positionSource{nullptr};
 thread_local int t_withheldDepth = 0;
+thread_local int t_boxedEachTimeDepth = 0;
 
 std::string withoutBaseDir(std::string source) {
   if (!g_szBaseDir.empty() && source.compare(0, g_szBaseDir.size(), g_szBaseDir) == 0)
@@ -85,10 +86,12 @@ ComposedReport composeReport(const std::string& message) {
 void showErrorReport(const std::string& text, const std::string& key) {
   if (reportsWithheld()) return;
   appendErrorLog(text);
-  // An error report: shown once on the desktop (a repeat goes to the log only), and closing the
-  // game while it is up ends the game, so an error inside a loop never holds the player.
+  // An error report: shown once on the desktop (a repeat goes to the log only, unless the caller
+  // asked for every box), and closing the game while it is up ends the game, so an error inside a
+  // loop never holds the player.
   platform::MessageBoxRequest r{"Error", text, platform::BoxIcon::Error, platform::BoxButtons::Ok, {}, {}, true};
   r.reportKey = key;
+  r.shownEachTime = t_boxedEachTimeDepth > 0;
   platform::showMessageBox(r);
 }
 
@@ -117,6 +120,9 @@ std::string composeErrorText(const std::string& message) { return composeReport(
 ReportsWithheld::ReportsWithheld() { ++t_withheldDepth; }
 ReportsWithheld::~ReportsWithheld() { --t_withheldDepth; }
 bool reportsWithheld() { return t_withheldDepth > 0; }
+
+ReportsBoxedEachTime::ReportsBoxedEachTime() { ++t_boxedEachTimeDepth; }
+ReportsBoxedEachTime::~ReportsBoxedEachTime() { --t_boxedEachTimeDepth; }
 
 void errorc(const std::string& message, int showBox) {
   if (reportsWithheld()) return;

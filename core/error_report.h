@@ -32,6 +32,16 @@ class ReportsWithheld {
   ReportsWithheld& operator=(const ReportsWithheld&) = delete;
 };
 bool reportsWithheld();
+// While one lives, the error boxes of the calling thread are shown for every report, repeats too
+// (the once-a-run rule is for failures the player cannot act on): a write the player tries again
+// tells each failure.
+class ReportsBoxedEachTime {
+ public:
+  ReportsBoxedEachTime();
+  ~ReportsBoxedEachTime();
+  ReportsBoxedEachTime(const ReportsBoxedEachTime&) = delete;
+  ReportsBoxedEachTime& operator=(const ReportsBoxedEachTime&) = delete;
+};
 // Log line and "Error" box (on the desktop a text already shown in a box goes to the log only).
 void showErrorBox(const std::string& text);
 int showConfirmBox(const std::string& text);  // IDYES or IDNO

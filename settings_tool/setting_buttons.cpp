@@ -1,5 +1,6 @@
 // The buttons under the pages: 初期化 puts the settings back to their defaults (after asking), OK
-// writes the settings file and ends, 適用 writes it and stays, キャンセル ends without writing.
+// writes the settings file and ends once it is written, 適用 writes it and stays, キャンセル ends
+// without writing.
 #include <cstdio>
 #include <string>
 
@@ -59,9 +60,10 @@ void onResetButton(int) {
   g_bResetBusy = 0;
 }
 
+// A write that failed keeps the tool open with the player's choices, to be tried again (or left by
+// キャンセル); ending would lose them.
 void onOkButton(int) {
-  saveToolSettings();
-  platform::postQuitMessage(0);
+  if (saveToolSettings()) platform::postQuitMessage(0);
 }
 
 void onApplyButton(int) { saveToolSettings(); }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "core/error_report.h"
 #include "platform/os/clock.h"
 #include "savedata/save_state.h"
 #include "savedata/settings_file.h"
@@ -79,16 +80,21 @@ int loadToolSettings(const char* path) {
   return result;
 }
 
-void saveToolSettings() {
+bool saveToolSettings() {
   giveSettingForms();
   const int hardwareVertex = g_nHardwareVertex;
   if (g_nHardwareVertex & kHardwareVertexUnread) g_nHardwareVertex = 1;
   // The writer adds the time since the start to TotalTime; the tool's own time is no play time.
   const uint32_t startTime = g_dwStartTime;
   g_dwStartTime = platform::timeMs();
-  saveSettingData();
+  bool saved;
+  {
+    ReportsBoxedEachTime boxed;
+    saved = saveSettingData();
+  }
   g_dwStartTime = startTime;
   g_nHardwareVertex = hardwareVertex;
+  return saved;
 }
 
 }  // namespace setting

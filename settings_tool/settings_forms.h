@@ -13,8 +13,9 @@ void giveSettingForms();
 // or missing, 0 after a reported failure.
 int loadToolSettings(const char* path);
 // Writes the settings file from the forms. TotalTime is written as read (the tool is no play time),
-// and a HardwareVertex nobody decided is written as the default 1.
-void saveToolSettings();
+// and a HardwareVertex nobody decided is written as the default 1. False after a failure, which is
+// boxed however often it comes: the player may free space and try again.
+bool saveToolSettings();
 // The MiB number of a cache-size text: the digits before "MB", blanks before them skipped; 0 when
 // there are none. The size is whole: "1024MB" is 1024.
 int parseCacheSizeText(const std::string& text);

@@ -521,7 +521,7 @@ int showDesktopMessageBox(const MessageBoxRequest& request) {
     parent = state().parent;
     // Kept up to a bound: past it every report shows (the bound only caps the memory).
     constexpr size_t kReportsKept = 4096;
-    if (request.errorReport && !ended) {
+    if (request.errorReport && !request.shownEachTime && !ended) {
       const std::string key = request.title + '\0' + (request.reportKey.empty() ? request.text : request.reportKey);
       repeated = state().reportsShown.count(key) != 0;
       if (!repeated && state().reportsShown.size() < kReportsKept) state().reportsShown.insert(key);

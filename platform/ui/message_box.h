@@ -35,6 +35,9 @@ struct MessageBoxRequest {
   // What the once-a-run rule compares instead of the text, when set: the report's failing position
   // and message, so the same failure reached through other callers is not shown again.
   std::string reportKey = {};
+  // An error report shown each time, repeats too: a failure the player is asked to act on (a
+  // settings write that has to be tried again) must not go silent after its first box.
+  bool shownEachTime = false;
 };
 
 // Shows the box (or hands it to the provider) and returns the answer.

@@ -3,7 +3,9 @@
 #include "core/error_log.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -185,6 +187,33 @@ TEST_F(ErrorLog, CountsStayUnderTheirReportAcrossOtherWritersAndNewFiles) {
   appendErrorLog(a);
   EXPECT_EQ(log(), "CPU : test\n" + reports + a + "\n" + repeatCountLine(1) + "\n" + repeatCountLine(2) + "\n");
   EXPECT_EQ(TempDir::read(dir.file("save/Information.txt")), a + "\n");
+}
+
+// A report the disk refused (here a file-size limit the log has reached) leaves the log as it was:
+// once the disk takes writes again, the report's repeats come under its text written whole, never
+// as a count line under a report the log lost.
+TEST_F(ErrorLog, ARepeatOfAReportTheDiskRefusedIsWrittenWhole) {
+  const std::string a = report('A');
+  {
+    // The limit's signal ignored, as the programs ignore it: a write past it fails.
+    struct sigaction ignore {}, restoreSignal {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &restoreSignal), 0);
+    rlimit limit{}, restoreLimit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &restoreLimit), 0);
+    limit = restoreLimit;
+    limit.rlim_cur = 0;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    appendErrorLog(a);
+    appendErrorLog(a);
+    setrlimit(RLIMIT_FSIZE, &restoreLimit);
+    sigaction(SIGXFSZ, &restoreSignal, nullptr);
+  }
+  appendErrorLog(a);
+  flushErrorLog();
+  // The first report is lost with the write that failed; the two repeats after it are in the log.
+  EXPECT_EQ(log(), a + "\n" + repeatCountLine(1) + "\n");
 }
 
 // A new file takes up the run's first lines, up to 1 MiB, and says how many came after them; a new

@@ -342,13 +342,16 @@ TEST_F(DesktopBox, AnErrorReportIsShownOnceARun) {
   keyed.reportKey = "未対応の命令です\r\nscript/0.txt[9] bogus_cmd";
   MessageBoxRequest keyedElsewhere = keyed;
   keyedElsewhere.text = "未対応の命令です\r\nscript/0.txt[5]\r\nscript/0.txt[9] bogus_cmd";
+  // A report its caller wants boxed each time (a write the player tries again) shows at every repeat.
+  MessageBoxRequest eachTime = report;
+  eachTime.shownEachTime = true;
   struct Step {
     const MessageBoxRequest* box;
     bool shown;
   };
-  const Step steps[] = {{&report, true},  {&report, false},         {&other, true},
-                        {&report, false}, {&other, false},          {&keyed, true},
-                        {&keyed, false},  {&keyedElsewhere, false}};
+  const Step steps[] = {{&report, true},  {&report, false},         {&other, true},    {&report, false},
+                        {&other, false},  {&keyed, true},           {&keyed, false},   {&keyedElsewhere, false},
+                        {&eachTime, true}, {&eachTime, true},        {&report, false}};
   for (size_t i = 0; i < std::size(steps); ++i) {
     SCOPED_TRACE(i);
     KeyedBoxes keys({SDLK_RETURN});

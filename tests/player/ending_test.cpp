@@ -277,16 +277,10 @@ TEST_F(PlayerEnding, TheSettingsToolEndedByASignalStartsNoGame) {
     SCOPED_TRACE(bySignal ? sigabbrev_np(sig) : "キャンセル");
     fs::remove(started);
     RunningProgram tool(game.file("Setting"), {"Release"}, display.environment());
-    const unsigned long window = x.waitForWindow("^Engine Setting$");
-    ASSERT_NE(window, 0u) << tool.output();
-    int wx = 0, wy = 0, w = 0, h = 0;
-    ASSERT_TRUE(x.geometry(window, wx, wy, w, h));
-    const GameScreen client(x, window, w, h);
-    Shot drawn;
-    ASSERT_TRUE(client.waitForPicture([](const Shot& s) { return s.mean(360, 338, 80, 20) != s.mean(0, 0, 4, 4); },
-                                      drawn));
+    const std::unique_ptr<GameScreen> client = waitForSettingTool(x);
+    ASSERT_NE(client, nullptr) << tool.output();
     if (bySignal) kill(tool.pid(), sig);
-    else client.clickAt(400, 348);
+    else client->clickAt(400, 348);
     EXPECT_EQ(tool.waitForEnd(), bySignal ? 128 + sig : 0) << tool.output();
     EXPECT_FALSE(tool.killedBySignal()) << "the signal killed it";
     EXPECT_EQ(waitUntil([&] { return fs::exists(started); }, bySignal ? 1500 : kPatience), !bySignal);

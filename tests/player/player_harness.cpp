@@ -413,6 +413,17 @@ bool waitForBoxFace(const XSession& x, unsigned long box, int timeoutMs) {
       [&](const Shot& s) { return s.at(2, 2) == kWhite && s.at(2, h - 3) != kWhite; }, face, timeoutMs);
 }
 
+std::unique_ptr<GameScreen> waitForSettingTool(const XSession& x) {
+  const unsigned long window = x.waitForWindow("^Engine Setting$");
+  int left = 0, top = 0, w = 0, h = 0;
+  if (window == 0 || !x.geometry(window, left, top, w, h)) return nullptr;
+  auto screen = std::make_unique<GameScreen>(x, window, w, h);
+  Shot drawn;
+  if (!screen->waitForPicture([](const Shot& s) { return s.mean(275, 338, 80, 20) != s.mean(0, 0, 4, 4); }, drawn))
+    return nullptr;
+  return screen;
+}
+
 Shot loadPicture(const std::string& path) { return shotOfPng(TempDir::read(path)); }
 
 void keepPicture(const Shot& shot, const std::string& tag) { shot.savePng(shotPath(tag)); }

@@ -155,6 +155,10 @@ class GameScreen {
   double scale_ = 0;
 };
 
+// The settings tool's window once its pages are drawn (the OK button no longer shows the window's
+// plain colour), as a screen of its client area; null when it does not come.
+std::unique_ptr<GameScreen> waitForSettingTool(const XSession& x);
+
 // Waits until a message box of the programs shows its face (the white of its text above the grey
 // band of its buttons); false when it does not within the time.
 bool waitForBoxFace(const XSession& x, unsigned long box, int timeoutMs = 10000);

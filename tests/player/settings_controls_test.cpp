@@ -1,16 +1,19 @@
 // The settings tool's controls as a player uses them, on its メッセージ page reached from the
 // title's 設定: the 説明 text follows the pointer from control to control, and a slider's thumb
-// follows a drag, its value with it.
+// follows a drag, its value with it. And the tool started by hand where no file can grow: each
+// failed write is told, and OK keeps the tool open until its write succeeds.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
+#include <filesystem>
 #include <map>
 
 #include "core/file_access.h"
 #include "player_harness.h"
 #include "savedata/data_container.h"
+#include "support/demo_folder.h"
 
 namespace {
 
@@ -18,13 +21,30 @@ using namespace demo;
 
 // The tool's window (its client area; the desktop draws no frame): the メッセージ tab, the
 // 表示間隔 slider (150 wide, 0 to 100 ms) with its value label beside it, the check box
-// 句読点ウェイト, the 説明 text and OK.
+// 句読点ウェイト, the 説明 text, OK and 適用.
 constexpr int kMessageTabX = 268, kTabY = 12;
 constexpr int kSliderLeft = 70, kSliderTop = 45, kSliderWidth = 150;
 constexpr int kValueLabelX = 220, kValueLabelY = 49;
 constexpr int kPointWaitX = 40, kPointWaitY = 76;
 constexpr int kHelpX = 20, kHelpY = 280, kHelpWidth = 490, kHelpHeight = 36;
-constexpr int kOkX = 315, kOkY = 348;
+constexpr int kOkX = 315, kOkY = 348, kApplyX = 485;
+
+// The value a settings file holds for the key; -1 when the file cannot be read or lacks the key.
+int storedSetting(const std::string& path, const std::string& key) {
+  uint8_t* block = nullptr;
+  uint32_t length = 0;
+  if (loadDataZlib(path.c_str(), 1, &block, &length) != 0) return -1;
+  const std::string text(reinterpret_cast<char*>(block), length);
+  freeMemory(block);
+  const std::string line = key + " = ";
+  const size_t at = text.find("\r\n" + line);
+  return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + 2 + line.size());
+}
+
+// The メッセージ page shown: the slider's white track stands where the ウィンドウ page has none.
+bool messagePageShown(const Shot& s) {
+  return (s.mean(kSliderLeft + 2, kSliderTop + 4, kSliderWidth - 4, 2) & 0xFF) > 250;
+}
 
 // The largest difference of a colour channel.
 int colourDistance(uint32_t a, uint32_t b) {
@@ -40,20 +60,11 @@ class PlayerSettingsControls : public DemoTest {
     DemoTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     demo->click(kCentreX, kTitleRows[2]);
-    tool_ = demo->x().waitForWindow("^Engine Setting$");
-    ASSERT_NE(tool_, 0u) << demo->game().output();
-    int w = 0, h = 0;
-    ASSERT_TRUE(demo->x().geometry(tool_, left_, top_, w, h));
-    screen_ = std::make_unique<GameScreen>(demo->x(), tool_, w, h);
+    screen_ = waitForSettingTool(demo->x());
+    ASSERT_NE(screen_, nullptr) << demo->game().output();
     Shot page;
-    ASSERT_TRUE(screen_->waitForPicture([](const Shot& s) { return s.mean(275, 338, 80, 20) != s.mean(0, 0, 4, 4); },
-                                        page));
     screen_->clickAt(kMessageTabX, kTabY);
-    // The slider's white track stands where the ウィンドウ page has none.
-    ASSERT_TRUE(screen_->waitForPicture(
-        [](const Shot& s) { return (s.mean(kSliderLeft + 2, kSliderTop + 4, kSliderWidth - 4, 2) & 0xFF) > 250; },
-        page))
-        << "the メッセージ page does not show";
+    ASSERT_TRUE(screen_->waitForPicture(messagePageShown, page)) << "the メッセージ page does not show";
   }
 
   void TearDown() override {
@@ -76,22 +87,11 @@ class PlayerSettingsControls : public DemoTest {
   }
 
   // The pointer to a point of the tool's window.
-  void moveTo(int x, int y) const { demo->x().moveTo(left_ + x, top_ + y); }
+  void moveTo(int x, int y) const { screen_->moveTo(x, y); }
 
   // The 表示間隔 the settings file holds; -1 when it cannot be read.
-  int storedTextSpeed() const {
-    const std::string path = (demo->folder().path() / "save" / "setting.dat").string();
-    uint8_t* block = nullptr;
-    uint32_t length = 0;
-    if (loadDataZlib(path.c_str(), 1, &block, &length) != 0) return -1;
-    const std::string text(reinterpret_cast<char*>(block), length);
-    freeMemory(block);
-    const size_t at = text.find("TextSpeed = ");
-    return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + std::strlen("TextSpeed = "));
-  }
+  int storedTextSpeed() const { return storedSetting(demo->folder().file("save/setting.dat"), "TextSpeed"); }
 
-  unsigned long tool_ = 0;
-  int left_ = 0, top_ = 0;
   std::unique_ptr<GameScreen> screen_;
 };
 
@@ -158,7 +158,7 @@ TEST_F(PlayerSettingsControls, ASliderFollowsADragAndItsValueWithIt) {
 // whole, goes and begins again, replay after replay, with nobody at the mouse; and a control the
 // pointer comes to still shows its help at once.
 TEST_F(PlayerSettingsControls, TheSampleMessagePlaysOnWithNobodyAtTheMouse) {
-  demo->x().moveTo(left_ - 20, top_ - 20);  // off the window: nothing hovered, nothing clicked
+  moveTo(-20, -20);  // off the window: nothing hovered, nothing clicked
   // The last character of the sample ("ジ", its place from 15 + 24 x 8 in the picture at 10, 210):
   // its light text there (white to light yellow: red and green high), or only the window's blue.
   auto lastCharacterInk = [](const Shot& s) {
@@ -177,6 +177,58 @@ TEST_F(PlayerSettingsControls, TheSampleMessagePlaysOnWithNobodyAtTheMouse) {
   moveTo(kPointWaitX, kPointWaitY);
   EXPECT_TRUE(screen_->waitForPicture([&](const Shot& s) { return helpDiffers(s, empty) > 200; }, helped, 20000))
       << "the 説明 text does not follow the pointer";
+}
+
+// The error box that a press raised, answered with Enter; false when none came.
+bool answerErrorBox(const XSession& x) {
+  const unsigned long box = x.waitForWindow("^Error$", 20000);
+  if (box == 0) return false;
+  x.xdotool({"windowfocus", "--sync", std::to_string(box)});
+  if (!waitForBoxFace(x, box)) return false;
+  x.keys({"Return"});
+  return waitUntil([&] { return x.windows("^Error$").empty(); });
+}
+
+// Started as `sh -c 'ulimit -f 0; exec ./Setting'` starts it (the soft limit only, so that the test
+// can lift it as `prlimit --fsize=unlimited` does): 適用, 適用 again and OK each raise a box, the
+// tool stays open after that OK, and once the limit is lifted OK writes the choice and ends with 0.
+TEST(PlayerSettingsFullDisk, EveryFailedWriteIsToldAndOkEndsOnlyOnceItWrote) {
+  if (!kPlayable) GTEST_SKIP() << "played in the normal build";
+  VirtualDisplay display;
+  ASSERT_TRUE(display.ok());
+  const XSession x(display);
+  TempDir game;
+  installDemo(game);
+  RunningProgram tool("/bin/sh", {"-c", "ulimit -S -f 0 && exec \"$0\"", game.file("Setting")},
+                      display.environment());
+  ASSERT_TRUE(tool.started());
+  const std::unique_ptr<GameScreen> shown = waitForSettingTool(x);
+  ASSERT_NE(shown, nullptr) << tool.output();
+  const GameScreen& screen = *shown;
+  Shot page;
+  // The choice: 句読点ウェイト off (4 when on, as by default).
+  screen.clickAt(kMessageTabX, kTabY);
+  ASSERT_TRUE(screen.waitForPicture(messagePageShown, page)) << "the メッセージ page does not show";
+  screen.clickAt(kPointWaitX, kPointWaitY);
+
+  const std::string file = game.file("save/setting.dat");
+  for (const int buttonX : {kApplyX, kApplyX, kOkX}) {
+    SCOPED_TRACE(buttonX == kOkX ? "OK" : "適用");
+    screen.clickAt(buttonX, kOkY);
+    ASSERT_TRUE(answerErrorBox(x)) << "the failed write was not told\n" << tool.output();
+    EXPECT_FALSE(std::filesystem::exists(file));
+  }
+  if (HasFailure()) keepPicture(screen.shot(), "tool");
+  ASSERT_FALSE(x.windows("^Engine Setting$").empty()) << "the tool ended after the failed OK";
+
+  rlimit limit{};
+  ASSERT_EQ(prlimit(tool.pid(), RLIMIT_FSIZE, nullptr, &limit), 0);
+  limit.rlim_cur = limit.rlim_max;
+  ASSERT_EQ(prlimit(tool.pid(), RLIMIT_FSIZE, &limit, nullptr), 0);
+  screen.clickAt(kOkX, kOkY);
+  EXPECT_EQ(tool.waitForEnd(), 0) << tool.output();
+  EXPECT_TRUE(x.windows("^Error$").empty());
+  EXPECT_EQ(storedSetting(file, "PointWait"), 0) << "the choice was not written";
 }
 
 }  // namespace

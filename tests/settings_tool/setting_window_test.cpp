@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <filesystem>
+#include <memory>
 
 #include "platform/os/clock.h"
 #include "platform/window/message_pump.h"
@@ -319,6 +321,65 @@ TEST_F(SettingWindowTest, ButtonsWriteAndEndAsTheySay) {
     ASSERT_EQ(starts.size(), 1u);
     EXPECT_EQ(starts[0].path, folder + "Release");
     EXPECT_TRUE(starts[0].args.empty());
+    quitPosted();
+  }
+}
+
+// A write that fails every time (the file's name is held by a folder, so no rename can take it) is
+// boxed at each press, the same report again too; OK then leaves the tool open with the choice made,
+// and once the write can succeed OK writes it and ends with 0. キャンセル still ends without writing.
+TEST_F(SettingWindowTest, EveryFailedWriteIsToldAndOkEndsOnlyOnceWritten) {
+  auto eachTime = std::make_shared<std::vector<bool>>();  // per box: shown even as a repeat
+  platform::setMessageBoxProvider([this, eachTime](const platform::MessageBoxRequest& r) {
+    boxes.push_back(r.text);
+    eachTime->push_back(r.errorReport && r.shownEachTime);
+    return int(platform::kBoxOk);
+  });
+  auto passes = [this](int& code) {
+    bool running = true;
+    for (int i = 0; i < 3 && running; ++i) running = runSettingPass(code);
+    return running;
+  };
+  for (const bool lifted : {true, false}) {
+    SCOPED_TRACE(lifted ? "write made possible, then OK" : "キャンセル");
+    std::filesystem::remove_all(dir.path() / "save");
+    resetInterpreter();
+    resetToolState();
+    boxes.clear();
+    eachTime->clear();
+    writeGame(kWindowGame);
+    ASSERT_TRUE(start());
+    const std::filesystem::path file = dir.path() / "save" / "setting.dat";
+    std::filesystem::create_directories(file / "held");
+    showPage(2);
+    userClickControl(control(ControlKind::CheckBox, "MMX"));
+    ASSERT_EQ(g_nMMX, 0);
+    int code = -1;
+    for (const char* button : {"適用", "適用", "OK"}) {
+      clickControl(control(ControlKind::PushButton, button));
+      EXPECT_TRUE(passes(code)) << button << " ended the tool";
+    }
+    const std::string report = folder + "save/setting.dat の保存に失敗しました";
+    EXPECT_EQ(boxes, std::vector<std::string>(3, report));
+    EXPECT_EQ(*eachTime, std::vector<bool>(3, true));
+    EXPECT_EQ(g_nMMX, 0) << "the choice was lost";
+    if (lifted) {
+      std::filesystem::remove_all(file);
+      clickControl(control(ControlKind::PushButton, "OK"));
+      EXPECT_FALSE(passes(code));
+      EXPECT_EQ(code, 0);
+      EXPECT_NE(readSettings().find("\r\nMMX = 0\r\n"), std::string::npos);
+    } else {
+      clickControl(control(ControlKind::PushButton, "キャンセル"));
+      EXPECT_FALSE(passes(code));
+      EXPECT_TRUE(std::filesystem::is_directory(file));
+    }
+    EXPECT_EQ(boxes.size(), 3u);
+    // Nothing but the file's place is left in the folder (no temporary of the failed writes).
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path() / "save"),
+                            std::filesystem::directory_iterator()),
+              1);
+    endSetting();
     quitPosted();
   }
 }

@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
+#include <regex>
+#include <set>
 #include <sstream>
 
 #include "core/crc.h"
@@ -273,6 +276,55 @@ TEST_F(Pack, PathsLeavingTheRootAreRefused) {
   const std::string archive = TempDir::read(out);
   EXPECT_EQ(le32(archive, 0) ^ kArchiveCountMask, 1u);
   EXPECT_EQ(archive.find("not part of the game"), std::string::npos);
+}
+
+// A hashed name shown beside a script path in the README or docs/, in each form they use: as pack
+// prints it ("NAME  script/a.txt"), "`NAME` is `script/a.txt`" and "`NAME[6]` is line 6 of
+// `script/a.txt`".
+struct ShownName {
+  std::string page, name, path;
+};
+
+std::vector<std::string> authorPages() {
+  std::vector<std::string> pages{"README.md"};
+  for (const auto& entry : std::filesystem::directory_iterator(std::string(ENGINE_SOURCE_DIR) + "/docs"))
+    if (entry.path().extension() == ".md") pages.push_back("docs/" + entry.path().filename().string());
+  std::sort(pages.begin() + 1, pages.end());
+  return pages;
+}
+
+// Every name a reader can look a script up by must stand beside its path somewhere on its page: a
+// name that is shown alone (or in a form this reader does not know) goes to `unpaired`.
+std::vector<ShownName> hashedNamesShown(std::vector<std::string>* unpaired) {
+  static const std::regex pair(
+      R"(\b([0-9A-V]{13})(?:\[[0-9]+\])?`?(?: {2,}|\s+is\s+`|\s+is\s+line\s+[0-9]+\s+of\s+`)(script/[A-Za-z0-9_./-]*[A-Za-z0-9_]))");
+  static const std::regex name(R"(\b[0-9A-V]{13}\b)");
+  std::vector<ShownName> shown;
+  for (const std::string& page : authorPages()) {
+    const std::string text = TempDir::read(std::string(ENGINE_SOURCE_DIR) + "/" + page);
+    std::set<std::string> paired;
+    for (std::sregex_iterator m(text.begin(), text.end(), pair), end; m != end; ++m) {
+      shown.push_back({page, (*m)[1], (*m)[2]});
+      paired.insert((*m)[1]);
+    }
+    for (std::sregex_iterator m(text.begin(), text.end(), name), end; m != end; ++m)
+      if (!paired.count(m->str())) unpaired->push_back(page + ": " + m->str());
+  }
+  return shown;
+}
+
+TEST(PackDocs, HashedNamesBesideScriptPathsAreWhatPackPrints) {
+  std::vector<std::string> unpaired;
+  const std::vector<ShownName> shown = hashedNamesShown(&unpaired);
+  // A change of the pages' forms must not leave this test checking nothing.
+  EXPECT_GE(shown.size(), 5u);
+  std::string wrong;
+  for (const ShownName& s : shown) {
+    const std::string printed = scriptHashedName(crc64String(s.path.c_str()));
+    if (s.name != printed) wrong += s.page + ": " + s.name + " beside " + s.path + ", pack prints " + printed + "\n";
+  }
+  EXPECT_EQ(wrong, "");
+  EXPECT_TRUE(unpaired.empty()) << "hashed names shown without their script's path:\n" << ::testing::PrintToString(unpaired);
 }
 
 }  // namespace

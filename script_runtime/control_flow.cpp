@@ -19,8 +19,11 @@ struct Position {
   int line, statement;
 };
 
-// Where execution resumes after the current statement (see the main loop's jump convention).
+// Where execution resumes after the current statement (see the main loop's jump convention). When
+// the statement has already moved the position (a load, before "load_lb" is called), it is that
+// position: the token count is still the old line's and would point into the line before it.
 Position positionAfterStatement() {
+  if (g_nEndOfLine != 0) return {g_nScriptLine, g_nStatement};
   if (g_nStatement + 2 < g_nTokenCount) return {g_nScriptLine - 1, g_nStatement + 2};
   return {g_nScriptLine, 0};
 }

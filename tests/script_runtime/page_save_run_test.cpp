@@ -106,6 +106,74 @@ TEST_F(PageSave, AMenuSaveInsideTheWaitResumesAtThePage) {
   EXPECT_GT(g_scriptRunLimits.statementBudget, 0) << "the game ended by itself";
 }
 
+// A speaker's line that runs over into a second page (a page wait inside it), then a speaker's page
+// B. Its wait saves B's page, and the menu loads it back the way the load screen does, behind an
+// `if` on the same line: the load then returned from "load_lb" to the statement after the `if`'s
+// place, on the line before B's page. Each shown page prints its speaker; the next run prints the
+// read flags (read, all) once the loaded page shows.
+std::string continuedLineStory(const std::string& lineBeforeB) {
+  return "*story\n"
+         "【A】\n"
+         "はじめの頁は長い台詞です。\\つづきの頁に続きます。\n"
+         "\n" +
+         lineBeforeB +
+         "\n"
+         "【B】\n"
+         "そのつぎの頁です。\n"
+         "\n"
+         "print 'end'\n"
+         "end\n";
+}
+
+const std::string kContinuedLineMenu =
+    "*page_wait\n"
+    "getTag $20\n"
+    "print '[', $20, '] '\n"
+    "if (%12) getAlreadyReadFlag %30, %31 : print $(%30), '/', $(%31), ' ' : cal %12 = 0\n"
+    "if ($20 == 'B' && %10 == 0) gosub *game_menu\n"
+    "clearMess2\n"
+    "return\n"
+    "*game_menu\n"
+    "cal %10 = 1\n"
+    "clearSave : makeSave\n"
+    "saveSave 1, 1\n"
+    "if (%11) loadSave 1, 1\n"
+    "return\n"
+    "*load_lb\n"
+    "print 'load '\n"
+    "return\n";
+
+class ContinuedPageSave : public SaveRun {
+ protected:
+  ScriptRunResult run(const std::string& lineBeforeB, const std::string& start) {
+    return runScripts(dir_, {{"script/0.txt", "cal %12 = 0\n" + startScript(start)},
+                             {"script/story.txt", continuedLineStory(lineBeforeB)},
+                             {"script/menu.txt", kContinuedLineMenu}});
+  }
+};
+
+TEST_F(ContinuedPageSave, APageSavedAfterAContinuedLineLoadsWithItsSpeakerAndReadFlag) {
+  // An empty line before B's page: the load skipped B's speaker line and showed its text alone,
+  // unread-checked at the wrong line. A statement behind a false `if`: the load ran it.
+  for (const char* lineBeforeB : {"", "if (%99) print 'again '"}) {
+    SCOPED_TRACE(lineBeforeB);
+    g_scriptRunLimits.statementBudget = 5000;
+    ScriptRunResult saved = run(lineBeforeB, "cal %10 = 0 : cal %11 = 1\ngoto *story\n");
+    EXPECT_TRUE(saved.boxes.empty()) << saved.boxes[0];
+    // The page that the line runs over into has no speaker of its own.
+    EXPECT_EQ(saved.output, "[A] [] [B] load [B] end") << "the load shows B's page again, with its speaker";
+    EXPECT_GT(g_scriptRunLimits.statementBudget, 0) << "the game ended by itself";
+
+    // The next run loads the slot from its start, as the title's つづきから does: nothing was read
+    // in this run, so the loaded page is the one page of the two marked read.
+    g_scriptRunLimits.statementBudget = 5000;
+    ScriptRunResult loaded = run(lineBeforeB, "cal %10 = 1 : cal %11 = 1 : cal %12 = 1\nif (%11) loadSave 1, 1\n");
+    EXPECT_TRUE(loaded.boxes.empty()) << loaded.boxes[0];
+    EXPECT_EQ(loaded.output, "load [B] 1/2 end");
+    EXPECT_GT(g_scriptRunLimits.statementBudget, 0) << "the game ended by itself";
+  }
+}
+
 // A save made on line 2 resumes on line 4: the position names the line after the makeSave's, and
 // a load goes on with the line after the one it names (so the saveSave is not made again). Line 4
 // of the start script and of the chapter tell where a load resumed.

@@ -151,8 +151,9 @@ TEST(PlayerRun, BundledDemoPlaysToItsEnd) {
 #endif
   TempDir game;
   installUnscaledDemo(game);
-  // The story played twice in one run (the title comes back after the ending).
-  const std::string shots = askForAutoPlay(game, "|2");
+  // The story played twice in one run (the title comes back after the ending); the second round
+  // saves every page it shows and loads it back at once.
+  const std::string shots = askForAutoPlay(game, "|2|walk");
   // In auto mode the demo plays itself through in well under a minute a round and ends by itself.
   PlayResult r = play(game, 180000);
   ASSERT_EQ(r.process.exitCode, 0) << r.process.errors;
@@ -171,6 +172,15 @@ TEST(PlayerRun, BundledDemoPlaysToItsEnd) {
       for (const char* line : {"1から5までの二乗の和は 55 です。", "合計は3。 56 Lua が書いた文字列 550", "[backlog] "})
         EXPECT_NE(rounds[i].find(line), std::string::npos) << line << " in " << rounds[i];
     }
+    // Every page the first round showed was saved in the second and came back from its load with
+    // its speaker, name plate and text (a page that did not says so); a load reports nothing (the
+    // errors are checked below).
+    int pages = 0;
+    for (size_t at = rounds[0].find("<page "); at != std::string::npos; at = rounds[0].find("<page ", at + 1)) ++pages;
+    ASSERT_GT(pages, 20) << rounds[0];
+    EXPECT_EQ(rounds[1].find("ロードで違う頁"), std::string::npos) << rounds[1];
+    const std::string walked = "セーブとロード " + std::to_string(pages) + " 頁、元通り " + std::to_string(pages) + " 頁";
+    EXPECT_NE(r.process.output.find(walked), std::string::npos) << walked << " in " << r.process.output;
   }
   EXPECT_NE(r.process.output.find("1から5までの二乗の和は 55 です。 21の二倍は 42 です。"), std::string::npos)
       << r.process.output;

@@ -260,9 +260,9 @@ constexpr int kWaitMarkLeft = 1034, kWaitMarkTop = 652, kWaitMarkWidth = 36, kWa
 constexpr int kModeMarkX = 290, kModeMarkY = kWindowTop + kWindowHeight;
 // The title's full moon: a round disc of 130 pixels around this point.
 constexpr int kMoonX = 1050, kMoonY = 140, kMoonDiameter = 130;
-// The sound scene's bell: its button (鐘を鳴らす, 320x56) on this row, and below it its time bar
-// (ui/timebar.png, 320x10 around row 644), which loses a fifth of its length each second.
-constexpr int kBellRow = 600, kBellBarRow = 644;
+// The sound scene's bell: its button (鐘を鳴らす, 320x56) on this row, and above it its time bar
+// (ui/timebar.png, 320x10 around row 556), which loses a quarter of its length each 1.25 s.
+constexpr int kBellRow = 600, kBellBarRow = 556;
 }  // namespace demo
 
 // The programs built with the sanitizers draw far too slowly for a player's pace; the normal build

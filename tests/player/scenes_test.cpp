@@ -1,10 +1,12 @@
 // The demo's scenes that play by themselves (sprites on their way, a voice, pauses) answer the player
 // while they play: the close box asks at once and the scene goes on after いいえ with the time it had
 // left (what moves by itself, the movie's spinner too, stands still under the question), Shift stops
-// auto mode with no page shown, and input given before a screen appeared does not answer it.
+// auto mode with no page shown, and input given before a screen appeared does not answer it. The
+// bell's tool tip leaves its button and time bar in sight.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 
 #include "player_harness.h"
@@ -36,6 +38,46 @@ class PlayerScenes : public DemoTest {
     demo->x().xdotool({"click", "1", "sleep", seconds, "key", keys});
   }
 };
+
+// A rectangle of a picture, its edges inclusive; empty until a pixel is added.
+struct Extent {
+  int left = 1 << 20, top = 1 << 20, right = -1, bottom = -1;
+  bool empty() const { return right < left; }
+  void add(int x, int y) {
+    left = std::min(left, x), right = std::max(right, x);
+    top = std::min(top, y), bottom = std::max(bottom, y);
+  }
+  bool meets(const Extent& o) const {
+    return !empty() && !o.empty() && left <= o.right && o.left <= right && top <= o.bottom && o.top <= bottom;
+  }
+  std::string text() const {
+    return std::to_string(left) + "," + std::to_string(top) + " to " + std::to_string(right) + "," +
+           std::to_string(bottom);
+  }
+};
+
+// The tool tip: its pale yellow, wherever it is drawn.
+Extent toolTipExtent(const Shot& s) {
+  Extent box;
+  for (int y = 0; y < s.height; ++y)
+    for (int x = 0; x < s.width; ++x)
+      if (s.at(x, y) == 0xFFFFE1u) box.add(x, y);
+  return box;
+}
+
+// The bell's button (320x56); its time bar is what else the scene draws over the village in the
+// button's columns, above or below it.
+constexpr Extent kBellButton{kCentreX - 160, kBellRow - 28, kCentreX + 159, kBellRow + 27};
+Extent bellBarExtent(const Shot& s) {
+  static const Shot village = loadPicture(std::string(ENGINE_DEMO_PICTURE_DIR) + "/bg/village.png");
+  Extent box;
+  for (int y = kBellRow - 200; y < std::min(s.height, kBellRow + 120); ++y) {
+    if (y >= kBellButton.top - 2 && y <= kBellButton.bottom + 2) continue;
+    for (int x = kBellButton.left - 20; x <= kBellButton.right + 20; ++x)
+      if (s.differing(village, x, y, 1, 1, 40)) box.add(x, y);
+  }
+  return box;
+}
 
 // Page 11 ends and the sprite scene plays for some six seconds before page 12: the close box asks
 // while it plays (no page shown under the question), and after いいえ the scene plays to its end
@@ -98,8 +140,8 @@ TEST_F(PlayerScenes, TheQuitQuestionStopsTheBellsClock) {
   // Asked at once: on a busy machine a picture read first could take most of the bell's time.
   demo->screen().key("alt+F4");
   ASSERT_TRUE(demo->waitMark("quit?")) << demo->game().output();
-  // The bar below the button, on its row across the screen's middle.
-  auto bar = [](const Shot& s, const Shot& other) { return s.differing(other, 440, 636, 400, 18, 8); };
+  // The bar by the button, on its row across the screen's middle.
+  auto bar = [](const Shot& s, const Shot& other) { return s.differing(other, 440, kBellBarRow - 9, 400, 18, 8); };
   const Shot asked = demo->screen().shot();
   sleep(5);
   const Shot later = demo->screen().shot();
@@ -110,9 +152,21 @@ TEST_F(PlayerScenes, TheQuitQuestionStopsTheBellsClock) {
   // The button over the village again, not a page's window (its place alone is read, quickly).
   EXPECT_TRUE(waitUntil([&] { return bellButtonShown(demo->screen().shotOf(kCentreX - 160, kBellRow - 28, 320, 56)); }))
       << "the bell's button is gone after いいえ";
+  // Back with its tool tip: the pointer resting low on the button shows it, clear of the button and
+  // of its time bar (found where the picture before the pointer came shows it).
+  const Extent timeBar = bellBarExtent(demo->screen().shot());
+  EXPECT_FALSE(timeBar.empty()) << "no time bar";
+  demo->screen().moveTo(kCentreX - 100, kBellRow + 20);
+  Shot rested;
+  EXPECT_TRUE(demo->screen().waitForPicture([](const Shot& s) { return !toolTipExtent(s).empty(); }, rested, 3000))
+      << "no tool tip on the button";
+  const Extent tip = toolTipExtent(rested);
+  EXPECT_FALSE(tip.meets(timeBar)) << "the tool tip (" << tip.text() << ") covers the time bar (" << timeBar.text()
+                                   << ")";
+  EXPECT_FALSE(tip.meets(kBellButton)) << "the tool tip (" << tip.text() << ") covers the button";
   ASSERT_TRUE(demo->waitMark("page 14")) << demo->game().output();
   EXPECT_GE(nowMs() - answered, 1500) << "the bell's time ran on under the question";
-  if (HasFailure()) keepPicture(asked, "asked"), keepPicture(later, "later");
+  if (HasFailure()) keepPicture(asked, "asked"), keepPicture(later, "later"), keepPicture(rested, "rested");
 }
 
 // The movie scene (after page 18) plays a movie with a spinner turning beside it, an endless

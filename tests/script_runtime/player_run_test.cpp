@@ -89,7 +89,9 @@ void installUnscaledDemo(const TempDir& game) {
 }
 
 // Asks the demo to play itself through, as tools/play.sh does where there is no display: its
-// screenshots go to shots/ of the game folder; "load" starts from the last run's save.
+// screenshots go to shots/ of the game folder; "load" starts from the last run's save. The plays
+// below end the text with a line break, as echo and editors write it, or leave it out as
+// tools/autoplay.sh does: either way the fields are what comes before it.
 std::string askForAutoPlay(const TempDir& game, const std::string& start) {
   const fs::path shots = game.path() / "shots";
   fs::create_directories(shots);
@@ -151,9 +153,10 @@ TEST(PlayerRun, BundledDemoPlaysToItsEnd) {
 #endif
   TempDir game;
   installUnscaledDemo(game);
-  // The story played twice in one run (the title comes back after the ending); the second round
-  // saves every page it shows and loads it back at once.
-  const std::string shots = askForAutoPlay(game, "|2|walk");
+  // The story played twice in one run (the title comes back after the ending), and not once more
+  // for each byte of the line break after the last field; the second round saves every page it
+  // shows and loads it back at once.
+  const std::string shots = askForAutoPlay(game, "|2|walk\r\n");
   // In auto mode the demo plays itself through in well under a minute a round and ends by itself.
   PlayResult r = play(game, 180000);
   ASSERT_EQ(r.process.exitCode, 0) << r.process.errors;
@@ -262,7 +265,7 @@ TEST(PlayerRun, BundledDemoPlaysToItsEnd) {
   // the page's wait; the next run, asked to load, takes the story up at that page: the scenes
   // before it are not played again, the ones after it are.
   fs::remove_all(shots);
-  askForAutoPlay(game, "load");
+  askForAutoPlay(game, "load\n");
   PlayResult second = play(game, 90000);
   ASSERT_EQ(second.process.exitCode, 0) << second.process.errors;
   EXPECT_EQ(second.process.errors.find("[Error]"), std::string::npos) << second.process.errors;
@@ -298,9 +301,12 @@ TEST(PlayerRun, ADamagedChapterLetsTheStoryGoOnToItsEnd) {
     ASSERT_FALSE(whole.empty()) << chapter.file;
     game.write(chapter.file, whole.substr(0, whole.find('\n', whole.size() / 2) + 1));
   }
-  askForAutoPlay(game, "");
+  askForAutoPlay(game, "|1\n");  // one round, the line break no part of its number
   PlayResult r = play(game, 120000);
   EXPECT_EQ(r.process.exitCode, 0) << r.process.output << r.process.errors;
+  const size_t roundEnd = r.process.output.find("周回の終わり");
+  EXPECT_NE(roundEnd, std::string::npos) << r.process.output;
+  EXPECT_EQ(roundEnd, r.process.output.rfind("周回の終わり")) << "more than one round\n" << r.process.output;
   for (const auto& chapter : chapters)
     EXPECT_NE(r.process.errors.find(chapter.word), std::string::npos)
         << chapter.file << " was not reported in\n" << r.process.errors;

@@ -8,23 +8,13 @@
 #include "image/rotate.h"
 #include "image/simd_kernels.h"
 #include "platform/os/processor_affinity.h"
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <cpuid.h>
-#define ENGINE_X86 1
-#endif
+#include "platform/os/system_facts.h"
 
 int g_nCpuCount = 1;
 uint32_t g_dwCpuFeatures = 0x4A0000;
 uint32_t g_dwCpuIdMask = 0xFFFFFFFFu;
 
-uint32_t readCpuFeatureBits() {
-#ifdef ENGINE_X86
-  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-  if (__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return edx;
-#endif
-  return 0;
-}
+uint32_t readCpuFeatureBits() { return platform::readCpuIdentity().leaf1Edx; }
 
 int countProcessors() { return platform::countBindableProcessors(); }
 

@@ -217,7 +217,7 @@ bool locate(const char* path, uint32_t* size, bool stream, GameFile& g, OpenFail
       const uint32_t offset = entryOffset(e, path, len);
       const uint32_t bytes = entrySize(e, path, len);
       if (archiveSize < 0 || uint64_t(offset) + bytes > uint64_t(archiveSize) ||
-          (g.stream && fseeko(g.stream.get(), offset, SEEK_SET) != 0)) {
+          (g.stream && !platform::seekStream(g.stream.get(), offset))) {
         why = {path, kDamagedEntry, "(openFile1)", g_mapDamagedArchive.count(e.archivePath) != 0};
         return false;
       }

@@ -89,6 +89,12 @@ void writeMachineLines(FILE* f) {
     if (ft.present) std::fprintf(f, "%s", ft.name);
   std::fprintf(f, "\n");
 
+  // One line per installed module, as the firmware's table lists them; none where it cannot be read.
+  for (const platform::MemoryModule& module : facts.memoryModules) {
+    std::fprintf(f, "RAM : %dMB", static_cast<int>(module.sizeMB));
+    if (module.speedMHz) std::fprintf(f, " / %uMHz", module.speedMHz);
+    std::fprintf(f, "\n");
+  }
   std::fprintf(f, "Memoy : %d/%dMB\n", freeMB, totalMB);
   g_nFreeMemoryMB = freeMB;
 

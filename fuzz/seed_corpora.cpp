@@ -1,6 +1,6 @@
 // Writes the seed corpus of every fuzzing target with the engine's own writers: the archive and
 // script-container writers, the picture encoders, the sound fixtures, the movie writers, the
-// settings writers and the save-state writer.
+// settings writers, the save-state writer and the tests' firmware tables.
 //   fuzz_seed_corpora OUTPUT   (one folder per target below OUTPUT)
 #include <cmath>
 #include <cstdio>
@@ -22,6 +22,7 @@
 #include "script_runtime/engine_wiring.h"
 #include "script_runtime/variables.h"
 #include "support/save_state_texts.h"
+#include "support/smbios_tables.h"
 #include "support/sound_files.h"
 #include "tools/moviemaker/movie_writer.h"
 
@@ -291,6 +292,29 @@ void writeRegexSeeds() {
     writeSeed("regex", "case" + std::to_string(n++), std::string(pattern) + '\0' + text);
 }
 
+// Firmware tables with the memory-module encodings: MB and KB sizes, the extended size and speeds,
+// an empty slot, entries of older firmware and other entries around them.
+void writeMemoryModuleSeeds() {
+  smbios::MemoryDevice rated, kilobytes, extended, empty, older;
+  rated.size = 8192;
+  rated.speed = 3200;
+  rated.configuredSpeed = 2933;
+  kilobytes.size = 0x8000 | 0x4000;
+  extended.size = 0x7FFF;
+  extended.extendedSize = 65536;
+  extended.speed = 0xFFFF;
+  extended.extendedSpeed = 8800;
+  older.size = 1024;
+  older.length = 0x15;
+  older.strings.clear();
+  const std::string bios = smbios::entry(0, std::string(0x14, '\x01'), {"Vendor", "1.0"});
+  const std::string array = smbios::entry(16, std::string(0x13, '\0'), {});
+  writeSeed("memory_modules", "two", bios + array + smbios::memoryDevice(rated) + smbios::memoryDevice(empty) +
+                                         smbios::memoryDevice(rated) + smbios::endOfTable());
+  writeSeed("memory_modules", "encodings", smbios::memoryDevice(kilobytes) + smbios::memoryDevice(extended) +
+                                               smbios::memoryDevice(older) + smbios::endOfTable());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -310,6 +334,7 @@ int main(int argc, char** argv) {
   writeSaveStateSeeds();
   writeLauncherSeeds();
   writeRegexSeeds();
+  writeMemoryModuleSeeds();
   fs::remove_all(g_root / ".scratch");
   return 0;
 }

@@ -7,10 +7,10 @@
 #include <memory>
 
 #include "image/blend.h"
-#include "image/byte_reader.h"
 #include "image/image_console.h"
 #include "image/image_files.h"
 #include "platform/os/atomic_file.h"
+#include "platform/os/byte_reader.h"
 
 Image* loadBmpImage(const void* data, int length) {
   if (!data || length < 0) return nullptr;

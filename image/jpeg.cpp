@@ -8,11 +8,11 @@
 #include <cstring>
 
 #include "image/blend.h"
-#include "image/byte_reader.h"
 #include "image/image_console.h"
 #include "image/image_files.h"
 #include "image/jpeg_memory.h"
 #include "platform/os/atomic_file.h"
+#include "platform/os/byte_reader.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <zlib.h>
 
 #include "core/inflate_limit.h"
-#include "image/byte_reader.h"
 #include "image/image_files.h"
 #include "image/jpeg.h"
 #include "image/jpeg_memory.h"
 #include "image/png_memory.h"
+#include "platform/os/byte_reader.h"
 
 long findJpegApp2(const uint8_t* data, size_t length) {
   ByteReader in(data, length);

@@ -10,11 +10,11 @@
 
 #include "core/inflate_limit.h"
 #include "image/blend.h"
-#include "image/byte_reader.h"
 #include "image/image_console.h"
 #include "image/image_files.h"
 #include "image/png_memory.h"
 #include "platform/os/atomic_file.h"
+#include "platform/os/byte_reader.h"
 
 namespace {
 

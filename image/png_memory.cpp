@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "image/byte_reader.h"
+#include "platform/os/byte_reader.h"
 
 void pngErrorJump(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 

@@ -42,7 +42,7 @@ FilePtr openArchiveEntry(const char* path, uint64_t key, const ArchiveEntry& ent
   const uint32_t offset = entry.offset ^ static_cast<uint8_t>(path[length / 2]);
   const uint32_t entrySize = entry.size ^ static_cast<uint8_t>(path[length / 4]);
   const auto archiveSize = platform::streamSize(f.get());
-  if (!archiveSize || uint64_t(offset) + entrySize > *archiveSize || fseeko(f.get(), offset, SEEK_SET) != 0) {
+  if (!archiveSize || uint64_t(offset) + entrySize > *archiveSize || !platform::seekStream(f.get(), offset)) {
     reportOpenFailure(path, key, kDamagedEntry, "(loadFile1)");
     g_bLauncherDamaged = 1;
     return nullptr;

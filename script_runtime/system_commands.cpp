@@ -8,6 +8,7 @@
 #include "core/error_report.h"
 #include "display/plugin_library.h"
 #include "platform/os/console.h"
+#include "platform/os/system_facts.h"
 
 namespace {
 
@@ -57,10 +58,8 @@ void bodyEnd(ScriptContext c) {
 
 void bodyGetLocalTime(ScriptContext c) {
   setErrorCmd("getLocalTime");
-  std::time_t now = std::time(nullptr);
-  std::tm t{};
-  localtime_r(&now, &t);
-  const int values[6] = {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec};
+  int values[6] = {};
+  platform::localTimeOf(int64_t(std::time(nullptr)), values);
   g_scriptBinding.newList(c);
   for (int k = 1; k <= 6; ++k) appendInt(c, k, values[k - 1]);
 }
@@ -71,11 +70,9 @@ int weekdayOf(int year, int month, int day) {
   t.tm_mon = month - 1;
   t.tm_mday = day;
   t.tm_isdst = -1;
-  std::time_t v = std::mktime(&t);
-  if (v == std::time_t(-1)) return -1;
-  std::tm back{};
-  localtime_r(&v, &back);
-  return back.tm_wday;
+  // mktime normalises the date (30 February is 1 March) and sets its weekday.
+  if (std::mktime(&t) == std::time_t(-1)) return -1;
+  return t.tm_wday;
 }
 
 void bodyGetWeek(ScriptContext c) {

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <limits>
 
 #include "platform/os/atomic_file.h"
 #include "platform/os/path.h"
@@ -51,6 +52,10 @@ std::optional<uint64_t> streamSize(std::FILE* f) {
   struct stat st;
   if (::fstat(::fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   return uint64_t(st.st_size);
+}
+
+bool seekStream(std::FILE* f, uint64_t offset) {
+  return offset <= uint64_t(std::numeric_limits<off_t>::max()) && ::fseeko(f, off_t(offset), SEEK_SET) == 0;
 }
 
 RandomAccessFile::~RandomAccessFile() { close(); }

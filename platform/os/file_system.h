@@ -16,6 +16,8 @@ std::FILE* openStream(std::string_view path, const char* mode);
 
 // Size of the regular file behind an open stream.
 std::optional<uint64_t> streamSize(std::FILE* f);
+// Moves an open stream to a byte offset from the file's start, past 2 GiB too; false on failure.
+bool seekStream(std::FILE* f, uint64_t offset);
 
 // A regular file read by offset: no shared position, so several threads may read it at once.
 class RandomAccessFile {

@@ -167,6 +167,7 @@ SystemFacts readSystemFacts() {
     f.is64Bit = m == "x86_64" || m == "aarch64" || m == "ppc64le" || m == "riscv64" || m == "s390x";
   }
   readMemory(f);
+  f.memoryModules = readMemoryModules(smbiosTablePath());
   readProcessors(f);
   // Sound devices: ask SDL, starting its audio part only for the question.
   bool started = false;

@@ -1,9 +1,12 @@
 // Facts about the machine for the system report: processor identification, memory, operating
-// system, model, sound devices and the GL adapter, read from cpuid, /proc, /sys, uname and SDL.
+// system, model, memory modules, sound devices and the GL adapter, read from cpuid, /proc, /sys,
+// uname and SDL.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "platform/os/memory_modules.h"
 
 namespace platform {
 
@@ -21,6 +24,7 @@ struct SystemFacts {
   std::string osName, osVersion, osBuild;   // os-release name, kernel release, kernel version
   bool is64Bit = true;
   int64_t freeMemoryKiB = 0, totalMemoryKiB = 0;
+  std::vector<MemoryModule> memoryModules;  // none where the firmware's table cannot be read
   int cpuMHz = 0;
   int physicalCores = 0;        // 0 when unknown
   int logicalProcessors = 0;    // processors this process may run on

@@ -7,7 +7,9 @@
 #include "core/error_report.h"
 #include "core/file_access.h"
 #include "core/system_report.h"
+#include "platform/os/memory_modules.h"
 #include "support/box_recorder.h"
+#include "support/smbios_tables.h"
 #include "support/temp_dir.h"
 
 TEST(SystemReport, RewritesTheFileWithTheMachineLines) {
@@ -68,6 +70,53 @@ TEST(SystemReport, DocumentsStyleFolderIsTheErrorLogsFolder) {
   for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
     EXPECT_EQ(entry.path().filename().string().find('\\'), std::string::npos) << entry.path();
   g_szSaveDir.clear();
+  g_szBaseDir.clear();
+}
+
+// The memory lines stand between the processor's lines and "Memoy", one per installed module as the
+// firmware's table lists it, its speed left out where the table gives none; no table, no line.
+TEST(SystemReport, OneMemoryLinePerInstalledModule) {
+  TempDir dir;
+  g_szBaseDir = dir.path().string() + "/";
+  g_szSaveDir.clear();
+  auto module = [](uint16_t size, uint16_t speed) {
+    smbios::MemoryDevice d;
+    d.size = size;
+    d.speed = speed;
+    return smbios::memoryDevice(d);
+  };
+  const std::string first = module(8192, 3200), second = module(16384, 2666), end = smbios::endOfTable();
+  struct Case {
+    const char* name;
+    const char* table;  // null: no table file
+    std::string bytes;
+    const char* lines;
+  };
+  const Case cases[] = {
+      {"one module", "DMI", first + end, "RAM : 8192MB / 3200MHz\n"},
+      {"two modules", "DMI", first + second + end, "RAM : 8192MB / 3200MHz\nRAM : 16384MB / 2666MHz\n"},
+      {"an empty slot", "DMI", first + module(0, 0) + second + end,
+       "RAM : 8192MB / 3200MHz\nRAM : 16384MB / 2666MHz\n"},
+      {"no speed", "DMI", module(4096, 0) + end, "RAM : 4096MB\n"},
+      {"a cut table", "DMI", first + second.substr(0, 0x20), "RAM : 8192MB / 3200MHz\n"},
+      {"strings that run off the end", "DMI", first + second.substr(0, second.size() - 2),
+       "RAM : 8192MB / 3200MHz\n"},
+      {"an empty table", "DMI", "", ""},
+      {"no table", nullptr, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::setSmbiosTablePath(c.table ? dir.write(c.table, c.bytes) : dir.file("missing"));
+    ASSERT_EQ(writeSystemReport(), 0);
+    const std::string report = TempDir::read(dir.file("Information.txt"));
+    const size_t cores = report.find("\n\tPC"), memory = report.find("Memoy : ");
+    ASSERT_NE(cores, std::string::npos) << report;
+    ASSERT_NE(memory, std::string::npos) << report;
+    const size_t after = report.find('\n', cores + 1) + 1;
+    ASSERT_LE(after, memory) << report;
+    EXPECT_EQ(report.substr(after, memory - after), c.lines) << report;
+  }
+  platform::setSmbiosTablePath("");
   g_szBaseDir.clear();
 }
 

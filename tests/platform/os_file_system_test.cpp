@@ -35,6 +35,23 @@ TEST(OsFiles, ReadingOpensRegularFilesOnly) {
   EXPECT_EQ(errno, ENOENT);
 }
 
+// Archive entries are reached by seeking from the start; offsets past what a 32-bit long holds work.
+TEST(OsFiles, SeekStreamMovesFromTheStart) {
+  TempDir dir;
+  std::FILE* f = platform::openStream(dir.write("a.bin", "abcdef"), "rb");
+  ASSERT_NE(f, nullptr);
+  EXPECT_TRUE(platform::seekStream(f, 3));
+  EXPECT_EQ(std::fgetc(f), 'd');
+  EXPECT_TRUE(platform::seekStream(f, 1));
+  EXPECT_EQ(std::fgetc(f), 'b');
+  const uint64_t far = uint64_t{5} << 30;
+  EXPECT_TRUE(platform::seekStream(f, far));
+  EXPECT_EQ(uint64_t(::ftello(f)), far);
+  EXPECT_EQ(std::fgetc(f), EOF);
+  EXPECT_FALSE(platform::seekStream(f, UINT64_MAX));
+  std::fclose(f);
+}
+
 TEST(OsFiles, MoveNeverReplacesCopyDoes) {
   TempDir dir;
   std::string a = dir.write("a.txt", "first"), b = dir.write("b.txt", "second");

@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "image/byte_reader.h"
 #include "platform/font/font_catalog.h"
+#include "platform/os/byte_reader.h"
 
 namespace {
 

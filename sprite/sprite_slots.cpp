@@ -171,6 +171,8 @@ void switchSpriteBuffer(Sprite** buffer, Sprite** other, const int* spriteNumber
     b->y = o->y;
     b->scaleW = o->scaleW;
     b->scaleH = o->scaleH;
+    b->percentW = o->percentW;
+    b->percentH = o->percentH;
     b->rotX = o->rotX;
     b->rotY = o->rotY;
     b->rotZ = o->rotZ;

@@ -4,10 +4,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core/convert.h"
+#include "core/crc.h"
 #include "savedata/settings_store.h"
 #include "script_runner.h"
 #include "script_runtime/script_state.h"
@@ -51,9 +53,9 @@ TEST(ErrorReports, StoresIntoUndeclaredNamesAreReportedByName) {
       {"labelExist %has, *x\n*x\n", {"%has 変数が宣言されていません\r\nscript/0.txt[1] labelExist"}},
       {"variableExist %known, %other\n", {"%known 変数が宣言されていません\r\nscript/0.txt[1] variableExist"}},
       {"for %i, 1, 2\nnext\n", {"%i 変数が宣言されていません\r\nscript/0.txt[1] for"}},
-      // A gosub level names its script by its key.
+      // A gosub level names the start script as the failing line does.
       {"defsub sub\nsub 4\nend\n*sub\ngetParam %n\nreturn\n",
-       {"%n 変数が宣言されていません\r\n" + lltos32(g_idStartScript) + "[2]\r\nscript/0.txt[5] getParam"}},
+       {"%n 変数が宣言されていません\r\nscript/0.txt[2]\r\nscript/0.txt[5] getParam"}},
   });
   g_aIntVar[0] = g_aIntVar[1] = -1;
   runScript0("int kept\ncal %score = 5, %kept = 7\nint score\ncal %0 = %kept, %1 = %score\n");
@@ -148,6 +150,48 @@ TEST(ErrorReports, ReportsNameWhatIsWrong) {
   g_nMessWidth = width;
   g_nMessHeight = height;
   g_nMessFontSize = fontSize;
+}
+
+// Every line of a report names a script one way: the two start scripts by their paths (on the
+// gosub lines too, also of a preMessGosub label called from a page), every other by its hashed name.
+TEST(ErrorReports, EveryLineNamesAScriptOneWay) {
+  const std::string chapter = scriptHashedName(crc64String("script/chapter.txt"));
+  const struct {
+    ScriptFiles files;
+    std::vector<std::string> boxes;
+  } cases[] = {
+      {{{"script/0.txt", "print 1\ngosub *sub\nend\n*sub\nnosuchword\nreturn\n"}},
+       {"未対応の命令です\r\nscript/0.txt[2]\r\nscript/0.txt[5] nosuchword"}},
+      {{{"script/0.txt", "preMessGosub '*pre'\nあ\n\nend\n*pre\nnosuchword\nreturn\n"}},
+       {"未対応の命令です\r\nscript/0.txt[1]\r\nscript/0.txt[6] nosuchword"}},
+      {{{"script/0.txt", "goto *one\n*zero\nnosuchword\nreturn\n"}, {"script/1.txt", "*one\ngosub *zero\nend\n"}},
+       {"未対応の命令です\r\nscript/1.txt[2]\r\nscript/0.txt[3] nosuchword"}},
+      {{{"script/0.txt", "goto *ch\n*zero\nnosuchword\nreturn\n"}, {"script/chapter.txt", "*ch\ngosub *zero\nend\n"}},
+       {"未対応の命令です\r\n" + chapter + "[2]\r\nscript/0.txt[3] nosuchword"}},
+      {{{"script/0.txt", "gosub *ch\nend\n"}, {"script/chapter.txt", "*ch\nnosuchword\nreturn\n"}},
+       {"未対応の命令です\r\nscript/0.txt[1]\r\n" + chapter + "[2] nosuchword"}},
+      // Reports made while the scripts are read name them the same way.
+      {{{"script/0.txt", "end\n*a!b\n"}}, {"script/0.txt[2] *a!b ※ラベル名が不正です"}},
+      {{{"script/0.txt", "end\n"}, {"script/1.txt", "*x\n*x\n"}}, {"script/1.txt[2] *x ※ラベルが重複しています"}},
+  };
+  for (const auto& c : cases) {
+    ScriptRunResult r = runScripts(c.files);
+    EXPECT_EQ(r.boxes, c.boxes) << c.files[0].second;
+  }
+}
+
+// A slot that cannot be written is reported where the script asked for it.
+TEST(ErrorReports, ASlotThatCannotBeWrittenIsReportedAtItsLine) {
+  TempDir dir;
+  const std::string folder = g_szSaveFolder;
+  g_szSaveFolder = dir.path().string() + "/save/";
+  std::filesystem::create_directories(g_szSaveFolder + "save009.dat");
+  std::filesystem::create_directories(g_szSaveFolder + "save010.txt");
+  ScriptRunResult r = runScripts(dir, {{"script/0.txt", "print 1\nsaveSave 9, 1\nsaveSave 10, 0\n"}});
+  EXPECT_EQ(r.boxes, (std::vector<std::string>{
+                         g_szSaveFolder + "save009.dat の保存に失敗しました\r\nscript/0.txt[2] saveSave",
+                         g_szSaveFolder + "save010.txt の保存に失敗しました\r\nscript/0.txt[3] saveSave"}));
+  g_szSaveFolder = folder;
 }
 
 // A slot with no file is reported where the script asked for it, with the reader's own text.

@@ -12,6 +12,8 @@
 #include "core/crc.h"
 #include "savedata/settings_store.h"
 #include "script_runner.h"
+#include "sprite/sprite_slots.h"
+#include "sprite_script_fixture.h"
 #include "script_runtime/script_state.h"
 #include "script_runtime/variables.h"
 #include "sprite/message_layout.h"
@@ -205,4 +207,38 @@ TEST(ErrorReports, AnEmptySlotIsReportedAtItsLine) {
                          "loadDataZlib\n" + g_szSaveFolder + "save007.dat" + missing + "[2] loadSave",
                          "loadDataZlib\n" + g_szSaveFolder + "save008.txt" + missing + "[3] loadSaveText"}));
   g_szSaveFolder = folder;
+}
+
+namespace {
+class ErrorReportsOfPictures : public SpriteScriptTest {};
+}  // namespace
+
+// No picture name (an empty text, a number where the name goes, a defsub word called without it)
+// is told as such at its line by every command that loads a picture by name, not as the program
+// folder that the empty name would open.
+TEST_F(ErrorReportsOfPictures, AMissingNameIsToldAtItsLine) {
+  writePicture("red.png", 8, 8, kRed);
+  const std::string missing = "画像ファイル名が指定されていません\r\n";
+  const struct {
+    std::string script;  // run after line 1, which shows red.png in sprite 1
+    std::string box;
+  } cases[] = {
+      {"sp 12, '', 0, 0\n", missing + "script/0.txt[2] sp"},
+      {"sp 12, 5, 0, 0\n", missing + "script/0.txt[2] sp"},
+      {"sp 12, '?red.png', 0, 0\n", missing + "script/0.txt[2] sp"},
+      {"sp_cut 12, '', 0, 0, 0, 0, 4, 4\n", missing + "script/0.txt[2] sp_cut"},
+      {"sp_st 12, '', 0, 8, 8, 0, 0\n", missing + "script/0.txt[2] sp_st"},
+      {"sp_st 1, '', 0, 8, 8, 100, 500\ntestClock 1000 : draw\n", missing + "script/0.txt[2] sp_st"},
+      {"sp_mask 1, '', 0, 0, 1, 0, 0\n", missing + "script/0.txt[2] sp_mask"},
+      {"sp_ani 12, '', 0, 0, 0, 0, 0\n", missing + "script/0.txt[2] sp_ani"},
+      {"effect 3, 100, 0, '', 1, 0\n", missing + "script/0.txt[2] effect"},
+      {"defsub show\nshow\nend\n*show\ngetParam $0\nsp 12, $0, 0, 0\nreturn\n",
+       missing + "script/0.txt[3]\r\nscript/0.txt[7] sp"},
+  };
+  for (const auto& c : cases) {
+    ScriptRunResult r = run("sp 1, 'red.png', 0, 0 : draw\n" + c.script);
+    EXPECT_EQ(r.boxes, std::vector<std::string>{c.box}) << c.script;
+    clearSpriteAll();
+    std::memset(static_cast<void*>(g_aSpriteSlot), 0, sizeof g_aSpriteSlot);
+  }
 }

@@ -52,8 +52,6 @@ void setAlphaAndVertices(Sprite* s, int alpha) {
     for (SpriteVertex& v : tile) v.color = colour;
 }
 
-int32_t percentOf(float scale) { return truncateToInt32(scale * 100.0f); }
-
 // Two's-complement int result of an int64 sum, as 32-bit arithmetic would give it.
 int32_t wrap32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
 
@@ -129,14 +127,22 @@ void setScale(ScriptContext c, const char* name, bool w, bool h) {
   if (!beginSetter(c, name, &t)) return;
   const double first = g_scriptBinding.getDouble(c, 2);
   const double second = g_scriptBinding.getDouble(c, w && h ? 3 : 2);
+  // The percent as an integer, as the motions take it: what sp_gwh gives back.
+  const int32_t wholeW = g_scriptBinding.getInt(c, 2), wholeH = g_scriptBinding.getInt(c, w ? 3 : 2);
   writeBoth(t, [&](Sprite* s) {
-    if (w) s->scaleW = static_cast<float>(first / 100.0);
-    if (h) s->scaleH = static_cast<float>(second / 100.0);
+    if (w) {
+      s->scaleW = static_cast<float>(first / 100.0);
+      s->percentW = wholeW;
+    }
+    if (h) {
+      s->scaleH = static_cast<float>(second / 100.0);
+      s->percentH = wholeH;
+    }
     s->dirty = 1;
   });
   endSetter(t);
-  if (w) retargetLastMotion(MOTION_W, t.n, g_scriptBinding.getInt(c, 2));
-  if (h) retargetLastMotion(MOTION_H, t.n, g_scriptBinding.getInt(c, w ? 3 : 2));
+  if (w) retargetLastMotion(MOTION_W, t.n, wholeW);
+  if (h) retargetLastMotion(MOTION_H, t.n, wholeH);
 }
 }  // namespace
 
@@ -266,7 +272,7 @@ void bodySpGwh(ScriptContext c) {
   int n = 0;
   const Sprite* s = beginGetter(c, "sp_gwh", &n);
   if (!s) return;
-  int32_t w = percentOf(s->scaleW), h = percentOf(s->scaleH);
+  int32_t w = s->percentW, h = s->percentH;
   lastMotionEndValue(MOTION_W, n, &w);
   lastMotionEndValue(MOTION_H, n, &h);
   returnPair(c, 2, w, h);

@@ -21,8 +21,16 @@ namespace {
 
 uint8_t* reserveShared(uint32_t size) { return reinterpret_cast<uint8_t*>(reserveFileMemory(size)); }
 
+// A file the script asked for is reported where the script stands.
+void reportAt(bool atScriptLine, const std::string& text) {
+  if (atScriptLine) errorc(text, 1);
+  else showErrorBox(text);
+}
+
 // A Documents save folder keeps its stored '\' separators; the player is shown '/' throughout.
-void reportFailure(const char* path, const char* what) { showErrorBox(platform::shownPath(path) + what); }
+void reportFailure(bool atScriptLine, const char* path, const char* what) {
+  reportAt(atScriptLine, platform::shownPath(path) + what);
+}
 
 // Output buffer of the reader: the shared one when the caller passed it (by address or value),
 // else a new block; the caller's old pointer is overwritten, not released.
@@ -45,10 +53,10 @@ bool fitsDataFileLimit(uint64_t dataSize, int compress, const DataFileLimit& lim
   return dataSize <= (compress ? limit.unpacked : limit.stored);
 }
 
-int saveDataZlib(const char* path, int compress, std::string data, const DataFileLimit& limit) {
+int saveDataZlib(const char* path, int compress, std::string data, const DataFileLimit& limit, bool atScriptLine) {
   // Data the reader would refuse is not packed at all.
   if (!fitsDataFileLimit(data.size(), compress, limit)) {
-    reportFailure(path, " の保存に失敗しました");
+    reportFailure(atScriptLine, path, " の保存に失敗しました");
     return -1;
   }
   std::string bytes;
@@ -57,12 +65,12 @@ int saveDataZlib(const char* path, int compress, std::string data, const DataFil
     const uint64_t cap = std::max<uint64_t>(n + n / 8 + 12, compressBound(uLong(n)));
     uint8_t* out = n > UINT32_MAX || cap > UINT32_MAX ? nullptr : reserveShared(uint32_t(cap));
     if (!out) {
-      reportFailure(path, " のメモリを確保出来ませんでした");
+      reportFailure(atScriptLine, path, " のメモリを確保出来ませんでした");
       return -1;
     }
     uLongf outLen = uLongf(cap);
     if (compress2(out, &outLen, reinterpret_cast<const Bytef*>(data.data()), uLong(n), 9) != Z_OK) {
-      reportFailure(path, " の保存に失敗しました");
+      reportFailure(atScriptLine, path, " の保存に失敗しました");
       return -1;
     }
     bytes.reserve(size_t(4 + outLen));
@@ -74,7 +82,7 @@ int saveDataZlib(const char* path, int compress, std::string data, const DataFil
   // Written beside the target and renamed over it: a full disk or a crash keeps the old file. A
   // file the reader would refuse is not written at all, or the next start would lose it whole.
   if (bytes.size() > limit.stored || !platform::writeFileAtomically(path, bytes)) {
-    reportFailure(path, " の保存に失敗しました");
+    reportFailure(atScriptLine, path, " の保存に失敗しました");
     return -1;
   }
   return 0;
@@ -82,16 +90,11 @@ int saveDataZlib(const char* path, int compress, std::string data, const DataFil
 
 int loadDataZlib(const char* path, int compressed, uint8_t** buffer, uint32_t* length, const DataFileLimit& limit,
                 bool atScriptLine) {
-  // A file the script asked for is reported where the script stands.
-  auto report = [atScriptLine](const std::string& text) {
-    if (atScriptLine) errorc(text, 1);
-    else showErrorBox(text);
-  };
-  auto refuse = [&](const char* what) { report(platform::shownPath(path) + what); };
+  auto refuse = [&](const char* what) { reportFailure(atScriptLine, path, what); };
   FilePtr f(platform::openStream(path, "rb"));
   if (!f) {
     int err = errno;
-    report("loadDataZlib\n" + platform::shownPath(path) + " " + std::strerror(err));
+    reportAt(atScriptLine, "loadDataZlib\n" + platform::shownPath(path) + " " + std::strerror(err));
     return -1;
   }
   long size = -1;

@@ -19,8 +19,10 @@ inline constexpr DataFileLimit kSaveFileLimit{64u << 20, 256u << 20};
 // Writes the data (compressed when compress is not 0) whole to a temporary file beside the path
 // and renames it over the old file, so a failure keeps the old contents. Data or a file the reader
 // with the same limit would refuse is not written: the failure is reported and the old file stays.
-// 0, or -1 after a report.
-int saveDataZlib(const char* path, int compress, std::string data, const DataFileLimit& limit = kDataFileLimit);
+// 0, or -1 after a report; atScriptLine gives the report the script position and command (a file
+// the script itself asked for).
+int saveDataZlib(const char* path, int compress, std::string data, const DataFileLimit& limit = kDataFileLimit,
+                 bool atScriptLine = false);
 // Reads a file written by saveDataZlib with the same choice of form. *buffer holding g_pFileMemory
 // reads into the shared buffer; any other value is overwritten with a new 16-byte-aligned block the
 // caller releases with freeMemory. The data is followed by a zero byte not counted in *length.

@@ -134,14 +134,14 @@ void saveSave(int slot, int compressed) {
   // A state the next load would refuse is not written (nor copied together): the old slot stays.
   if (!fitsDataFileLimit(uint64_t(stack.size()) + g_strSaveSnapshot.size() + comment.size(), compressed,
                          kSaveFileLimit)) {
-    showErrorBox(platform::shownPath(path) + " の保存に失敗しました");
+    errorc(platform::shownPath(path) + " の保存に失敗しました", 1);
     return;
   }
   if (!createFolder(g_szSaveFolder.c_str())) {
     errorc(platform::shownPath(g_szSaveFolder) + " フォルダを作成出来ませんでした", 1);
     return;
   }
-  saveDataZlib(path.c_str(), compressed, stack + g_strSaveSnapshot + comment, kSaveFileLimit);
+  saveDataZlib(path.c_str(), compressed, stack + g_strSaveSnapshot + comment, kSaveFileLimit, true);
 }
 
 void loadSave(int slot, int compressed) {

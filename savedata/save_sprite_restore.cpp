@@ -137,6 +137,8 @@ void fillBuffer(Sprite* f, SpriteSlot& slot, const SaveValues& v) {
   f->y = v.real(39);
   f->scaleW = v.real(40);
   f->scaleH = v.real(41);
+  f->percentW = v.percent(40);
+  f->percentH = v.percent(41);
   f->rotX = v.real(42);
   f->rotY = v.real(43);
   f->rotZ = v.real(44);

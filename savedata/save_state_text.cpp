@@ -45,6 +45,16 @@ float SaveValues::real(size_t i) const {
   return std::clamp(value, -kSavedRealLimit, kSavedRealLimit);
 }
 
+int32_t SaveValues::percent(size_t i) const {
+  const double value = stod10(text(i));
+  if (!std::isfinite(value)) return 0;
+  // The saved text has six digits at most, so a percent that is no whole number lies well away
+  // from one; nearer than that is only the product's rounding (0.53 * 100 = 53.000000000000007).
+  const double p = std::clamp(value, double(-kSavedRealLimit), double(kSavedRealLimit)) * 100.0;
+  const double whole = std::nearbyint(p);
+  return int32_t(std::fabs(p - whole) < 1.0e-6 ? whole : std::trunc(p));
+}
+
 SaveText::SaveText(const char* text, size_t length)
     : values_(parseKeyValueText(text, length)), raw_(indexRawLines(text, length)) {}
 

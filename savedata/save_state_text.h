@@ -21,6 +21,8 @@ class SaveValues {
   uint32_t hex(size_t i) const;
   uint64_t base32(size_t i) const;
   float real(size_t i) const;  // finite, within +-1e7
+  // A scale saved as a real (1 = 100 %) in whole percent, as its text gives it: "0.53" is 53.
+  int32_t percent(size_t i) const;
 
  private:
   std::vector<std::string> values_;

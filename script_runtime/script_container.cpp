@@ -177,7 +177,7 @@ bool isCommentLine(std::string_view line) {
 
 int scanLabels(uint64_t id, const ScriptSlot& slot, std::unordered_map<uint32_t, ScriptLabel>& labels,
                std::unordered_map<uint64_t, std::string>& names, ReadFlagMap& readFlags) {
-  const std::string display = scriptHashedName(id);
+  const std::string display = scriptDisplayName(id);
   for (size_t i = 0; i < slot.size(); ++i) {
     const std::string_view t = slot[i].empty() ? std::string_view() : slot[i][0];
     if (t.empty() || isAsciiLetter(static_cast<unsigned char>(t[0])) || isCommentLine(t)) continue;
@@ -211,7 +211,7 @@ int scanLabels(uint64_t id, const ScriptSlot& slot, std::unordered_map<uint32_t,
     }
     labels.emplace(key, ScriptLabel{name, id, int(i)});
   }
-  names[id] = display;
+  names[id] = scriptHashedName(id);
   return 1;
 }
 
@@ -312,7 +312,7 @@ int loadLabel() {
     e.size = readLe32(p + 13) ^ lo;
     e.origSize = readLe32(p + 17) ^ lo;
     if (uint64_t(e.offset) + e.size > uint64_t(fileSize)) {
-      errord((scriptHashedName(id) + ": スクリプトファイルハッシュが不正です").c_str(), 1);
+      errord((scriptDisplayName(id) + ": スクリプトファイルハッシュが不正です").c_str(), 1);
       return 0;
     }
     g_mapScriptIndex[id] = e;

@@ -44,10 +44,10 @@ int g_nForDepth = 0;
 int g_nCallForCount = 0;
 int g_bSkip = 0;
 
-const char* runningScriptName() {
+std::string runningScriptName() {
   switch (g_nScriptSlot) {
-    case 0: return "script/0.txt";
-    case 1: return "script/1.txt";
+    case 0: return scriptDisplayName(g_idStartScript);
+    case 1: return scriptDisplayName(g_idSecondScript);
     default: return g_szScriptName;
   }
 }
@@ -55,6 +55,9 @@ const char* runningScriptName() {
 std::string scriptHashedName(uint64_t id) { return lltos32(id); }
 
 std::string scriptDisplayName(uint64_t id) {
+  // The two start scripts are known by their paths, so every line of a report names them alike.
+  if (id == g_idStartScript) return "script/0.txt";
+  if (id == g_idSecondScript) return "script/1.txt";
   auto it = g_mapScriptName.find(id);
   return it != g_mapScriptName.end() ? it->second : scriptHashedName(id);
 }

@@ -79,10 +79,11 @@ extern int g_nCallForCount;
 extern int g_bSkip;
 
 // Display name of the running slot: "script/0.txt", "script/1.txt" or the slot-2 script's name.
-const char* runningScriptName();
-// The name a script is shown under in reports: its id (the CRC-64 of its path) in base 32.
+std::string runningScriptName();
+// A script's id (the CRC-64 of its path) in base 32, as `pack scripts` lists it.
 std::string scriptHashedName(uint64_t id);
-// Display name of a script id (its hashed name when the script was never scanned).
+// The name every report gives a script: "script/0.txt" and "script/1.txt" for the two start
+// scripts, the hashed name for every other.
 std::string scriptDisplayName(uint64_t id);
 // If-state entry of the current call depth, growing the table as needed.
 int& ifStateAtDepth();

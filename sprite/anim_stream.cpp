@@ -110,6 +110,7 @@ AnimStream* animStreamFor(int spriteNumber) {
 }
 
 int openAnimStream(int spriteNumber, const char* path, int* width, int* height, int* hiRes) {
+  if (!pictureNamed(path)) return 0;
   AnimStream* s = animStreamFor(spriteNumber);
   int kind = 1;
   const std::string name = getHiResName(path, &kind);

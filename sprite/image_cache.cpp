@@ -219,7 +219,15 @@ Image* takeImage(SharedImage* image) {
   return copyImageRecord(image->get());
 }
 
+int pictureNamed(const char* path) {
+  if (path && *path) return 1;
+  // Read as it stands, the empty name would open the program folder itself.
+  reportError("画像ファイル名が指定されていません", 1);
+  return 0;
+}
+
 Image* loadImageCached(const char* path, int* kind, int useCache, int allowHiRes) {
+  if (!pictureNamed(path)) return nullptr;
   const CacheLookup l = lookUp(path, kind, useCache, allowHiRes);
   if (SharedImage hit = findCached(l)) {
     Image* copy = copyImageRecord(hit.get());
@@ -234,6 +242,7 @@ Image* loadImageCached(const char* path, int* kind, int useCache, int allowHiRes
 }
 
 SharedImage loadImageShared(const char* path, int* kind, int useCache, int allowHiRes) {
+  if (!pictureNamed(path)) return nullptr;
   const CacheLookup l = lookUp(path, kind, useCache, allowHiRes);
   if (SharedImage hit = findCached(l)) return hit;
   SharedImage image = shareImage(decodeFile(l));

@@ -33,7 +33,11 @@ void clearImageCache();
 // the program folder (*kind := 2); otherwise path (*kind := 1). kind may be null.
 std::string getHiResName(const char* path, int* kind);
 
-// A new Image owned by the caller, or null after a report. useCache 0 (or a budget of 0) reads the
+// 1 when the path names a picture; an empty name (a script that gave none, or a number where the
+// name goes) is reported as such, where the script stands, and gives 0.
+int pictureNamed(const char* path);
+
+// A new Image owned by the caller, or null after a report (an empty name too: pictureNamed). useCache 0 (or a budget of 0) reads the
 // file every time and leaves the cache alone; allowHiRes applies getHiResName first.
 Image* loadImageCached(const char* path, int* kind, int useCache, int allowHiRes);
 // The same load without the copy: a hit hands out the cached image itself, and a miss stores the

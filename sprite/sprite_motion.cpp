@@ -59,12 +59,14 @@ float* floatProperty(Sprite* s, int type) {
 
 // The value a new entry starts from when its list is empty: the property in the script's units.
 int32_t addProperty(Sprite* s, int type) {
-  if (type < kFirstIntegerMotion) {
-    // In float, so 0.29 read back as percent is 29, not 28.999.
-    const float v = isScaleType(type) ? *floatProperty(s, type) * 100.0f : *floatProperty(s, type);
-    return truncateToInt32(v);
-  }
   switch (type) {
+    case MOTION_W: return s->percentW;  // as set: the float times 100 may fall just short of it
+    case MOTION_H: return s->percentH;
+    case MOTION_X:
+    case MOTION_Y:
+    case MOTION_RX:
+    case MOTION_RY:
+    case MOTION_RZ: return truncateToInt32(*floatProperty(s, type));
     case MOTION_A: return s->alpha;
     case MOTION_L: return s->cellIndex;
     case MOTION_C: return static_cast<int32_t>(s->color);
@@ -73,15 +75,18 @@ int32_t addProperty(Sprite* s, int type) {
   }
 }
 
-void writeFloat(Sprite** buffer, Sprite** other, int type, float value) {
+float unitScale(int type) { return isScaleType(type) ? 0.01f : 1.0f; }
+
+// value in the script's units (percent for the scales); whole is the value read back.
+void writeFloat(Sprite** buffer, Sprite** other, int type, float value, int32_t whole) {
   for (Sprite** b : {buffer, other}) {
     if (!b || !*b) continue;
-    *floatProperty(*b, type) = value;
+    *floatProperty(*b, type) = value * unitScale(type);
+    if (type == MOTION_W) (*b)->percentW = whole;
+    if (type == MOTION_H) (*b)->percentH = whole;
     (*b)->dirty = 1;
   }
 }
-
-float unitScale(int type) { return isScaleType(type) ? 0.01f : 1.0f; }
 
 // Elapsed and duration as the easing functions take them, their ratio kept.
 void easingTimes(uint32_t elapsed, uint32_t duration, int* e, int* d) {
@@ -374,7 +379,7 @@ void stepFloat(int type, int n, MotionList* list, MotionEntry* m, int32_t elapse
   const float v = done ? static_cast<float>(m->endValue)
                        : static_cast<float>(m->startValue) +
                              easeSpan(static_cast<int64_t>(m->endValue) - m->startValue, e, m->duration, m->easing);
-  writeFloat(spriteBuffer(n, 0), spriteBuffer(n, 1), type, v * unitScale(type));
+  writeFloat(spriteBuffer(n, 0), spriteBuffer(n, 1), type, v, done ? m->endValue : truncateToInt32(v));
   if (done) endMotionEntry(type, n, list, m);
 }
 
@@ -564,7 +569,7 @@ void finishSpriteMotionS(Sprite** b, Sprite** o, SpriteSlot* s, int n) {
 
 namespace {
 void setFloatEnd(Sprite** buffer, Sprite** other, const MotionEntry* entry, int type) {
-  if (entry) writeFloat(buffer, other, type, static_cast<float>(entry->endValue) * unitScale(type));
+  if (entry) writeFloat(buffer, other, type, static_cast<float>(entry->endValue), entry->endValue);
 }
 }  // namespace
 

@@ -517,6 +517,7 @@ void resetSpriteProperty(Sprite** sprite, uint32_t attributes) {
   s->x = static_cast<float>(g_nBaseWidth / 2);
   s->y = static_cast<float>(g_nBaseHeight / 2);
   s->scaleW = s->scaleH = 1.0f;
+  s->percentW = s->percentH = 100;
   s->rotX = s->rotY = s->rotZ = 0.0f;
   s->dirty = 1;
 }
@@ -540,6 +541,8 @@ void copySpriteProperty(Sprite** destination, Sprite** source) {
   d->y = s->y;
   d->scaleW = s->scaleW;
   d->scaleH = s->scaleH;
+  d->percentW = s->percentW;
+  d->percentH = s->percentH;
   d->rotX = s->rotX;
   d->rotY = s->rotY;
   d->rotZ = s->rotZ;

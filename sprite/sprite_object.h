@@ -48,6 +48,9 @@ struct alignas(16) Sprite {
   int32_t maskValue[2];
   float x, y;                   // base-screen pixels
   float scaleW, scaleH;         // 1.0 = 100 %
+  // The scales in whole percent as a script or a motion last set them: what scripts read back
+  // (0.53 as a float times 100 is 52.99..., so the float alone would give one less).
+  int32_t percentW, percentH;
   float rotX, rotY, rotZ;       // degrees
   int32_t tilesAcross, tilesDown, tileCount;
   int32_t textureWidth, textureHeight;  // one tile: its texture; several: the tile size limit

@@ -171,6 +171,8 @@ void switchSpriteBuffer(Sprite** buffer, Sprite** other, const int* spriteNumber
     b->y = o->y;
     b->scaleW = o->scaleW;
     b->scaleH = o->scaleH;
+    b->percentW = o->percentW;
+    b->percentH = o->percentH;
     b->rotX = o->rotX;
     b->rotY = o->rotY;
     b->rotZ = o->rotZ;
@@ -301,7 +303,8 @@ int switchSpriteImage(const int* spriteNumber, const char* path, int kind, int w
     }
   } else if (delayMs != 0 && g_pfnQueueSpriteSwitch) {
     // Motion S makes the switch when the queued entry comes due; a placeholder entry keeps the
-    // list running until then.
+    // list running until then. A missing name is told now, at the script's line.
+    if (!pictureNamed(p.c_str())) return 0;
     if (!(slot->motionMask & (1u << kMotionS)) && g_pfnAddSpriteMotion)
       g_pfnAddSpriteMotion(kMotionS, n, 256, 1, 1, 0, 0x110);
     g_pfnQueueSpriteSwitch(n, getTime() + static_cast<uint32_t>(delayMs),

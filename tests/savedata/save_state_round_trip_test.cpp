@@ -126,4 +126,38 @@ TEST_F(SaveRoundTrip, ARestoredRichSceneSavesTheSameText) {
   EXPECT_EQ(g_nScriptLine, 21);
 }
 
+// A load gives back the scales as they were set: every whole percent from 1 to 300 (as floats, 0.53
+// times 100 is 52.99...), a real's integer part, and a running motion's start and end.
+TEST_F(SaveRoundTrip, ScalesComeBackAsSet) {
+  writePicture("ch/b.png", 8, 8, 0xFF405060);
+  runCommand("sp", "1, 'ch/b.png', 0, 0");
+  commitSprite();
+  auto readBack = [](const std::string& set) {
+    runCommand("sp_wh", set);
+    const std::string text = snapshot();
+    readSaveState(text.data(), text.size(), 0);
+    runCommand("sp_gwh", "1, %0, %1");
+    return std::to_string(g_aIntVar[0]) + "," + std::to_string(g_aIntVar[1]);
+  };
+  for (int i = 1; i <= 300; ++i)
+    EXPECT_EQ(readBack("1, " + std::to_string(i) + ", " + std::to_string(301 - i)),
+              std::to_string(i) + "," + std::to_string(301 - i));
+  EXPECT_EQ(readBack("1, 53.5, 299.99"), "53,299");
+  // A motion saved on its way: it starts again from 53 and ends at 59.
+  runCommand("sp_wh", "1, 53, 53");
+  runCommand("sp_aw", "1, 59, 1000, 0, 0x100");
+  const std::string text = snapshot();
+  readSaveState(text.data(), text.size(), 0);
+  runCommand("sp_gwh", "1, %0, %1");
+  EXPECT_EQ(g_aIntVar[0], 59);
+  EXPECT_EQ(g_aIntVar[1], 53);
+  const auto w = g_mapMotionW.find(1);
+  ASSERT_NE(w, g_mapMotionW.end());
+  ASSERT_EQ(w->second.size(), 1u);
+  EXPECT_EQ(w->second.front().startValue, 53);
+  runCommand("sp_ae", "1");
+  runCommand("sp_gwh", "1, %0, %1");
+  EXPECT_EQ(g_aIntVar[0], 59);
+}
+
 }  // namespace

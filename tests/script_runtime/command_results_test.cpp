@@ -66,6 +66,7 @@ TEST_F(CommandResults, EveryCommandWithSeveralResultsAndTheErrorsInBothLanguages
       {"sp_gsz(1)", 2, "16,8", "", nothing},
       {"sp_gxy(1, 2, 2)", 2, "14,24", "", nothing},
       {"sp_gwh(1)", 2, "150,100", "sp_w 1, 150 : draw\n", nothing},
+      {"sp_gwh(1)", 2, "53,59", "sp_wh 1, 53, 59 : draw\n", nothing},
       {"eventWait()", 3, "261,261,1", "", [] { g_nCloseRequest = 2; }},
       {"eventWaitPT()", 3, "262,262,1", "", [] { g_nAspectChangeCount = 1; g_nScreenAspect = 1; }},
       {"eventWaitDD()", 4, "263,1,0,ア", "",

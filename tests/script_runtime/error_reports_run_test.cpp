@@ -4,12 +4,16 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core/convert.h"
+#include "core/crc.h"
 #include "savedata/settings_store.h"
 #include "script_runner.h"
+#include "sprite/sprite_slots.h"
+#include "sprite_script_fixture.h"
 #include "script_runtime/script_state.h"
 #include "script_runtime/variables.h"
 #include "sprite/message_layout.h"
@@ -51,9 +55,9 @@ TEST(ErrorReports, StoresIntoUndeclaredNamesAreReportedByName) {
       {"labelExist %has, *x\n*x\n", {"%has 変数が宣言されていません\r\nscript/0.txt[1] labelExist"}},
       {"variableExist %known, %other\n", {"%known 変数が宣言されていません\r\nscript/0.txt[1] variableExist"}},
       {"for %i, 1, 2\nnext\n", {"%i 変数が宣言されていません\r\nscript/0.txt[1] for"}},
-      // A gosub level names its script by its key.
+      // A gosub level names the start script as the failing line does.
       {"defsub sub\nsub 4\nend\n*sub\ngetParam %n\nreturn\n",
-       {"%n 変数が宣言されていません\r\n" + lltos32(g_idStartScript) + "[2]\r\nscript/0.txt[5] getParam"}},
+       {"%n 変数が宣言されていません\r\nscript/0.txt[2]\r\nscript/0.txt[5] getParam"}},
   });
   g_aIntVar[0] = g_aIntVar[1] = -1;
   runScript0("int kept\ncal %score = 5, %kept = 7\nint score\ncal %0 = %kept, %1 = %score\n");
@@ -150,6 +154,48 @@ TEST(ErrorReports, ReportsNameWhatIsWrong) {
   g_nMessFontSize = fontSize;
 }
 
+// Every line of a report names a script one way: the two start scripts by their paths (on the
+// gosub lines too, also of a preMessGosub label called from a page), every other by its hashed name.
+TEST(ErrorReports, EveryLineNamesAScriptOneWay) {
+  const std::string chapter = scriptHashedName(crc64String("script/chapter.txt"));
+  const struct {
+    ScriptFiles files;
+    std::vector<std::string> boxes;
+  } cases[] = {
+      {{{"script/0.txt", "print 1\ngosub *sub\nend\n*sub\nnosuchword\nreturn\n"}},
+       {"未対応の命令です\r\nscript/0.txt[2]\r\nscript/0.txt[5] nosuchword"}},
+      {{{"script/0.txt", "preMessGosub '*pre'\nあ\n\nend\n*pre\nnosuchword\nreturn\n"}},
+       {"未対応の命令です\r\nscript/0.txt[1]\r\nscript/0.txt[6] nosuchword"}},
+      {{{"script/0.txt", "goto *one\n*zero\nnosuchword\nreturn\n"}, {"script/1.txt", "*one\ngosub *zero\nend\n"}},
+       {"未対応の命令です\r\nscript/1.txt[2]\r\nscript/0.txt[3] nosuchword"}},
+      {{{"script/0.txt", "goto *ch\n*zero\nnosuchword\nreturn\n"}, {"script/chapter.txt", "*ch\ngosub *zero\nend\n"}},
+       {"未対応の命令です\r\n" + chapter + "[2]\r\nscript/0.txt[3] nosuchword"}},
+      {{{"script/0.txt", "gosub *ch\nend\n"}, {"script/chapter.txt", "*ch\nnosuchword\nreturn\n"}},
+       {"未対応の命令です\r\nscript/0.txt[1]\r\n" + chapter + "[2] nosuchword"}},
+      // Reports made while the scripts are read name them the same way.
+      {{{"script/0.txt", "end\n*a!b\n"}}, {"script/0.txt[2] *a!b ※ラベル名が不正です"}},
+      {{{"script/0.txt", "end\n"}, {"script/1.txt", "*x\n*x\n"}}, {"script/1.txt[2] *x ※ラベルが重複しています"}},
+  };
+  for (const auto& c : cases) {
+    ScriptRunResult r = runScripts(c.files);
+    EXPECT_EQ(r.boxes, c.boxes) << c.files[0].second;
+  }
+}
+
+// A slot that cannot be written is reported where the script asked for it.
+TEST(ErrorReports, ASlotThatCannotBeWrittenIsReportedAtItsLine) {
+  TempDir dir;
+  const std::string folder = g_szSaveFolder;
+  g_szSaveFolder = dir.path().string() + "/save/";
+  std::filesystem::create_directories(g_szSaveFolder + "save009.dat");
+  std::filesystem::create_directories(g_szSaveFolder + "save010.txt");
+  ScriptRunResult r = runScripts(dir, {{"script/0.txt", "print 1\nsaveSave 9, 1\nsaveSave 10, 0\n"}});
+  EXPECT_EQ(r.boxes, (std::vector<std::string>{
+                         g_szSaveFolder + "save009.dat の保存に失敗しました\r\nscript/0.txt[2] saveSave",
+                         g_szSaveFolder + "save010.txt の保存に失敗しました\r\nscript/0.txt[3] saveSave"}));
+  g_szSaveFolder = folder;
+}
+
 // A slot with no file is reported where the script asked for it, with the reader's own text.
 TEST(ErrorReports, AnEmptySlotIsReportedAtItsLine) {
   TempDir dir;
@@ -161,4 +207,38 @@ TEST(ErrorReports, AnEmptySlotIsReportedAtItsLine) {
                          "loadDataZlib\n" + g_szSaveFolder + "save007.dat" + missing + "[2] loadSave",
                          "loadDataZlib\n" + g_szSaveFolder + "save008.txt" + missing + "[3] loadSaveText"}));
   g_szSaveFolder = folder;
+}
+
+namespace {
+class ErrorReportsOfPictures : public SpriteScriptTest {};
+}  // namespace
+
+// No picture name (an empty text, a number where the name goes, a defsub word called without it)
+// is told as such at its line by every command that loads a picture by name, not as the program
+// folder that the empty name would open.
+TEST_F(ErrorReportsOfPictures, AMissingNameIsToldAtItsLine) {
+  writePicture("red.png", 8, 8, kRed);
+  const std::string missing = "画像ファイル名が指定されていません\r\n";
+  const struct {
+    std::string script;  // run after line 1, which shows red.png in sprite 1
+    std::string box;
+  } cases[] = {
+      {"sp 12, '', 0, 0\n", missing + "script/0.txt[2] sp"},
+      {"sp 12, 5, 0, 0\n", missing + "script/0.txt[2] sp"},
+      {"sp 12, '?red.png', 0, 0\n", missing + "script/0.txt[2] sp"},
+      {"sp_cut 12, '', 0, 0, 0, 0, 4, 4\n", missing + "script/0.txt[2] sp_cut"},
+      {"sp_st 12, '', 0, 8, 8, 0, 0\n", missing + "script/0.txt[2] sp_st"},
+      {"sp_st 1, '', 0, 8, 8, 100, 500\ntestClock 1000 : draw\n", missing + "script/0.txt[2] sp_st"},
+      {"sp_mask 1, '', 0, 0, 1, 0, 0\n", missing + "script/0.txt[2] sp_mask"},
+      {"sp_ani 12, '', 0, 0, 0, 0, 0\n", missing + "script/0.txt[2] sp_ani"},
+      {"effect 3, 100, 0, '', 1, 0\n", missing + "script/0.txt[2] effect"},
+      {"defsub show\nshow\nend\n*show\ngetParam $0\nsp 12, $0, 0, 0\nreturn\n",
+       missing + "script/0.txt[3]\r\nscript/0.txt[7] sp"},
+  };
+  for (const auto& c : cases) {
+    ScriptRunResult r = run("sp 1, 'red.png', 0, 0 : draw\n" + c.script);
+    EXPECT_EQ(r.boxes, std::vector<std::string>{c.box}) << c.script;
+    clearSpriteAll();
+    std::memset(static_cast<void*>(g_aSpriteSlot), 0, sizeof g_aSpriteSlot);
+  }
 }

@@ -322,6 +322,46 @@ TEST_F(SpriteCommands, GettersSeeWhereQueuedMotionsEnd) {
   EXPECT_EQ(f.at(36, kCentreY), kBlack);
 }
 
+// sp_gwh gives back the whole percent a setter or a motion's end set, for every value from 1 to 300
+// (as floats, 0.53 times 100 is 52.99...), and the next motion starts from it.
+TEST_F(SpriteCommands, ScalesReadBackAsSetForEveryPercentTo300) {
+  g_mapCommand[crc32_hash("testStarts")] = ownScriptEntry<bodyTestStarts>;
+  const struct {
+    const char* name;
+    const char* set;  // sets sprite 1 to %i percent both ways
+  } cases[] = {
+      // Getters read the shown buffer: a draw shows what the setters wrote.
+      {"sp_w and sp_h", "sp_w 1, %i : sp_h 1, %i : draw"},
+      {"sp_wh", "sp_wh 1, %i, %i : draw"},
+      {"sp_ae", "sp_awh 1, %i, %i, 100, 0, 0x100 : sp_ae 1"},
+      {"sp_aew, sp_aeh", "sp_aw 1, %i, 100, 0, 0x100 : sp_ah 1, %i, 100, 0, 0x100 : sp_aew 1 : sp_aeh 1"},
+      {"the motion's last frame", "cal %t = %t + 1000 : testClock %t : sp_awh 1, %i, %i, 100, 0, 0x100 : "
+                                  "cal %t = %t + 200 : testClock %t : draw"},
+  };
+  std::vector<std::string> expected;
+  for (int i = 1; i <= 300; ++i) {
+    expected.push_back(std::to_string(i) + "," + std::to_string(i));
+    expected.push_back("W=" + std::to_string(i) + " H=" + std::to_string(i));
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    notes().clear();
+    run(std::string("int i\nint t\nint w\nint h\nsp 1, 'red.png', 0, 0 : draw\nfor %i, 1, 300\n") + c.set +
+        "\nsp_gwh 1, %w, %h : testNote %w, %h\nsp_awh 1, 1, 1, 1000, 0, 0x100 : testStarts 1 : sp_ae 1\nnext\n");
+    EXPECT_TRUE(reports().empty()) << reports().front();
+    EXPECT_EQ(notes(), expected);
+    clearSpriteAll();
+    std::memset(static_cast<void*>(g_aSpriteSlot), 0, sizeof g_aSpriteSlot);
+  }
+  // A real gives its integer part; a queued motion is re-aimed at it, and ends there.
+  notes().clear();
+  run("int w\nint h\nsp 1, 'red.png', 0, 0 : draw\nsp_wh 1, 53.5, 299.99 : draw : sp_gwh 1, %w, %h : testNote %w, %h\n"
+      "sp_awh 1, 10, 10, 1000, 0, 0x100 : sp_wh 1, 59.9, 105 : sp_gwh 1, %w, %h : testNote %w, %h\n"
+      "sp_ae 1 : sp_gwh 1, %w, %h : testNote %w, %h\n");
+  EXPECT_EQ(notes(), (std::vector<std::string>{"53,299", "59,105", "59,105"}));
+  g_mapCommand.erase(crc32_hash("testStarts"));
+}
+
 TEST_F(SpriteCommands, SizesOfHighResolutionPicturesAreInBasePixels) {
   writePicture("z/red.png", 16, 16, kRed);
   g_fResolutionScale = 2.0f;

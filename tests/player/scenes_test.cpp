@@ -17,12 +17,6 @@ using namespace demo;
 
 class PlayerScenes : public DemoTest {
  protected:
-  // Pixels of the message window's golden bottom rim: its whole width while a page shows.
-  static int windowRim(const Shot& s) {
-    return s.count(kWindowLeft, kWindowTop + kWindowHeight - 4, kWindowWidth, 6, [](uint32_t c) {
-      return (c >> 16 & 0xFF) > 200 && (c >> 8 & 0xFF) > 160 && (c & 0xFF) < 160;
-    });
-  }
   bool printed(const std::string& mark) const {
     return demo->game().output().find("<" + mark + ">") != std::string::npos;
   }

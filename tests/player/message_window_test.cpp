@@ -57,17 +57,8 @@ TEST_F(PlayerMessageWindow, AScreenWithoutTextShowsNoWindow) {
 TEST_F(PlayerMessageWindow, TheWaitMarkRestsOnAPageThatWaits) {
   ASSERT_TRUE(demo->startStory()) << demo->game().output();
   sleep(4);
-  auto warmPixels = [](const Shot& s) {  // the mark's golden triangle on the dark window
-    int warm = 0;
-    for (int y = kWaitMarkTop; y < kWaitMarkTop + kWaitMarkHeight; ++y)
-      for (int x = kWaitMarkLeft; x < kWaitMarkLeft + kWaitMarkWidth; ++x) {
-        const uint32_t c = s.at(x, y);
-        warm += (c >> 16 & 0xFF) > 200 && (c >> 16 & 0xFF) > (c & 0xFF) + 50;
-      }
-    return warm;
-  };
   const Shot first = demo->screen().shot();
-  EXPECT_GT(warmPixels(first), 60) << "no wait mark";
+  EXPECT_GT(waitMarkPixels(first), 60) << "no wait mark";
   // Pictures read over two seconds, at whatever pace the machine gives: the mark stays where it is.
   for (int n = 0; n < 8; ++n) {
     usleep(250000);

@@ -571,6 +571,19 @@ uint32_t windowOver(const Shot& window, const Shot& background, int x, int y, in
   return out;
 }
 
+int windowRim(const Shot& s) {
+  using namespace demo;
+  return s.count(kWindowLeft, kWindowTop + kWindowHeight - 4, kWindowWidth, 6, [](uint32_t c) {
+    return (c >> 16 & 0xFF) > 200 && (c >> 8 & 0xFF) > 160 && (c & 0xFF) < 160;
+  });
+}
+
+int waitMarkPixels(const Shot& s) {
+  using namespace demo;
+  return s.count(kWaitMarkLeft, kWaitMarkTop, kWaitMarkWidth, kWaitMarkHeight,
+                 [](uint32_t c) { return (c >> 16 & 0xFF) > 200 && (c >> 16 & 0xFF) > (c & 0xFF) + 50; });
+}
+
 namespace {
 
 const Shot& villagePicture() {

@@ -285,6 +285,14 @@ double cpuShare(pid_t pid, int ms);
 // at a screen point inside the window.
 uint32_t windowOver(const Shot& window, const Shot& background, int x, int y, int opacity);
 
+// Pixels of the message window's golden bottom rim: its whole width (800 and more) while a page
+// shows.
+int windowRim(const Shot& s);
+
+// Pixels of the wait mark's golden triangle on the dark window, within the box it bobs in: some 60
+// or more while a page waits with its mark, none without it.
+int waitMarkPixels(const Shot& s);
+
 // The bell's button drawn over the village (its panel and the white of its caption).
 bool bellButtonShown(const Shot& s);
 // How far the bell's time bar reaches: its columns, in game pixels, that are not the village.

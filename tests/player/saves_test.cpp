@@ -232,6 +232,74 @@ TEST(PlayerSavesSettings, ADoubleClickOnASlotSavesAndLeavesThePageWhereItWas) {
   demo.keepPictureOnFailure();
 }
 
+// The message text's bright characters on the window, over its first line.
+int firstLineTextPixels(const Shot& s) {
+  return s.count(kTextLeft, kTextTop, kTextWidth - 40, 40, [](uint32_t c) {
+    return (c >> 16 & 0xFF) > 220 && (c >> 8 & 0xFF) > 220 && (c & 0xFF) > 220;
+  });
+}
+
+// A page comes back from its start when loaded, and its wait mark comes only once its text is
+// whole, as it does when the page is read: the page saved waited with its mark, which the load must
+// not bring back over the characters still to come. The text comes slowly here (a second a
+// character), so the page loaded shows its characters appearing for many seconds.
+TEST(PlayerSavesSettings, ALoadedPageShowsItsWaitMarkOnlyOnceItsTextIsWhole) {
+  if (!kPlayable) GTEST_SKIP() << "played in the normal build";
+  DemoGame demo(demoWithSettings("TextSpeed = 1000\r\n"), "title", "^Amberwick", 1280, 720);
+  ASSERT_EQ(demo.failure(), "");
+  // The first page, shown whole by a click once its characters have begun, waits with its mark.
+  demo.click(kCentreX, kTitleRows[0]);
+  Shot shot;
+  ASSERT_TRUE(demo.screen().waitForPicture([](const Shot& s) { return firstLineTextPixels(s) > 0; }, shot))
+      << demo.game().output();
+  demo.click(kPageX, kPageY);
+  ASSERT_TRUE(demo.waitMark("page 1")) << demo.game().output();
+  Shot whole;
+  ASSERT_TRUE(demo.screen().waitForPicture([](const Shot& s) { return waitMarkPixels(s) > 60; }, whole, 10000))
+      << "no wait mark on the page read";
+  const int wholeText = firstLineTextPixels(whole);
+  ASSERT_GT(wholeText, 1000) << "no text on the page read";
+
+  // Saved into slot 1, then loaded from it (asked first: the page being read is left).
+  ASSERT_NO_FATAL_FAILURE(enterSaveScreen(demo, kMenuRows[0], "save screen"));
+  demo.click(kSlotColumns[0], kSlotRow);
+  ASSERT_TRUE(demo.waitMark("saved 1")) << demo.game().output();
+  ASSERT_NO_FATAL_FAILURE(enterSaveScreen(demo, kMenuRows[1], "load screen"));
+  demo.click(kSlotColumns[0], kSlotRow);
+  ASSERT_TRUE(demo.waitMark("load 1?")) << demo.game().output();
+  demo.click(kCentreX, questionRows(kSlotColumns[0], kSlotRow).yes);
+  ASSERT_TRUE(demo.waitMark("loaded")) << demo.game().output();
+  demo.screen().moveTo(kPageX, kPageY);
+
+  // The page's characters appear again: no mark meanwhile, in pictures of the window's text, its
+  // corner and its rim read for some seconds from the window's coming back on.
+  constexpr int kBelowText = kWindowTop + kWindowHeight + 2 - kTextTop;
+  ASSERT_TRUE(demo.screen().waitForPictureOf(kWindowLeft, kTextTop, kWindowWidth, kBelowText,
+                                             [](const Shot& s) { return windowRim(s) > 800; }, shot))
+      << "the page loaded shows no window\n" << demo.game().output();
+  int appearing = 0, marked = 0;
+  Shot markedShot;
+  for (const int64_t from = nowMs(); nowMs() - from < 4000;) {
+    shot = demo.screen().shotOf(kWindowLeft, kTextTop, kWindowWidth, kBelowText);
+    if (firstLineTextPixels(shot) > wholeText * 3 / 4) break;
+    ++appearing;
+    if (waitMarkPixels(shot) >= 10 && marked++ == 0) markedShot = shot;
+  }
+  EXPECT_EQ(marked, 0) << "the wait mark shows while the text appears, in " << marked << " of " << appearing
+                       << " pictures";
+  EXPECT_GE(appearing, 2) << "the page loaded was whole at once";
+  EXPECT_EQ(demo.game().output().find("<page 2>"), std::string::npos) << "the page loaded waited by itself";
+  if (marked) keepPicture(markedShot, "marked");
+  if (HasFailure()) keepPicture(shot, "appearing");
+
+  // A click shows it whole, and it waits with its mark.
+  demo.click(kPageX, kPageY);
+  ASSERT_TRUE(demo.waitMark("page 2")) << demo.game().output();
+  EXPECT_TRUE(demo.screen().waitForPicture([](const Shot& s) { return waitMarkPixels(s) > 60; }, shot, 10000))
+      << "no wait mark on the page loaded";
+  demo.keepPictureOnFailure();
+}
+
 // The demo on a disk of its own kind, made by a library preloaded into the game: each test starts
 // the game with the library's settings for the files of the save folder whose names begin so.
 class PlayerSavesOnDisk : public testing::Test {

@@ -17,12 +17,6 @@ using namespace demo;
 
 class PlayerScenes : public DemoTest {
  protected:
-  // Pixels of the message window's golden bottom rim: its whole width while a page shows.
-  static int windowRim(const Shot& s) {
-    return s.count(kWindowLeft, kWindowTop + kWindowHeight - 4, kWindowWidth, 6, [](uint32_t c) {
-      return (c >> 16 & 0xFF) > 200 && (c >> 8 & 0xFF) > 160 && (c & 0xFF) < 160;
-    });
-  }
   bool printed(const std::string& mark) const {
     return demo->game().output().find("<" + mark + ">") != std::string::npos;
   }
@@ -135,10 +129,14 @@ TEST_F(PlayerScenes, TheQuitQuestionStopsTheBellsClock) {
   demo->screen().moveTo(kPageX, kPageY);
   demo->x().xdotool({"keydown", "ctrl"});
   const bool rung = demo->waitMark("bell");
-  demo->x().xdotool({"keyup", "ctrl"});
+  // Asked at once, by the run of xdotool that lets Ctrl go: on a busy machine each run takes from the
+  // bell's time, and a picture read first could take most of it.
+  if (rung) {
+    demo->x().xdotool({"keyup", "ctrl", "key", "alt+F4"});
+  } else {
+    demo->x().xdotool({"keyup", "ctrl"});
+  }
   ASSERT_TRUE(rung) << demo->game().output();
-  // Asked at once: on a busy machine a picture read first could take most of the bell's time.
-  demo->screen().key("alt+F4");
   ASSERT_TRUE(demo->waitMark("quit?")) << demo->game().output();
   // The bar by the button, on its row across the screen's middle.
   auto bar = [](const Shot& s, const Shot& other) { return s.differing(other, 440, kBellBarRow - 9, 400, 18, 8); };
@@ -149,16 +147,23 @@ TEST_F(PlayerScenes, TheQuitQuestionStopsTheBellsClock) {
   demo->click(kCentreX, kNoRow);
   ASSERT_TRUE(demo->waitMark("quit cancelled")) << demo->game().output();
   const int64_t answered = nowMs();
-  // The button over the village again, not a page's window (its place alone is read, quickly).
-  EXPECT_TRUE(waitUntil([&] { return bellButtonShown(demo->screen().shotOf(kCentreX - 160, kBellRow - 28, 320, 56)); }))
-      << "the bell's button is gone after いいえ";
+  // What follows is seen in the seconds the bell has left, so only the band of the screen that
+  // holds the button, its time bar and its tool tip is read: a whole picture takes seconds on a busy
+  // machine. The button over the village again, not a page's window.
+  constexpr int kBandTop = kBellRow - 200, kBandHeight = 720 - kBandTop;
+  Shot back;
+  EXPECT_TRUE(waitUntil([&] {
+    back = demo->screen().shotOf(0, kBandTop, 1280, kBandHeight);
+    return bellButtonShown(back);
+  })) << "the bell's button is gone after いいえ";
   // Back with its tool tip: the pointer resting low on the button shows it, clear of the button and
-  // of its time bar (found where the picture before the pointer came shows it).
-  const Extent timeBar = bellBarExtent(demo->screen().shot());
+  // of its time bar (found where that picture, read before the pointer came, shows it).
+  const Extent timeBar = bellBarExtent(back);
   EXPECT_FALSE(timeBar.empty()) << "no time bar";
   demo->screen().moveTo(kCentreX - 100, kBellRow + 20);
   Shot rested;
-  EXPECT_TRUE(demo->screen().waitForPicture([](const Shot& s) { return !toolTipExtent(s).empty(); }, rested, 3000))
+  EXPECT_TRUE(demo->screen().waitForPictureOf(
+      0, kBandTop, 1280, kBandHeight, [](const Shot& s) { return !toolTipExtent(s).empty(); }, rested, 10000))
       << "no tool tip on the button";
   const Extent tip = toolTipExtent(rested);
   EXPECT_FALSE(tip.meets(timeBar)) << "the tool tip (" << tip.text() << ") covers the time bar (" << timeBar.text()
@@ -166,7 +171,10 @@ TEST_F(PlayerScenes, TheQuitQuestionStopsTheBellsClock) {
   EXPECT_FALSE(tip.meets(kBellButton)) << "the tool tip (" << tip.text() << ") covers the button";
   ASSERT_TRUE(demo->waitMark("page 14")) << demo->game().output();
   EXPECT_GE(nowMs() - answered, 1500) << "the bell's time ran on under the question";
-  if (HasFailure()) keepPicture(asked, "asked"), keepPicture(later, "later"), keepPicture(rested, "rested");
+  if (HasFailure()) {
+    keepPicture(asked, "asked"), keepPicture(later, "later");
+    keepPicture(back, "back"), keepPicture(rested, "rested");
+  }
 }
 
 // The movie scene (after page 18) plays a movie with a spinner turning beside it, an endless

@@ -37,13 +37,6 @@ int lastPageOf(const std::string& output) {
 
 // ---- What a picture shows ----
 
-// Pixels of the message window's golden bottom rim: its whole width while a page shows.
-int windowRim(const Shot& s) {
-  return s.count(kWindowLeft, kWindowTop + kWindowHeight - 4, kWindowWidth, 6, [](uint32_t c) {
-    return (c >> 16 & 0xFF) > 200 && (c >> 8 & 0xFF) > 160 && (c & 0xFF) < 160;
-  });
-}
-
 // A 320x56 button centred on this point, or what stood there before it.
 int buttonChange(const Shot& now, const Shot& before, int x, int y) {
   return now.differing(before, x - 160, y - 28, 320, 56, 24);

@@ -89,14 +89,13 @@ void installUnscaledDemo(const TempDir& game) {
 }
 
 // Asks the demo to play itself through, as tools/play.sh does where there is no display: its
-// screenshots go to shots/ of the game folder; "load" starts from the last run's save. The plays
-// below end the text with a line break, as echo and editors write it, or leave it out as
-// tools/autoplay.sh does: either way the fields are what comes before it.
-std::string askForAutoPlay(const TempDir& game, const std::string& start) {
-  const fs::path shots = game.path() / "shots";
-  fs::create_directories(shots);
-  game.write("autoplay.txt", shots.string() + "/|" + start);
-  return shots.string();
+// screenshots go to the folder the first field names, shots/ of the game folder, which the play
+// makes when missing; "load" starts from the last run's save. The plays below end the text with a
+// line break, as echo and editors write it, or leave it out as tools/autoplay.sh does: either way
+// the fields are what comes before it.
+std::string askForAutoPlay(const TempDir& game, const std::string& folder, const std::string& start) {
+  game.write("autoplay.txt", folder + "|" + start);
+  return (game.path() / "shots").string();
 }
 
 ImagePtr loadPngFile(const std::string& path) {
@@ -156,7 +155,9 @@ TEST(PlayerRun, BundledDemoPlaysToItsEnd) {
   // The story played twice in one run (the title comes back after the ending), and not once more
   // for each byte of the line break after the last field; the second round saves every page it
   // shows and loads it back at once.
-  const std::string shots = askForAutoPlay(game, "|2|walk\r\n");
+  // The folder named as it stands, relative to the program folder and without its trailing /: the
+  // play makes it and puts its pictures into it, none beside the program.
+  const std::string shots = askForAutoPlay(game, "shots", "|2|walk\r\n");
   // In auto mode the demo plays itself through in well under a minute a round and ends by itself.
   PlayResult r = play(game, 180000);
   ASSERT_EQ(r.process.exitCode, 0) << r.process.errors;
@@ -246,6 +247,14 @@ TEST(PlayerRun, BundledDemoPlaysToItsEnd) {
   }
   for (const char* scene : {"guide", "lua", "sprites", "sound", "backlog", "movie", "squirrel"})
     EXPECT_TRUE(fs::is_regular_file(shots + "/" + scene + ".png")) << scene;
+  // The folder holds the pictures alone, and no picture lies beside the program (as "shotstitle.png"
+  // of a name taken as a prefix).
+  for (const fs::directory_entry& entry : fs::directory_iterator(shots))
+    EXPECT_EQ(entry.path().extension(), ".png") << entry.path();
+  for (const fs::directory_entry& entry : fs::directory_iterator(game.path()))
+    if (entry.path().filename().string().starts_with("shots")) {
+      EXPECT_EQ(entry.path(), fs::path(shots));
+    }
   // The backlog screen shows the page before it at half size (centred at 640, 204): Wick stands there
   // whole, his coat in its painted colours, not with the dusk sky showing through.
   {
@@ -264,8 +273,9 @@ TEST(PlayerRun, BundledDemoPlaysToItsEnd) {
   // The run saved the sound scene's first page into slot 90 through the menu's save, from inside
   // the page's wait; the next run, asked to load, takes the story up at that page: the scenes
   // before it are not played again, the ones after it are.
+  // The folder named whole, with its trailing /: made again.
   fs::remove_all(shots);
-  askForAutoPlay(game, "load\n");
+  askForAutoPlay(game, shots + "/", "load\n");
   PlayResult second = play(game, 90000);
   ASSERT_EQ(second.process.exitCode, 0) << second.process.errors;
   EXPECT_EQ(second.process.errors.find("[Error]"), std::string::npos) << second.process.errors;
@@ -301,7 +311,7 @@ TEST(PlayerRun, ADamagedChapterLetsTheStoryGoOnToItsEnd) {
     ASSERT_FALSE(whole.empty()) << chapter.file;
     game.write(chapter.file, whole.substr(0, whole.find('\n', whole.size() / 2) + 1));
   }
-  askForAutoPlay(game, "|1\n");  // one round, the line break no part of its number
+  askForAutoPlay(game, "shots/", "|1\n");  // one round, the line break no part of its number
   PlayResult r = play(game, 120000);
   EXPECT_EQ(r.process.exitCode, 0) << r.process.output << r.process.errors;
   const size_t roundEnd = r.process.output.find("周回の終わり");

@@ -111,7 +111,7 @@ TEST_F(SquirrelGame, BoundWordsNeverReachAnEndedVM) {
   ScriptRunResult r = play("cal %1 = 5\nloadSqu 'sq/f.nut'\nfuncSqu stop, 1\nfuncSqu ok, 1\nstop %1\nprint 'on'\nok %2\n",
                            {{"sq/f.nut", "function stop() { ::end(); return 3; }\nfunction ok() { return 1; }\n"}});
   ASSERT_EQ(r.boxes.size(), 0u) << r.boxes.front();
-  EXPECT_EQ(g_aIntVar[1], 3) << "the result of the call that ended the VM is still read";
+  EXPECT_EQ(g_aIntVar[1], 5) << "the call ends at `end`: it returns nothing";
   EXPECT_EQ(r.output, "on");
   EXPECT_EQ(g_pSquirrelVM, nullptr) << "closed once the call has returned";
   EXPECT_EQ(g_bEndScript, 1);
@@ -311,3 +311,4 @@ TEST_F(SquirrelGame, PlugInRegistersAClassUsedByTheScript) {
   EXPECT_EQ(r.output, "42 abcd 99 true refused");
   EXPECT_EQ(sq_gettop(g_pSquirrelVM), 0);
 }
+

@@ -1,0 +1,136 @@
+// The engine program with a Lua or Squirrel run that ends the game: `end` inside the run ends the
+// game at once, whatever the script catches, with the settings written and exit 0.
+#include <gtest/gtest.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "support/process.h"
+#include "support/script_games.h"
+#include "support/setting_lines.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+int64_t nowMs() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// The most memory the process has held so far (VmHWM), in bytes; 0 once it has ended.
+int64_t peakResidentBytes(int pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::stoll(line.substr(6)) * 1024;
+  return 0;
+}
+
+constexpr int64_t kMemoryLimit = int64_t(1) << 30;  // a run that holds more is ended at once
+
+struct MachineRun {
+  ProcessResult result;
+  int64_t endMs = -1;           // from the mark's print to the program's end; -1 when never printed
+  int64_t peakAfterMark = 0;    // the program's peak memory, read after the mark was printed
+};
+
+// Plays the game packed in its folder, reading the program's memory every 10 ms.
+MachineRun play(const TempDir& game, const std::string& script, const std::string& mark) {
+  game.write("save.dat", "");  // save data in the program folder: no first-run question
+  packScripts(game, {{"script/0.txt", script}});
+  std::filesystem::create_symlink(std::string(ENGINE_BIN_DIR) + "/Release", game.path() / "Release");
+  MachineRun run;
+  int64_t seenAt = -1;
+  run.result = runProcessWatched(game.file("Release"), {}, 60000, 10, [&](int pid, const std::string& out) {
+    const int64_t peak = peakResidentBytes(pid);
+    if (seenAt < 0 && out.find(mark) != std::string::npos) seenAt = nowMs();
+    if (seenAt >= 0) run.peakAfterMark = std::max(run.peakAfterMark, peak);
+    return peak < kMemoryLimit;
+  });
+  if (seenAt >= 0) run.endMs = nowMs() - seenAt;
+  return run;
+}
+
+std::string settingsText(const TempDir& game) { return containerText(game.file("save/setting.dat")).value_or(""); }
+
+size_t occurrences(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+  return n;
+}
+
+// The start script keeps a variable (written at any end), then runs the script machine's code;
+// "<after>" would show that the own script went on after it.
+std::string gameScript(const std::string& run) {
+  return "loadSetting 'M', 'g'\nint s_count = 5\n" + run + "\nprint '<after>'\n";
+}
+
+// A loop that prints its passes and calls `end` at its 20th; "<after end>" goes out through the
+// language's own library, which the end of the engine's calls does not stop.
+const std::string kLuaLoop =
+    "io.write('<start>') io.flush()\n"
+    "local i = 0\n"
+    "while true do\n"
+    "  i = i + 1\n"
+    "  print('<' .. i .. '>')\n"
+    "  if i == 20 then {end} io.write('<after end>') io.flush() end\n"
+    "end\n";
+const std::string kSquirrelLoop =
+    "function mark(s) { foreach (c in s) ::stdout.writen(c, 'c'); ::stdout.flush(); }\n"
+    "mark(\"<start>\");\n"
+    "local i = 0;\n"
+    "while (true) {\n"
+    "  i++;\n"
+    "  print(\"<\" + i + \">\");\n"
+    "  if (i == 20) { {end} mark(\"<after end>\"); }\n"
+    "}\n";
+
+std::string withEnd(std::string loop, const std::string& end) { return loop.replace(loop.find("{end}"), 5, end); }
+std::string inFunction(const std::string& head, const std::string& body, const std::string& tail) {
+  return head + body + tail;
+}
+
+}  // namespace
+
+TEST(MachineRunsInRelease, EndInsideLuaOrSquirrelEndsTheGameAtOnce) {
+  const std::string luaEnd = withEnd(kLuaLoop, "_G['end']()");
+  const std::string squirrelEnd = withEnd(kSquirrelLoop, "::end();");
+  const struct {
+    const char* what;
+    const char* run;  // the start script's lines that run the loop
+    ScriptFiles files;
+  } cases[] = {
+      {"Lua, a file", "loadLua 'loop.lua'", {{"loop.lua", luaEnd}}},
+      // The script's pcall catches the end; the next instruction raises it again.
+      {"Lua, end under pcall", "loadLua 'loop.lua'", {{"loop.lua", withEnd(kLuaLoop, "pcall(_G['end'])")}}},
+      // A statement that is a command follows the bound word: the run ends after it.
+      {"Lua, a word bound by funcLua", "loadLua 'loop.lua'\nfuncLua 'loop', 0\nloop\ncal %0 = 1",
+       {{"loop.lua", inFunction("function loop()\n", luaEnd, "end\n")}}},
+      {"Squirrel, a file", "loadSqu 'loop.nut'", {{"loop.nut", squirrelEnd}}},
+      // Below a native call the end cannot suspend the machine: it is thrown, past the script's catch.
+      {"Squirrel, end in try below a native call", "loadSqu 'loop.nut'",
+       {{"loop.nut", withEnd(kSquirrelLoop, "[0].map(function(v) { try { ::end(); } catch (e) {} mark(\"<caught>\"); return v; });")}}},
+      {"Squirrel, a word bound by funcSqu", "loadSqu 'loop.nut'\nfuncSqu 'loop', 0\nloop\ncal %0 = 1",
+       {{"loop.nut", "function mark(s) { foreach (c in s) ::stdout.writen(c, 'c'); ::stdout.flush(); }\n" +
+                         inFunction("function loop() {\n", squirrelEnd.substr(squirrelEnd.find('\n') + 1), "}\n")}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir game;
+    for (const auto& [path, text] : c.files) game.write(path, text);
+    const MachineRun run = play(game, gameScript(c.run), "<20>");
+    EXPECT_EQ(run.result.exitCode, 0) << run.result.errors;
+    EXPECT_NE(run.result.output.find("<start>"), std::string::npos) << run.result.output;
+    ASSERT_GE(run.endMs, 0) << "the loop never reached its 20th pass:\n" << run.result.output << run.result.errors;
+    EXPECT_LT(run.endMs, 15000);
+    for (const char* never : {"<21>", "<after end>", "<caught>", "<after>"})
+      EXPECT_EQ(run.result.output.find(never), std::string::npos) << never << " in " << run.result.output;
+    EXPECT_NE(settingsText(game).find("\nInteger=s_count=5,"), std::string::npos) << "the settings were not written";
+    EXPECT_EQ(run.result.errors, "") << "the end was reported as an error";
+    EXPECT_EQ(TempDir::read(game.file("Information.txt")), "");
+  }
+}

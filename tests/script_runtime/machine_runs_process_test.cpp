@@ -1,5 +1,7 @@
-// The engine program with a Lua or Squirrel run that ends the game: `end` inside the run ends the
-// game at once, whatever the script catches, with the settings written and exit 0.
+// The engine program with a Lua or Squirrel run that ends the game or calls itself without end:
+// `end` inside the run ends the game at once, whatever the script catches, with the settings written
+// and exit 0; an endless recursion is one report at the own-script line that ran it, the story goes
+// on and the program's memory stays small.
 #include <gtest/gtest.h>
 #include <time.h>
 
@@ -132,5 +134,44 @@ TEST(MachineRunsInRelease, EndInsideLuaOrSquirrelEndsTheGameAtOnce) {
     EXPECT_NE(settingsText(game).find("\nInteger=s_count=5,"), std::string::npos) << "the settings were not written";
     EXPECT_EQ(run.result.errors, "") << "the end was reported as an error";
     EXPECT_EQ(TempDir::read(game.file("Information.txt")), "");
+  }
+}
+
+TEST(MachineRunsInRelease, AnEndlessRecursionIsReportedAtItsLineAndTheStoryGoesOnInLittleMemory) {
+  const ScriptFiles luaFile = {{"deep.lua", "function deep(n) return deep(n + 1) + 1 end\n"}};
+  const ScriptFiles squirrelFile = {{"deep.nut", "function deep(n) { return deep(n + 1) + 1; }\n"}};
+  const ScriptFiles luaRun = {{"deep.lua", luaFile[0].second + "deep(1)\n"}};
+  const ScriptFiles squirrelRun = {{"deep.nut", squirrelFile[0].second + "deep(1);\n"}};
+  const struct {
+    const char* what;
+    const char* run;    // the start script's lines from its third, the recursion's at `line`
+    const char* line;   // where the report places it
+    ScriptFiles files;
+    const char* report;
+  } cases[] = {
+      {"Squirrel, a file", "loadSqu 'deep.nut'", "script/0.txt[3] loadSqu", squirrelRun,
+       "deep.nut を実行出来ませんでした\n\nAN ERROR HAS OCCURRED [stack overflow]"},
+      {"Squirrel, a word bound by funcSqu", "loadSqu 'deep.nut'\nfuncSqu 'deep', 0\ndeep 1", "script/0.txt[5] deep",
+       squirrelFile, "sq_call\n\nAN ERROR HAS OCCURRED [stack overflow]"},
+      {"Lua, a file", "loadLua 'deep.lua'", "script/0.txt[3] loadLua", luaRun, "deep.lua\"]:1: stack overflow"},
+      {"Lua, a word bound by funcLua", "loadLua 'deep.lua'\nfuncLua 'deep', 0\ndeep 1", "script/0.txt[5] deep",
+       luaFile, "deep.lua\"]:1: stack overflow"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir game;
+    for (const auto& [path, text] : c.files) game.write(path, text);
+    // The pause lets the memory be read after the recursion, while the program still runs.
+    const MachineRun run = play(game, gameScript(std::string(c.run) + "\nprint '<next>'\nsleep 300"), "<next>");
+    EXPECT_EQ(run.result.exitCode, 0) << run.result.errors;
+    EXPECT_NE(run.result.output.find("<next>"), std::string::npos) << "the story did not go on";
+    EXPECT_NE(run.result.output.find("<after>"), std::string::npos);
+    EXPECT_GT(run.peakAfterMark, 0) << "the memory was not read after the recursion";
+    EXPECT_LT(run.peakAfterMark, kMemoryLimit / 2);
+    const std::string log = TempDir::read(game.file("Information.txt"));
+    EXPECT_EQ(occurrences(log, "stack overflow"), 1u) << log;
+    EXPECT_NE(log.find(c.report), std::string::npos) << log;
+    EXPECT_NE(log.find(c.line), std::string::npos) << log;
+    EXPECT_NE(settingsText(game).find("\nInteger=s_count=5,"), std::string::npos) << "the settings were not written";
   }
 }

@@ -84,12 +84,15 @@ TEST_F(SquirrelGame, BoundWordFaultsAreReportedWithThePrintedTextAndKeepTheVM) {
       {"funcSqu missing, 0\nmissing 1\n", "sq_get\n"},
       {"funcSqu boom, 1\nboom 2, %1\n", "sq_call\n\nAN ERROR HAS OCCURRED [the index 'nothing' does not exist]"},
       {"funcSqu s, 2\ns $3\n", "戻り値が文字列ではありません"},
+      // An endless recursion stops at the call depth's bound instead of taking all memory.
+      {"funcSqu deep, 0\ndeep 1\n", "sq_call\n\nAN ERROR HAS OCCURRED [stack overflow]"},
   };
   ScriptRunResult first = play("loadSqu 'sq/f.nut'\n", {{"sq/f.nut",
                                                         "function f(...) { return 1; }\n"
                                                         "function s() { return []; }\n"
                                                         "function boom(n) { return nothing + n; }\n"
-                                                        "function ok() { return 5; }\n"}});
+                                                        "function ok() { return 5; }\n"
+                                                        "function deep(n) { return deep(n + 1) + 1; }\n"}});
   ASSERT_TRUE(first.boxes.empty()) << first.boxes.front();
   HSQUIRRELVM vm = g_pSquirrelVM;
   const SQInteger top = sq_gettop(vm);

@@ -116,6 +116,12 @@ TEST(MachineRunsInRelease, EndInsideLuaOrSquirrelEndsTheGameAtOnce) {
       // Below a native call the end cannot suspend the machine: it is thrown, past the script's catch.
       {"Squirrel, end in try below a native call", "loadSqu 'loop.nut'",
        {{"loop.nut", withEnd(kSquirrelLoop, "[0].map(function(v) { try { ::end(); } catch (e) {} mark(\"<caught>\"); return v; });")}}},
+      // The inner machine's end also ends the outer run, which would spin on without calling the engine.
+      {"Lua, a Squirrel file run from Lua", "loadLua 'outer.lua'",
+       {{"outer.lua", "loadSqu('loop.nut')\nio.write('<after end>') io.flush()\nwhile true do end\n"},
+        {"loop.nut", squirrelEnd}}},
+      {"Squirrel, a Lua file run from Squirrel", "loadSqu 'outer.nut'",
+       {{"outer.nut", "loadLua(\"loop.lua\");\n::stdout.writen('!', 'c');\nwhile (true) {}\n"}, {"loop.lua", luaEnd}}},
       {"Squirrel, a word bound by funcSqu", "loadSqu 'loop.nut'\nfuncSqu 'loop', 0\nloop\ncal %0 = 1",
        {{"loop.nut", "function mark(s) { foreach (c in s) ::stdout.writen(c, 'c'); ::stdout.flush(); }\n" +
                          inFunction("function loop() {\n", squirrelEnd.substr(squirrelEnd.find('\n') + 1), "}\n")}}},
@@ -129,7 +135,7 @@ TEST(MachineRunsInRelease, EndInsideLuaOrSquirrelEndsTheGameAtOnce) {
     EXPECT_NE(run.result.output.find("<start>"), std::string::npos) << run.result.output;
     ASSERT_GE(run.endMs, 0) << "the loop never reached its 20th pass:\n" << run.result.output << run.result.errors;
     EXPECT_LT(run.endMs, 15000);
-    for (const char* never : {"<21>", "<after end>", "<caught>", "<after>"})
+    for (const char* never : {"<21>", "<after end>", "<caught>", "<after>", "!"})
       EXPECT_EQ(run.result.output.find(never), std::string::npos) << never << " in " << run.result.output;
     EXPECT_NE(settingsText(game).find("\nInteger=s_count=5,"), std::string::npos) << "the settings were not written";
     EXPECT_EQ(run.result.errors, "") << "the end was reported as an error";

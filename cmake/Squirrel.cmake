@@ -26,9 +26,11 @@ if(NOT EXISTS "${ENGINE_SQUIRREL_DIR}/include/squirrel.h")
   endif()
 endif()
 
-# Our changes, in this order: Shift-JIS in the lexer's string literals, and the interruption that
-# stops a script's loop when the program is asked to end.
-set(squirrel_patches ${CMAKE_SOURCE_DIR}/cmake/squirrel_sjis_lexer.patch ${CMAKE_SOURCE_DIR}/cmake/squirrel_interrupt.patch)
+# Our changes, in this order: Shift-JIS in the lexer's string literals, the interruption that stops
+# a script's loop when the program is asked to end, and the bound on the call depth that ends an
+# endless recursion with "stack overflow".
+set(squirrel_patches ${CMAKE_SOURCE_DIR}/cmake/squirrel_sjis_lexer.patch ${CMAKE_SOURCE_DIR}/cmake/squirrel_interrupt.patch
+                     ${CMAKE_SOURCE_DIR}/cmake/squirrel_call_depth.patch)
 set(squirrel_copy ${CMAKE_BINARY_DIR}/third_party/squirrel)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${squirrel_patches})
 

@@ -11,6 +11,7 @@
 #include "display/sprite_drawing.h"
 #include "image/image.h"
 #include "savedata/save_state.h"
+#include "script_runtime/control_flow.h"
 #include "script_runtime/script_state.h"
 #include "sound/sound_channel.h"
 #include "sprite/anim_sprite.h"
@@ -148,9 +149,9 @@ void restoreAfterLoad() {
   g_aModeState[3] = 0x41;
   reloadAllSprites(1);
   restartRecordedSounds();
-  g_nStatement = 0;
-  g_nEndOfLine = 1;
-  g_nScriptRequest = 1;
+  // The run goes on where the restore came, after the statement or text line that reached it, in
+  // the running script ("load_lb" returns there), not at the next line of the start script.
+  resumeAfterStatement();
   const uint32_t key = crc32_hash("load_lb");
   if (g_mapLabel.count(key)) g_nPendingLabel = key;
   g_nWindowVisible = 0;

@@ -20,8 +20,9 @@ struct Position {
 };
 
 // Where execution resumes after the current statement (see the main loop's jump convention). When
-// the statement has already moved the position (a load, before "load_lb" is called), it is that
-// position: the token count is still the old line's and would point into the line before it.
+// the statement has already set the position (a load at the position it loaded, the end of a jump
+// after its own statement, before "load_lb" is called), it is that position: after a load the
+// token count is still the old line's and would point into the line before the loaded one.
 Position positionAfterStatement() {
   if (g_nEndOfLine != 0) return {g_nScriptLine, g_nStatement};
   if (g_nStatement + 2 < g_nTokenCount) return {g_nScriptLine - 1, g_nStatement + 2};
@@ -151,6 +152,12 @@ ResumePoint resumePoint() {
     return {g_vecCallScript.front(), g_vecCallStack.front().resumeLine - 1};
   // The running script, whichever it is: a save at the top of a chapter resumes in that chapter.
   return {runningScriptId(), g_nScriptLine + 1};
+}
+
+void resumeAfterStatement() {
+  const Position after = positionAfterStatement();
+  jumpTo(after.line, after.statement);
+  selectScript(runningScriptId());
 }
 
 void callLabel(uint32_t key) {

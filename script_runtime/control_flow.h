@@ -18,6 +18,9 @@ ResumePoint resumePoint();
 void selectScript(uint64_t id);
 void jumpToLabel(const char* text);
 void callLabel(uint32_t key);
+// Sets the position to the one after the current statement, in the running script: a statement
+// that ends something where it stands (a jump's end) goes on there, also after a call it queues.
+void resumeAfterStatement();
 void assignParams(const char* names, int namesLen, const char* values, int valuesLen, char separator);
 
 void cmdGoto(const char* args, int length);

@@ -4,10 +4,12 @@
 #pragma once
 
 #include "platform/window/end_signals.h"
+#include "script_runtime/script_machines.h"
 
-// A signal asked the program to end: a Lua or Squirrel run is unwound at its next engine call, and
-// a failed run is then the program's end, never an author's error to show or log.
-inline bool machineRunEnding() { return platform::endSignal() != 0; }
+// A signal asked the program to end, or `end` was called inside a machine: a Lua or Squirrel run is
+// unwound at its next engine call, and a failed run is then the program's end, never an author's
+// error to show or log.
+inline bool machineRunEnding() { return platform::endSignal() != 0 || g_bMachineEnd != 0; }
 
 template <typename Machine>
 class MachineLife {

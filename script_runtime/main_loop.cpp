@@ -26,6 +26,7 @@
 #include "script_runtime/file_commands.h"
 #include "script_runtime/func_bind.h"
 #include "script_runtime/script_container.h"
+#include "script_runtime/script_machines.h"
 #include "script_runtime/script_state.h"
 #include "script_runtime/statement_cache.h"
 #include "script_runtime/text_buffer.h"
@@ -357,11 +358,14 @@ void resetScriptState() {
   g_mapButton.clear();
   // The lookahead driver reads its maps: it stops before they are emptied.
   endLookahead();
+  // Every run of a machine has returned by now: an `end` inside one has done its work.
+  forgetMachineEnd();
 }
 
 void resetInterpreterState() {
   g_nScriptSlot = g_nScriptLine = g_nStatement = g_nTokenCount = 0;
   g_nEndOfLine = g_nScriptRequest = g_bEndScript = 0;
+  forgetMachineEnd();
   g_nPendingLabel = 0;
   g_nPreparedTextLine = -1;
   g_nTextOffset = 0;

@@ -4,7 +4,7 @@
 
 #include "script_runtime/expression.h"
 #include "script_runtime/lua/lua_state.h"
-#include "script_runtime/script_state.h"
+#include "script_runtime/script_machines.h"
 
 namespace {
 
@@ -40,10 +40,11 @@ void luaPushNil(ScriptContext c) { lua_pushnil(L(c)); }
 void luaNewList(ScriptContext c) { lua_createtable(L(c), 0, 0); }
 void luaSetListField(ScriptContext c, int k) { lua_rawseti(L(c), -2, k); }
 void luaAppendList(ScriptContext, int) {}
-// The state is closed once the running call has returned to the engine, never under it.
+// The running code unwinds from the call (lua_entry.h raises the end when the body returns); the
+// state is closed once the run has returned to the engine, never under it.
 void luaRequestEnd(ScriptContext) {
   endLuaState();
-  g_bEndScript = 1;
+  endMachineRuns();
 }
 
 constexpr ScriptBinding kLuaColumn = {

@@ -5,7 +5,6 @@
 #include "script_runtime/squirrel/squirrel_binding.h"
 
 #include "script_runtime/expression.h"
-#include "script_runtime/script_state.h"
 #include "script_runtime/squirrel/squirrel_vm.h"
 
 namespace {
@@ -56,10 +55,11 @@ void sqSetStringLen(ScriptContext c, int, const char* s, int n) { sq_pushstring(
 void sqPushNil(ScriptContext c) { sq_pushnull(V(c)); }
 void sqNewList(ScriptContext c) { sq_newarray(V(c), 0); }
 void sqAppend(ScriptContext c, int) { sq_arrayappend(V(c), -2); }
-// The VM is closed once the running call has returned to the engine, never under it.
+// The running code unwinds from the call (squirrel_entry.h ends the run when the body returns); the
+// VM is closed once the run has returned to the engine, never under it.
 void sqRequestEnd(ScriptContext) {
   endSquirrelVM();
-  g_bEndScript = 1;
+  endMachineRuns();
 }
 
 constexpr ScriptBinding kSquirrelColumn = {

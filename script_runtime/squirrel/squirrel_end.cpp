@@ -24,6 +24,10 @@ SQInteger raiseSquirrelEnd(HSQUIRRELVM v) {
 
 void interruptSquirrelRuns() { sq_setinterrupt(SQTrue); }
 
+void resumeSquirrelRuns() {
+  if (platform::endSignal() == 0) sq_setinterrupt(SQFalse);
+}
+
 bool squirrelRunEnded(HSQUIRRELVM v, bool failed) {
   return sq_getvmstate(v) == SQ_VMSTATE_SUSPENDED || (failed && machineRunEnding());
 }

@@ -143,7 +143,7 @@ TEST_F(PlayModes, JumpModeAndTheModeWords) {
   g_nEndOfLine = 0;
   runCommand("stopMode");
   EXPECT_EQ(g_nRestoreMode, 0);
-  EXPECT_EQ(g_nEndOfLine, 2) << "the load_lb call comes before the switch to the start script";
+  EXPECT_EQ(g_nEndOfLine, 2) << "the load_lb call comes before any script switch";
   g_nEndOfLine = 0;
   g_nScriptRequest = 0;
   g_nPendingLabel = 0;

@@ -225,4 +225,87 @@ TEST_F(TopLevelSave, AnOlderSaveNamingNoScriptResumesInTheStartScript) {
   EXPECT_EQ(loaded.output, "start4 ");
 }
 
+// Where "load_lb" returns to. A jump (setJump) ends at stopMode, or at the first unread page, and
+// goes on after that statement in its own script, whatever stands before or after it on its line; a
+// load goes on at the line after the one it loaded, whatever stood behind it on the loading line.
+// Each game prints where it went; *load_lb prints L.
+std::string jumpGame(const std::string& line) {
+  return "setJump\n"
+         "print 'a '\n" +
+         line +
+         "\n"
+         "print 'goes on, choice=' + $(%0) + ' '\n"
+         "end\n"
+         "*choose\n"
+         "print 'CHOICE_ASKED '\n"
+         "cal %0 = 1\n"
+         "return\n";
+}
+
+// The load's game: the saved position names the makeSave's next line, so the load goes on with
+// the line after it; the statement behind that line's saveSave (x) must not run again.
+std::string loadGame(const std::string& loadLine) {
+  return "print 'a '\n"
+         "cal %0 = 1\n"
+         "clearSave : makeSave\n"
+         "saveSave 1, 1 : print 'x '\n"
+         "print 's '\n" +
+         loadLine +
+         "\n"
+         "*done\n"
+         "print 'end '\n"
+         "end\n";
+}
+
+const std::string kLoadLb = "*load_lb\nprint 'L ' : cal %0 = 0\nreturn\n";
+
+TEST_F(SaveRun, LoadLbReturnsWhereTheJumpEndedOrTheLoadResumes) {
+  struct Case {
+    const char* name;
+    ScriptFiles scripts;
+    const char* output;
+  };
+  const Case cases[] = {
+      // A jump's end: it went on at the next line, and in the start script.
+      {"stopMode, then a choice", {{"script/0.txt", jumpGame("stopMode : gosub *choose") + kLoadLb}},
+       "a L CHOICE_ASKED goes on, choice=1 "},
+      {"stopMode, then a statement", {{"script/0.txt", jumpGame("stopMode : print 'b '") + kLoadLb}},
+       "a L b goes on, choice=0 "},
+      {"stopMode behind an if", {{"script/0.txt", jumpGame("if (1) stopMode : print 'b '") + kLoadLb}},
+       "a L b goes on, choice=0 "},
+      {"stopMode between statements", {{"script/0.txt", jumpGame("print 'p ' : stopMode : print 'b '") + kLoadLb}},
+       "a p L b goes on, choice=0 "},
+      {"stopMode in another script",
+       {{"script/0.txt", "goto *chapter\n" + kLoadLb}, {"script/chapter.txt", "*chapter\n" + jumpGame("stopMode : gosub *choose")}},
+       "a L CHOICE_ASKED goes on, choice=1 "},
+      {"stopMode in another script, in a game without load_lb",
+       {{"script/0.txt", "goto *chapter\n"}, {"script/chapter.txt", "*chapter\n" + jumpGame("stopMode : gosub *choose")}},
+       "a CHOICE_ASKED goes on, choice=1 "},
+      {"the first unread page in another script",
+       {{"script/0.txt", "setMessLine 0, 2\ngoto *chapter\n" + kLoadLb},
+        {"script/chapter.txt", "*chapter\nsetJump\nprint 'a '\n\x82\xA0\n\nprint 'after '\nend\n"}},
+       "a L after "},
+      // A load, as the last round left it.
+      {"a load behind an if", {{"script/0.txt", loadGame("if (%0) loadSave 1, 1 : print 'never '") + kLoadLb}},
+       "a x s L s end "},
+      {"a load between statements",
+       {{"script/0.txt", loadGame("if (%0 == 0) goto *done\nprint 'p ' : loadSave 1, 1 : print 'never '") + kLoadLb}},
+       "a x s p L s end "},
+      {"a load in another script",
+       {{"script/0.txt", "goto *chapter\n" + kLoadLb},
+        {"script/chapter.txt", "*chapter\n" + loadGame("if (%0) loadSave 1, 1 : print 'never '")}},
+       "a x s L s end "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_scriptRunLimits.statementBudget = 5000;
+    std::filesystem::remove_all(g_szSaveFolder);
+    ScriptRunResult r = runScripts(dir_, c.scripts);
+    EXPECT_TRUE(r.boxes.empty()) << r.boxes[0];
+    EXPECT_EQ(r.output, c.output);
+    EXPECT_GT(g_scriptRunLimits.statementBudget, 0) << "the game ended by itself";
+  }
+}
+
 }  // namespace
+

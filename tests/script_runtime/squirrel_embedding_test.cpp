@@ -84,12 +84,15 @@ TEST_F(SquirrelGame, BoundWordFaultsAreReportedWithThePrintedTextAndKeepTheVM) {
       {"funcSqu missing, 0\nmissing 1\n", "sq_get\n"},
       {"funcSqu boom, 1\nboom 2, %1\n", "sq_call\n\nAN ERROR HAS OCCURRED [the index 'nothing' does not exist]"},
       {"funcSqu s, 2\ns $3\n", "戻り値が文字列ではありません"},
+      // An endless recursion stops at the call depth's bound instead of taking all memory.
+      {"funcSqu deep, 0\ndeep 1\n", "sq_call\n\nAN ERROR HAS OCCURRED [stack overflow]"},
   };
   ScriptRunResult first = play("loadSqu 'sq/f.nut'\n", {{"sq/f.nut",
                                                         "function f(...) { return 1; }\n"
                                                         "function s() { return []; }\n"
                                                         "function boom(n) { return nothing + n; }\n"
-                                                        "function ok() { return 5; }\n"}});
+                                                        "function ok() { return 5; }\n"
+                                                        "function deep(n) { return deep(n + 1) + 1; }\n"}});
   ASSERT_TRUE(first.boxes.empty()) << first.boxes.front();
   HSQUIRRELVM vm = g_pSquirrelVM;
   const SQInteger top = sq_gettop(vm);
@@ -111,7 +114,7 @@ TEST_F(SquirrelGame, BoundWordsNeverReachAnEndedVM) {
   ScriptRunResult r = play("cal %1 = 5\nloadSqu 'sq/f.nut'\nfuncSqu stop, 1\nfuncSqu ok, 1\nstop %1\nprint 'on'\nok %2\n",
                            {{"sq/f.nut", "function stop() { ::end(); return 3; }\nfunction ok() { return 1; }\n"}});
   ASSERT_EQ(r.boxes.size(), 0u) << r.boxes.front();
-  EXPECT_EQ(g_aIntVar[1], 3) << "the result of the call that ended the VM is still read";
+  EXPECT_EQ(g_aIntVar[1], 5) << "the call ends at `end`: it returns nothing";
   EXPECT_EQ(r.output, "on");
   EXPECT_EQ(g_pSquirrelVM, nullptr) << "closed once the call has returned";
   EXPECT_EQ(g_bEndScript, 1);
@@ -311,3 +314,4 @@ TEST_F(SquirrelGame, PlugInRegistersAClassUsedByTheScript) {
   EXPECT_EQ(r.output, "42 abcd 99 true refused");
   EXPECT_EQ(sq_gettop(g_pSquirrelVM), 0);
 }
+

@@ -62,7 +62,13 @@ TEST_F(AfterLoad, ModesEndTheWindowHidesAndLoadLbIsQueued) {
   g_aModeState[3] = 0;
   g_nWindowVisible = 1;
   g_nRestoreMode = 1;
+  // Statement 6 of a line of ten tokens in slot 2: the run goes on with statement 8 of that line.
+  g_idSlot2Script = 77;
+  g_nScriptSlot = 2;
+  g_nScriptLine = 12;
   g_nStatement = 6;
+  g_nTokenCount = 10;
+  g_nEndOfLine = g_nScriptRequest = 0;
   restoreAfterLoad();
   EXPECT_EQ(g_aModeState[0], 0);
   EXPECT_EQ(g_aModeState[1], 0);
@@ -70,10 +76,13 @@ TEST_F(AfterLoad, ModesEndTheWindowHidesAndLoadLbIsQueued) {
   EXPECT_EQ(g_aModeState[3], 0x41);
   EXPECT_EQ(g_nWindowVisible, 0);
   EXPECT_EQ(g_nRestoreMode, 0);
-  EXPECT_EQ(g_nStatement, 0);
+  EXPECT_EQ(g_nScriptLine, 11) << "the loop steps to the line it stands on";
+  EXPECT_EQ(g_nStatement, 8);
   EXPECT_EQ(g_nEndOfLine, 1);
-  EXPECT_EQ(g_nScriptRequest, 1);
+  EXPECT_EQ(g_nScriptRequest, 3) << "the running script, not the start script";
   EXPECT_EQ(g_nPendingLabel, loadLb);
+  g_nScriptSlot = g_nScriptLine = g_nStatement = g_nTokenCount = 0;
+  g_idSlot2Script = 0;
 
   g_mapLabel.clear();
   g_nPendingLabel = 0;

@@ -13,6 +13,7 @@
 #include "platform/window/frame_placement.h"
 #include "platform/window/instance_registry.h"
 #include "platform/window/message_pump.h"
+#include "platform/window/program_icon.h"
 #include "platform/window/window_sdl.h"
 
 namespace platform {
@@ -261,6 +262,7 @@ WindowHandle createWindow(const WindowDesc& desc) {
     return nullptr;
   }
   SDL_SetWindowData(w->sdl, "engine.window", w.get());
+  giveProgramIcon(w->sdl);
   applyStyleToSdl(w.get());
   WindowHandle handle = w.get();
   s.windows.push_back(std::move(w));

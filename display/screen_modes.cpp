@@ -75,12 +75,17 @@ void placeMenuBarPopup(int width) {
 
 void saveOtherWindows() {
   g_nSavedWindowCount = 0;
-  for (platform::WindowHandle w : platform::listTopLevelWindows())
+  for (const platform::DesktopWindow& w : platform::listDesktopWindows())
     if (!saveWindowPlacementProc(w)) break;
 }
 
+void clipOtherWindows() {
+  for (const platform::DesktopWindow& w : platform::listDesktopWindows()) clipWindowPlacementProc(w);
+}
+
 void restoreOtherWindows() {
-  for (platform::WindowHandle w : platform::listTopLevelWindows()) restoreWindowPlacementProc(w);
+  if (g_nSavedWindowCount == 0) return;  // nothing to give back: the other programs' windows are not asked
+  for (const platform::DesktopWindow& w : platform::listDesktopWindows()) restoreWindowPlacementProc(w);
 }
 
 // The client width a window asked for before it was made smaller to fit its monitor, kept while it
@@ -105,7 +110,7 @@ bool madeToFit() {
   return true;
 }
 
-SavedWindow* findSaved(platform::WindowHandle w) {
+SavedWindow* findSaved(const platform::DesktopWindow& w) {
   for (int i = 0; i < g_nSavedWindowCount; ++i)
     if (g_savedWindows[i].window == w) return &g_savedWindows[i];
   return nullptr;
@@ -278,7 +283,7 @@ int applyScreenMode(int resetFlag, int centre, int force) {
       g_nDisplayLeft = info.monitor.left;
       g_nDisplayTop = info.monitor.top;
       placeMenuBarPopup(800);
-      for (WindowHandle w : listTopLevelWindows()) clipWindowPlacementProc(w);
+      clipOtherWindows();
     } else {
       restoreDisplayMode(g_hWnd);
       restoreOtherWindows();
@@ -428,28 +433,31 @@ void scrollZoomEdges() {
   }
 }
 
-// The window placements kept across the 800 x 600 display mode: only this program's own windows
-// are within reach of the desktop here; the Part's filters still apply.
-int saveWindowPlacementProc(platform::WindowHandle w) {
+// The window placements kept across the 800 x 600 display mode: other programs' windows where the
+// desktop lets us reach them, and our own but the main window.
+int saveWindowPlacementProc(const platform::DesktopWindow& w) {
   using namespace platform;
-  if (w == g_hWnd || !isWindowVisible(w) || getOwner(w) || getWindowTitle(w).empty() || getClassName(w) == "Progman")
+  if (w.own && w.own == g_hWnd) return 1;
+  DesktopWindowState state;
+  if (!readDesktopWindow(w, state) || !state.visible || state.owned || state.title.empty() ||
+      state.className == "Progman" || state.shell)
     return 1;
   if (g_nSavedWindowCount >= 128) return 0;
   SavedWindow& s = g_savedWindows[g_nSavedWindowCount++];
   s.window = w;
-  s.normal = getWindowRect(w);
-  s.minimized = isIconic(w);
-  s.maximized = isZoomed(w);
-  getMonitorInfo(w, s.monitor);
+  s.normal = state.rect;
+  s.minimized = state.minimized;
+  s.maximized = state.maximized;
+  getMonitorInfoNear(state.rect, s.monitor);
   return g_nSavedWindowCount < 128;
 }
 
-int clipWindowPlacementProc(platform::WindowHandle w) {
+int clipWindowPlacementProc(const platform::DesktopWindow& w) {
   using namespace platform;
   SavedWindow* s = findSaved(w);
   if (!s || s->minimized) return 1;
   MonitorInfo now;
-  if (!getMonitorInfo(w, now)) return 1;
+  if (!getMonitorInfoOf(s->monitor.display, now)) return 1;
   const RECT m = now.monitor, old = s->monitor.monitor;
   RECT r = s->normal;
   if (r.width() > m.width() || r.height() > m.height()) {
@@ -459,17 +467,12 @@ int clipWindowPlacementProc(platform::WindowHandle w) {
     const int dy = (m.bottom - (old.bottom - r.bottom)) - r.bottom;
     r = RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
   }
-  setWindowPos(w, ZOrder::Keep, r.left, r.top, r.width(), r.height(), SWP_NOZORDER | SWP_NOACTIVATE);
-  if (s->maximized) showWindow(w, SW_MAXIMIZE);
+  placeDesktopWindow(w, r, s->maximized);
   return 1;
 }
 
-int restoreWindowPlacementProc(platform::WindowHandle w) {
-  using namespace platform;
+int restoreWindowPlacementProc(const platform::DesktopWindow& w) {
   SavedWindow* s = findSaved(w);
-  if (!s) return 1;
-  setWindowPos(w, ZOrder::Keep, s->normal.left, s->normal.top, s->normal.width(), s->normal.height(),
-               SWP_NOZORDER | SWP_NOACTIVATE);
-  if (s->maximized) showWindow(w, SW_MAXIMIZE);
+  if (s) platform::placeDesktopWindow(w, s->normal, s->maximized);
   return 1;
 }

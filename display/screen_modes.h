@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/window/desktop_windows.h"
 #include "platform/window/window.h"
 
 using RECT = platform::Rect;
@@ -44,9 +45,10 @@ extern int g_nFitDesktopWidth, g_nFitDesktopHeight;
 extern int g_nScreenModeCount, g_nAspectChangeCount;
 extern uint32_t g_nFramePeriodMs, g_nFrameRate;
 
-// A window of another program saved before the display mode changes.
+// A top-level window (another program's, or one of ours but the main window) saved before the
+// display mode changes.
 struct SavedWindow {
-  platform::WindowHandle window;
+  platform::DesktopWindow window;
   RECT normal;
   int minimized, maximized;
   platform::MonitorInfo monitor;
@@ -73,6 +75,7 @@ void fitDesktopSize();
 void scrollZoomEdges();
 // The frame ratio from a refresh rate; a rate of 0 or less counts as 60 Hz.
 void setFrameRatioFromRefresh(int refreshRate);
-int saveWindowPlacementProc(platform::WindowHandle window);
-int clipWindowPlacementProc(platform::WindowHandle window);
-int restoreWindowPlacementProc(platform::WindowHandle window);
+// Per top-level window, over every one on the desktop (platform/window/desktop_windows.h).
+int saveWindowPlacementProc(const platform::DesktopWindow& window);
+int clipWindowPlacementProc(const platform::DesktopWindow& window);
+int restoreWindowPlacementProc(const platform::DesktopWindow& window);

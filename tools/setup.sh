@@ -9,6 +9,9 @@ packages=(cmake g++ make lld pkgconf libsdl2-dev libepoxy-dev libgl-dev libegl-d
   libvorbis-dev libogg-dev libtheora-dev libfreetype-dev libfontconfig-dev fonts-ipafont-gothic
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libboost-dev googletest libgtest-dev libgmock-dev
   libbenchmark-dev
+  # Xlib, which the window layer (other programs' windows) and the tests (window properties) call
+  # themselves; libsdl2-dev brings it too, but not as a promise.
+  libx11-dev
   # The player tests play the programs in a window of their own X server: input by xdotool,
   # pictures read back by ImageMagick's import.
   xdotool imagemagick

@@ -13,7 +13,9 @@
 #include "platform/window/frame_placement.h"
 #include "platform/window/instance_registry.h"
 #include "platform/window/message_pump.h"
+#include "platform/window/program_icon.h"
 #include "platform/window/window_sdl.h"
+#include "platform/window/x11_windows.h"
 
 namespace platform {
 namespace {
@@ -128,6 +130,19 @@ bool classStillUsed(const std::string& className, WindowHandle except) {
   return false;
 }
 
+bool getDisplayInfo(int display, MonitorInfo& out) {
+  SDL_Rect bounds, usable;
+  if (SDL_GetDisplayBounds(display, &bounds) != 0) return false;
+  if (SDL_GetDisplayUsableBounds(display, &usable) != 0) usable = bounds;
+  out.monitor = Rect{bounds.x, bounds.y, bounds.x + bounds.w, bounds.y + bounds.h};
+  out.work = Rect{usable.x, usable.y, usable.x + usable.w, usable.y + usable.h};
+  SDL_DisplayMode mode{};
+  out.refreshRate = SDL_GetCurrentDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0;
+  out.primary = display == 0;
+  out.display = display;
+  return true;
+}
+
 constexpr int kDisplayAttempts = 5;
 
 // A value of the environment as it may be shown on a console: printable ASCII only, kept short.
@@ -208,6 +223,7 @@ void shutdownVideo() {
   s.classes.clear();
   s.active = nullptr;
   resetMessageQueue();
+  closeOtherProgramWindows();
   if (s.videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
   s.videoStarted = false;
 }
@@ -261,6 +277,7 @@ WindowHandle createWindow(const WindowDesc& desc) {
     return nullptr;
   }
   SDL_SetWindowData(w->sdl, "engine.window", w.get());
+  giveProgramIcon(w->sdl);
   applyStyleToSdl(w.get());
   WindowHandle handle = w.get();
   s.windows.push_back(std::move(w));
@@ -316,6 +333,12 @@ bool bringClassToFront(std::string_view className) {
 }
 
 std::string getClassName(WindowHandle window) { return isWindow(window) ? window->className : ""; }
+
+std::vector<WindowHandle> listAllWindows() {
+  std::vector<WindowHandle> out;
+  for (auto& w : state().windows) out.push_back(w.get());
+  return out;
+}
 
 std::vector<WindowHandle> listTopLevelWindows() {
   std::vector<WindowHandle> out;
@@ -601,24 +624,46 @@ void restoreDisplayMode(WindowHandle window) {
   if (isWindow(window) && window->fullScreen == FullScreen::Exclusive) setWindowFullScreen(window, FullScreen::Off);
 }
 
+// A test's stand-in monitor, when one is set: every window and rectangle is on it.
+static bool takeTestMonitor(MonitorInfo& out) {
+  if (!state().testMonitor) return false;
+  out = *state().testMonitor;
+  return true;
+}
+
 bool getMonitorInfo(WindowHandle window, MonitorInfo& out) {
-  WindowState& s = state();
-  if (s.testMonitor) {
-    out = *s.testMonitor;
-    return true;
-  }
+  if (takeTestMonitor(out)) return true;
   if (!initVideo()) return false;
   int display = 0;
   if (isWindow(window) && window->sdl) display = std::max(0, SDL_GetWindowDisplayIndex(window->sdl));
-  SDL_Rect bounds, usable;
-  if (SDL_GetDisplayBounds(display, &bounds) != 0) return false;
-  if (SDL_GetDisplayUsableBounds(display, &usable) != 0) usable = bounds;
-  out.monitor = Rect{bounds.x, bounds.y, bounds.x + bounds.w, bounds.y + bounds.h};
-  out.work = Rect{usable.x, usable.y, usable.x + usable.w, usable.y + usable.h};
-  SDL_DisplayMode mode{};
-  out.refreshRate = SDL_GetCurrentDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0;
-  out.primary = display == 0;
-  return true;
+  return getDisplayInfo(display, out);
+}
+
+bool getMonitorInfoNear(const Rect& rect, MonitorInfo& out) {
+  if (takeTestMonitor(out)) return true;
+  if (!initVideo()) return false;
+  int best = 0;
+  long long bestOverlap = -1, bestDistance = -1;
+  for (int display = 0; display < SDL_GetNumVideoDisplays(); ++display) {
+    SDL_Rect b;
+    if (SDL_GetDisplayBounds(display, &b) != 0) continue;
+    const long long w = std::min(rect.right, b.x + b.w) - std::max(rect.left, b.x);
+    const long long h = std::min(rect.bottom, b.y + b.h) - std::max(rect.top, b.y);
+    const long long overlap = w > 0 && h > 0 ? w * h : 0;
+    const long long dx = std::max({0LL, -w}), dy = std::max({0LL, -h});  // the gap, where there is one
+    const long long distance = dx * dx + dy * dy;
+    if (overlap > bestOverlap || (overlap == bestOverlap && overlap == 0 && distance < bestDistance)) {
+      best = display;
+      bestOverlap = overlap;
+      bestDistance = distance;
+    }
+  }
+  return getDisplayInfo(best, out);
+}
+
+bool getMonitorInfoOf(int display, MonitorInfo& out) {
+  if (takeTestMonitor(out)) return true;
+  return initVideo() && getDisplayInfo(display, out);
 }
 
 Point getPrimaryScreenSize() {

@@ -148,9 +148,14 @@ struct MonitorInfo {
   Rect work;
   int refreshRate = 0;  // Hz; 0 when the driver does not say
   bool primary = false;
+  int display = 0;      // which monitor: getMonitorInfoOf reads it again
 };
 // The monitor nearest to the window (the primary monitor for a null window).
 bool getMonitorInfo(WindowHandle window, MonitorInfo& out);
+// The monitor nearest to a rectangle of the screen: the one it overlaps most, else the closest.
+bool getMonitorInfoNear(const Rect& rect, MonitorInfo& out);
+// The monitor a MonitorInfo was read from, as it is now; false when it is gone.
+bool getMonitorInfoOf(int display, MonitorInfo& out);
 Point getPrimaryScreenSize();
 // Tests replace the monitor the layer reports (every window is then on it); nullopt ends that.
 void overrideMonitorForTest(std::optional<MonitorInfo> monitor);

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/window/window.h"
 
@@ -38,6 +39,8 @@ struct NativeWindow {
 };
 
 SDL_Window* getSdlWindow(WindowHandle window);
+// Every window of this program, owned ones too.
+std::vector<WindowHandle> listAllWindows();
 // Keeps the GL library and its driver in the process once loaded; called before a GL window.
 void keepGLLibraryLoaded();
 WindowHandle windowFromSdlId(uint32_t windowId);

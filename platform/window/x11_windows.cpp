@@ -1,0 +1,332 @@
+// Other programs' top-level windows on X11, read and moved through a connection of our own, so that
+// an error about a window that has just gone is never mixed with SDL's. Xlib's header defines plain
+// names (None, Status, Bool...) as macros: this file is built on its own, outside unity batches.
+#include "platform/window/x11_windows.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "platform/os/text_encoding.h"
+#include "platform/window/window_sdl.h"
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#endif
+
+namespace platform {
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+
+namespace {
+
+// Another program's window may go at any moment, and a request about it then fails (BadWindow,
+// BadDrawable, BadMatch); Xlib's default handler would end the process. While our requests run,
+// every error on our connection is noted here instead; errors of other connections go to the handler
+// that was in force, which is put back afterwards.
+Display* s_trappedDisplay = nullptr;
+bool s_trappedError = false;
+XErrorHandler s_previousHandler = nullptr;
+
+int onTrappedError(Display* display, XErrorEvent* event) {
+  if (display == s_trappedDisplay) {
+    s_trappedError = true;
+    return 0;
+  }
+  return s_previousHandler ? s_previousHandler(display, event) : 0;
+}
+
+class ErrorTrap {
+ public:
+  explicit ErrorTrap(Display* display) : display_(display) {
+    XSync(display_, False);
+    s_trappedDisplay = display_;
+    s_trappedError = false;
+    s_previousHandler = XSetErrorHandler(&onTrappedError);
+  }
+  ~ErrorTrap() {
+    XSync(display_, False);  // the errors of requests without a reply arrive only now
+    XSetErrorHandler(s_previousHandler);
+    s_trappedDisplay = nullptr;
+    s_previousHandler = nullptr;
+  }
+  ErrorTrap(const ErrorTrap&) = delete;
+  ErrorTrap& operator=(const ErrorTrap&) = delete;
+  bool failed() const {
+    XSync(display_, False);
+    return s_trappedError;
+  }
+
+ private:
+  Display* display_;
+};
+
+struct Atoms {
+  Atom clientList, supported, supportingCheck, wmState, netWmState, hidden, maxVert, maxHorz, windowType,
+      typeDesktop, typeDock, netWmName, utf8String, frameExtents, moveResize;
+};
+
+struct Connection {
+  Display* display = nullptr;
+  Atoms atoms{};
+};
+
+Connection& connectionState() {
+  static Connection c;
+  return c;
+}
+
+// The display SDL drew our windows on (the one DISPLAY names when no window of ours says).
+std::string sdlDisplayName() {
+  for (WindowHandle w : listAllWindows()) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (getSdlWindow(w) && SDL_GetWindowWMInfo(getSdlWindow(w), &info) && info.subsystem == SDL_SYSWM_X11)
+      return XDisplayString(info.info.x11.display);
+  }
+  const char* name = std::getenv("DISPLAY");
+  return name ? name : "";
+}
+
+Atom atom(Display* d, const char* name) { return XInternAtom(d, name, False); }
+
+// Our connection, opened at the first use; null unless SDL's video runs on X11.
+Connection* connection() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver || std::strcmp(driver, "x11") != 0) return nullptr;
+  Connection& c = connectionState();
+  if (c.display) return &c;
+  const std::string name = sdlDisplayName();
+  c.display = XOpenDisplay(name.empty() ? nullptr : name.c_str());
+  if (!c.display) return nullptr;
+  Display* d = c.display;
+  c.atoms = Atoms{atom(d, "_NET_CLIENT_LIST"),
+                  atom(d, "_NET_SUPPORTED"),
+                  atom(d, "_NET_SUPPORTING_WM_CHECK"),
+                  atom(d, "WM_STATE"),
+                  atom(d, "_NET_WM_STATE"),
+                  atom(d, "_NET_WM_STATE_HIDDEN"),
+                  atom(d, "_NET_WM_STATE_MAXIMIZED_VERT"),
+                  atom(d, "_NET_WM_STATE_MAXIMIZED_HORZ"),
+                  atom(d, "_NET_WM_WINDOW_TYPE"),
+                  atom(d, "_NET_WM_WINDOW_TYPE_DESKTOP"),
+                  atom(d, "_NET_WM_WINDOW_TYPE_DOCK"),
+                  atom(d, "_NET_WM_NAME"),
+                  atom(d, "UTF8_STRING"),
+                  atom(d, "_NET_FRAME_EXTENTS"),
+                  atom(d, "_NET_MOVERESIZE_WINDOW")};
+  return &c;
+}
+
+// A property of 32-bit items of that type; nullopt when the window has none of it.
+std::optional<std::vector<unsigned long>> readItems(Display* d, Window w, Atom property, Atom type) {
+  Atom actualType = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(d, w, property, 0, 1L << 16, False, type, &actualType, &format, &count, &after, &data) !=
+      Success)
+    return std::nullopt;
+  std::optional<std::vector<unsigned long>> out;
+  if (actualType == type && format == 32) {
+    // Xlib hands 32-bit items as longs, sign-extended.
+    const auto* items = reinterpret_cast<const unsigned long*>(data);
+    out.emplace();
+    for (unsigned long i = 0; i < count; ++i) out->push_back(items[i] & 0xFFFFFFFFUL);
+  }
+  if (data) XFree(data);
+  return out;
+}
+
+std::vector<unsigned long> items(Display* d, Window w, Atom property, Atom type) {
+  return readItems(d, w, property, type).value_or(std::vector<unsigned long>{});
+}
+
+bool holds(const std::vector<unsigned long>& list, unsigned long item) {
+  return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+std::string readText(Display* d, Window w, Atom property, Atom type) {
+  Atom actualType = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::string out;
+  if (XGetWindowProperty(d, w, property, 0, 1024, False, type, &actualType, &format, &count, &after, &data) ==
+          Success &&
+      data && format == 8)
+    out.assign(reinterpret_cast<const char*>(data), count);
+  if (data) XFree(data);
+  return out;
+}
+
+// The title as the window manager shows it: the UTF-8 name, else the older Latin-1 one.
+std::string titleOf(const Connection& c, Window w) {
+  std::string name = readText(c.display, w, c.atoms.netWmName, c.atoms.utf8String);
+  if (name.empty()) name = readText(c.display, w, XA_WM_NAME, AnyPropertyType);
+  return utf8ToSjis(name).value_or(sjisFromUtf8Lossy(name));
+}
+
+std::string classOf(Display* d, Window w) {
+  XClassHint hint{};
+  std::string out;
+  if (XGetClassHint(d, w, &hint)) {
+    if (hint.res_class) out = hint.res_class;
+    if (hint.res_name) XFree(hint.res_name);
+    if (hint.res_class) XFree(hint.res_class);
+  }
+  return out;
+}
+
+// The frame a window manager drew around the window: left, right, top, bottom (0 without one).
+std::vector<unsigned long> frameOf(const Connection& c, Window w) {
+  std::vector<unsigned long> f = items(c.display, w, c.atoms.frameExtents, XA_CARDINAL);
+  f.resize(4, 0);
+  for (unsigned long& side : f) side = std::min(side, 4096UL);
+  return f;
+}
+
+std::vector<unsigned long> ourWindowIds() {
+  std::vector<unsigned long> ids;
+  for (WindowHandle w : listAllWindows()) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (getSdlWindow(w) && SDL_GetWindowWMInfo(getSdlWindow(w), &info) && info.subsystem == SDL_SYSWM_X11)
+      ids.push_back(info.info.x11.window);
+  }
+  return ids;
+}
+
+std::vector<unsigned long> mappedRootChildren(Display* d, Window root) {
+  std::vector<unsigned long> out;
+  Window rootBack = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(d, root, &rootBack, &parent, &children, &count)) return out;
+  for (unsigned int i = 0; i < count; ++i) {
+    XWindowAttributes a;
+    if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable && !a.override_redirect)
+      out.push_back(children[i]);
+  }
+  if (children) XFree(children);
+  return out;
+}
+
+// The window manager that runs, when it keeps the promise of the EWMH (its check window names
+// itself), has this in its list of what it supports.
+bool managerSupports(const Connection& c, Atom what) {
+  Display* d = c.display;
+  const Window root = DefaultRootWindow(d);
+  const std::vector<unsigned long> check = items(d, root, c.atoms.supportingCheck, XA_WINDOW);
+  if (check.empty() || items(d, check[0], c.atoms.supportingCheck, XA_WINDOW) != check) return false;
+  return holds(items(d, root, c.atoms.supported, XA_ATOM), what);
+}
+
+void sendToManager(const Connection& c, Window w, Atom message, const long (&data)[5]) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w;
+  e.xclient.message_type = message;
+  e.xclient.format = 32;
+  for (int i = 0; i < 5; ++i) e.xclient.data.l[i] = data[i];
+  XSendEvent(c.display, DefaultRootWindow(c.display), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+}
+
+constexpr long kAddState = 1;
+constexpr long kFromPager = 2;  // asked for by a program that arranges windows, not by the window's own
+
+}  // namespace
+
+std::vector<unsigned long> listOtherProgramWindows() {
+  Connection* c = connection();
+  if (!c) return {};
+  ErrorTrap trap(c->display);
+  const Window root = DefaultRootWindow(c->display);
+  std::optional<std::vector<unsigned long>> managed = readItems(c->display, root, c->atoms.clientList, XA_WINDOW);
+  std::vector<unsigned long> found = managed ? std::move(*managed) : mappedRootChildren(c->display, root);
+  const std::vector<unsigned long> ours = ourWindowIds();
+  std::erase_if(found, [&](unsigned long w) { return w == 0 || holds(ours, w); });
+  return found;
+}
+
+bool readOtherProgramWindow(unsigned long window, DesktopWindowState& out) {
+  Connection* c = connection();
+  if (!c || window == 0) return false;
+  Display* d = c->display;
+  ErrorTrap trap(d);
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(d, window, &a)) return false;
+  int x = 0, y = 0;
+  Window child = 0;
+  if (!XTranslateCoordinates(d, window, a.root, 0, 0, &x, &y, &child)) return false;
+  const std::vector<unsigned long> wmState = items(d, window, c->atoms.wmState, c->atoms.wmState);
+  const std::vector<unsigned long> netState = items(d, window, c->atoms.netWmState, XA_ATOM);
+  out.minimized = (!wmState.empty() && wmState[0] == IconicState) || holds(netState, c->atoms.hidden);
+  out.maximized = holds(netState, c->atoms.maxVert) && holds(netState, c->atoms.maxHorz);
+  out.visible = a.map_state == IsViewable || out.minimized;
+  Window owner = 0;
+  out.owned = XGetTransientForHint(d, window, &owner) && owner != 0;
+  const std::vector<unsigned long> types = items(d, window, c->atoms.windowType, XA_ATOM);
+  out.shell = holds(types, c->atoms.typeDesktop) || holds(types, c->atoms.typeDock);
+  out.title = titleOf(*c, window);
+  out.className = classOf(d, window);
+  const std::vector<unsigned long> f = frameOf(*c, window);
+  const int border = a.border_width;
+  out.rect = Rect{x - border - int(f[0]), y - border - int(f[2]), x + a.width + border + int(f[1]),
+                  y + a.height + border + int(f[3])};
+  return !trap.failed();
+}
+
+void placeOtherProgramWindow(unsigned long window, const Rect& rect, bool maximized) {
+  Connection* c = connection();
+  if (!c || window == 0) return;
+  Display* d = c->display;
+  ErrorTrap trap(d);
+  if (maximized) {
+    // Its manager keeps the place it restores it to, and fits it to the display as it is now.
+    if (managerSupports(*c, c->atoms.netWmState))
+      sendToManager(*c, window, c->atoms.netWmState,
+                    {kAddState, long(c->atoms.maxVert), long(c->atoms.maxHorz), kFromPager, 0});
+    return;
+  }
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(d, window, &a)) return;
+  const std::vector<unsigned long> f = frameOf(*c, window);
+  const int border = a.border_width;
+  const int width = std::max(1, rect.width() - int(f[0] + f[1]) - 2 * border);
+  const int height = std::max(1, rect.height() - int(f[2] + f[3]) - 2 * border);
+  if (managerSupports(*c, c->atoms.moveResize)) {
+    // StaticGravity: the position is the window's own, inside the frame the manager draws.
+    constexpr long kPositionAndSize = 0xF00;
+    sendToManager(*c, window, c->atoms.moveResize,
+                  {StaticGravity | kPositionAndSize | kFromPager << 12, rect.left + long(f[0]), rect.top + long(f[2]),
+                   width, height});
+    return;
+  }
+  // A manager places the frame's corner where a plain request asks (the usual north-west gravity);
+  // without a manager there is no frame.
+  XMoveResizeWindow(d, window, rect.left, rect.top, unsigned(width), unsigned(height));
+}
+
+void closeOtherProgramWindows() {
+  Connection& c = connectionState();
+  if (c.display) XCloseDisplay(c.display);
+  c = Connection{};
+}
+
+#else
+
+std::vector<unsigned long> listOtherProgramWindows() { return {}; }
+bool readOtherProgramWindow(unsigned long, DesktopWindowState&) { return false; }
+void placeOtherProgramWindow(unsigned long, const Rect&, bool) {}
+void closeOtherProgramWindows() {}
+
+#endif
+
+}  // namespace platform

@@ -1,0 +1,19 @@
+// Inside platform/ only: other programs' top-level windows on the X server SDL's windows are on,
+// reached through a connection of the layer's own. Without X11 there are none.
+#pragma once
+#include <vector>
+
+#include "platform/window/desktop_windows.h"
+
+namespace platform {
+
+// The other programs' windows: the window manager's client list, or the root's mapped children where
+// no manager keeps one; this program's windows left out. Empty unless SDL's video runs on X11.
+std::vector<unsigned long> listOtherProgramWindows();
+// False when the window is gone (or X11 is not there).
+bool readOtherProgramWindow(unsigned long window, DesktopWindowState& out);
+void placeOtherProgramWindow(unsigned long window, const Rect& rect, bool maximized);
+// Closes the connection (at the end of video; the next use opens one again).
+void closeOtherProgramWindows();
+
+}  // namespace platform

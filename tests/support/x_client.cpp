@@ -1,0 +1,102 @@
+// A test's own X connection (see x_client.h). Xlib's header defines plain names as macros: this file
+// is built outside unity batches.
+#include "support/x_client.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+Display* asDisplay(void* d) { return static_cast<Display*>(d); }
+
+}  // namespace
+
+XTestClient::XTestClient(const std::string& display) : display_(XOpenDisplay(display.c_str())) {}
+
+XTestClient::~XTestClient() {
+  if (display_) XCloseDisplay(asDisplay(display_));
+}
+
+unsigned long XTestClient::makeWindow(const std::string& title, const platform::Rect& rect, bool mapped,
+                                      unsigned long owner) {
+  Display* d = asDisplay(display_);
+  if (!d) return 0;
+  XSetWindowAttributes attributes{};
+  attributes.background_pixel = WhitePixel(d, DefaultScreen(d));
+  const Window w = XCreateWindow(d, DefaultRootWindow(d), rect.left, rect.top, unsigned(rect.width()),
+                                 unsigned(rect.height()), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                 CWBackPixel, &attributes);
+  if (!title.empty()) {
+    XChangeProperty(d, w, XInternAtom(d, "_NET_WM_NAME", False), XInternAtom(d, "UTF8_STRING", False), 8,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(title.data()), int(title.size()));
+    XStoreName(d, w, title.c_str());
+  }
+  if (owner) XSetTransientForHint(d, w, owner);
+  if (mapped) XMapWindow(d, w);
+  XSync(d, False);
+  return w;
+}
+
+void XTestClient::destroy(unsigned long window) {
+  Display* d = asDisplay(display_);
+  XDestroyWindow(d, window);
+  XSync(d, False);
+}
+
+void XTestClient::moveTo(unsigned long window, const platform::Rect& rect) {
+  Display* d = asDisplay(display_);
+  XMoveResizeWindow(d, window, rect.left, rect.top, unsigned(rect.width()), unsigned(rect.height()));
+  XSync(d, False);
+}
+
+void XTestClient::minimise(unsigned long window) {
+  Display* d = asDisplay(display_);
+  const Atom state = XInternAtom(d, "WM_STATE", False);
+  const long iconic[2] = {IconicState, 0};
+  XChangeProperty(d, window, state, state, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(iconic), 2);
+  XUnmapWindow(d, window);
+  XSync(d, False);
+}
+
+bool XTestClient::place(unsigned long window, platform::Rect& rect) const {
+  Display* d = asDisplay(display_);
+  XSync(d, False);
+  XWindowAttributes a;
+  int x = 0, y = 0;
+  Window child = 0;
+  if (!XGetWindowAttributes(d, window, &a) || !XTranslateCoordinates(d, window, a.root, 0, 0, &x, &y, &child))
+    return false;
+  rect = platform::Rect{x - a.border_width, y - a.border_width, x + a.width + a.border_width,
+                        y + a.height + a.border_width};
+  return true;
+}
+
+void XTestClient::setClientList(const std::vector<unsigned long>* windows) {
+  Display* d = asDisplay(display_);
+  const Atom list = XInternAtom(d, "_NET_CLIENT_LIST", False);
+  if (windows)
+    XChangeProperty(d, DefaultRootWindow(d), list, XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(windows->data()), int(windows->size()));
+  else
+    XDeleteProperty(d, DefaultRootWindow(d), list);
+  XSync(d, False);
+}
+
+std::vector<unsigned long> XTestClient::items(unsigned long window, const std::string& property) const {
+  Display* d = asDisplay(display_);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::vector<unsigned long> out;
+  if (XGetWindowProperty(d, window, XInternAtom(d, property.c_str(), False), 0, 1L << 20, False, AnyPropertyType,
+                         &type, &format, &count, &after, &data) == Success &&
+      data && format == 32) {
+    // Xlib hands 32-bit items as longs, sign-extended.
+    const auto* values = reinterpret_cast<const unsigned long*>(data);
+    for (unsigned long i = 0; i < count; ++i) out.push_back(values[i] & 0xFFFFFFFFUL);
+  }
+  if (data) XFree(data);
+  return out;
+}

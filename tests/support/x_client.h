@@ -1,0 +1,42 @@
+// A test's own connection to an X display: windows made there as another program makes them, their
+// places read back, the client list a window manager keeps on the root, and window properties.
+#pragma once
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/window/window.h"
+
+class XTestClient {
+ public:
+  explicit XTestClient(const std::string& display);
+  ~XTestClient();
+  XTestClient(const XTestClient&) = delete;
+  XTestClient& operator=(const XTestClient&) = delete;
+
+  bool ok() const { return display_ != nullptr; }
+  // A top-level window at the rectangle (root coordinates), titled (UTF-8; untitled when empty),
+  // mapped unless asked otherwise, a dialog of the owner when one is given; 0 on failure.
+  unsigned long makeWindow(const std::string& title, const platform::Rect& rect, bool mapped = true,
+                           unsigned long owner = 0);
+  void destroy(unsigned long window);
+  void moveTo(unsigned long window, const platform::Rect& rect);
+  // Marks the window minimised as a window manager does (WM_STATE iconic) and unmaps it.
+  void minimise(unsigned long window);
+  // Where the window is on the root; false when it is gone.
+  bool place(unsigned long window, platform::Rect& rect) const;
+  // The client list a window manager keeps on the root; nullptr takes it away.
+  void setClientList(const std::vector<unsigned long>* windows);
+  // A property of 32-bit items (empty when the window has none).
+  std::vector<unsigned long> items(unsigned long window, const std::string& property) const;
+
+ private:
+  void* display_ = nullptr;  // Xlib's Display, kept out of the header: its macros would clash with test code
+};
+
+namespace platform {
+// Rectangles read back show as (left, top)-(right, bottom) in a failure.
+inline void PrintTo(const Rect& r, std::ostream* os) {
+  *os << "(" << r.left << ", " << r.top << ")-(" << r.right << ", " << r.bottom << ")";
+}
+}  // namespace platform

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/error_report.h"
+#include "core/file_access.h"
 #include "core/sjis.h"
 #include "core/yuv.h"
 #include "display/engine_hooks.h"
@@ -122,6 +123,11 @@ int32_t readTheoraFile(void* context, void* dest, uint32_t position, int32_t cou
     }
   }
   const size_t got = std::fread(dest, 1, n, c->file);
+  if (!c->scrambledPath.empty()) {
+    const size_t at = size_t(c->baseOffset) + position;
+    scrambleArchiveRange(static_cast<uint8_t*>(dest), at, at + got, c->entrySize, c->scrambledPath.c_str(),
+                         c->scrambledPath.size());
+  }
   c->lastPosition = int64_t(position) + int64_t(got);
   return int32_t(got);
 }

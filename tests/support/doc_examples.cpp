@@ -14,9 +14,9 @@
 #include "support/sound_files.h"
 #include "support/text_checks.h"
 
-namespace {
-
 namespace fs = std::filesystem;
+
+namespace {
 
 std::string trimmed(const std::string& s) {
   const size_t first = s.find_first_not_of(" \t");

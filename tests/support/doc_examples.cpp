@@ -13,6 +13,7 @@
 #include "support/process.h"
 #include "support/sound_files.h"
 #include "support/text_checks.h"
+#include "tools/moviemaker/movie_writer.h"
 
 namespace fs = std::filesystem;
 
@@ -121,6 +122,10 @@ struct PageReader {
       DocPicture p{h[3], 0, 0};
       if (std::sscanf(h[4].c_str(), "%dx%d", &p.width, &p.height) != 2) return false;
       e.pictures.push_back(p);
+    } else if (what == "movie" && h.size() == 5 && !m.hasText) {
+      DocPicture p{h[3], 0, 0};
+      if (std::sscanf(h[4].c_str(), "%dx%d", &p.width, &p.height) != 2) return false;
+      e.movies.push_back(p);
     } else if (what == "sound" && h.size() == 4 && !m.hasText) {
       e.sounds.push_back(h[3]);
     } else if (what == "plays" && h.size() == 4 && !m.hasText) {
@@ -139,7 +144,8 @@ struct PageReader {
   static bool needsBlock(const Marker& m) {
     if (m.hasText || m.head.empty()) return false;
     if (m.head[0] != "example") return true;
-    return m.head.size() >= 3 && m.head[2] != "picture" && m.head[2] != "sound" && m.head[2] != "plays";
+    return m.head.size() >= 3 && m.head[2] != "picture" && m.head[2] != "sound" && m.head[2] != "movie" &&
+           m.head[2] != "plays";
   }
 
   void applyToBlock(const std::string& page, const Marker& m, const Block& b) {
@@ -269,6 +275,7 @@ struct PageReader {
         if (e.fileText(path).empty()) addFile(e, path, path == like.file ? replaceLabels(text, like.block) : text);
       for (const DocPicture& p : source.pictures) e.pictures.push_back(p);
       for (const std::string& s : source.sounds) e.sounds.push_back(s);
+      for (const DocPicture& m : source.movies) e.movies.push_back(m);
     }
   }
 };
@@ -304,6 +311,28 @@ std::string writeSound(const TempDir& root, const std::string& path) {
   if (hasExtension(path, {".ogg"})) root.write(path, makeOggVorbis(1, 22050, 11025, tone, {}));
   else root.write(path, makeWave(1, 22050, 11025, tone));
   return "";
+}
+
+// Ten frames of one colour each, from dark to light, for a second.
+std::string writeMovie(const TempDir& root, const DocPicture& m) {
+  constexpr int kFrames = 10;
+  const auto frame = [&](int f) { return moviewriter::solidImage(m.width, m.height, 0x101010u * uint32_t(f + 2)); };
+  std::string data;
+  const bool theora = hasExtension(m.path, {".thr"});
+  if (theora) {
+    data = moviewriter::theoraStream(m.width, m.height, kFrames, kFrames, frame, 48);
+  } else {
+    std::vector<moviewriter::Chunk> chunks;
+    for (int f = 0; f < kFrames; ++f) {
+      Image* image = frame(f);
+      chunks.push_back(moviewriter::frameChunk(moviewriter::encodePng(image)));
+      freeImage(&image);
+    }
+    chunks.push_back({"EOF ", ""});
+    data = moviewriter::chunkBytes(chunks);
+  }
+  root.write(m.path, moviewriter::ownContainer({theora ? "THOR" : "MJPG", 1000, kFrames, m.width, m.height}, "", data));
+  return data.empty() ? "cannot make " + m.path : "";
 }
 
 std::string runPack(const std::vector<std::string>& args) {
@@ -353,7 +382,9 @@ std::string installDocExample(const DocExample& example, const TempDir& game) {
   for (const DocPicture& p : example.pictures)
     if (std::string failure = writePicture(source, p); !failure.empty()) return failure;
   for (const std::string& s : example.sounds) writeSound(source, s);
-  archived = archived || !example.pictures.empty() || !example.sounds.empty();
+  for (const DocPicture& m : example.movies)
+    if (std::string failure = writeMovie(source, m); !failure.empty()) return failure;
+  archived = archived || !example.pictures.empty() || !example.sounds.empty() || !example.movies.empty();
   if (!scripts) return "no script";
   if (std::string failure = runPack({"scripts", game.file("script.dat"), source.path().string(), "script"});
       !failure.empty())

@@ -15,6 +15,8 @@
 // prints or reports, on the lines after the colon), and
 //   <!-- example NAME picture PATH WxH -->   a picture of that size the game uses
 //   <!-- example NAME sound PATH -->         a short sound (WAVE or Ogg Vorbis by its extension)
+//   <!-- example NAME movie PATH WxH -->     a movie of a second, 10 frames ("THOR" for .thr,
+//                                            "MJPG" for .mjpg)
 //   <!-- example NAME plays N -->            the game waits for the player: N clicks play it to
 //                                            its end (the player tests do)
 #pragma once
@@ -36,6 +38,7 @@ struct DocExample {
   std::vector<std::pair<std::string, std::string>> files;
   std::vector<DocPicture> pictures;
   std::vector<std::string> sounds;
+  std::vector<DocPicture> movies;
   bool printsGiven = false;
   std::string prints;   // the console's standard output
   std::string reports;  // the reports' lines, each ended by a line feed
@@ -61,8 +64,8 @@ DocPages readDocPages();
 DocPages readDocPagesFrom(const std::vector<std::pair<std::string, std::string>>& pages);
 
 // An example's folder as a player has it: the programs, script.dat packed by `pack scripts`, its
-// pictures, sounds, Lua and Squirrel files in arc0.dat by `pack archive`, its other files loose and
-// an empty save.dat. Texts are written in Shift-JIS. Empty, or what went wrong.
+// pictures, sounds, movies, Lua and Squirrel files in arc0.dat by `pack archive` (scrambled), its
+// other files loose and an empty save.dat. Texts are written in Shift-JIS. Empty, or what went wrong.
 std::string installDocExample(const DocExample& example, const TempDir& game);
 
 // A line of a script or a text with its `//` comment and blanks around it taken away.

@@ -81,6 +81,10 @@ int uTheoraLib::loadTheoraLib(const char* path) {
   THEORA_ENTRIES(BIND_ENTRY)
 #undef BIND_ENTRY
   module = std::move(library);
+  // The library stays in the process to its end, whoever unloads it, as the GL driver does: the
+  // Theora decoder brings in libraries (cairo) whose globals hold memory, which an unload at exit
+  // would leave with nothing pointing to it.
+  platform::keepLibraryLoaded(platform::findLibraryPath(name));
   return 1;
 }
 

@@ -151,6 +151,7 @@ struct GameFile {
   uint64_t offset = 0;
   FilePtr stream;
   uint64_t key = 0;
+  uint32_t wholeSize = 0;  // all of an archive entry's bytes, however many are read
 
   bool read(void* out, uint32_t n) {
     if (archive) return archive->readAt(offset, out, n) == n;
@@ -159,7 +160,9 @@ struct GameFile {
 };
 
 // Reads n bytes and unscrambles a scrambled archive entry, chunk by chunk while the bytes are still in
-// the cache (a second pass over a large entry would cost as much as the read).
+// the cache (a second pass over a large entry would cost as much as the read). The segments are those
+// of the whole entry also when only its first bytes are read (a header, or a sound in front of a
+// movie's frames): cut by the bytes read, they would give those bytes back wrong.
 bool readGameFile(GameFile& g, uint8_t* out, uint32_t n, const char* path) {
   bool scrambled = false;
   if (g.key != 0) {
@@ -173,7 +176,7 @@ bool readGameFile(GameFile& g, uint8_t* out, uint32_t n, const char* path) {
     uint32_t step = std::min(kChunk, n - pos);
     if (!g.read(out + pos, step)) return false;
     g.offset += step;
-    scrambleArchiveRange(out + pos, pos, pos + step, n, path, len);
+    scrambleArchiveRange(out + pos, pos, pos + step, g.wholeSize, path, len);
     pos += step;
   }
   return true;
@@ -225,6 +228,7 @@ bool locate(const char* path, uint32_t* size, bool stream, GameFile& g, OpenFail
       if (*size == 0 || *size > bytes) *size = bytes;
       g.offset = offset;
       g.key = k;
+      g.wholeSize = bytes;
       return true;
     }
     // Listed by a damaged archive and cut off with its end: not a file of the folder.

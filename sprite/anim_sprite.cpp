@@ -50,11 +50,6 @@ int openMovieSprite(AnimStream* stream, Sprite* sprite, SpriteSlot* slot) {
     reportError(name + "が開けませんでした", 1);
     return 0;
   }
-  // The plug-in reads at its own positions; scrambled bytes would reach it as they are.
-  if (key != 0 && scrambledEntry(key)) {
-    reportError(name + " 暗号化されたアーカイブの動画は再生出来ません", 1);
-    return 0;
-  }
   const uint64_t base = uint64_t(kOwnHeaderBytes) + uint64_t(uint32_t(stream->soundLength));
   const long start = std::ftell(file.get());
   if (start < 0 || base > size) {
@@ -63,6 +58,11 @@ int openMovieSprite(AnimStream* stream, Sprite* sprite, SpriteSlot* slot) {
   }
   m.fileStart = start;
   m.baseOffset = uint32_t(base);
+  // The plug-in reads at its own positions: a scrambled entry is unscrambled read by read.
+  if (key != 0 && scrambledEntry(key)) {
+    m.scrambledPath = name;
+    m.entrySize = size;
+  }
   // The stream ends with the file (or the archive entry) whatever the header says.
   m.dataLength = std::min<uint32_t>(stream->dataLength < 0 ? 0u : uint32_t(stream->dataLength), size - uint32_t(base));
   m.lastPosition = -1;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/error_report.h"
+#include "core/file_access.h"
 #include "core/sjis.h"
 #include "core/yuv.h"
 #include "display/engine_hooks.h"
@@ -80,6 +81,10 @@ int uTheoraLib::loadTheoraLib(const char* path) {
   THEORA_ENTRIES(BIND_ENTRY)
 #undef BIND_ENTRY
   module = std::move(library);
+  // The library stays in the process to its end, whoever unloads it, as the GL driver does: the
+  // Theora decoder brings in libraries (cairo) whose globals hold memory, which an unload at exit
+  // would leave with nothing pointing to it.
+  platform::keepLibraryLoaded(platform::findLibraryPath(name));
   return 1;
 }
 
@@ -122,6 +127,11 @@ int32_t readTheoraFile(void* context, void* dest, uint32_t position, int32_t cou
     }
   }
   const size_t got = std::fread(dest, 1, n, c->file);
+  if (!c->scrambledPath.empty()) {
+    const size_t at = size_t(c->baseOffset) + position;
+    scrambleArchiveRange(static_cast<uint8_t*>(dest), at, at + got, c->entrySize, c->scrambledPath.c_str(),
+                         c->scrambledPath.size());
+  }
   c->lastPosition = int64_t(position) + int64_t(got);
   return int32_t(got);
 }

@@ -23,6 +23,10 @@ struct MovieContext {
   Image* target = nullptr;    // 32-bit, the sprite's size rounded up to multiples of 32
   void* handle = nullptr;     // the plug-in's stream
   int64_t fileStart = 0;      // where the file's bytes begin in what was opened (an archive entry)
+  // A scrambled archive entry: its path as the script named it (the key of the scramble) and its
+  // whole size, so each read is unscrambled by where it lies; an empty path for plain bytes.
+  std::string scrambledPath;
+  uint32_t entrySize = 0;
 };
 
 struct uTheoraLib {
@@ -73,7 +77,8 @@ std::string theoraLibraryPath(const char* name);
 // "TheoraLib.dll の読み込みに失敗しました" goes to the error box. 1 when loaded.
 int createTheoraLib();
 
-// The callbacks. Reads stay inside the stream (and inside an archive entry holding the file).
+// The callbacks. Reads stay inside the stream (and inside an archive entry holding the file), and
+// the bytes of a scrambled entry reach the plug-in unscrambled.
 int32_t readTheoraFile(void* context, void* dest, uint32_t position, int32_t count);
 uint32_t getTheoraFileSize(void* context);
 uint32_t* getTheoraFrameRow(void* image, int32_t row);

@@ -71,7 +71,7 @@ bool parseExpression(const char* text, Expression& e, char* msg) {
   else if (s.size() >= 2 && s[0] == 'm' && !isLetter(s[1])) e.kind = 'm', body = 1;
   else if (!s.empty() && s[0] == '/') e.kind = 'm', body = 0;
   else {
-    setMessage(msg, "unknown expression form");
+    setMessage(msg, "not written m/.../, /.../, s/.../.../ or tr/.../.../");
     return false;
   }
   char delim = s[body];
@@ -350,7 +350,7 @@ __attribute__((visibility("default"))) int BSubst(const char* expr, char* start,
   Record* r = newRecord(expr, rec);
   Expression e;
   if (!parseExpression(expr, e, msg)) return 0;
-  if (e.kind != 's') return setMessage(msg, "not a substitution"), 0;
+  if (e.kind != 's') return setMessage(msg, "not a substitution s/.../.../"), 0;
   Regex re;
   if (!re.compile(e, msg)) return 0;
   std::string out;
@@ -395,7 +395,7 @@ __attribute__((visibility("default"))) int BTrans(const char* expr, char* start,
   Record* r = newRecord(expr, rec);
   Expression e;
   if (!parseExpression(expr, e, msg)) return 0;
-  if (e.kind != 't') return setMessage(msg, "not a transliteration"), 0;
+  if (e.kind != 't') return setMessage(msg, "not a transliteration tr/.../.../"), 0;
   int count = translate(e, start, end, r->output);
   r->outp = r->output.data();
   r->outendp = r->output.data() + r->output.size();
@@ -410,7 +410,7 @@ __attribute__((visibility("default"))) int BSplit(const char* expr, char* start,
   Record* r = newRecord(expr, rec);
   Expression e;
   if (!parseExpression(expr, e, msg)) return 0;
-  if (e.kind != 'm') return setMessage(msg, "not a match expression"), 0;
+  if (e.kind != 'm') return setMessage(msg, "not a match expression m/.../"), 0;
   Regex re;
   if (!re.compile(e, msg)) return 0;
   std::vector<char*>& p = r->pieces;

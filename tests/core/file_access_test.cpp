@@ -114,6 +114,21 @@ TEST_F(FileAccess, LargeScrambledEntriesAcrossReadChunks) {
   EXPECT_TRUE(s == data);
 }
 
+// The first bytes of a scrambled entry (a movie's header, a sound in front of its frames) are the
+// entry's first bytes: they are unscrambled by the segments of the whole entry, not of the part read.
+TEST_F(FileAccess, FirstBytesOfAScrambledEntryReadAsTheyWere) {
+  const std::string path = "movie/opening.thr";  // 17 bytes: segments of 58 bytes
+  std::string data(1000, '\0');
+  for (size_t i = 0; i < data.size(); ++i) data[i] = char(i * 7 + 3);
+  writeArc("arc0.dat", {{"pad.bin", "pad"}, {path, data}});
+  loadArchiveIndex();
+  for (uint32_t asked : {1u, 4u, 44u, 58u, 59u, 256u, 999u, 1000u}) {
+    SCOPED_TRACE(asked);
+    EXPECT_EQ(load(path.c_str(), asked), data.substr(0, asked));
+  }
+  EXPECT_TRUE(boxes.empty());
+}
+
 TEST_F(FileAccess, CallerSizeReadsExactlyThatMuchAndNeverPastTheEntry) {
   std::string hundred, next(50, 'N');
   for (int i = 0; i < 100; ++i) hundred += char('A' + i % 26);

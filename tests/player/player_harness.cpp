@@ -455,7 +455,7 @@ void DemoGame::start() {
     failure_ = "Release did not start";
     return;
   }
-  if (!waitMark(readyMark_)) {
+  if (!readyMark_.empty() && !waitMark(readyMark_)) {
     failure_ = "the game never showed <" + readyMark_ + ">\n" + game_->output();
     return;
   }

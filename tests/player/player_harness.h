@@ -175,7 +175,8 @@ class DemoGame {
   // The demo with those variables in its environment.
   explicit DemoGame(const Environment& more);
   // A game of our own played the same way: install fills the folder, the game prints
-  // "<readyMark>" once its window (named as windowRegex matches) shows a width x height screen.
+  // "<readyMark>" once its window (named as windowRegex matches) shows a width x height screen; an
+  // empty mark waits for the window alone (a game that prints nothing).
   DemoGame(const std::function<void(const TempDir&)>& install, const std::string& readyMark,
            const std::string& windowRegex, int width, int height, const Environment& more = nullptr);
   // Empty when everything started; else what did not.

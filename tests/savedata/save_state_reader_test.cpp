@@ -29,15 +29,10 @@
 #include "support/command_runner.h"
 #include "support/save_state_texts.h"
 #include "support/sound_files.h"
+#include "support/text_checks.h"
 
 namespace {
 
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 // The sprites of the scene: a picture with running X and A motions, a group with a member drawn
 // into it, a text sprite and an animation; three backlog pages; message, font, window words.

@@ -121,8 +121,7 @@ TEST(RegexCommands, OwnScriptForms) {
       "regexp_match 'xxabc', 'm/ab/', %1, %2, $2\n"
       "cal %3 = 7\ncal %4 = 7\ncal $3 = 'keep'\n"
       "regexp_match 'abc', 'm/z/', %3, %4, $3\n"
-      "regexp_split 'a1b2c', 'm/[0-9]/', $4, $5, $6, $7=z\n"
-      "regexp_replace 'abc', 's/(/x/', $8\n");
+      "regexp_split 'a1b2c', 'm/[0-9]/', $4, $5, $6, $7=z\n");
   EXPECT_TRUE(r.boxes.empty()) << r.boxes[0];
   EXPECT_EQ(g_regexPlugin.BMatch, before);  // loaded once
   EXPECT_EQ(g_aIntVar[0], 2);
@@ -138,7 +137,57 @@ TEST(RegexCommands, OwnScriptForms) {
   EXPECT_EQ(g_aStringVar[5], "b");
   EXPECT_EQ(g_aStringVar[6], "c");
   EXPECT_EQ(g_aStringVar[7], "z");
-  EXPECT_EQ(g_aStringVar[8], "abc");
+}
+
+// An expression the plug-in cannot use never matches, replaces or splits anything: the command
+// gives its empty result as before and reports the expression and the plug-in's reason at the
+// script's line. A mere miss, or an empty expression, is no mistake and says nothing.
+TEST(RegexCommands, ExpressionsThePluginRejectsAreReportedAtTheirLine) {
+  loadPlugin();
+  const struct {
+    const char* line;
+    const char* report;  // empty: nothing reported
+    int number;          // %0 afterwards
+    const char* text;    // $0 afterwards
+  } cases[] = {
+      {"regexp_match 'Amber and Wick', 'Wick', %0, %1, $0",
+       "Wick 正規表現が不正です(not written m/.../, /.../, s/.../.../ or tr/.../.../)", 7, "keep"},
+      {"regexp_replace 'abc', 's/(/x/', $0", "s/(/x/ 正規表現が不正です(end pattern with unmatched parenthesis)", 7, "abc"},
+      {"regexp_count 'abc', 'm/b/', %0", "m/b/ 正規表現が不正です(not a substitution s/.../.../)", 0, "keep"},
+      {"regexp_trans 'abc', 's/a/b/', $0", "s/a/b/ 正規表現が不正です(not a transliteration tr/.../.../)", 7, "abc"},
+      {"regexp_split 'a,b', ',', $0, $1", ", 正規表現が不正です(not written m/.../, /.../, s/.../.../ or tr/.../.../)", 7,
+       "a,b"},
+      {"regexp_match 'abc', 'm/z/', %0, %1, $0", "", 7, "keep"},
+      {"regexp_match 'abc', '/b/', %0, %1, $0", "", 1, "b"},
+      {"regexp_match 'abc', '', %0, %1, $0", "", 7, "keep"},
+      {"regexp_count 'abc', 's/z/y/', %0", "", 0, "keep"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    ScriptRunResult r = runScript0(std::string("cal %0 = 7 : cal $0 = 'keep'\n") + c.line + "\n");
+    const std::string command = std::string(c.line).substr(0, std::string(c.line).find(' '));
+    if (*c.report == '\0') {
+      EXPECT_TRUE(r.boxes.empty()) << r.boxes[0];
+    } else {
+      ASSERT_EQ(r.boxes.size(), 1u);
+      EXPECT_EQ(r.boxes[0], std::string(c.report) + "\r\nscript/0.txt[2] " + command);
+    }
+    // A rejected expression gives what no match gives.
+    EXPECT_EQ(g_aIntVar[0], c.number);
+    EXPECT_EQ(g_aStringVar[0], c.text);
+  }
+}
+
+// In Lua the same expressions are reported as a command called from Lua is: with the file's line.
+TEST(RegexCommands, RejectedExpressionsFromLuaAreReported) {
+  loadPlugin();
+  TempDir dir;
+  dir.write("lua/find.lua", "print(tostring(regexp_match('Amber and Wick', 'Wick')))\n");
+  ScriptRunResult r = runScripts(dir, {{"script/0.txt", "regexp_create\nloadLua 'lua/find.lua'\n"}});
+  ASSERT_EQ(r.boxes.size(), 1u);
+  EXPECT_EQ(r.boxes[0],
+            "regexp_match Wick 正規表現が不正です(not written m/.../, /.../, s/.../.../ or tr/.../.../)\n\tlua/find.lua:1: main");
+  EXPECT_EQ(r.output, "nil");
 }
 
 TEST(RegexCommands, MissingPluginIsReportedUntilCreated) {
@@ -169,6 +218,7 @@ TEST(RegexPlugin, MalformedExpressionsChangeNothing) {
     EXPECT_EQ(regexSubst(text, expr), 0);
     EXPECT_EQ(regexTrans(text, expr), 0);
     EXPECT_EQ(text, "aソb");
-    EXPECT_EQ(regexSplit(text, expr, 1).size(), 1u);
+    // Nothing is split off: the whole text is the one piece, as when nothing matches.
+    EXPECT_EQ(regexSplit(text, expr, 1), std::vector<std::string>{"aソb"});
   }
 }

@@ -292,6 +292,27 @@ TEST_F(AnimStreams, EmbeddedSoundPlaysOnTheMovieChannel) {
   EXPECT_EQ(shownPixel(1), opaque(kRed));
   EXPECT_TRUE(reports().empty()) << reports().front();
   clearSpriteAll();
+
+  // From a scrambled archive entry the sound is read as the front part of the entry, and comes out
+  // as the file was. A short sound before the frames puts its header where the segments of the part
+  // read and of the whole entry differ.
+  const std::string shortSound = moviewriter::toneWave(22050, 10, 440.0);
+  {
+    std::FILE* f = std::fopen(dir_->file("arc0.dat").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::string error;
+    ASSERT_TRUE(writeArchive(f, {{"movie/talk.mjpg", mjpg({kRed, kGreen}, 300, true, shortSound), true}}, &error))
+        << error;
+    std::fclose(f);
+  }
+  loadArchiveIndex();
+  ASSERT_EQ(playSpriteAnimation(1, "movie/talk.mjpg", 0, 0, 1, 0, 0), 1);
+  EXPECT_EQ(channel.dataLength, int(shortSound.size()) - 44);
+  ASSERT_TRUE(waitForHandOver(findAnimStream(1), 1, 0));
+  EXPECT_TRUE(reports().empty()) << reports().front();
+  clearSpriteAll();
+  clearFileIndexes();
+  g_bArchive = 0;
   shutdownSound();
 }
 
@@ -329,32 +350,50 @@ TEST_F(AnimStreams, TheoraMovieFollowsTheClockDropsLateFramesAndLoops) {
   EXPECT_TRUE(reports().empty()) << reports().front();
 }
 
-TEST_F(AnimStreams, MoviesPlayFromPlainArchiveEntriesOnly) {
+// Movies play from archive entries packed plain or scrambled, whichever decoder reads them: the
+// whole file read at once, its header alone (a type that streams), or the plug-in's reads at its
+// own positions, which are unscrambled by where they lie in the entry.
+TEST_F(AnimStreams, MoviesPlayFromPlainAndScrambledArchiveEntries) {
   ASSERT_EQ(createTheoraLib(), 1);
   const std::string movie = thor({kBlue, kRed}, 10, 32, 32);
+  const std::string frames = mjpg({kBlue, kRed}, 200);
   {
     std::FILE* f = std::fopen(dir_->file("arc0.dat").c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::string error;
-    ASSERT_TRUE(writeArchive(
-        f, {{"pad.bin", std::string(1000, 'p')}, {"movie/plain.thr", movie, false}, {"movie/hidden.thr", movie, true}},
-        &error))
+    ASSERT_TRUE(writeArchive(f,
+                             {{"pad.bin", std::string(1000, 'p')},
+                              {"movie/plain.thr", movie, false},
+                              {"movie/hidden.thr", movie, true},
+                              {"movie/hidden.mjpg", frames, true}},
+                             &error))
         << error;
     std::fclose(f);
   }
   loadArchiveIndex();
   ASSERT_EQ(g_bArchive, 1);
-  ASSERT_EQ(playSpriteAnimation(15, "movie/plain.thr", 0, 0, 0, 0, 0), 1);
-  AnimStream* s = findAnimStream(15);
-  ASSERT_TRUE(waitForHandOver(s, 1, 0));
-  update();
-  EXPECT_TRUE(closeColour(shownPixel(15), opaque(kBlue), 12));
-  // The plug-in reads at its own positions: scrambled bytes would reach it as they are.
-  playSpriteAnimation(16, "movie/hidden.thr", 0, 0, 0, 0, 0);
-  EXPECT_TRUE(sawReport("movie/hidden.thr 暗号化されたアーカイブの動画は再生出来ません"));
-  AnimStream* hidden = findAnimStream(16);
-  ASSERT_TRUE(waitUntil([&] { return hidden->state.load() == -1; }));
-  EXPECT_EQ(hidden->staging.delivered.load(), 0u);
+  const struct {
+    const char* path;
+    int type;
+    int width;  // as the header gives it
+  } cases[] = {{"movie/plain.thr", 0, 32},  {"movie/plain.thr", 2, 32},   {"movie/hidden.thr", 0, 32},
+               {"movie/hidden.thr", 2, 32}, {"movie/hidden.mjpg", 0, 16}, {"movie/hidden.mjpg", 1, 16}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + " type " + std::to_string(c.type));
+    at(0);
+    ASSERT_EQ(playSpriteAnimation(15, c.path, 0, 0, c.type, 0, 0), 1);
+    AnimStream* s = findAnimStream(15);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->width, c.width);
+    // An image list is decoded whole before it shows; the other types hand their frames over.
+    if (c.type == 0 && !(s->type & 4)) ASSERT_TRUE(waitUntil([&] { return s->state.load() == -1; }));
+    else ASSERT_TRUE(waitForHandOver(s, 1, 0));
+    update();
+    EXPECT_TRUE(closeColour(shownPixel(15), opaque(kBlue), 12)) << std::hex << shownPixel(15);
+    EXPECT_TRUE(reports().empty()) << reports().front();
+    stopSpriteAnimStream(15);
+    clearSpriteAll();
+  }
   // Without the plug-in the movie does not open either.
   clearSpriteAll();
   g_TheoraLib.unload();

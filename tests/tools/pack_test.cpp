@@ -231,6 +231,29 @@ TEST_F(Pack, PrintedHashedNamesAreTheNamesReportsGive) {
   EXPECT_EQ(boxes[0], story + "[2] *bad!label ※ラベル名が不正です");
 }
 
+// The count line speaks English: one file, two files.
+TEST_F(Pack, CountLineSaysFileForOneAndFilesForMore) {
+  const struct {
+    const char* verb;
+    std::vector<const char*> files;
+    const char* count;
+  } cases[] = {
+      {"archive", {"bg/a.png"}, "1 file"},
+      {"archive", {"bg/a.png", "bg/b.png"}, "2 files"},
+      {"scripts", {"script/0.txt"}, "1 file"},
+      {"scripts", {"script/0.txt", "script/1.txt", "script/2.txt"}, "3 files"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.verb) + " " + c.count);
+    TempDir src, game;
+    for (const char* file : c.files) src.write(file, "print 1\n");
+    const std::string output = game.file("out.dat");
+    const PackRun run = runPackKept(std::string(c.verb) + " " + quote(output) + " " + quote(src.path().string()), game);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out.substr(0, run.out.find('\n')), "pack: " + std::string(c.count) + " into " + output) << run.out;
+  }
+}
+
 TEST_F(Pack, CommandLineErrors) {
   TempDir src;
   src.write("a.txt", "a");

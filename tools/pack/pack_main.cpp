@@ -224,7 +224,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "pack: %s\n", platform::sjisToUtf8(error.empty() ? "cannot write " + output : error).c_str());
     return 1;
   }
-  std::printf("pack: %zu files into %s\n", items.size(), argv[i]);
+  std::printf("pack: %zu %s into %s\n", items.size(), items.size() == 1 ? "file" : "files", argv[i]);
   if (verb == "scripts") printHashedNames(items);
   return 0;
 }

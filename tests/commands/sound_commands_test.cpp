@@ -16,6 +16,7 @@
 #include "platform/os/clock.h"
 #include "platform/os/library.h"
 #include "platform/os/path.h"
+#include "platform/os/thread_start.h"
 #include "platform/window/message_pump.h"
 #include "savedata/save_state.h"
 #include "script_runtime/engine_wiring.h"
@@ -56,6 +57,7 @@ class SoundCommands : public ::testing::Test {
     clearPendingSounds();
   }
   void TearDown() override {
+    platform::refuseThreadStarts(false);
     clearPendingSounds();
     shutdownSound();
     platform::selectAudioDriver("dummy", nullptr);
@@ -204,6 +206,22 @@ TEST_F(SoundCommands, StopWithAFadeDropsTheNameAtOnce) {
   EXPECT_NE(g_aSoundChannel[1].getStatus(), 2) << "still sounding while it fades";
   EXPECT_TRUE(waitFor([] { return g_aSoundChannel[1].getStatus() == 2; }, 2000));
   EXPECT_EQ(sd_stop(12, 0, 0), -1) << "nothing was open";
+}
+
+// A channel whose streaming thread the system refuses is closed and reported, and the export says the
+// sound did not start, as for a file that could not be opened.
+TEST_F(SoundCommands, AChannelWithoutItsThreadIsReportedAndClosed) {
+  create();
+  const std::string se = dir_.write("se.wav", makeWave(2, 44100, 4410, ramp(0)));
+  platform::refuseThreadStarts(true);
+  const int result = sd(3, se.c_str(), 0, 0, 100, 0, 1, 0);
+  platform::refuseThreadStarts(false);
+  EXPECT_EQ(result, -1);
+  EXPECT_EQ(takeSoundReports(), std::vector<std::string>{se + " スレッドを作成出来ませんでした"});
+  EXPECT_EQ(g_aSoundChannel[3].pBuffer8, nullptr);
+  EXPECT_EQ(sd_status(3), 2);
+  EXPECT_EQ(sd(3, se.c_str(), 0, 0, 100, 0, 1, 0), 0) << "threads again: it plays";
+  EXPECT_EQ(sd_status(3), 0);
 }
 
 TEST_F(SoundCommands, JumpModeOnlyRecordsEndlessSounds) {

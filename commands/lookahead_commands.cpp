@@ -70,17 +70,19 @@ void bodyEffect(ScriptContext c) {
     return;
   }
   toSlashPath(name);
+  // A driver that cannot be started leaves the lookahead to the end, as on one processor.
+  bool refused = false;
   if (g_pfnEffectStart[slot](name.c_str())) {
     g_nEffectParam = (edge - 1) & 0x1FF;
     if (withLookahead && moreThanOneProcessor() && lookaheadAllowed())
-      startLookaheadDriver(getTime() + static_cast<uint32_t>(duration));
+      refused = !startLookaheadDriver(getTime() + static_cast<uint32_t>(duration));
     runEffectLoop(slot, static_cast<unsigned>(duration) | 2u, param);
   }
   g_pfnEffectEnd[slot]();
   g_nEffectParam = 0;
   if (g_pfnDrawFrame) g_pfnDrawFrame(0, 0, 0, 0);
   if (!withLookahead) return;
-  if (!moreThanOneProcessor()) {
+  if (!moreThanOneProcessor() || refused) {
     if (lookaheadAllowed()) lookahead(0);
   } else {
     waitLookaheadDriver();

@@ -41,6 +41,8 @@ void openAndPlay(SoundChannel& ch, const char* file, int fade, int volume, int p
   ch.setVolume(volume, 0);
   ch.setPan(pan, 0);
   ch.playSound(loops, fade, start);
+  // A channel whose thread could not start was closed by the play: it failed as a failed open does.
+  *opened = ch.pBuffer8 != nullptr;
 }
 
 // The channel argument of a command body: the channel, or null (reported) when out of range.

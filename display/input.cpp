@@ -15,6 +15,7 @@
 #include "display/screen_modes.h"
 #include "display/sprite_drawing.h"
 #include "image/image.h"
+#include "platform/os/thread_start.h"
 #include "platform/ui/menu_strip.h"
 #include "platform/window/cursor_file.h"
 #include "platform/window/virtual_keys.h"
@@ -287,7 +288,10 @@ void setCursorPos(int x, int y, int speed, int fromGame) {
   span = std::clamp(span, 0LL, static_cast<long long>(INT_MAX - 2));
   g_nCursorMoveTime = static_cast<int>(span) | 2;
   g_cursorThreadRunning.store(true);
-  g_cursorThread = std::thread(&cursorMoveThread);
+  if (platform::startThread(g_cursorThread, &cursorMoveThread)) return;
+  // Without a thread to be had the pointer goes straight to its target, as at speed 0.
+  platform::setCursorPos(target.x, target.y);
+  g_cursorThreadRunning.store(false);
 }
 
 int getPushKey(int virtualKey) {

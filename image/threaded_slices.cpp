@@ -1,8 +1,9 @@
 // Row slices over std::thread workers.
 #include "image/threaded_slices.h"
 
-#include <system_error>
 #include <thread>
+
+#include "platform/os/thread_start.h"
 
 bool (*g_pfnAllowSliceThread)(int slice) = nullptr;
 
@@ -11,7 +12,6 @@ void runRowSlices(int rows, int slices, const std::function<void(int, int)>& bod
   int n = slices < 1 ? 1 : slices > kMaxRowSlices ? kMaxRowSlices : slices;
   int per = rows / n;
   std::thread workers[kMaxRowSlices];
-  bool started[kMaxRowSlices] = {};
   for (int k = 0; k + 1 < n; ++k) {
     int first = k * per, end = first + per;
     if (first >= end) continue;
@@ -19,14 +19,10 @@ void runRowSlices(int rows, int slices, const std::function<void(int, int)>& bod
       body(first, end);
       continue;
     }
-    try {
-      workers[k] = std::thread(body, first, end);
-      started[k] = true;
-    } catch (const std::system_error&) {
-      body(first, end);  // no thread to be had: the caller does this slice itself
-    }
+    // No thread to be had: the caller does this slice itself.
+    platform::startThreadOrRun(workers[k], [&body, first, end] { body(first, end); });
   }
   body((n - 1) * per, rows);
-  for (int k = 0; k + 1 < n; ++k)
-    if (started[k]) workers[k].join();
+  for (std::thread& worker : workers)
+    if (worker.joinable()) worker.join();
 }

@@ -144,6 +144,13 @@ void SoundChannel::updateVolume() {
   applyLevel(volume.load(), volume2.load());
 }
 
+int SoundChannel::getStatus() const {
+  // The fade words are read before the state: the thread sets the state before it ends the fade.
+  const bool stopping = stopAfterFade.load() == 1 && volumeFadeMs.load() != 0;
+  const int s = state.load();
+  return s == 0 && stopping ? 1 : s;
+}
+
 bool SoundChannel::stepFades() {
   uint32_t now = soundNowMs();
   if (int ms = panFadeMs.load(); ms != 0) {
@@ -174,10 +181,13 @@ bool SoundChannel::stepFades() {
   if (int ms = volumeFadeMs.load(); ms != 0) {
     uint32_t elapsed = now - volumeFadeStart.load();
     if (uint32_t(ms) < elapsed) {
+      const bool stopping = stopAfterFade.load() == 1;
+      // Stopping before the fade is over: getStatus never sees a playing channel in between.
+      if (stopping) state = 1;
       volume = volumeTarget.load();
       volumeNow = double(volumeTarget.load());
       volumeFadeMs = 0;
-      if (stopAfterFade.load() == 1) return false;
+      if (stopping) return false;
     } else {
       volumeNow = fadeValue(volume.load(), volumeTarget.load(), elapsed, ms);
     }

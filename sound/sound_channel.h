@@ -92,7 +92,9 @@ struct SoundChannel : SoundCacheEntry {
   void setGroupVolume(int value);
   void setGroupMute(int value);
   void updateVolume();
-  int getStatus() const { return state.load(); }
+  // The state as scripts read it: 1 also while a fade-out stop sounds, whose thread still refills
+  // (state 0) until the fade ends.
+  int getStatus() const;
   int nowTime();
   int totalTime();
   int nowSample();

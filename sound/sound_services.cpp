@@ -24,6 +24,13 @@ ReportLog& reportLog() {
   static ReportLog* log = new ReportLog;
   return *log;
 }
+
+void keepReport(const std::string& message) {
+  ReportLog& log = reportLog();
+  std::lock_guard<std::mutex> g(log.lock);
+  if (log.lines.size() == kSoundReportsKept) log.lines.pop_front();
+  log.lines.push_back(message);
+}
 }  // namespace
 
 void freeSoundBytes(uint8_t*& data) {
@@ -64,13 +71,13 @@ bool readSoundFile(const char* path, uint32_t offset, uint32_t length, SoundByte
 }
 
 void reportSoundError(const std::string& message) {
-  {
-    ReportLog& log = reportLog();
-    std::lock_guard<std::mutex> g(log.lock);
-    if (log.lines.size() == kSoundReportsKept) log.lines.pop_front();
-    log.lines.push_back(message);
-  }
+  keepReport(message);
   errord(message, 1);
+}
+
+void reportSoundErrorAtLine(const std::string& message) {
+  keepReport(message);
+  errorc(message, 1);
 }
 
 std::vector<std::string> takeSoundReports() {

@@ -18,6 +18,9 @@ bool readSoundFile(const char* path, uint32_t offset, uint32_t length, SoundByte
 
 // The sound messages: error report box and log, without script position.
 void reportSoundError(const std::string& message);
+// The same with the running command and its script position: a channel that could not start its
+// thread fails the command that played it.
+void reportSoundErrorAtLine(const std::string& message);
 // Messages reported since the last call (at most the newest 64), oldest first, emptied by the call.
 std::vector<std::string> takeSoundReports();
 

@@ -3,6 +3,7 @@
 // thread per channel, pause, seek, stops and the voice prefetch cache.
 #include "core/convert.h"
 #include "core/crc.h"
+#include "platform/os/thread_start.h"
 #include "sound/sound_channel.h"
 #include "sound/sound_services.h"
 #include "sound/sound_settings.h"
@@ -552,11 +553,10 @@ void SoundChannel::startSoundThread() {
   runFlag = 1;
   state = 0;
   endCountdown = 0;
-  try {
-    hThread = std::thread(soundThread, this);
-  } catch (const std::system_error&) {
-    closeSound();
-  }
+  if (platform::startThread(hThread, [this] { soundThread(this); })) return;
+  // Told before the close, which forgets the path.
+  reportSoundErrorAtLine(getFileName() + " スレッドを作成出来ませんでした");
+  closeSound();
 }
 
 void SoundChannel::stopSoundThread() {

@@ -6,7 +6,6 @@
 #include <climits>
 #include <cstring>
 #include <new>
-#include <system_error>
 
 #include "core/file_access.h"
 #include "display/engine_hooks.h"
@@ -14,6 +13,7 @@
 #include "image/jpeg.h"
 #include "image/png.h"
 #include "platform/os/clock.h"
+#include "platform/os/thread_start.h"
 #include "sprite/image_cache.h"
 
 namespace {
@@ -185,9 +185,7 @@ void startAnimThread(AnimStream* s) {
   if (!s || s->hThread.joinable()) return;
   const AnimThreadProc proc = s->type >= 0 && s->type < 7 ? g_apfnAnimThread[s->type] : nullptr;
   if (!proc) return;
-  try {
-    s->hThread = std::thread(proc, s);
-  } catch (const std::system_error&) {
+  if (!platform::startThread(s->hThread, [proc, s] { proc(s); })) {
     s->state = -1;
     reportError(std::to_string(s->sprite) + " 動画スレッドが作れませんでした", 1);
   }

@@ -6,12 +6,12 @@
 #include FT_FREETYPE_H
 
 #include <mutex>
-#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "platform/font/font_catalog.h"
 #include "platform/os/text_encoding.h"
+#include "platform/os/thread_start.h"
 #include "sprite/text_object.h"
 
 namespace {
@@ -73,11 +73,9 @@ void startFontWarmup(const char* faceName, int style) {
   const std::string family = fontFilePath(name).empty() ? platform::sjisToUtf8(name) : std::string();
   Warmup& w = warmup();
   std::lock_guard g(w.lock);
-  try {
-    w.thread = std::thread(warmUp, family, (style & kStyleBold) != 0, &w.faces);
-  } catch (const std::system_error&) {
-    // No thread to be had: the text objects do it all themselves.
-  }
+  // No thread to be had: the text objects do it all themselves.
+  const bool bold = (style & kStyleBold) != 0;
+  platform::startThread(w.thread, [family, bold, faces = &w.faces] { warmUp(family, bold, faces); });
 }
 
 bool takeWarmFace(const std::string& file, int index, FT_LibraryRec_** library, FT_FaceRec_** face) {

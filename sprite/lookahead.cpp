@@ -20,6 +20,7 @@
 #include "image/image.h"
 #include "image/image_files.h"
 #include "platform/os/clock.h"
+#include "platform/os/thread_start.h"
 #include "platform/ui/message_box.h"
 #include "script_runtime/regex_binding.h"
 #include "script_runtime/script_container.h"
@@ -207,7 +208,8 @@ void runLookaheadWorkers(const LookaheadMap& set, LookaheadMap* baseSet, uint32_
     slot.wanted = entry.second;
     if (needCacheImage(entry.second.c_str(), &slot.name, &slot.key)) {
       slot.running.store(true);
-      slot.thread = std::thread(lookaheadThread, &slot);
+      // Without a thread to be had the image is decoded here, as on a machine of one processor.
+      platform::startThreadOrRun(slot.thread, [&slot] { lookaheadThread(&slot); });
     }
   }
   for (auto& slot : slots) {
@@ -262,13 +264,15 @@ void lookahead(uint32_t deadline) {
   runLookaheadWorkers(bases, &discarded, deadline);
 }
 
-void startLookaheadDriver(uint32_t deadline) {
+bool startLookaheadDriver(uint32_t deadline) {
   finishLookaheadDriver();
   g_nEffectThreadState.store(1);
-  g_hEffectThread = std::thread([deadline] {
+  const bool started = platform::startThread(g_hEffectThread, [deadline] {
     lookahead(deadline);
     g_nEffectThreadState.store(-1);
   });
+  if (!started) g_nEffectThreadState.store(0);
+  return started;
 }
 
 bool lookaheadDriverExists() { return g_hEffectThread.joinable(); }

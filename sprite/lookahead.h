@@ -48,8 +48,9 @@ int lookaheadStartLine();
 extern std::atomic<int> g_nEffectThreadState;
 // The driver thread itself (not joinable while none runs).
 extern std::thread g_hEffectThread;
-// Starts the driver on lookahead(deadline).
-void startLookaheadDriver(uint32_t deadline);
+// Starts the driver on lookahead(deadline); false when no thread can be had (no driver runs, and
+// the caller looks ahead itself once the effect is over, as on a machine of one processor).
+bool startLookaheadDriver(uint32_t deadline);
 bool lookaheadDriverExists();
 // Joins the driver and clears its state word (0).
 void finishLookaheadDriver();

@@ -8,7 +8,6 @@
 #include <memory>
 #include <mutex>
 #include <string_view>
-#include <system_error>
 #include <thread>
 
 #include "core/crc.h"
@@ -18,6 +17,7 @@
 #include "display/main_window.h"
 #include "image/image.h"
 #include "platform/os/memory_info.h"
+#include "platform/os/thread_start.h"
 #include "savedata/settings_store.h"
 #include "script_runtime/script_container.h"
 #include "script_runtime/script_slot.h"
@@ -197,11 +197,9 @@ int startStartupPrefetch(const std::vector<std::string>& names, uint64_t byteBou
   }
   // The workers wait for this lock before they record anything, so every slot exists first.
   for (auto& picture : p.pictures) {
-    try {
-      picture->worker = std::thread(decodeStartupPicture, picture.get());
-    } catch (const std::system_error&) {
-      picture->done = true;  // no thread to be had: the load decodes it
-    }
+    StartupPicture* pic = picture.get();
+    if (!platform::startThread(pic->worker, [pic] { decodeStartupPicture(pic); }))
+      pic->done = true;  // no thread to be had: the load decodes it
   }
   g_bPrefetching.store(true);
   return static_cast<int>(p.pictures.size());

@@ -1,5 +1,6 @@
 // DirectSound-shaped device and buffers on SDL audio: every playing buffer is resampled to the
-// device rate and mixed in the SDL callback; without a device a clock thread advances the cursors.
+// device rate and mixed in the SDL callback; without a device a clock thread advances the cursors
+// (or, when no thread can be had, each read of a cursor does).
 #include "platform/audio/audio.h"
 
 #include <SDL.h>
@@ -14,6 +15,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "platform/os/thread_start.h"
 
 namespace platform {
 
@@ -84,6 +87,12 @@ struct AudioMixer {
   bool sdlStarted = false;
   std::thread clock;
   std::atomic<bool> clockRun{false};
+  bool clockOnReads = false;  // set before any buffer exists
+  static constexpr int kClockFrames = 1024;
+  std::mutex clockLock;
+  std::chrono::steady_clock::time_point clockStart = std::chrono::steady_clock::now();
+  uint64_t clockDone = 0;
+  std::vector<int16_t> clockScratch = std::vector<int16_t>(2 * kClockFrames);
   std::vector<float> mixBuffer;
 
   // Adds frames of every playing voice into out (interleaved stereo floats, zeroed by the caller).
@@ -141,22 +150,28 @@ struct AudioMixer {
     static_cast<AudioMixer*>(self)->render(reinterpret_cast<int16_t*>(stream), len / 4);
   }
 
-  // Silent run: advance every voice by the frames the clock says have passed.
+  // Silent run: advances every voice by the frames the clock says have passed since the start.
+  void advanceClock() {
+    std::lock_guard<std::mutex> g(clockLock);
+    auto us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - clockStart).count();
+    uint64_t target = uint64_t(us) * uint64_t(rate) / 1000000u;
+    while (clockDone < target) {
+      int n = int(std::min<uint64_t>(target - clockDone, kClockFrames));
+      render(clockScratch.data(), n);
+      clockDone += uint64_t(n);
+    }
+  }
+
   void runClock() {
-    using clock_t = std::chrono::steady_clock;
-    auto start = clock_t::now();
-    uint64_t done = 0;
-    std::vector<int16_t> scratch(2 * 1024);
     while (clockRun.load()) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      auto us = std::chrono::duration_cast<std::chrono::microseconds>(clock_t::now() - start).count();
-      uint64_t target = uint64_t(us) * uint64_t(rate) / 1000000u;
-      while (done < target) {
-        int n = int(std::min<uint64_t>(target - done, 1024));
-        render(scratch.data(), n);
-        done += uint64_t(n);
-      }
+      advanceClock();
     }
+  }
+
+  // Without a clock thread to be had, each read of a position first catches up with the clock.
+  void catchUpIfClockless() {
+    if (clockOnReads) advanceClock();
   }
 
   ~AudioMixer() {
@@ -198,7 +213,8 @@ std::shared_ptr<AudioDevice> AudioDevice::open() {
   }
   // Silent: positions still advance with the clock so streaming behaves the same.
   mixer->clockRun = true;
-  mixer->clock = std::thread([m = mixer.get()] { m->runClock(); });
+  mixer->clockStart = std::chrono::steady_clock::now();
+  mixer->clockOnReads = !startThread(mixer->clock, [m = mixer.get()] { m->runClock(); });
   return dev;
 }
 
@@ -362,6 +378,7 @@ int32_t AudioBuffer::getFrequency(uint32_t* out) const {
 }
 
 int32_t AudioBuffer::getCurrentPosition(uint32_t* play, uint32_t* write) const {
+  mixer_->catchUpIfClockless();
   std::lock_guard<std::mutex> g(mixer_->lock);
   Voice* v = mixer_->voice(slot_);
   uint32_t frame = uint32_t(v->position >> 32);
@@ -386,6 +403,7 @@ int32_t AudioBuffer::setCurrentPosition(uint32_t offset) {
 }
 
 bool AudioBuffer::isPlaying() const {
+  mixer_->catchUpIfClockless();
   std::lock_guard<std::mutex> g(mixer_->lock);
   return mixer_->voice(slot_)->playing;
 }

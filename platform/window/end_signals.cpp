@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/os/process.h"
+#include "platform/os/thread_start.h"
 
 #ifndef P_PIDFD
 #define P_PIDFD 3
@@ -171,7 +172,9 @@ void watchEndSignals() {
   pthread_atfork(nullptr, nullptr, &onForkedChild);
   // SDL would turn the signals into its quit event only, which a box's own loop never reads.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  endWatcher().thread = std::thread(&watchEnd);
+  // Without a thread to be had the signals are still recorded and end the script; only the closing
+  // of a box and the end of a stuck program are lost.
+  startThread(endWatcher().thread, &watchEnd);
   struct sigaction action {};
   action.sa_handler = &onEndSignal;
   sigemptyset(&action.sa_mask);

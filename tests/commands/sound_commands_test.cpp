@@ -4,6 +4,7 @@
 // channel numbers outside the table.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "platform/os/clock.h"
 #include "platform/os/library.h"
 #include "platform/os/path.h"
+#include "platform/os/thread_start.h"
 #include "platform/window/message_pump.h"
 #include "savedata/save_state.h"
 #include "script_runtime/engine_wiring.h"
@@ -56,6 +58,8 @@ class SoundCommands : public ::testing::Test {
     clearPendingSounds();
   }
   void TearDown() override {
+    platform::refuseThreadStarts(false);
+    platform::setClockSource(nullptr);
     clearPendingSounds();
     shutdownSound();
     platform::selectAudioDriver("dummy", nullptr);
@@ -204,6 +208,77 @@ TEST_F(SoundCommands, StopWithAFadeDropsTheNameAtOnce) {
   EXPECT_NE(g_aSoundChannel[1].getStatus(), 2) << "still sounding while it fades";
   EXPECT_TRUE(waitFor([] { return g_aSoundChannel[1].getStatus() == 2; }, 2000));
   EXPECT_EQ(sd_stop(12, 0, 0), -1) << "nothing was open";
+}
+
+// sd_status through stops, on a clock the test moves (the fades and the requests read it): a fade-out
+// stop reads 1 from its request to its end and 2 after, never 0 ("playing") on the way; a delayed
+// stop reads 0 while it waits.
+TEST_F(SoundCommands, StatusIsStoppingThroughAFadeOutAndPlayingWhileAStopWaits) {
+  static std::atomic<uint32_t> s_now;
+  s_now = 50000;
+  g_pfnGetTime = [] { return s_now.load(); };
+  platform::setClockSource([] { return s_now.load(); });
+  create();
+  const std::string bgm = dir_.write("bgm.wav", makeWave(2, 44100, 44100, ramp(0)));
+  struct Point {
+    uint32_t ms;  // after the stop's request
+    int status;
+  };
+  struct Case {
+    const char* stop;  // sd_stop's arguments after the channel
+    std::vector<Point> points;
+  } cases[] = {
+      {"2000, 0", {{0, 1}, {20, 1}, {520, 1}, {2000, 1}, {2001, 2}}},
+      {"0, 500", {{0, 0}, {20, 0}, {499, 0}, {500, 2}}},
+      {"1000, 500", {{20, 0}, {499, 0}, {500, 1}, {520, 1}, {1500, 1}, {1501, 2}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stop);
+    runCommand("sd", "1, '" + bgm + "', 0, 0, 100, 0, 0, 0");
+    runCommand("sd_status", "1, %0");
+    ASSERT_EQ(g_aIntVar[0], 0) << "playing";
+    const uint32_t asked = s_now;
+    runCommand("sd_stop", "1, " + std::string(c.stop));
+    for (const Point& p : c.points) {
+      SCOPED_TRACE(p.ms);
+      s_now = asked + p.ms;
+      runCommand("draw3");  // the commit carries out a due request
+      auto status = [] {
+        runCommand("sd_status", "1, %0");
+        return g_aIntVar[0];
+      };
+      if (p.status != 2) {
+        EXPECT_EQ(status(), p.status);
+        continue;
+      }
+      // The channel's thread ends the fade at its next step: waited for, and never seen playing.
+      bool seenPlaying = false;
+      EXPECT_TRUE(waitFor(
+          [&] {
+            const int s = status();
+            seenPlaying = seenPlaying || s == 0;
+            return s == 2;
+          },
+          5000));
+      EXPECT_FALSE(seenPlaying);
+    }
+  }
+}
+
+// A channel whose streaming thread the system refuses is closed and reported, and the export says the
+// sound did not start, as for a file that could not be opened.
+TEST_F(SoundCommands, AChannelWithoutItsThreadIsReportedAndClosed) {
+  create();
+  const std::string se = dir_.write("se.wav", makeWave(2, 44100, 4410, ramp(0)));
+  platform::refuseThreadStarts(true);
+  const int result = sd(3, se.c_str(), 0, 0, 100, 0, 1, 0);
+  platform::refuseThreadStarts(false);
+  EXPECT_EQ(result, -1);
+  EXPECT_EQ(takeSoundReports(), std::vector<std::string>{se + " スレッドを作成出来ませんでした"});
+  EXPECT_EQ(g_aSoundChannel[3].pBuffer8, nullptr);
+  EXPECT_EQ(sd_status(3), 2);
+  EXPECT_EQ(sd(3, se.c_str(), 0, 0, 100, 0, 1, 0), 0) << "threads again: it plays";
+  EXPECT_EQ(sd_status(3), 0);
 }
 
 TEST_F(SoundCommands, JumpModeOnlyRecordsEndlessSounds) {

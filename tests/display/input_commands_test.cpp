@@ -17,6 +17,7 @@
 #include "display_fixture.h"
 #include "platform/os/clock.h"
 #include "platform/os/text_encoding.h"
+#include "platform/os/thread_start.h"
 #include "platform/ui/find_dialog.h"
 #include "platform/window/clipboard.h"
 #include "platform/window/virtual_keys.h"
@@ -144,6 +145,22 @@ TEST_F(InputCommands, KeyStateCursorAndClipboard) {
   char* utf8 = SDL_GetClipboardText();
   EXPECT_EQ(std::string(utf8), sjisToUtf8("写し 1")) << "UTF-8 outside the engine";
   SDL_free(utf8);
+}
+
+// No thread to be had for an eased move: the pointer goes to its end at once.
+TEST_F(InputCommands, AnEasedCursorMoveWithoutAThreadEndsAtOnce) {
+  g_nCursorMove = 1;
+  runCommand("setCursorPos", "10, 10, 0");
+  const int refusedBefore = platform::refusedThreadStarts();
+  platform::refuseThreadStarts(true);
+  runCommand("setCursorPos", "200, 150, 4");
+  platform::refuseThreadStarts(false);
+  EXPECT_EQ(platform::refusedThreadStarts() - refusedBefore, 1);
+  EXPECT_FALSE(isCursorMoving());
+  runCommand("getCursorPos", "%1, %2");
+  EXPECT_EQ(g_aIntVar[1], 200);
+  EXPECT_EQ(g_aIntVar[2], 150);
+  waitCursorMove();
 }
 
 TEST_F(InputCommands, FindDialogRequestsArriveAsEvents) {

@@ -19,6 +19,7 @@
 #include "image/rotate.h"
 #include "image/threaded_slices.h"
 #include "image_test_util.h"
+#include "platform/os/thread_start.h"
 
 namespace {
 
@@ -362,6 +363,17 @@ TEST(RowSlices, AWorkerThatCannotStartRunsOnTheCaller) {
   }
   g_pfnAllowSliceThread = nullptr;
   EXPECT_TRUE(sameImage(mt.get(), sse.get()));
+
+  // A system that refuses every thread: the caller does every slice, each once.
+  hits.clear();
+  const int refusedBefore = platform::refusedThreadStarts();
+  platform::refuseThreadStarts(true);
+  seen = recordSlices(12, 4, &hits);
+  platform::refuseThreadStarts(false);
+  EXPECT_EQ(platform::refusedThreadStarts() - refusedBefore, 3);
+  expected = {{{0, 3}, true}, {{3, 6}, true}, {{6, 9}, true}, {{9, 12}, true}};
+  EXPECT_EQ(seen, expected);
+  EXPECT_TRUE(std::all_of(hits.begin(), hits.end(), [](int n) { return n == 1; }));
 }
 
 TEST(DispatchedEntries, BlendImageKeepsThePlainNormalKernel) {

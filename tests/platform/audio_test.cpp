@@ -1,6 +1,7 @@
 // The DirectSound-shaped audio layer: parameter ranges, the ring lock, cursors, and the mix as the
 // disk driver records it (gain, pan, resampling, focus).
 #include "platform/audio/audio.h"
+#include "platform/os/thread_start.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -124,10 +125,22 @@ TEST(AudioBufferTest, LockedBytesPlayAsSilenceUntilUnlocked) {
   }
 }
 
+// Without a device a clock thread moves the cursors; when no thread can be had, reading a cursor
+// moves it.
 TEST(AudioBufferTest, CursorsAdvanceWhilePlayingEvenWithoutADevice) {
-  for (const char* driver : {"dummy", "no-such-driver"}) {
+  const struct {
+    const char* driver;
+    bool threadsRefused;
+  } cases[] = {{"dummy", false}, {"no-such-driver", false}, {"no-such-driver", true}};
+  for (const auto& c : cases) {
+    const char* driver = c.driver;
+    SCOPED_TRACE(c.threadsRefused ? "no thread to be had" : "threads");
     platform::selectAudioDriver(driver, nullptr);
+    const int refusedBefore = platform::refusedThreadStarts();
+    platform::refuseThreadStarts(c.threadsRefused);
     auto dev = AudioDevice::open();
+    platform::refuseThreadStarts(false);
+    EXPECT_EQ(platform::refusedThreadStarts() - refusedBefore, c.threadsRefused ? 1 : 0) << "the clock's start";
     EXPECT_EQ(dev->isSilent(), std::strcmp(driver, "dummy") != 0);
     std::unique_ptr<AudioBuffer> b;
     ASSERT_EQ(dev->createBuffer(kControls, 44100 * 4, stereo16(44100), &b), platform::kDsOk);  // one second

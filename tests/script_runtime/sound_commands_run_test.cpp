@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/crc.h"
+#include "platform/os/thread_start.h"
 #include "savedata/save_state.h"
 #include "script_runner.h"
 #include "script_runtime/script_binding.h"
@@ -29,18 +30,23 @@ void bodyTestChannel(ScriptContext c) {
 }
 // testNote values...: the values joined by commas.
 void bodySoundNote(ScriptContext c) { g_notes.push_back(joinedArguments(c)); }
+// testRefuseThreads flag: 1 makes every thread start fail as on a system at its thread limit.
+void bodyRefuseThreads(ScriptContext c) { platform::refuseThreadStarts(g_scriptBinding.getInt(c, 1) != 0); }
 
 class SoundRuns : public ::testing::Test {
  protected:
   void SetUp() override {
     g_mapCommand[crc32_hash("testChannel")] = ownScriptEntry<bodyTestChannel>;
     g_mapCommand[crc32_hash("testNote")] = ownScriptEntry<bodySoundNote>;
+    g_mapCommand[crc32_hash("testRefuseThreads")] = ownScriptEntry<bodyRefuseThreads>;
     // 30 seconds whose every frame differs: a place far into it can only come from a seek.
     dir_.write("long.wav", makeWave(2, 44100, 30 * 44100, [](int i, int c) { return int16_t(i * 2 + c); }));
   }
   void TearDown() override {
     g_mapCommand.erase(crc32_hash("testChannel"));
     g_mapCommand.erase(crc32_hash("testNote"));
+    g_mapCommand.erase(crc32_hash("testRefuseThreads"));
+    platform::refuseThreadStarts(false);
     shutdownSound();
     g_nRestoreMode = 0;
   }
@@ -94,6 +100,38 @@ TEST_F(SoundRuns, SeeksAndTheSecondVolumeWhilePlayingPendingAndJumping) {
     EXPECT_EQ(g_notes, k.notes);
     shutdownSound();
     g_nRestoreMode = 0;
+  }
+}
+
+// A channel whose streaming thread the system refuses is reported at the line of the command that
+// played it and closed; the script goes on, and once threads can be had again the channel plays.
+TEST_F(SoundRuns, AThreadThatCannotStartIsReportedAtItsLineAndTheScriptGoesOn) {
+  const std::string refused = "long.wav スレッドを作成出来ませんでした\r\n";
+  const std::string after = "testRefuseThreads 0\nsd_status 3, %0 : sd_getFile 3, $0 : testNote %0, $0\n"
+                            "sd 3, 'long.wav', 0, 0, 100, 0, 1, 0\nsd_status 3, %0 : testNote %0\n";
+  struct Case {
+    const char* name;
+    std::string script;  // after sd_create on line 1
+    std::string box;
+  } cases[] = {
+      {"sd", "testRefuseThreads 1\nsd 3, 'long.wav', 0, 0, 100, 0, 1, 0\n", refused + "script/0.txt[3] sd"},
+      {"sd with a fade-in", "testRefuseThreads 1\nsd 3, 'long.wav', 500, 0, 100, 0, 0, 0\n",
+       refused + "script/0.txt[3] sd"},
+      {"sd_play after sd_load", "sd_load 3, 'long.wav'\ntestRefuseThreads 1\nsd_play 3, 0, 100, 0, 1, 0\n",
+       refused + "script/0.txt[4] sd_play"},
+      // draw3 names no command of its own: the last command named stands beside its line.
+      {"a delayed sd at its commit", "testRefuseThreads 1\nsd 3, 'long.wav', 0, 20, 100, 0, 1, 0\nsleep 50\ndraw3\n",
+       refused + "script/0.txt[5] sleep"},
+      {"a resume", "sd 3, 'long.wav', 0, 0, 100, 0, 1, 0\nsd_pause 3, 1\ntestRefuseThreads 1\nsd_pause 3, 0\n",
+       refused + "script/0.txt[5] sd_pause"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    g_notes.clear();
+    ScriptRunResult r = runScripts(dir_, {{"script/0.txt", "sd_create\n" + k.script + after}});
+    EXPECT_EQ(r.boxes, std::vector<std::string>{k.box});
+    EXPECT_EQ(g_notes, (std::vector<std::string>{"2,", "0"})) << "closed; then played once threads came back";
+    shutdownSound();
   }
 }
 

@@ -129,7 +129,8 @@ TEST_F(SoundStreamTest, FadeOutStopKeepsTheFileOpen) {
   EXPECT_EQ(ch.stopSound(500), 0);
   EXPECT_EQ(ch.stopAfterFade.load(), 1);
   waitMs(300);
-  EXPECT_EQ(ch.getStatus(), 0);
+  EXPECT_EQ(ch.state.load(), 0) << "still refilled while it fades";
+  EXPECT_EQ(ch.getStatus(), 1) << "to a script it is stopping";
   ASSERT_TRUE(waitFor([&] { return ch.runFlag.load() == -1; }, 5000));
   EXPECT_GE(msSince(begin), 480);
   EXPECT_EQ(ch.getStatus(), 2);

@@ -20,6 +20,7 @@
 #include "image/image_files.h"
 #include "platform/os/clock.h"
 #include "platform/os/text_encoding.h"
+#include "platform/os/thread_start.h"
 #include "platform/window/message_pump.h"
 #include "savedata/save_state.h"
 #include "savedata/settings_store.h"
@@ -356,6 +357,9 @@ TEST_F(Lookahead, VoicesStayBoundedOverManyPagesNeverPlayed) {
   EXPECT_EQ(g_mapSoundCache.bytes(), 0u);
 }
 
+// On a system at its thread limit the effect's driver and every worker are refused: the pictures
+// are still decoded, on the calling thread (after the effect, as on one processor), and nothing is
+// left running.
 TEST_F(Lookahead, EffectRunsTheLookaheadBesideItsLoopAndWaitsForIt) {
   configure();
   picture("bg/a.png");
@@ -365,11 +369,26 @@ TEST_F(Lookahead, EffectRunsTheLookaheadBesideItsLoopAndWaitsForIt) {
   static std::atomic<uint32_t> s_clock;
   s_clock = 5000;
   g_pfnGetTime = [] { return s_clock += 5; };
-  for (int cpus : {4, 1}) {
-    SCOPED_TRACE(cpus);
+  const char* effect = "1, 40, 0, '', 1, 1";
+  const struct {
+    int cpus;
+    bool threadsRefused;
+    const char* command;
+    const char* args;
+    int refusals;  // the driver and one worker per picture
+  } cases[] = {{4, false, "effect", effect, 0},
+               {1, false, "effect", effect, 0},
+               {4, true, "effect", effect, 3},
+               {4, true, "lookahead", "", 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.command) + " on " + std::to_string(c.cpus) + (c.threadsRefused ? ", no threads" : ""));
     clearImageCache();
-    g_nCpuCount = cpus;
-    run("effect", "1, 40, 0, '', 1, 1");
+    g_nCpuCount = c.cpus;
+    const int before = platform::refusedThreadStarts();
+    platform::refuseThreadStarts(c.threadsRefused);
+    run(c.command, c.args);
+    platform::refuseThreadStarts(false);
+    EXPECT_EQ(platform::refusedThreadStarts() - before, c.refusals);
     EXPECT_TRUE(cached("bg/a.png"));
     EXPECT_TRUE(cached("bg/b.png"));
     EXPECT_FALSE(lookaheadDriverExists());
@@ -379,6 +398,11 @@ TEST_F(Lookahead, EffectRunsTheLookaheadBesideItsLoopAndWaitsForIt) {
   clearImageCache();
   run("effect", "1, 40, 0, '', 1, 0");
   EXPECT_FALSE(cached("bg/a.png"));
+  // A driver that cannot start says so and leaves nothing to wait for.
+  platform::refuseThreadStarts(true);
+  EXPECT_FALSE(startLookaheadDriver(0));
+  platform::refuseThreadStarts(false);
+  EXPECT_EQ(g_nEffectThreadState.load(), 0);
 }
 
 TEST_F(Lookahead, QuitDuringTheWaitLeavesTheDriverForTheEnd) {

@@ -14,6 +14,7 @@
 #include "platform/window/instance_registry.h"
 #include "platform/window/message_pump.h"
 #include "platform/window/window_sdl.h"
+#include "platform/window/x11_errors.h"
 
 namespace platform {
 namespace {
@@ -190,6 +191,8 @@ bool initVideo() {
     if (attempt == kDisplayAttempts) return failVideo();
     SDL_Delay(100);
   }
+  // SDL has put its X error handler in, which lets Xlib end the process: ours replace it.
+  guardXErrors();
   SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
   SDL_EventState(SDL_DROPBEGIN, SDL_ENABLE);
   SDL_EventState(SDL_DROPCOMPLETE, SDL_ENABLE);
@@ -208,7 +211,10 @@ void shutdownVideo() {
   s.classes.clear();
   s.active = nullptr;
   resetMessageQueue();
-  if (s.videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  forgetXConnection();
+  // After a lost display SDL's close would ask the dead server once more on a connection of its
+  // own, which Xlib answers by ending the process: the process's end closes them instead.
+  if (s.videoStarted && !xConnectionLost()) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
   s.videoStarted = false;
 }
 
@@ -261,6 +267,7 @@ WindowHandle createWindow(const WindowDesc& desc) {
     return nullptr;
   }
   SDL_SetWindowData(w->sdl, "engine.window", w.get());
+  noteXConnection(w->sdl);
   applyStyleToSdl(w.get());
   WindowHandle handle = w.get();
   s.windows.push_back(std::move(w));

@@ -5,6 +5,7 @@
 #include "platform/window/x11_errors.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -159,7 +160,7 @@ void say(const std::string& line) { g_report += line + "\n"; }
 
 TEST(XErrorHandlers, RefusedRequestsAreDroppedAndALostServerEndsTheProgramItsOwnWay) {
   int pipeFds[2];
-  ASSERT_EQ(pipe(pipeFds), 0);
+  ASSERT_EQ(pipe2(pipeFds, O_CLOEXEC), 0);  // the child's X server must not hold it open
   const pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {

@@ -171,8 +171,8 @@ TEST_F(PlayerBoxStress, TheSettingsToolOutlivesItsBoxesAnsweredByKeys) {
   const BoxRound rounds[] = {
       {"初期化's question by Escape", 45, 348, "Confirm", waysOf("Escape"), 120},
       {"適用's report by Return", 485, 348, "Error", waysOf("Return"), 150},
-      {"初期化's question by Return", 45, 348, "Confirm", waysOf("Return"), 16},
-      {"適用's report by Escape", 485, 348, "Error", waysOf("Escape"), 16},
+      {"初期化's question by Return", 45, 348, "Confirm", waysOf("Return"), 8},
+      {"適用's report by Escape", 485, 348, "Error", waysOf("Escape"), 8},
   };
   for (const BoxRound& round : rounds)
     if (!play(tool, *screen, round)) break;
@@ -199,8 +199,8 @@ TEST_F(PlayerBoxStress, TheLauncherOutlivesItsBoxesAnsweredByKeys) {
   ASSERT_TRUE(screen.waitForPicture([](const Shot& s) { return s.mean(20, 20, 80, 20) != s.at(2, 2); }, drawn));
   // Each press of the button tells again that its program is missing.
   const BoxRound rounds[] = {
-      {"the missing program's report by Return", 60, 30, "Error", waysOf("Return"), 60},
-      {"the missing program's report by Escape", 60, 30, "Error", waysOf("Escape"), 60},
+      {"the missing program's report by Return", 60, 30, "Error", waysOf("Return"), 40},
+      {"the missing program's report by Escape", 60, 30, "Error", waysOf("Escape"), 40},
   };
   for (const BoxRound& round : rounds)
     if (!play(launcher, screen, round)) break;

@@ -54,18 +54,31 @@ struct LogState {
 
 void flushAtExit() { flushErrorLog(); }
 
-// Flushes what was written to the log; a failed write is said on standard error, once a run.
-// False when it failed.
-bool flushLogStream(std::FILE* f, const std::string& path) {
-  if (std::fflush(f) == 0 && !std::ferror(f)) return true;
-  const int error = errno;
-  static std::atomic<bool> said{false};
-  if (said.exchange(true)) return false;
+std::atomic<bool> g_lossSaid{false};
+
+// The log loses what comes from here on (it cannot be opened or written): said on standard error,
+// where the user who started the program looks, once a run, since the log cannot tell it itself.
+void sayLogLost(const std::string& path, int error) {
+  if (g_lossSaid.exchange(true)) return;
   const std::string text =
       platform::sjisToUtf8(path + " に書き込めませんでした。ここから後の記録は欠けています(") + std::strerror(error) + ")\n";
   std::fwrite(text.data(), 1, text.size(), stderr);
   std::fflush(stderr);
+}
+
+// Flushes what was written to the log; false when it failed (said as above).
+bool flushLogStream(std::FILE* f, const std::string& path) {
+  if (std::fflush(f) == 0 && !std::ferror(f)) return true;
+  sayLogLost(path, errno);
   return false;
+}
+
+// Opens the log for appending; a log that cannot be made (a read-only folder, a folder of its name)
+// is said as a failed write is.
+FilePtr openForAppending(const std::string& path) {
+  FilePtr f(platform::openStream(path, "a"));
+  if (!f) sayLogLost(path, errno);
+  return f;
 }
 
 LogState& logState() {
@@ -142,7 +155,7 @@ void closeLog(LogState& s, FilePtr f) {
 
 // Opens a log for appending and notes whether anything else wrote to it since our last line.
 FilePtr openAt(LogState& s, const std::string& path) {
-  FilePtr f(platform::openStream(path, "a"));
+  FilePtr f = openForAppending(path);
   if (!f) return nullptr;
   std::fseek(f.get(), 0, SEEK_END);
   const long size = std::ftell(f.get());
@@ -226,7 +239,7 @@ void restartErrorLog() {
     return;
   }
   if (s.runLines.empty()) return;
-  FilePtr f(platform::openStream(path, "a"));
+  FilePtr f = openForAppending(path);
   if (!f) return;
   for (const std::string& line : s.runLines) writeLine(f.get(), line);
   if (s.runLinesLeftOut)
@@ -238,9 +251,10 @@ void startErrorLogRun() {
   LogState& s = logState();
   std::lock_guard lock(s.mutex);
   forgetRunLines(s);
+  g_lossSaid = false;
 }
 
-LogAppender::LogAppender(const std::string& path) : file_(platform::openStream(path, "a")), path_(path) {}
+LogAppender::LogAppender(const std::string& path) : file_(openForAppending(path)), path_(path) {}
 
 LogAppender::~LogAppender() {
   if (file_) (void)flushLogStream(file_.get(), path_);

@@ -8,14 +8,15 @@
 #include "core/file_access.h"
 
 // Appends a report and a line feed to the log, or counts it when the same text is in the log
-// already. A log that cannot be opened is skipped without a message.
+// already. A log that cannot be opened or written is skipped, and said once a run on standard error.
 void appendErrorLog(const std::string& text);
 // Writes the count lines of the repeats not written yet (at the program's end).
 void flushErrorLog();
 // The log file was made anew (its new first lines written): the report and count lines this run
 // wrote to it before follow again, in their order, and each report's next repeat is written whole.
 void restartErrorLog();
-// A run begins: the lines of an earlier run in the same process are not written again.
+// A run begins: the lines of an earlier run in the same process are not written again, and a log
+// that fails is said again.
 void startErrorLogRun();
 // The line written below a report that came again `repeats` times in all since its text was written.
 std::string repeatCountLine(uint64_t repeats);
@@ -24,8 +25,9 @@ std::string repeatCountLine(uint64_t repeats);
 uint64_t countLineAfter(uint64_t total);
 
 // A stream appending to the log file for the writers beside the reports (the system report, the
-// screen's settings lines). A write that fails (a file-size limit, a full disk) cuts the log short;
-// since the log cannot tell it, the first such failure of a run is said on standard error.
+// screen's settings lines). A log that cannot be opened, or a write that fails (a file-size limit, a
+// full disk), cuts the log short; since the log cannot tell it, the first such failure of a run is
+// said on standard error.
 class LogAppender {
  public:
   explicit LogAppender(const std::string& path);

@@ -265,7 +265,12 @@ void showStartupDialog(int width, int height, int imageWidth, int labelImageWidt
   closeDialogWindow(dialog);
   if (g_nDialogResult & 4) {
     g_nDialogResult &= ~4;
-    platform::startProgram("Setting.exe", {platform::programFileName()});
+    // The player pressed for the tool: a start that fails is told (as the desktop's shell would),
+    // and the game still ends as asked.
+    if (platform::startProgram("Setting.exe", {platform::programFileName()}) <= 32) {
+      ReportsBoxedEachTime boxed;
+      reportError("Setting.exe を開けませんでした", 1);
+    }
     g_bEndScript = 1;
   }
 }

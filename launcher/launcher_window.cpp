@@ -78,6 +78,9 @@ void onLaunchButton(int row) {
   if (fields.size() < 6) return;
   const int mode = stoi10(fields[5]);
   const std::string& target = fields[4];
+  // A press the player makes is answered each time: a button that failed once and stayed silent
+  // after would look dead.
+  ReportsBoxedEachTime boxed;
   if (!target.empty()) {
     // The program folder is the current folder, so the target is looked for there.
     if (platform::shellTargetExists(target))

@@ -19,8 +19,10 @@
 #include "display/sprite_drawing.h"
 #include "display/textures.h"
 #include "image/blend.h"
+#include "core/error_log.h"
 #include "platform/os/atomic_file.h"
 #include "platform/window/end_signals.h"
+#include "platform/window/message_pump.h"
 #include "script_runtime/own_script_position.h"
 #include "script_runtime/script_machines.h"
 #include "sprite/anim_stream.h"
@@ -62,6 +64,9 @@ void installEngineHooks() {
   g_pfnClearAnimStreams = clearAnimStreams;
   g_pfnSpriteHasAnimStream = spriteHasAnimStream;
   platform::g_pfnInterruptMainThread = interruptScriptMachines;
+  // What the window layer only notes (the window library's own text, X errors it dropped) goes to
+  // the log, never to a box.
+  platform::setWindowLog(&appendErrorLog);
   // The error report prints the interpreter's position.
   installOwnScriptPosition();
   // Test hook: ENGINE_FRAME_DUMP=<file.png> writes the last presented frame when the program ends.
@@ -107,6 +112,7 @@ std::vector<EngineWiringState> engineWiringStates() {
       {"g_pfnClearAnimStreams", g_pfnClearAnimStreams != nullptr},
       {"g_pfnSpriteHasAnimStream", g_pfnSpriteHasAnimStream != nullptr},
       {"g_pfnInterruptMainThread", platform::g_pfnInterruptMainThread.load() != nullptr},
+      {"window log", platform::windowLogSet()},
       {"script position source", scriptPositionSource() != nullptr},
       {"image tables", imageTablesBuilt()},
       {"effect tables", effectTablesFilled()},

@@ -2,7 +2,6 @@
 #include "settings_tool/setting_startup.h"
 
 #include "core/encoding.h"
-#include "core/error_log.h"
 #include "core/error_report.h"
 #include "core/file_access.h"
 #include "platform/os/clock.h"
@@ -116,8 +115,12 @@ void endSetting() {
   g_hWnd = nullptr;
   g_hTab = g_hHelpText = nullptr;
   // Started with no shell, from the program folder only: the argument names a program, never a path.
-  // A tool ended by a signal (a log-out) starts nothing.
-  if (!g_szRestartPath.empty() && platform::endSignal() == 0) platform::startProgram(g_szRestartPath, {});
+  // A tool ended by a signal (a log-out) starts nothing. The player who closed the tool waits for
+  // the game: a start that fails is told (as the desktop's shell would).
+  if (!g_szRestartPath.empty() && platform::endSignal() == 0 && platform::startProgram(g_szRestartPath, {}) <= 32) {
+    ReportsBoxedEachTime boxed;
+    showErrorBox(g_szRestartPath + " を開けませんでした");
+  }
   for (PushButton& button : g_aButtons) button = PushButton();
   clearPages();
   g_widthTrackbar.detach();
@@ -136,8 +139,7 @@ int runSetting(const char* argv0, const std::vector<std::string>& args) {
   g_szBaseDir = platform::programFolder();
   platform::setCurrentFolder(g_szBaseDir);
   platform::setWindowReport(&showErrorBox);
-  platform::setWindowLog(&appendErrorLog);
-  installEngineHooks();  // the error report's script position among them
+  installEngineHooks();  // the error report's script position and the window layer's log among them
   resetToolState();
   // Arguments arrive as UTF-8; the tool keeps Shift-JIS names (one that has none names no program).
   std::vector<std::string> sjisArgs;

@@ -452,7 +452,7 @@ int showWindowBox(const MessageBoxRequest& r, WindowHandle parent) {
       // one is held, the desktop would give that key's repeats to the window under it.
       if (g_box.answer && !keyHeldIn(box, heldBefore)) break;
       drawKitDialog(box);
-      SDL_WaitEventTimeout(nullptr, 10);
+      waitForEvents(10);
     }
   }
   const int answer = g_box.answer ? g_box.answer : g_box.onClose;

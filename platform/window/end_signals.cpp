@@ -52,6 +52,8 @@ pthread_t g_mainThread{};
 
 constexpr int kWatchTickMs = 20;
 
+int endExitCode(int cause) { return cause == kLostDisplayEnd ? 1 : 128 + cause; }
+
 int64_t nowMs() {
   timespec t{};
   clock_gettime(CLOCK_MONOTONIC, &t);
@@ -86,7 +88,7 @@ extern "C" void onForkedChild() {
   if (getppid() != g_endWatchingPid) _exit(128 + SIGTERM);  // the program ended before the line above
   if (g_modalDepth.load() == 0) return;
   // Forked for a box: none is shown once the program is asked to end; else the watcher may close it.
-  if (const int sig = g_endSignal.load()) _exit(128 + sig);
+  if (const int cause = g_endSignal.load()) _exit(endExitCode(cause));
   const pid_t self = getpid();
   [[maybe_unused]] const ssize_t n = write(g_boxChildPipe[1], &self, sizeof self);
 }
@@ -133,7 +135,7 @@ void watchEnd() {
     if (g_modalDepth.load() > 0) closeBoxes(boxChildren);
     else boxChildren.clear();
     if (g_endWriting.load() > 0) deadline = nowMs() + g_graceMs.load();
-    else if (nowMs() >= deadline) _exit(128 + g_endSignal.load());  // the main thread does not answer
+    else if (nowMs() >= deadline) _exit(endExitCode(g_endSignal.load()));  // the main thread does not answer
     pollfd stop{g_stopPipe[0], POLLIN, 0};
     if (poll(&stop, 1, kWatchTickMs) > 0) return;
   }
@@ -188,7 +190,19 @@ void watchEndSignals() {
 
 int endSignal() { return g_endSignal.load(); }
 
-int exitCodeAfterSignals(int code) { return endSignal() != 0 ? 128 + endSignal() : code; }
+int exitCodeAfterSignals(int code) { return endSignal() != 0 ? endExitCode(endSignal()) : code; }
+
+void endForLostDisplay() {
+  int none = 0;
+  if (!g_endSignal.compare_exchange_strong(none, kLostDisplayEnd)) return;
+  if (g_noticePipe[1] >= 0) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = write(g_noticePipe[1], &byte, 1);
+  }
+  // A script loop that asks nothing stops as at a signal; only the main thread may stop it.
+  if (g_noticePipe[1] >= 0 && pthread_equal(pthread_self(), g_mainThread))
+    if (void (*interrupt)() = g_pfnInterruptMainThread.load()) interrupt();
+}
 
 bool sleepUnlessEnding(uint32_t ms) {
   const int64_t end = nowMs() + ms;

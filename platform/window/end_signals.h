@@ -18,6 +18,7 @@ namespace platform {
 //   new one is shown;
 // - when the main thread has not ended within the grace time (and is not writing its end, see
 //   EndWriting), the watcher ends the process with 128 + the signal number, writing nothing.
+// A lost display (endForLostDisplay) asks the same way.
 void watchEndSignals();
 // Stops what the main thread runs without asking endSignal() (a Lua or Squirrel loop that never
 // calls the engine). Called from the signal's handler on the main thread (a handler that runs on
@@ -25,10 +26,17 @@ void watchEndSignals();
 // main thread's data standing still. Installed at start-up; none stops nothing.
 extern std::atomic<void (*)()> g_pfnInterruptMainThread;
 
-// The signal that asked the program to end; 0 while none came.
+// The signal that asked the program to end; 0 while none came (kLostDisplayEnd when the display went).
 int endSignal();
-// Exit code of a program ended by a signal: 128 + its number; otherwise code.
+// Exit code of a program ended by a signal: 128 + its number; 1 after a lost display; otherwise code.
 int exitCodeAfterSignals(int code);
+
+// What endSignal() gives once the connection to the display was lost.
+constexpr int kLostDisplayEnd = -1;
+// The display is gone: the program ends as at an end signal, its own way (its settings written), with
+// exit code 1; the watcher's grace time holds. Called where the window layer learns it (the X
+// library's handler, on the thread that met it); a signal that came first keeps its code.
+void endForLostDisplay();
 // Sleeps for ms milliseconds, or less when a signal asks the program to end; false then.
 bool sleepUnlessEnding(uint32_t ms);
 

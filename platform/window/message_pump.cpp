@@ -16,6 +16,7 @@
 #include "platform/window/key_owners.h"
 #include "platform/window/virtual_keys.h"
 #include "platform/window/window_sdl.h"
+#include "platform/window/x11_errors.h"
 #include "platform/window/x11_keys.h"
 
 namespace platform {
@@ -522,6 +523,7 @@ bool takeSdlEvents() {
   }
   endKeyEventBatch();
   applyKeyChanges();
+  logDroppedXErrors();
   if (s.dropImplicit) finishBuildingDrop();
   repeatHeldControl();
   return took;
@@ -597,12 +599,16 @@ uint64_t markMessageQueue() {
   return pump().nextSerial;
 }
 
+void waitForEvents(int timeoutMs) {
+  if (!waitForXInput(timeoutMs)) SDL_WaitEventTimeout(nullptr, timeoutMs);
+}
+
 bool waitMessage(Message& out, int timeoutMs) {
   const uint32_t start = now();
   for (;;) {
     if (peekMessage(out, true)) return true;
     if (static_cast<int32_t>(now() - start) >= timeoutMs) return false;
-    if (SDL_WasInit(SDL_INIT_EVENTS)) SDL_WaitEventTimeout(nullptr, 1);
+    if (SDL_WasInit(SDL_INIT_EVENTS)) waitForEvents(1);
     else SDL_Delay(1);
   }
 }
@@ -623,7 +629,7 @@ bool waitForInput(int timeoutMs) {
     PumpState& s = pump();
     if (s.ctrlRepeatAt != 0 && !s.ctrlRepeatedBySdl && s.keys[VK_CONTROL])
       slice = std::clamp(static_cast<int>(static_cast<int32_t>(s.ctrlRepeatAt - now())), 1, slice);
-    if (SDL_WasInit(SDL_INIT_EVENTS)) SDL_WaitEventTimeout(nullptr, slice);
+    if (SDL_WasInit(SDL_INIT_EVENTS)) waitForEvents(slice);
     else sleepUnlessEnding(static_cast<uint32_t>(slice));
   }
 }
@@ -738,6 +744,7 @@ void dragFinish(uintptr_t drop) { pump().drops.erase(drop); }
 
 void setWindowReport(ReportFunction report) { pump().report = report; }
 void setWindowLog(ReportFunction log) { pump().log = log; }
+bool windowLogSet() { return pump().log != nullptr; }
 
 void logWindowError(const std::string& sjisText) {
   if (pump().log) pump().log(sjisText);

@@ -101,6 +101,7 @@ void reportWindowError(const std::string& sjisText);
 // text when a window cannot be made): written where setWindowLog says (the program's log), never
 // boxed; without one, as reportWindowError.
 void setWindowLog(ReportFunction log);
+bool windowLogSet();
 void logWindowError(const std::string& sjisText);
 
 // The nearest equivalent of a zero mouse movement: keeps the screen saver from starting.

@@ -15,6 +15,7 @@
 #include "platform/window/message_pump.h"
 #include "platform/window/program_icon.h"
 #include "platform/window/window_sdl.h"
+#include "platform/window/x11_errors.h"
 #include "platform/window/x11_windows.h"
 
 namespace platform {
@@ -205,6 +206,8 @@ bool initVideo() {
     if (attempt == kDisplayAttempts) return failVideo();
     SDL_Delay(100);
   }
+  // SDL has put its X error handler in, which lets Xlib end the process: ours replace it.
+  guardXErrors();
   SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
   SDL_EventState(SDL_DROPBEGIN, SDL_ENABLE);
   SDL_EventState(SDL_DROPCOMPLETE, SDL_ENABLE);
@@ -224,7 +227,10 @@ void shutdownVideo() {
   s.active = nullptr;
   resetMessageQueue();
   closeOtherProgramWindows();
-  if (s.videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  forgetXConnection();
+  // After a lost display SDL's close would ask the dead server once more on a connection of its
+  // own, which Xlib answers by ending the process: the process's end closes them instead.
+  if (s.videoStarted && !xConnectionLost()) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
   s.videoStarted = false;
 }
 
@@ -278,6 +284,7 @@ WindowHandle createWindow(const WindowDesc& desc) {
   }
   SDL_SetWindowData(w->sdl, "engine.window", w.get());
   giveProgramIcon(w->sdl);
+  noteXConnection(w->sdl);
   applyStyleToSdl(w.get());
   WindowHandle handle = w.get();
   s.windows.push_back(std::move(w));

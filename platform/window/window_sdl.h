@@ -69,6 +69,11 @@ void endFrameOverlayContext();
 using SystemMenuOpener = void (*)(WindowHandle window);
 void setSystemMenuOpener(SystemMenuOpener opener);
 
+// Waits up to timeoutMs for an event, without taking it. Never SDL_WaitEventTimeout on X: SDL wakes
+// that wait by an event sent to its newest window over a second connection, and a box of ours,
+// destroyed right after its last key, is often that window; the server then refuses the send.
+void waitForEvents(int timeoutMs);
+
 // Between the modules of the window layer.
 void noteWindowActivated(WindowHandle window, bool active);
 void noteWindowShowState(WindowHandle window, bool minimized, bool maximized);

@@ -14,6 +14,7 @@
 
 #include "platform/os/text_encoding.h"
 #include "platform/window/window_sdl.h"
+#include "platform/window/x11_errors.h"
 
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xatom.h>
@@ -105,6 +106,7 @@ Connection* connection() {
   const std::string name = sdlDisplayName();
   c.display = XOpenDisplay(name.empty() ? nullptr : name.c_str());
   if (!c.display) return nullptr;
+  guardOwnXConnection(c.display);
   Display* d = c.display;
   c.atoms = Atoms{atom(d, "_NET_CLIENT_LIST"),
                   atom(d, "_NET_SUPPORTED"),
@@ -316,7 +318,8 @@ void placeOtherProgramWindow(unsigned long window, const Rect& rect, bool maximi
 
 void closeOtherProgramWindows() {
   Connection& c = connectionState();
-  if (c.display) XCloseDisplay(c.display);
+  // A lost server is not asked for a proper close: the process's end closes the socket.
+  if (c.display && !xConnectionLost()) XCloseDisplay(c.display);
   c = Connection{};
 }
 

@@ -7,12 +7,14 @@
 
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "core/error_report.h"
 #include "core/file_access.h"
+#include "platform/os/text_encoding.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -214,6 +216,23 @@ TEST_F(ErrorLog, ARepeatOfAReportTheDiskRefusedIsWrittenWhole) {
   flushErrorLog();
   // The first report is lost with the write that failed; the two repeats after it are in the log.
   EXPECT_EQ(log(), a + "\n" + repeatCountLine(1) + "\n");
+}
+
+// A log that cannot be opened (a folder holds its name) is said on standard error once a run,
+// whatever number of reports and writers meet it; a new run says it again.
+TEST_F(ErrorLog, ALogThatCannotBeOpenedIsSaidOnceARun) {
+  std::filesystem::create_directories(dir.path() / "Information.txt");
+  const std::string said = dir.file("Information.txt") + " に書き込めませんでした。ここから後の記録は欠けています(Is a directory)\n";
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    startErrorLogRun();
+    testing::internal::CaptureStderr();
+    appendErrorLog(report('A'));
+    appendErrorLog(report('B'));
+    appendErrorLog(report('A'));
+    { const LogAppender lines(errorLogPath()); }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), platform::sjisToUtf8(said));
+  }
 }
 
 // A new file takes up the run's first lines, up to 1 MiB, and says how many came after them; a new

@@ -39,6 +39,20 @@ TEST(LauncherProgram, WithoutItsTableItEndsAfterAReport) {
   EXPECT_NE(TempDir::read(game.file("Information.txt")).find("(loadFile0)"), std::string::npos);
 }
 
+// Where the log cannot be made (a folder holds its name), the report is still boxed and the lost
+// log is said once on standard error, where the user who started the launcher looks.
+TEST(LauncherProgram, ALogThatCannotBeMadeIsSaidOnStandardError) {
+  TempDir game;
+  std::filesystem::create_directories(game.path() / "Information.txt");
+  ProcessResult r = runLauncherIn(game, 30000);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_NE(r.errors.find("[Error] Launcher/Launcher.csv:"), std::string::npos) << r.errors;
+  const std::string said = "Information.txt に書き込めませんでした。ここから後の記録は欠けています(Is a directory)\n";
+  const size_t at = r.errors.find(said);
+  EXPECT_NE(at, std::string::npos) << r.errors;
+  EXPECT_EQ(r.errors.find(said, at + 1), std::string::npos) << "said more than once\n" << r.errors;
+}
+
 class LauncherSecondStart : public LauncherTest {};
 
 TEST_F(LauncherSecondStart, ASecondProgramBringsTheRunningLauncherToTheFront) {

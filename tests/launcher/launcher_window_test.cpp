@@ -204,6 +204,44 @@ TEST_F(LauncherWindowTest, ButtonsOpenTheirTargetsByMode) {
   }
 }
 
+// A button the player presses again after a failed launch answers each press: every report is
+// boxed, repeats too (the once-a-run rule of reports would fold the second and third into the log).
+TEST_F(LauncherWindowTest, EveryPressOfAButtonThatCannotLaunchIsAnsweredByABox) {
+  dir.write("docs/manual.html", "<p>manual</p>");
+  writeLayout(",320,200\nbtn,説明書,0,0,docs/manual.html,0\nbtn,missing,0,20,Other.exe,0\n");
+  ASSERT_TRUE(launcher::startLauncher());
+  struct Box {
+    std::string text;
+    bool shown;  // on the desktop: an error report shown even as a repeat
+  };
+  auto shown = std::make_shared<std::vector<Box>>();
+  platform::setMessageBoxProvider([shown](const platform::MessageBoxRequest& r) {
+    shown->push_back({r.text, r.errorReport && r.shownEachTime});
+    return int(platform::kBoxOk);
+  });
+  startResult = platform::kNoOpener;
+  const struct {
+    const char* caption;
+    const char* report;
+  } cases[] = {
+      {"説明書", "docs/manual.html を開くプログラムがありません (xdg-open が見つかりません)"},
+      {"missing", "Other.exe が存在しません"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.caption);
+    shown->clear();
+    PushButton* b = button(c.caption);
+    ASSERT_NE(b, nullptr);
+    for (int press = 0; press < 3; ++press) userClickControl(b->hWnd);
+    ASSERT_EQ(shown->size(), 3u);
+    for (const Box& box : *shown) {
+      EXPECT_EQ(box.text, c.report);
+      EXPECT_TRUE(box.shown) << "a repeat would not be boxed";
+    }
+  }
+  EXPECT_FALSE(quitPosted());
+}
+
 TEST_F(LauncherWindowTest, AMouseClickOnAButtonEndsTheLoopWithItsMode) {
   writeLayout(",200,100\nbtn,  終了,60,40,,1\n");
   ASSERT_TRUE(launcher::startLauncher());

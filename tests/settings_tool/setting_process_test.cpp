@@ -31,6 +31,21 @@ TEST(SettingProgram, WithoutTheGamesScriptsItEndsAfterAReport) {
   EXPECT_NE(TempDir::read(game.file("Information.txt")).find("script.dat"), std::string::npos);
 }
 
+// Where the log cannot be made (a folder holds its name), the report is still boxed and the lost
+// log is said once on standard error, where the user who started the tool looks.
+TEST(SettingProgram, ALogThatCannotBeMadeIsSaidOnStandardError) {
+  TempDir game;
+  std::filesystem::create_directories(game.path() / "Information.txt");
+  ProcessResult r = runSettingIn(game, {"Release"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_NE(r.errors.find("[Error] "), std::string::npos) << r.errors;
+  EXPECT_NE(r.errors.find("script.dat"), std::string::npos) << r.errors;
+  const std::string said = "Information.txt に書き込めませんでした。ここから後の記録は欠けています(Is a directory)\n";
+  const size_t at = r.errors.find(said);
+  EXPECT_NE(at, std::string::npos) << r.errors;
+  EXPECT_EQ(r.errors.find(said, at + 1), std::string::npos) << "said more than once\n" << r.errors;
+}
+
 TEST(SettingProgram, EndsWhileTheGameOrAnotherCopyRuns) {
   struct Case {
     const char* heldClass;

@@ -96,7 +96,12 @@ VirtualDisplay::VirtualDisplay() {
   if (!number.empty()) name_ = ":" + number;
 }
 
-VirtualDisplay::~VirtualDisplay() { stopChild(pid_); }
+VirtualDisplay::~VirtualDisplay() { stop(); }
+
+void VirtualDisplay::stop() {
+  stopChild(pid_);
+  pid_ = -1;
+}
 
 std::vector<std::string> VirtualDisplay::environment() const {
   std::vector<std::string> env;

@@ -26,6 +26,8 @@ class VirtualDisplay {
   // This process's environment for a program on the display: DISPLAY set, the tests' headless
   // settings (offscreen video, printed message boxes) taken away.
   std::vector<std::string> environment() const;
+  // Ends the server now, as a display goes away under the programs on it.
+  void stop();
 
  private:
   pid_t pid_ = -1;

@@ -16,15 +16,18 @@
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "core/error_report.h"
 #include "core/file_access.h"
 #include "core/script_position.h"
+#include "core/sjis.h"
 #include "platform/os/console.h"
 #include "script_runtime/machine_life.h"
 #include "script_runtime/script_container.h"
 #include "script_runtime/squirrel/squirrel_binding.h"
 #include "script_runtime/squirrel/squirrel_end.h"
+#include "script_runtime/squirrel/squirrel_error_text.h"
 #include "script_runtime/squirrel/squirrel_system_functions.h"
 
 char g_szSquirrelPrint[kSquirrelPrintSize];
@@ -56,33 +59,41 @@ class SquirrelPosition : public ScriptPositionSource {
   }
 };
 
-// What the error handlers printed since the print buffer was emptied, uncut: the console gets it
-// in one piece when the failure is reported, not in the many prints the handlers make of it.
+// What the error handlers printed since the print buffer was emptied, uncut but for a deep call
+// stack: the console gets it in one piece when the failure is reported, not in the many prints the
+// handlers make of it.
 std::string s_errorText;
+CallStackShortener s_callStack;
 
-void appendPrint(const char* piece) {
-  const size_t used = std::strlen(g_szSquirrelPrint);
-  const size_t room = kSquirrelPrintSize - 1 - used;
-  const size_t n = std::min(room, std::strlen(piece));
-  std::memcpy(g_szSquirrelPrint + used, piece, n);
-  g_szSquirrelPrint[used + n] = '\0';
-}
-
-// One print of the VM: appends its first kPrintPiece - 1 bytes to the print buffer and returns it whole.
-std::string collectPrint(const SQChar* format, va_list args) {
+// One print of the VM, formatted whole.
+std::string formatted(const SQChar* format, va_list args) {
   va_list again;
   va_copy(again, args);
-  char piece[kPrintPiece];  // vsnprintf cuts, never writes past
-  const int length = std::vsnprintf(piece, sizeof piece, format, args);
+  const int length = std::vsnprintf(nullptr, 0, format, args);
   std::string text;
   if (length >= 0) {
     text.resize(size_t(length) + 1);
     std::vsnprintf(text.data(), text.size(), format, again);
     text.pop_back();
-    appendPrint(piece);
   }
   va_end(again);
   return text;
+}
+
+// Appends a print's first kPrintPiece - 1 bytes to the print buffer, as far as it has room; both
+// cuts keep whole characters, so a report never ends in, or runs on from, half a character.
+void appendPrint(std::string_view text) {
+  char piece[kPrintPiece];
+  copyWholeChars(piece, sizeof piece, text);
+  const size_t used = std::strlen(g_szSquirrelPrint);
+  copyWholeChars(g_szSquirrelPrint + used, kSquirrelPrintSize - used, piece);
+}
+
+void keepErrorText(const std::vector<std::string>& pieces) {
+  for (const std::string& piece : pieces) {
+    appendPrint(piece);
+    s_errorText += piece;
+  }
 }
 
 // A file's text as Squirrel's lexer reads it, one byte a call, looked at piece by piece: the end
@@ -120,6 +131,7 @@ void failAndEnd(const std::string& text) {
 void clearSquirrelPrint() {
   g_szSquirrelPrint[0] = '\0';
   s_errorText.clear();
+  s_callStack.clear();
 }
 
 const ScriptPositionSource* squirrelPositionSource() {
@@ -140,18 +152,23 @@ bool squirrelVMUsable() { return g_squirrelLife.usable(); }
 void squirrelPrint(HSQUIRRELVM, const SQChar* format, ...) {
   va_list args;
   va_start(args, format);
-  platform::writeConsole(collectPrint(format, args));
+  const std::string text = formatted(format, args);
   va_end(args);
+  keepErrorText(s_callStack.flush());  // a call stack before it has ended
+  platform::writeConsole(text);
+  appendPrint(text);
 }
 
 void squirrelErrorPrint(HSQUIRRELVM, const SQChar* format, ...) {
   va_list args;
   va_start(args, format);
-  s_errorText += collectPrint(format, args);
+  std::string text = formatted(format, args);
   va_end(args);
+  keepErrorText(s_callStack.take(std::move(text)));
 }
 
 void reportSquirrelFailure(const std::string& head) {
+  keepErrorText(s_callStack.flush());
   platform::writeConsole(s_errorText);
   s_errorText.clear();
   errorc(head + g_szSquirrelPrint, 1);

@@ -12,8 +12,9 @@ class ScriptPositionSource;
 // g_pSquirrelVM (script_machines.h) is none until the first loadSqu, and none again once an error
 // or `end` has closed the VM; plug-ins read it through getVMSquirrel (core/exports.h).
 
-// Everything the VM printed since it was last emptied (its print and error output), at most
-// kSquirrelPrintSize - 1 bytes; longer output is cut.
+// Everything the VM printed since it was last emptied (its print and error output, a deep call stack
+// shortened), at most kSquirrelPrintSize - 1 bytes; longer output is cut before the first character
+// that does not fit whole.
 constexpr size_t kSquirrelPrintSize = 1024;
 extern char g_szSquirrelPrint[kSquirrelPrintSize];
 void clearSquirrelPrint();
@@ -22,10 +23,12 @@ void clearSquirrelPrint();
 // functions, the io, blob, math, system and string libraries, the standard error handlers and the
 // 34 system functions in the root table.
 HSQUIRRELVM createSquirrelVM();
-// The VM's print function: to the console, and (each print cut to 255 bytes) into g_szSquirrelPrint.
+// The VM's print function: to the console, and (each print cut to at most 255 bytes of whole
+// characters) into g_szSquirrelPrint.
 void squirrelPrint(HSQUIRRELVM v, const SQChar* format, ...);
 // The VM's error function (the compiler's and the error handler's reports, printed piece by piece):
-// into g_szSquirrelPrint as squirrelPrint does, and kept whole for reportSquirrelFailure.
+// into g_szSquirrelPrint as squirrelPrint does, and kept whole for reportSquirrelFailure; a call
+// stack of more than 11 levels keeps its first and last 5 (CallStackShortener).
 void squirrelErrorPrint(HSQUIRRELVM v, const SQChar* format, ...);
 // Reports a failed compile or call: head followed by g_szSquirrelPrint, through errorc with the box;
 // the console gets what the error function printed since the buffer was emptied, in one piece.

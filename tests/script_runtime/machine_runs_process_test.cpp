@@ -1,7 +1,7 @@
 // The engine program with a Lua or Squirrel run that ends the game or calls itself without end:
 // `end` inside the run ends the game at once, whatever the script catches, with the settings written
-// and exit 0; an endless recursion is one report at the own-script line that ran it, the story goes
-// on and the program's memory stays small.
+// and exit 0; an endless recursion is one short report at the own-script line that ran it, the story
+// goes on and the program's memory stays small.
 #include <gtest/gtest.h>
 #include <time.h>
 
@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "support/process.h"
 #include "support/script_games.h"
@@ -148,20 +149,35 @@ TEST(MachineRunsInRelease, AnEndlessRecursionIsReportedAtItsLineAndTheStoryGoesO
   const ScriptFiles squirrelFile = {{"deep.nut", "function deep(n) { return deep(n + 1) + 1; }\n"}};
   const ScriptFiles luaRun = {{"deep.lua", luaFile[0].second + "deep(1)\n"}};
   const ScriptFiles squirrelRun = {{"deep.nut", squirrelFile[0].second + "deep(1);\n"}};
+  const ScriptFiles squirrelPair = {{"ab.nut",
+                                     "function a(n) { return b(n + 1) + 1; }\n"
+                                     "function b(n) { return a(n + 1) + 1; }\n"
+                                     "a(1);\n"}};
+  // Squirrel's call stack of 10000 levels keeps its innermost and outermost ones, and the locals.
+  const std::string deepCall = "*FUNCTION [deep()] deep.nut line [1]\n";
+  const std::string overflow = "\nAN ERROR HAS OCCURRED [stack overflow]\n\nCALLSTACK\n";
+  const std::string leftOut = "... 9990 calls left out\n";
   const struct {
     const char* what;
     const char* run;    // the start script's lines from its third, the recursion's at `line`
     const char* line;   // where the report places it
     ScriptFiles files;
-    const char* report;
+    std::vector<std::string> report;  // what the report holds, in this order, before `line`
   } cases[] = {
       {"Squirrel, a file", "loadSqu 'deep.nut'", "script/0.txt[3] loadSqu", squirrelRun,
-       "deep.nut を実行出来ませんでした\n\nAN ERROR HAS OCCURRED [stack overflow]"},
+       {"deep.nut を実行出来ませんでした\n" + overflow + deepCall, leftOut + deepCall,
+        deepCall + "*FUNCTION [main()] deep.nut line [2]\n\nLOCALS\n[n] 9999\n"}},
       {"Squirrel, a word bound by funcSqu", "loadSqu 'deep.nut'\nfuncSqu 'deep', 0\ndeep 1", "script/0.txt[5] deep",
-       squirrelFile, "sq_call\n\nAN ERROR HAS OCCURRED [stack overflow]"},
-      {"Lua, a file", "loadLua 'deep.lua'", "script/0.txt[3] loadLua", luaRun, "deep.lua\"]:1: stack overflow"},
+       squirrelFile, {"sq_call\n" + overflow + deepCall, leftOut + deepCall, deepCall + "\nLOCALS\n[n] 10000\n"}},
+      {"Squirrel, two functions calling each other", "loadSqu 'ab.nut'", "script/0.txt[3] loadSqu", squirrelPair,
+       {"ab.nut を実行出来ませんでした\n" + overflow +
+            "*FUNCTION [a()] ab.nut line [1]\n*FUNCTION [b()] ab.nut line [2]\n",
+        leftOut + "*FUNCTION [b()] ab.nut line [2]\n",
+        "*FUNCTION [b()] ab.nut line [2]\n*FUNCTION [a()] ab.nut line [1]\n*FUNCTION [main()] ab.nut line [3]\n"
+        "\nLOCALS\n"}},
+      {"Lua, a file", "loadLua 'deep.lua'", "script/0.txt[3] loadLua", luaRun, {"deep.lua\"]:1: stack overflow"}},
       {"Lua, a word bound by funcLua", "loadLua 'deep.lua'\nfuncLua 'deep', 0\ndeep 1", "script/0.txt[5] deep",
-       luaFile, "deep.lua\"]:1: stack overflow"},
+       luaFile, {"deep.lua\"]:1: stack overflow"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -172,12 +188,18 @@ TEST(MachineRunsInRelease, AnEndlessRecursionIsReportedAtItsLineAndTheStoryGoesO
     EXPECT_EQ(run.result.exitCode, 0) << run.result.errors;
     EXPECT_NE(run.result.output.find("<next>"), std::string::npos) << "the story did not go on";
     EXPECT_NE(run.result.output.find("<after>"), std::string::npos);
+    EXPECT_LT(run.result.output.size(), 4096u) << "the console gets the error text as the report does";
     EXPECT_GT(run.peakAfterMark, 0) << "the memory was not read after the recursion";
     EXPECT_LT(run.peakAfterMark, kMemoryLimit / 2);
     const std::string log = TempDir::read(game.file("Information.txt"));
     EXPECT_EQ(occurrences(log, "stack overflow"), 1u) << log;
-    EXPECT_NE(log.find(c.report), std::string::npos) << log;
-    EXPECT_NE(log.find(c.line), std::string::npos) << log;
+    size_t at = 0;
+    for (const std::string& part : c.report) {
+      const size_t found = log.find(part, at);
+      EXPECT_NE(found, std::string::npos) << "[" << part << "] after " << at << " in " << log;
+      if (found != std::string::npos) at = found + part.size();
+    }
+    EXPECT_NE(log.find(c.line, at), std::string::npos) << log;
     EXPECT_NE(settingsText(game).find("\nInteger=s_count=5,"), std::string::npos) << "the settings were not written";
   }
 }

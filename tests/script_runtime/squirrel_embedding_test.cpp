@@ -13,6 +13,7 @@
 #include "commands/command_entry.h"
 #include "commands/command_registry.h"
 #include "core/error_report.h"
+#include "platform/os/text_encoding.h"
 #include "savedata/settings_store.h"
 #include "script_runtime/func_bind.h"
 #include "script_runtime/lua/lua_state.h"
@@ -216,6 +217,53 @@ TEST_F(SquirrelGame, PrintBufferIsCutNeverOverrun) {
   EXPECT_EQ(console.size(), 300u * 6 + 5) << "the console gets every print whole";
   clearSquirrelPrint();
   EXPECT_STREQ(g_szSquirrelPrint, "");
+}
+
+// A cut of the print buffer, of one print or of the whole, never splits a double-byte character;
+// the console still gets every print whole.
+TEST_F(SquirrelGame, PrintBufferIsCutAtWholeCharacters) {
+  g_pSquirrelVM = createSquirrelVM();
+  std::string wide;
+  for (int i = 0; i < 200; ++i) wide += "あ";
+  testing::internal::CaptureStdout();
+  clearSquirrelPrint();
+  squirrelPrint(g_pSquirrelVM, "%s", wide.c_str());
+  const std::string onePrint = g_szSquirrelPrint;
+  // 2 + 4 * 254 bytes leave 5 of the buffer's 1023: two characters, not two and a half.
+  clearSquirrelPrint();
+  squirrelErrorPrint(g_pSquirrelVM, "ab");
+  for (int i = 0; i < 5; ++i) squirrelErrorPrint(g_pSquirrelVM, "%s", wide.c_str());
+  const std::string full = g_szSquirrelPrint;
+  clearSquirrelPrint();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), platform::sjisToUtf8(wide));
+  EXPECT_EQ(onePrint, wide.substr(0, 254)) << "the 128th character does not fit in 255 bytes";
+  EXPECT_EQ(full, "ab" + onePrint + onePrint + onePrint + onePrint + "ああ");
+}
+
+// The error text of an error a few calls deep is the library's, whole: the error, every call level
+// innermost first, the local variables; the console gets the same text before the report.
+TEST_F(SquirrelGame, AnOrdinaryErrorGivesTheLibrarysWholeText) {
+  ScriptRunResult r = play("print 'a'\nloadSqu 'sq/bad.nut'\n",
+                           {{"sq/bad.nut",
+                             "function f(x) { local s = \"名前\"; return s.z + x; }\n"
+                             "function g() { return f(2) + 1; }\n"
+                             "g();\n"}});
+  const std::string text =
+      "\nAN ERROR HAS OCCURRED [the index 'z' does not exist]\n"
+      "\nCALLSTACK\n"
+      "*FUNCTION [f()] sq/bad.nut line [1]\n"
+      "*FUNCTION [g()] sq/bad.nut line [2]\n"
+      "*FUNCTION [main()] sq/bad.nut line [3]\n"
+      "\nLOCALS\n"
+      "[s] \"名前\"\n"
+      "[x] 2\n"
+      "[this] TABLE\n"
+      "[this] TABLE\n"
+      "[vargv] ARRAY\n"
+      "[this] TABLE\n";
+  ASSERT_EQ(r.boxes.size(), 1u);
+  EXPECT_EQ(r.boxes[0], "sq/bad.nut を実行出来ませんでした\n" + text + "\r\nscript/0.txt[2] loadSqu");
+  EXPECT_EQ(r.output, platform::sjisToUtf8("a" + text));
 }
 
 namespace {

@@ -1,9 +1,7 @@
 // The regular-expression plug-in binding. Every call's record is given back to the plug-in before
-// the engine function returns; a missing plug-in or a rejected expression gives the empty result,
-// and the script commands report an expression the plug-in rejects.
+// the engine function returns; a missing plug-in or a rejected expression gives the empty result.
 #include "script_runtime/regex_binding.h"
 
-#include <cstring>
 #include <memory>
 
 #include "core/error_report.h"
@@ -41,18 +39,6 @@ bool hasSeparator(const char* path) {
   return false;
 }
 
-// What the plug-in said when it gave no result: empty for a mere miss, its reason when it could not
-// use the expression at all.
-void keepRejection(const char* msg, std::string* rejected) {
-  if (rejected && msg[0] != '\0') rejected->assign(msg, strnlen(msg, kRegexMessageSize));
-}
-
-// A script's expression the plug-in cannot use would never match, replace or split anything: a
-// plain pattern without its m/.../ is the usual slip, so it is told at the script's line.
-void reportRejected(const char* expr, const std::string& rejected) {
-  if (!rejected.empty()) errorc(std::string(expr ? expr : "") + " 正規表現が不正です(" + rejected + ")", 1);
-}
-
 // Commands report a missing plug-in instead of calling an entry that is not there.
 bool requirePlugin() {
   if (g_regexPlugin.ready()) return true;
@@ -82,24 +68,19 @@ int loadBregexp(const char* path) {
   return 0;
 }
 
-int regexCount(const std::string& text, const char* expr, std::string* rejected) {
+int regexCount(const std::string& text, const char* expr) {
   if (!usable(text, expr)) return 0;
   char msg[kRegexMessageSize] = {};
   RecordHolder r;
   int n = g_regexPlugin.BSubst(expr, textBegin(text), textEnd(text), &r.rec, msg);
-  if (n <= 0) keepRejection(msg, rejected);
   return n > 0 ? n : 0;
 }
 
-int regexMatch(const std::string& text, const char* expr, int* position, std::string* matched,
-               std::string* rejected) {
+int regexMatch(const std::string& text, const char* expr, int* position, std::string* matched) {
   if (!usable(text, expr)) return 0;
   char msg[kRegexMessageSize] = {};
   RecordHolder r;
-  if (g_regexPlugin.BMatch(expr, textBegin(text), textEnd(text), &r.rec, msg) <= 0) {
-    keepRejection(msg, rejected);
-    return 0;
-  }
+  if (g_regexPlugin.BMatch(expr, textBegin(text), textEnd(text), &r.rec, msg) <= 0) return 0;
   if (!r.rec || !r.rec->startp || !r.rec->endp || !r.rec->startp[0] || !r.rec->endp[0]) return 0;
   const char* s = r.rec->startp[0];
   const char* e = r.rec->endp[0];
@@ -121,26 +102,23 @@ int replaceWithOutput(std::string& text, int n, const RegexRecord* rec) {
 
 }  // namespace
 
-int regexSubst(std::string& text, const char* expr, std::string* rejected) {
+int regexSubst(std::string& text, const char* expr) {
   if (!usable(text, expr)) return 0;
   char msg[kRegexMessageSize] = {};
   RecordHolder r;
   int n = g_regexPlugin.BSubst(expr, textBegin(text), textEnd(text), &r.rec, msg);
-  if (n <= 0) keepRejection(msg, rejected);
   return replaceWithOutput(text, n, r.rec);
 }
 
-int regexTrans(std::string& text, const char* expr, std::string* rejected) {
+int regexTrans(std::string& text, const char* expr) {
   if (!usable(text, expr)) return 0;
   char msg[kRegexMessageSize] = {};
   RecordHolder r;
   int n = g_regexPlugin.BTrans(expr, textBegin(text), textEnd(text), &r.rec, msg);
-  if (n <= 0) keepRejection(msg, rejected);
   return replaceWithOutput(text, n, r.rec);
 }
 
-std::vector<std::string> regexSplit(const std::string& text, const char* expr, size_t minCount,
-                                    std::string* rejected) {
+std::vector<std::string> regexSplit(const std::string& text, const char* expr, size_t minCount) {
   std::vector<std::string> pieces;
   if (!usable(text, expr)) {
     pieces.push_back(text);
@@ -150,10 +128,7 @@ std::vector<std::string> regexSplit(const std::string& text, const char* expr, s
     int n = g_regexPlugin.BSplit(expr, textBegin(text), textEnd(text), 0, &r.rec, msg);
     // An expression the plug-in cannot use splits nothing off: the text stays one piece, as when
     // nothing matches (not an empty piece in its place).
-    if (n <= 0) {
-      keepRejection(msg, rejected);
-      pieces.push_back(text);
-    }
+    if (n <= 0) pieces.push_back(text);
     if (n > 0 && r.rec && r.rec->splitp) {
       for (int i = 0; i < n; ++i) {
         const char* s = r.rec->splitp[2 * i];
@@ -184,42 +159,31 @@ void bodyRegexpCount(ScriptContext c) {
   setErrorCmd("regexp_count");
   if (!requirePlugin()) return;
   std::string text = argText(c, 1);
-  const char* expr = g_scriptBinding.getString(c, 2);
-  std::string rejected;
-  g_scriptBinding.setInt(c, 3, regexCount(text, expr, &rejected));
-  reportRejected(expr, rejected);
+  g_scriptBinding.setInt(c, 3, regexCount(text, g_scriptBinding.getString(c, 2)));
 }
 
 void bodyRegexpReplace(ScriptContext c) {
   setErrorCmd("regexp_replace");
   if (!requirePlugin()) return;
   std::string text = argText(c, 1);
-  const char* expr = g_scriptBinding.getString(c, 2);
-  std::string rejected;
-  regexSubst(text, expr, &rejected);
+  regexSubst(text, g_scriptBinding.getString(c, 2));
   g_scriptBinding.setStringLen(c, 3, text.data(), int(text.size()));
-  reportRejected(expr, rejected);
 }
 
 void bodyRegexpTrans(ScriptContext c) {
   setErrorCmd("regexp_trans");
   if (!requirePlugin()) return;
   std::string text = argText(c, 1);
-  const char* expr = g_scriptBinding.getString(c, 2);
-  std::string rejected;
-  regexTrans(text, expr, &rejected);
+  regexTrans(text, g_scriptBinding.getString(c, 2));
   g_scriptBinding.setStringLen(c, 3, text.data(), int(text.size()));
-  reportRejected(expr, rejected);
 }
 
 void bodyRegexpMatchList(ScriptContext c) {
   setErrorCmd("regexp_match");
   if (!requirePlugin()) return g_scriptBinding.pushNil(c);
   int position = 0;
-  std::string matched, rejected;
-  const char* expr = g_scriptBinding.getString(c, 2);
-  int length = regexMatch(g_scriptBinding.getString(c, 1), expr, &position, &matched, &rejected);
-  reportRejected(expr, rejected);
+  std::string matched;
+  int length = regexMatch(g_scriptBinding.getString(c, 1), g_scriptBinding.getString(c, 2), &position, &matched);
   if (length == 0) return g_scriptBinding.pushNil(c);
   g_scriptBinding.newList(c);
   g_scriptBinding.setInt(c, 1, position);
@@ -233,10 +197,7 @@ void bodyRegexpMatchList(ScriptContext c) {
 void bodyRegexpSplitList(ScriptContext c) {
   setErrorCmd("regexp_split");
   if (!requirePlugin()) return g_scriptBinding.pushNil(c);
-  const char* expr = g_scriptBinding.getString(c, 2);
-  std::string rejected;
-  std::vector<std::string> pieces = regexSplit(g_scriptBinding.getString(c, 1), expr, 1, &rejected);
-  reportRejected(expr, rejected);
+  std::vector<std::string> pieces = regexSplit(g_scriptBinding.getString(c, 1), g_scriptBinding.getString(c, 2), 1);
   g_scriptBinding.newList(c);
   for (size_t k = 0; k < pieces.size(); ++k) {
     g_scriptBinding.setStringLen(c, int(k + 1), pieces[k].data(), int(pieces[k].size()));
@@ -254,9 +215,8 @@ void cmdRegexpMatch(const char* args, int length) {
   int32_t* lengthVar = texts.size() > 3 ? resultIntVar(texts[3].c_str(), int(texts[3].size())) : nullptr;
   std::string* matchedVar = texts.size() > 4 ? resultStringVar(texts[4].c_str(), int(texts[4].size())) : nullptr;
   int at = 0;
-  std::string matched, rejected;
-  int n = regexMatch(values[0].text, values[1].text.c_str(), &at, &matched, &rejected);
-  reportRejected(values[1].text.c_str(), rejected);
+  std::string matched;
+  int n = regexMatch(values[0].text, values[1].text.c_str(), &at, &matched);
   if (n > 0) {
     if (position) *position = at;
     if (matchedVar) *matchedVar = matched;
@@ -270,8 +230,5 @@ void cmdRegexpSplit(const char* args, int length) {
   std::vector<std::string> texts = splitArgs(args, size_t(length), ',');
   if (texts.size() < 2) return errorc("引数の数が不正です", 1);
   std::vector<ScriptValue> values = evalArgList({texts[0], texts[1]});
-  std::string rejected;
-  std::vector<std::string> pieces = regexSplit(values[0].text, values[1].text.c_str(), 1, &rejected);
-  reportRejected(values[1].text.c_str(), rejected);
-  assignListResults(texts, pieces);
+  assignListResults(texts, regexSplit(values[0].text, values[1].text.c_str(), 1));
 }

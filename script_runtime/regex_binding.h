@@ -23,16 +23,15 @@ extern RegexPlugin g_regexPlugin;
 // library of the program folder or its plugin folder.
 int loadBregexp(const char* path);
 // Each returns 0 (or the empty result) when the plug-in is not loaded, the text or the expression
-// is empty, or the plug-in rejects the expression; then *rejected, when given, receives the
-// plug-in's reason (it stays as it was after a mere miss).
-int regexCount(const std::string& text, const char* expr, std::string* rejected = nullptr);
+// is empty, or the plug-in rejects the expression (nothing is reported: the script checks the
+// result).
+int regexCount(const std::string& text, const char* expr);
 // Length of the first match; on a match *position and *matched receive its offset and bytes.
-int regexMatch(const std::string& text, const char* expr, int* position, std::string* matched,
-               std::string* rejected = nullptr);
-int regexSubst(std::string& text, const char* expr, std::string* rejected = nullptr);
-int regexTrans(std::string& text, const char* expr, std::string* rejected = nullptr);
-std::vector<std::string> regexSplit(const std::string& text, const char* expr, size_t minCount,
-                                    std::string* rejected = nullptr);
+int regexMatch(const std::string& text, const char* expr, int* position, std::string* matched);
+int regexSubst(std::string& text, const char* expr);
+int regexTrans(std::string& text, const char* expr);
+// With nothing split off (no match, or a rejected expression) the whole text is the one piece.
+std::vector<std::string> regexSplit(const std::string& text, const char* expr, size_t minCount);
 std::string regexSubstitute(const std::string& text, const char* expr);
 
 void bodyRegexpCreate(ScriptContext c);

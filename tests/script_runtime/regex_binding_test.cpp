@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "language_cases.h"
 #include "script_runner.h"
 #include "script_runtime/variables.h"
 
@@ -121,7 +122,8 @@ TEST(RegexCommands, OwnScriptForms) {
       "regexp_match 'xxabc', 'm/ab/', %1, %2, $2\n"
       "cal %3 = 7\ncal %4 = 7\ncal $3 = 'keep'\n"
       "regexp_match 'abc', 'm/z/', %3, %4, $3\n"
-      "regexp_split 'a1b2c', 'm/[0-9]/', $4, $5, $6, $7=z\n");
+      "regexp_split 'a1b2c', 'm/[0-9]/', $4, $5, $6, $7=z\n"
+      "regexp_replace 'abc', 's/(/x/', $8\n");
   EXPECT_TRUE(r.boxes.empty()) << r.boxes[0];
   EXPECT_EQ(g_regexPlugin.BMatch, before);  // loaded once
   EXPECT_EQ(g_aIntVar[0], 2);
@@ -137,57 +139,80 @@ TEST(RegexCommands, OwnScriptForms) {
   EXPECT_EQ(g_aStringVar[5], "b");
   EXPECT_EQ(g_aStringVar[6], "c");
   EXPECT_EQ(g_aStringVar[7], "z");
+  EXPECT_EQ(g_aStringVar[8], "abc");  // a pattern that does not compile changes nothing, silently
 }
 
-// An expression the plug-in cannot use never matches, replaces or splits anything: the command
-// gives its empty result as before and reports the expression and the plug-in's reason at the
-// script's line. A mere miss, or an empty expression, is no mistake and says nothing.
-TEST(RegexCommands, ExpressionsThePluginRejectsAreReportedAtTheirLine) {
+// An expression the plug-in cannot use (a plain pattern without m/.../, one that does not compile,
+// the wrong kind for the command) gives what no success gives: count 0, the text unchanged (a split
+// gives it as the one piece), no match. Nothing is reported: the script checks the result.
+TEST(RegexCommands, ExpressionsThePluginRejectsGiveNoSuccessAndReportNothing) {
   loadPlugin();
   const struct {
     const char* line;
-    const char* report;  // empty: nothing reported
-    int number;          // %0 afterwards
-    const char* text;    // $0 afterwards
+    int number;        // %0 afterwards
+    int length;        // %1 afterwards (regexp_match's length place)
+    const char* text;  // $0 afterwards
   } cases[] = {
-      {"regexp_match 'Amber and Wick', 'Wick', %0, %1, $0",
-       "Wick 正規表現が不正です(not written m/.../, /.../, s/.../.../ or tr/.../.../)", 7, "keep"},
-      {"regexp_replace 'abc', 's/(/x/', $0", "s/(/x/ 正規表現が不正です(end pattern with unmatched parenthesis)", 7, "abc"},
-      {"regexp_count 'abc', 'm/b/', %0", "m/b/ 正規表現が不正です(not a substitution s/.../.../)", 0, "keep"},
-      {"regexp_trans 'abc', 's/a/b/', $0", "s/a/b/ 正規表現が不正です(not a transliteration tr/.../.../)", 7, "abc"},
-      {"regexp_split 'a,b', ',', $0, $1", ", 正規表現が不正です(not written m/.../, /.../, s/.../.../ or tr/.../.../)", 7,
-       "a,b"},
-      {"regexp_match 'abc', 'm/z/', %0, %1, $0", "", 7, "keep"},
-      {"regexp_match 'abc', '/b/', %0, %1, $0", "", 1, "b"},
-      {"regexp_match 'abc', '', %0, %1, $0", "", 7, "keep"},
-      {"regexp_count 'abc', 's/z/y/', %0", "", 0, "keep"},
+      {"regexp_match 'Amber and Wick', 'Wick', %0, %1, $0", 7, 0, "keep"},
+      {"regexp_match 'abc', 'm/(/', %0, %1, $0", 7, 0, "keep"},
+      {"regexp_replace 'abc', 'b', $0", 7, 7, "abc"},
+      {"regexp_replace 'abc', 's/(/x/', $0", 7, 7, "abc"},
+      {"regexp_count 'abc', 'b', %0", 0, 7, "keep"},
+      {"regexp_count 'abc', 'm/b/', %0", 0, 7, "keep"},
+      {"regexp_trans 'abc', 'a', $0", 7, 7, "abc"},
+      {"regexp_trans 'abc', 's/a/b/', $0", 7, 7, "abc"},
+      {"regexp_split 'a,b', ',', $0, $1", 7, 7, "a,b"},
+      {"regexp_split 'a,b', 'm/(/', $0, $1", 7, 7, "a,b"},
+      {"regexp_split 'a,b', 'tr/a/b/', $0, $1", 7, 7, "a,b"},
+      // A mere miss and an empty expression are no success either, and as silent.
+      {"regexp_match 'abc', 'm/z/', %0, %1, $0", 7, 0, "keep"},
+      {"regexp_match 'abc', '', %0, %1, $0", 7, 0, "keep"},
+      {"regexp_count 'abc', 's/z/y/', %0", 0, 7, "keep"},
+      // What does match.
+      {"regexp_match 'abc', '/b/', %0, %1, $0", 1, 1, "b"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
-    ScriptRunResult r = runScript0(std::string("cal %0 = 7 : cal $0 = 'keep'\n") + c.line + "\n");
-    const std::string command = std::string(c.line).substr(0, std::string(c.line).find(' '));
-    if (*c.report == '\0') {
-      EXPECT_TRUE(r.boxes.empty()) << r.boxes[0];
-    } else {
-      ASSERT_EQ(r.boxes.size(), 1u);
-      EXPECT_EQ(r.boxes[0], std::string(c.report) + "\r\nscript/0.txt[2] " + command);
-    }
-    // A rejected expression gives what no match gives.
+    ScriptRunResult r = runScript0(std::string("cal %0 = 7 : cal %1 = 7 : cal $0 = 'keep'\n") + c.line + "\n");
+    EXPECT_TRUE(r.boxes.empty()) << r.boxes[0];
     EXPECT_EQ(g_aIntVar[0], c.number);
+    EXPECT_EQ(g_aIntVar[1], c.length);
     EXPECT_EQ(g_aStringVar[0], c.text);
   }
 }
 
-// In Lua the same expressions are reported as a command called from Lua is: with the file's line.
-TEST(RegexCommands, RejectedExpressionsFromLuaAreReported) {
+// In Lua and Squirrel a rejected expression gives the same results as a miss (nil/null, 0, the text,
+// the text as one piece), and is not reported either.
+TEST(RegexCommands, RejectedExpressionsFromLuaAndSquirrelReportNothing) {
   loadPlugin();
-  TempDir dir;
-  dir.write("lua/find.lua", "print(tostring(regexp_match('Amber and Wick', 'Wick')))\n");
-  ScriptRunResult r = runScripts(dir, {{"script/0.txt", "regexp_create\nloadLua 'lua/find.lua'\n"}});
-  ASSERT_EQ(r.boxes.size(), 1u);
-  EXPECT_EQ(r.boxes[0],
-            "regexp_match Wick 正規表現が不正です(not written m/.../, /.../, s/.../.../ or tr/.../.../)\n\tlua/find.lua:1: main");
-  EXPECT_EQ(r.output, "nil");
+  const struct {
+    const char* call;    // the same text in Lua and Squirrel
+    const char* values;  // what it returns; empty: nil in Lua, null in Squirrel
+  } cases[] = {
+      {"regexp_match(\"Amber and Wick\", \"Wick\")", ""},
+      {"regexp_match(\"abc\", \"m/(/\")", ""},
+      {"regexp_count(\"abc\", \"b\")", "0"},
+      {"regexp_count(\"abc\", \"m/b/\")", "0"},
+      {"regexp_replace(\"abc\", \"s/(/x/\")", "abc"},
+      {"regexp_trans(\"abc\", \"s/a/b/\")", "abc"},
+      {"regexp_split(\"a;b\", \";\")", "{a;b}"},
+      {"regexp_split(\"a;b\", \"m/(/\")", "{a;b}"},
+      {"regexp_split(\"a;b\", \"s/;/x/\")", "{a;b}"},
+      {"regexp_match(\"abc\", \"m/b/\")", "{1,1,b}"},  // what does match
+  };
+  for (Language language : kLanguages) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(languageName(language)) + " " + c.call);
+      dropMachines();
+      TempDir dir;
+      dir.write(forLanguage(language, "find.{ext}"),
+                resultLineHelper(language) + "print(line(1, " + c.call + "));\n");
+      ScriptRunResult r = runScripts(dir, {{"script/0.txt", forLanguage(language, "regexp_create\n{load} 'find.{ext}'\n")}});
+      EXPECT_TRUE(r.boxes.empty()) << r.boxes[0];
+      EXPECT_EQ(r.output, expectedResultLine(language, 1, c.values));
+    }
+  }
+  dropMachines();
 }
 
 TEST(RegexCommands, MissingPluginIsReportedUntilCreated) {

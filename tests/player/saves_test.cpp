@@ -534,10 +534,14 @@ TEST_F(PlayerCoarseTimeSaves, ASaveAndThreeOverwritesOfOneSlotAreEachToldAsSaved
       ASSERT_TRUE(demo->waitMark("saved 1")) << out;
       const Shot thumb = loadPicture(thumbFile);
       ASSERT_EQ(thumb.width, 256);
-      const int unlike = thumb.differing(page, 0, 0, 256, 144, 40);
-      EXPECT_LT(unlike, 256 * 144 / 50) << "the slot's thumbnail is not the page saved";
+      // Only the rows below the last save's sign are compared: on a busy machine the next page is
+      // reached, and its picture taken, while that sign still stands.
+      constexpr int kBelowSign = (kSignRow + 40) / 5, kRows = 144 - kBelowSign;
+      const int unlike = thumb.differing(page, 0, kBelowSign, 256, kRows, 40);
+      EXPECT_LT(unlike, 256 * kRows / 50) << "the slot's thumbnail is not the page saved";
       if (!before.pixels.empty()) {
-        EXPECT_LT(unlike, thumb.differing(before, 0, 0, 256, 144, 40)) << "the slot kept the last page's thumbnail";
+        EXPECT_LT(unlike, thumb.differing(before, 0, kBelowSign, 256, kRows, 40))
+            << "the slot kept the last page's thumbnail";
       }
       if (HasFailure()) keepPicture(thumb, "thumb" + std::to_string(save));
       before = page;

@@ -1,8 +1,11 @@
 // The settings tool as a player reaches it, from the title's 設定: it opens without an error box,
-// its OK closes it at the first click, and the game comes back.
+// its OK closes it at the first click, and the game comes back; without the tool the title stays.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "player_harness.h"
+#include "support/demo_folder.h"
 
 namespace {
 
@@ -44,6 +47,35 @@ TEST_F(PlayerSettings, TheToolOpensWithoutAnErrorBoxAndClosesAtTheFirstClickOnOk
   ASSERT_TRUE(demo->waitMark("quit?")) << demo->game().output();
   again.clickAt(kCentreX, kYesRow);
   EXPECT_EQ(demo->game().waitForEnd(), 0) << demo->game().output();
+}
+
+// Without the tool the title stays: each press of 設定 says so on a sign, and the game goes on to
+// its own 終了.
+TEST(PlayerSettingsMissing, EachPressWithoutTheToolKeepsTheTitleAndSaysSo) {
+  if (!kPlayable) GTEST_SKIP() << "played in the normal build";
+  DemoGame demo([](const TempDir& game) {
+    installDemo(game);
+    std::filesystem::remove(game.path() / "Setting");
+  }, "title", "^Amberwick", 1280, 720);
+  ASSERT_EQ(demo.failure(), "");
+  const Shot before = demo.screen().shot();
+  for (int press = 1; press <= 3; ++press) {
+    SCOPED_TRACE(press);
+    demo.click(kCentreX, kTitleRows[2]);
+    ASSERT_TRUE(demo.waitMark("no settings tool")) << demo.game().output();
+    ASSERT_TRUE(demo.waitMark("title")) << demo.game().output();
+    // The sign stands at the top of the screen over the sky.
+    Shot sign;
+    EXPECT_TRUE(demo.screen().waitForPictureOf(
+        440, 30, 400, 40, [&](const Shot& s) { return s.differing(before, 440, 30, 400, 40) > 4000; }, sign));
+    // and fades out by itself before the next press.
+    EXPECT_TRUE(demo.screen().waitForPictureOf(
+        440, 30, 400, 40, [&](const Shot& s) { return s.differing(before, 440, 30, 400, 40) < 200; }, sign));
+  }
+  demo.click(kCentreX, kTitleRows[3]);
+  ASSERT_TRUE(demo.waitMark("quit?")) << demo.game().output();
+  demo.click(kCentreX, kYesRow);
+  EXPECT_EQ(demo.game().waitForEnd(), 0) << demo.game().output();
 }
 
 }  // namespace

@@ -419,7 +419,10 @@ int runScript() {
           g_nStatement += 2;
           continue;
         }
-        if (dispatchCommand(g_mapCommand, word, args, cache) && g_bEndScript) {
+        dispatchCommand(g_mapCommand, word, args, cache);
+        // Also after a bound Lua or Squirrel word: an `end` inside it ends the run before the next
+        // statement, as the command does.
+        if (g_bEndScript) {
           running = false;
           break;
         }

@@ -110,8 +110,8 @@ TEST(MachineRunsInRelease, EndInsideLuaOrSquirrelEndsTheGameAtOnce) {
       {"Lua, a file", "loadLua 'loop.lua'", {{"loop.lua", luaEnd}}},
       // The script's pcall catches the end; the next instruction raises it again.
       {"Lua, end under pcall", "loadLua 'loop.lua'", {{"loop.lua", withEnd(kLuaLoop, "pcall(_G['end'])")}}},
-      // A statement that is a command follows the bound word: the run ends after it.
-      {"Lua, a word bound by funcLua", "loadLua 'loop.lua'\nfuncLua 'loop', 0\nloop\ncal %0 = 1",
+      // The run ends before the statement after the bound word: a second bound word is not called.
+      {"Lua, a word bound by funcLua", "loadLua 'loop.lua'\nfuncLua 'loop', 0\nloop\nloop",
        {{"loop.lua", inFunction("function loop()\n", luaEnd, "end\n")}}},
       {"Squirrel, a file", "loadSqu 'loop.nut'", {{"loop.nut", squirrelEnd}}},
       // Below a native call the end cannot suspend the machine: it is thrown, past the script's catch.
@@ -123,7 +123,7 @@ TEST(MachineRunsInRelease, EndInsideLuaOrSquirrelEndsTheGameAtOnce) {
         {"loop.nut", squirrelEnd}}},
       {"Squirrel, a Lua file run from Squirrel", "loadSqu 'outer.nut'",
        {{"outer.nut", "loadLua(\"loop.lua\");\n::stdout.writen('!', 'c');\nwhile (true) {}\n"}, {"loop.lua", luaEnd}}},
-      {"Squirrel, a word bound by funcSqu", "loadSqu 'loop.nut'\nfuncSqu 'loop', 0\nloop\ncal %0 = 1",
+      {"Squirrel, a word bound by funcSqu", "loadSqu 'loop.nut'\nfuncSqu 'loop', 0\nloop",
        {{"loop.nut", "function mark(s) { foreach (c in s) ::stdout.writen(c, 'c'); ::stdout.flush(); }\n" +
                          inFunction("function loop() {\n", squirrelEnd.substr(squirrelEnd.find('\n') + 1), "}\n")}}},
   };

@@ -126,9 +126,9 @@ std::vector<std::string> regexSplit(const std::string& text, const char* expr, s
     char msg[kRegexMessageSize] = {};
     RecordHolder r;
     int n = g_regexPlugin.BSplit(expr, textBegin(text), textEnd(text), 0, &r.rec, msg);
-    // An expression the plug-in cannot use splits nothing off: the text stays one piece, as when
-    // nothing matches (not an empty piece in its place).
-    if (n <= 0) pieces.push_back(text);
+    // An expression the plug-in cannot use (it always says why) splits nothing off: the text stays
+    // one piece, as when nothing matches. A text of separators alone gives no piece and no word.
+    if (n <= 0 && msg[0] != '\0') pieces.push_back(text);
     if (n > 0 && r.rec && r.rec->splitp) {
       for (int i = 0; i < n; ++i) {
         const char* s = r.rec->splitp[2 * i];

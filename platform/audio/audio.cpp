@@ -313,6 +313,7 @@ int32_t AudioBuffer::unlock(void* p1, uint32_t n1, void*, uint32_t) {
 }
 
 int32_t AudioBuffer::play(bool looping) {
+  mixer_->catchUpIfClockless();  // the time before the change counts as it was
   std::lock_guard<std::mutex> g(mixer_->lock);
   Voice* v = mixer_->voice(slot_);
   v->looping = looping;
@@ -321,6 +322,7 @@ int32_t AudioBuffer::play(bool looping) {
 }
 
 int32_t AudioBuffer::stop() {
+  mixer_->catchUpIfClockless();  // the time before the change counts as it was
   std::lock_guard<std::mutex> g(mixer_->lock);
   mixer_->voice(slot_)->playing = false;
   return kDsOk;
@@ -395,6 +397,7 @@ int32_t AudioBuffer::getCurrentPosition(uint32_t* play, uint32_t* write) const {
 }
 
 int32_t AudioBuffer::setCurrentPosition(uint32_t offset) {
+  mixer_->catchUpIfClockless();  // the time before the change counts as it was
   std::lock_guard<std::mutex> g(mixer_->lock);
   Voice* v = mixer_->voice(slot_);
   if (offset >= v->ring.size()) return kDsErrInvalidParam;

@@ -147,6 +147,7 @@ TEST(AudioBufferTest, CursorsAdvanceWhilePlayingEvenWithoutADevice) {
     uint32_t play = 1, write = 0;
     b->getCurrentPosition(&play, &write);
     EXPECT_EQ(play, 0u);
+    sleepMs(500);  // the time before the start does not count
     // The cursor follows the clock: it passes 100 ms even on a loaded machine, and never runs ahead
     // of the time that has passed (polled, so a slow machine only waits longer).
     const auto started = std::chrono::steady_clock::now();

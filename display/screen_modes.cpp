@@ -74,7 +74,9 @@ void placeMenuBarPopup(int width) {
 }
 
 void saveOtherWindows() {
-  g_nSavedWindowCount = 0;
+  // Applied again inside the mode (an aspect switch), the places kept on entry stand: the windows
+  // are in their clipped places by now.
+  if (g_nSavedWindowCount > 0) return;
   for (const platform::DesktopWindow& w : platform::listDesktopWindows())
     if (!saveWindowPlacementProc(w)) break;
 }

@@ -73,6 +73,10 @@ TEST_F(DisplayTest, OtherProgramsWindowsRole) {
     if (kWindows[i].kind == Kind::Minimised) x.moveTo(ids[i], kMovedAway);
     if (kWindows[i].kind == Kind::Gone) x.destroy(ids[i]);
   }
+  // The mode applied again inside it (an aspect switch there and back) keeps the places it saved.
+  applyScreenAspect(1 - g_nScreenAspect);
+  applyScreenAspect(1 - g_nScreenAspect);
+  ASSERT_EQ(g_nFullScreen, 1);
   applyFullScreen(0);
   for (size_t i = 0; i < ids.size(); ++i) {
     SCOPED_TRACE(std::string("back: ") + kWindows[i].title);

@@ -287,6 +287,31 @@ TEST_F(PlayerEnding, TheSettingsToolEndedByASignalStartsNoGame) {
   }
 }
 
+// Closed by the player, the tool that cannot start the game again says so in a box each time it
+// is closed; answered by Return, the tool ends as it would.
+TEST_F(PlayerEnding, TheSettingsToolThatCannotStartTheGameAgainSaysSo) {
+  TempDir game;
+  installPrograms(game);
+  packScripts(game, {{"script/0.txt", "setWindowText 'Ending'\nloadSetting 'M', 'g'\nscreen 640, 360, 640, 2\n"}});
+  game.write("save.dat", "");
+  fs::remove(game.path() / "Release");
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
+    RunningProgram tool(game.file("Setting"), {"Release"}, display.environment());
+    const std::unique_ptr<GameScreen> client = waitForSettingTool(x);
+    ASSERT_NE(client, nullptr) << tool.output();
+    client->clickAt(400, 348);  // キャンセル
+    const unsigned long box = x.waitForWindow("^Error$");
+    ASSERT_NE(box, 0u) << "no box\n" << tool.output();
+    x.xdotool({"windowfocus", "--sync", std::to_string(box)});
+    waitForBoxFace(x, box);
+    x.xdotool({"key", "Return"});
+    EXPECT_EQ(tool.waitForEnd(), 0) << tool.output();
+    const std::string log = TempDir::read(game.file("Information.txt"));
+    EXPECT_NE(log.find("Release を開けませんでした"), std::string::npos) << log;
+  }
+}
+
 // The settings tool and the launcher at rest on a real display, where their loops wait in the X
 // connection (a wait that a signal does not cut short): a signal ends each within a second or so
 // with 128 + the signal, not after the 5 s the watcher gives a program that does not answer.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -190,6 +191,44 @@ TEST(PlayerStartupDialog, TheSettingsToolShowsTheResolutionTheDialogChose) {
                                   shown))
       << "the スクリーン解像度 box stands empty";
   if (HasFailure()) keepPicture(shown, "tool");
+}
+
+// Without the settings tool, 詳細設定 says so in a box, answered by Return; the game still ends,
+// as the press asked.
+TEST(PlayerStartupDialog, DetailsWithoutTheToolAreAnsweredByABox) {
+  if (!kPlayable) GTEST_SKIP() << "played in the normal build";
+  TempDir game;
+  packScripts(game, {{"script/0.txt",
+                      "loadSetting 'Amberwick', 'dialog'\n"
+                      "setWindowText 'Dialog Trial'\n"
+                      "screen 1280, 720, 1920, 1\n"
+                      "print '<played>'\n"}});
+  game.write("save.dat", "");
+  installPrograms(game);
+  std::filesystem::remove(game.path() / "Setting");
+  VirtualDisplay display;
+  ASSERT_TRUE(display.ok());
+  const XSession x(display);
+  RunningProgram engine((game.path() / "Release").string(), {}, display.environment());
+  ASSERT_TRUE(engine.started());
+  const unsigned long dialog = x.waitForWindow(".");
+  ASSERT_NE(dialog, 0u) << engine.output();
+  Box d;
+  ASSERT_TRUE(x.geometry(dialog, d.x, d.y, d.width, d.height));
+  ASSERT_EQ(d.width, 560) << "not the start-up dialog";
+  const GameScreen form(x, dialog, d.width, d.height);
+  Shot shown;
+  ASSERT_TRUE(form.waitForPicture([](const Shot& s) { return s.mean(270, 175, 80, 20) != s.mean(0, 0, 4, 4); }, shown));
+  form.clickAt(310, 185);
+  const unsigned long box = x.waitForWindow("^Error$");
+  ASSERT_NE(box, 0u) << "no box\n" << engine.output();
+  x.xdotool({"windowfocus", "--sync", std::to_string(box)});
+  waitForBoxFace(x, box);
+  x.xdotool({"key", "Return"});
+  EXPECT_EQ(engine.waitForEnd(), 0) << engine.output();
+  EXPECT_EQ(engine.output().find("<played>"), std::string::npos) << engine.output();
+  const std::string log = TempDir::read(game.file("Information.txt"));
+  EXPECT_NE(log.find("Setting.exe を開けませんでした"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -111,12 +111,13 @@ TEST_F(SquirrelGame, BoundWordFaultsAreReportedWithThePrintedTextAndKeepTheVM) {
 }
 
 TEST_F(SquirrelGame, BoundWordsNeverReachAnEndedVM) {
-  // As after a defsub call, the end flag is first looked at after the next command statement.
+  // The run ends right after the word that called `end`: neither the print nor the next word runs.
   ScriptRunResult r = play("cal %1 = 5\nloadSqu 'sq/f.nut'\nfuncSqu stop, 1\nfuncSqu ok, 1\nstop %1\nprint 'on'\nok %2\n",
                            {{"sq/f.nut", "function stop() { ::end(); return 3; }\nfunction ok() { return 1; }\n"}});
   ASSERT_EQ(r.boxes.size(), 0u) << r.boxes.front();
   EXPECT_EQ(g_aIntVar[1], 5) << "the call ends at `end`: it returns nothing";
-  EXPECT_EQ(r.output, "on");
+  EXPECT_EQ(r.output, "");
+  EXPECT_EQ(g_aIntVar[2], 0) << "the word after it was called";
   EXPECT_EQ(g_pSquirrelVM, nullptr) << "closed once the call has returned";
   EXPECT_EQ(g_bEndScript, 1);
   ScriptRunResult later = runScripts(dir_, {{"script/0.txt", "funcSqu ok, 1\nok %2\n"}});

@@ -137,48 +137,64 @@ TEST_F(PlayerScreenRoundTrip, TheWindowMenuGreysRestoreAndAltEnterSwitchesAfterE
   expectCentred(kGameWidth, kGameHeight + kStrip, now);
 }
 
-// A game with the start-up dialog, which stands centred: ４：３比率 there keeps the chosen 1440 (the
-// first run's choice on this 1600x1000 screen), grey as 1440x1080 does not fit; 詳細設定 starts the
-// settings tool, centred too, whose スクリーン解像度 box shows that size instead of standing empty.
-TEST(PlayerStartupDialog, TheSettingsToolShowsTheResolutionTheDialogChose) {
-  if (!kPlayable) GTEST_SKIP() << "played in the normal build";
-  TempDir game;
-  packScripts(game, {{"script/0.txt",
-                      "loadSetting 'Amberwick', 'dialog'\n"
-                      "setWindowText 'Dialog Trial'\n"
-                      "screen 1280, 720, 1920, 1\n"
-                      "end\n"}});
-  game.write("save.dat", "");
-  installPrograms(game);
-  VirtualDisplay display;
-  ASSERT_TRUE(display.ok());
-  const XSession x(display);
-  RunningProgram engine((game.path() / "Release").string(), {}, display.environment());
-  ASSERT_TRUE(engine.started());
-  // The dialog is the only window shown (the game's stays hidden until it is closed); its name
-  // reaches X's plain name property mangled, so the window is found by being there.
-  const unsigned long dialog = x.waitForWindow(".");
-  ASSERT_NE(dialog, 0u) << engine.output();
+// A game of our own that shows the start-up dialog (the game's window stays hidden until it is
+// closed), with the programs but those named left out.
+class PlayerStartupDialog : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!kPlayable) GTEST_SKIP() << "played in the normal build";
+    ASSERT_TRUE(display_.ok());
+  }
+  // Starts the game and waits for the dialog drawn; its place in d. Null when it does not come.
+  std::unique_ptr<GameScreen> openDialog(const std::vector<const char*>& leftOut, Box& d) {
+    packScripts(game_, {{"script/0.txt",
+                         "loadSetting 'Amberwick', 'dialog'\n"
+                         "setWindowText 'Dialog Trial'\n"
+                         "screen 1280, 720, 1920, 1\n"
+                         "print '<played>'\n"
+                         "end\n"}});
+    game_.write("save.dat", "");
+    installPrograms(game_);
+    for (const char* program : leftOut) std::filesystem::remove(game_.path() / program);
+    engine_ = std::make_unique<RunningProgram>((game_.path() / "Release").string(), std::vector<std::string>{},
+                                               display_.environment());
+    // Its name reaches X's plain name property mangled, so the window is found by being there.
+    const unsigned long dialog = x_.waitForWindow(".");
+    if (dialog == 0 || !x_.geometry(dialog, d.x, d.y, d.width, d.height) || d.width != 560) return nullptr;
+    auto form = std::make_unique<GameScreen>(x_, dialog, d.width, d.height);
+    Shot shown;
+    if (!form->waitForPicture([](const Shot& s) { return s.mean(270, 175, 80, 20) != s.mean(0, 0, 4, 4); }, shown))
+      return nullptr;
+    return form;
+  }
+
+  TempDir game_;
+  VirtualDisplay display_;
+  const XSession x_{display_};
+  std::unique_ptr<RunningProgram> engine_;
+};
+
+// The dialog stands centred: ４：３比率 there keeps the chosen 1440 (the first run's choice on this
+// 1600x1000 screen), grey as 1440x1080 does not fit; 詳細設定 starts the settings tool, centred
+// too, whose スクリーン解像度 box shows that size instead of standing empty.
+TEST_F(PlayerStartupDialog, TheSettingsToolShowsTheResolutionTheDialogChose) {
   Box d;
-  ASSERT_TRUE(x.geometry(dialog, d.x, d.y, d.width, d.height));
-  ASSERT_EQ(d.width, 560) << "not the start-up dialog";
+  const std::unique_ptr<GameScreen> form = openDialog({}, d);
+  ASSERT_NE(form, nullptr) << "no start-up dialog\n" << engine_->output();
   // Both windows centred to the pixel, as the desktop centres them: (screen - size) / 2.
   EXPECT_EQ(d.x, (kScreenWidth - d.width) / 2);
   EXPECT_EQ(d.y, (kScreenHeight - d.height) / 2);
   // Its client area: ４：３比率 in the スクリーンモード group, 詳細設定 below (the group boxes are 30
   // pixels wider than 510 for the resolution labels).
-  const GameScreen form(x, dialog, d.width, d.height);
-  Shot shown;
-  ASSERT_TRUE(form.waitForPicture([](const Shot& s) { return s.mean(270, 175, 80, 20) != s.mean(0, 0, 4, 4); }, shown));
-  form.clickAt(426, 36);
-  form.clickAt(310, 185);
-  const unsigned long tool = x.waitForWindow("^Engine Setting$");
-  ASSERT_NE(tool, 0u) << engine.output();
+  form->clickAt(426, 36);
+  form->clickAt(310, 185);
+  const unsigned long tool = x_.waitForWindow("^Engine Setting$");
+  ASSERT_NE(tool, 0u) << engine_->output();
   Box t;
-  ASSERT_TRUE(x.geometry(tool, t.x, t.y, t.width, t.height));
+  ASSERT_TRUE(x_.geometry(tool, t.x, t.y, t.width, t.height));
   EXPECT_EQ(t.x, (kScreenWidth - t.width) / 2);
   EXPECT_EQ(t.y, (kScreenHeight - t.height) / 2);
-  const GameScreen page(x, tool, t.width, t.height);
+  const GameScreen page(x_, tool, t.width, t.height);
   // The box (right of its label in the スクリーンモード group) once the page is drawn: its text is
   // dark pixels on the box's white face.
   auto boxText = [](const Shot& s) {
@@ -187,6 +203,7 @@ TEST(PlayerStartupDialog, TheSettingsToolShowsTheResolutionTheDialogChose) {
       for (int px = 124; px < 220; ++px) dark += (s.at(px, y) & 0xFF) < 100;
     return dark;
   };
+  Shot shown;
   EXPECT_TRUE(page.waitForPicture([&](const Shot& s) { return s.mean(275, 338, 80, 20) != s.mean(0, 0, 4, 4) && boxText(s) > 30; },
                                   shown))
       << "the スクリーン解像度 box stands empty";
@@ -195,39 +212,19 @@ TEST(PlayerStartupDialog, TheSettingsToolShowsTheResolutionTheDialogChose) {
 
 // Without the settings tool, 詳細設定 says so in a box, answered by Return; the game still ends,
 // as the press asked.
-TEST(PlayerStartupDialog, DetailsWithoutTheToolAreAnsweredByABox) {
-  if (!kPlayable) GTEST_SKIP() << "played in the normal build";
-  TempDir game;
-  packScripts(game, {{"script/0.txt",
-                      "loadSetting 'Amberwick', 'dialog'\n"
-                      "setWindowText 'Dialog Trial'\n"
-                      "screen 1280, 720, 1920, 1\n"
-                      "print '<played>'\n"}});
-  game.write("save.dat", "");
-  installPrograms(game);
-  std::filesystem::remove(game.path() / "Setting");
-  VirtualDisplay display;
-  ASSERT_TRUE(display.ok());
-  const XSession x(display);
-  RunningProgram engine((game.path() / "Release").string(), {}, display.environment());
-  ASSERT_TRUE(engine.started());
-  const unsigned long dialog = x.waitForWindow(".");
-  ASSERT_NE(dialog, 0u) << engine.output();
+TEST_F(PlayerStartupDialog, DetailsWithoutTheToolAreAnsweredByABox) {
   Box d;
-  ASSERT_TRUE(x.geometry(dialog, d.x, d.y, d.width, d.height));
-  ASSERT_EQ(d.width, 560) << "not the start-up dialog";
-  const GameScreen form(x, dialog, d.width, d.height);
-  Shot shown;
-  ASSERT_TRUE(form.waitForPicture([](const Shot& s) { return s.mean(270, 175, 80, 20) != s.mean(0, 0, 4, 4); }, shown));
-  form.clickAt(310, 185);
-  const unsigned long box = x.waitForWindow("^Error$");
-  ASSERT_NE(box, 0u) << "no box\n" << engine.output();
-  x.xdotool({"windowfocus", "--sync", std::to_string(box)});
-  waitForBoxFace(x, box);
-  x.xdotool({"key", "Return"});
-  EXPECT_EQ(engine.waitForEnd(), 0) << engine.output();
-  EXPECT_EQ(engine.output().find("<played>"), std::string::npos) << engine.output();
-  const std::string log = TempDir::read(game.file("Information.txt"));
+  const std::unique_ptr<GameScreen> form = openDialog({"Setting"}, d);
+  ASSERT_NE(form, nullptr) << "no start-up dialog\n" << engine_->output();
+  form->clickAt(310, 185);
+  const unsigned long box = x_.waitForWindow("^Error$");
+  ASSERT_NE(box, 0u) << "no box\n" << engine_->output();
+  x_.xdotool({"windowfocus", "--sync", std::to_string(box)});
+  waitForBoxFace(x_, box);
+  x_.xdotool({"key", "Return"});
+  EXPECT_EQ(engine_->waitForEnd(), 0) << engine_->output();
+  EXPECT_EQ(engine_->output().find("<played>"), std::string::npos) << engine_->output();
+  const std::string log = TempDir::read(game_.file("Information.txt"));
   EXPECT_NE(log.find("Setting.exe を開けませんでした"), std::string::npos) << log;
 }
 

@@ -1,7 +1,7 @@
 // The examples of README.md and docs/*.md run as printed: every code block is marked as an example
 // game, an excerpt of a file, or something that is no script (or that the page says cannot run
 // alone); each example game is packed with `pack` and played by Release headless, and prints and
-// reports what its page says, and nothing else.
+// reports what its page says, and nothing else (its folder shown as /home/ann/mygame/).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -35,6 +35,15 @@ std::string reportsOf(const std::string& errors) {
     out += line + "\n";
   }
   return out;
+}
+
+// The pages show a game's folder as the author's /home/ann/mygame/.
+std::string asInPages(std::string text, const TempDir& game) {
+  const std::string folder = game.path().string() + "/";
+  const std::string shown = "/home/ann/mygame/";
+  for (size_t at = text.find(folder); at != std::string::npos; at = text.find(folder, at + shown.size()))
+    text.replace(at, folder.size(), shown);
+  return text;
 }
 
 // The reader itself: blocks indented or fenced, inside list items too, markers before them, texts
@@ -116,9 +125,9 @@ TEST(DocExamples, RunAsPrinted) {
     ++run;
     EXPECT_EQ(r.exitCode, 0) << r.output << r.errors;
     if (example.printsGiven) {
-      EXPECT_EQ(comparable(r.output), comparable(example.prints));
+      EXPECT_EQ(comparable(asInPages(r.output, game)), comparable(example.prints));
     }
-    EXPECT_EQ(comparable(reportsOf(r.errors)), comparable(example.reports));
+    EXPECT_EQ(comparable(reportsOf(asInPages(r.errors, game))), comparable(example.reports));
   }
   EXPECT_GE(run, 20);
 }

@@ -47,7 +47,7 @@ void showLogPicture(int n, Image** picture, int page) {
   setSpriteImage(back, frontSprite(n), slot, &n, 0);
   slot->name[0] = 0;
   slot->name[1] = char(page);
-  sourceKind(*slot) = kSourceLog;
+  setSourceKind(*slot, kSourceLog);
 }
 
 }  // namespace

@@ -39,6 +39,11 @@ Image* blankImage(int width, int height) {
   return image;
 }
 
+bool overlaps(const Image* canvas, const Image* image, int left, int top) {
+  return int64_t(left) + image->width > 0 && int64_t(top) + image->height > 0 && left < canvas->width &&
+         top < canvas->height;
+}
+
 int scaled(int v, float f) { return f == 1.0f ? v : int(std::floor(float(v) * f + 0.5f)); }
 
 ImageLoadSettings clipOf(const LogSprite& e) {
@@ -226,7 +231,9 @@ void drawLogSprite(Image* canvas, Image* image, const LogSprite& e, int page, bo
     top = y - ry - drawn->height / 2;
   }
   const int mode = e.kindBlend >> 4;
-  if (mode < 9) g_pfnBlendImage[kLogBlend[mode]](canvas, drawn, left, top, int(e.alpha) + 1);
+  // A sprite wholly off the canvas is not drawn, as on the screen: no word from the blend.
+  if (mode < 9 && overlaps(canvas, drawn, left, top))
+    g_pfnBlendImage[kLogBlend[mode]](canvas, drawn, left, top, int(e.alpha) + 1);
   freeImage(&work);
 }
 

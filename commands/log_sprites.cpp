@@ -25,12 +25,22 @@ int32_t endOr(const SpriteSlot& slot, int type, int32_t current) {
 // Saturating: a sprite scaled or placed beyond the int range logs the nearest int, never undefined.
 int16_t percent(float scale) { return int16_t(truncToInt(double(scale) * 100.0 + 0.5)); }
 
+// A name the log holds whole; a longer one would be cut into a name of no file.
+bool fitsLogName(const char* name) { return std::strlen(name) < sizeof LogSprite::imageName; }
+
+// Whether the page picture can draw the sprite again from its entry: text sprites (the log keeps
+// neither their font nor their colours) and pictures made by getImgLog name no file.
+bool redrawable(SpriteSlot& slot) {
+  if (isTextSprite(slot) || sourceKind(slot) == kSourceLog) return false;
+  return fitsLogName(slot.name) && fitsLogName(slot.maskName);
+}
+
 bool loggable(int n) {
-  const SpriteSlot& slot = g_aSpriteSlot[n];
+  SpriteSlot& slot = g_aSpriteSlot[n];
   const Sprite* s = *frontSprite(n);
   if (!s || s->alpha == 0 || (s->attributes & kSpriteKindMask)) return false;
-  if ((slot.changeFlags & kChangeDelete) || slot.deleteAtEnd) return false;
-  if (sourceKind(const_cast<SpriteSlot&>(slot)) == kSourceAnimation) {
+  if ((slot.changeFlags & kChangeDelete) || slot.deleteAtEnd || !redrawable(slot)) return false;
+  if (sourceKind(slot) == kSourceAnimation) {
     int state = 0;
     // A movie is logged by its first frame only while its stream is there and not playing.
     if (!g_pfnSpriteHasAnimStream || !g_pfnSpriteHasAnimStream(n, &state) || state == 2) return false;

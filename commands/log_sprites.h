@@ -44,7 +44,9 @@ extern LogView g_aLogView[kBacklogPages];
 int backlogPageBack(int pagesBack);
 
 // Fills page's sprite list from the sprites visible now (groups above 0, highest first, then the
-// screen, each in draw order; running motions give their end values) and its view values.
+// screen, each in draw order; running motions give their end values) and its view values. Sprites
+// the page picture cannot draw from a file are left out: text sprites, pictures of pages, and
+// sprites whose image or mask name is longer than an entry holds.
 void logPageSprites(int page);
 // Empties every page's sprites and views.
 void clearLogSprites();

@@ -132,7 +132,7 @@ void bodySpg(ScriptContext c) {
   g_mapSpriteLayer[n].clear();
   setSpriteImage(back, frontSprite(n), &slot, &n, flags);
   slot.name[0] = '\0';
-  sourceKind(slot) = kSourceGroup;
+  setSourceKind(slot, kSourceGroup);
 }
 
 void bodySpExist(ScriptContext c) {

@@ -99,7 +99,7 @@ int playSpriteAnimation(int n, const char* path, int kind, int repeatCount, int 
     if (allocSprite(back, 1, 1, 0)) {
       setSpriteImage(back, front, &slot, &n, kind);
       copySlotText(slot.name, sizeof slot.name, path);
-      sourceKind(slot) = kSourceAnimation;
+      setSourceKind(slot, kSourceAnimation);
     }
     return 1;
   }
@@ -116,7 +116,7 @@ int playSpriteAnimation(int n, const char* path, int kind, int repeatCount, int 
   (*back)->scaleMode = hiRes;
   setSpriteImage(back, front, &slot, &n, kind);
   copySlotText(slot.name, sizeof slot.name, path);
-  sourceKind(slot) = kSourceAnimation;
+  setSourceKind(slot, kSourceAnimation);
   if (s->type & 4) openMovieSprite(s, *back, &slot);
   if (s->soundLength != 0 && !startEmbeddedSound(slot, s->soundLength)) return 0;
   s->startTime = getTime() + uint32_t(delayMs);

@@ -258,6 +258,7 @@ bool makeImageSwitch(int n, SpriteSlot& slot, MotionEntry* m) {
                             &w, &h))
     return false;
   copySlotText(slot.name, sizeof slot.name, m->name);
+  setSourceKind(slot, kSourceSwitched);
   for (int b = 0; b < 2; ++b) {
     if (Sprite* s = *spriteBuffer(n, b)) {
       s->imageWidth = width;

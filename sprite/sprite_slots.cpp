@@ -99,6 +99,14 @@ void retireSprite(int n, SpriteSlot* slot) {
 
 void copySlotText(char* field, size_t capacity, const std::string& text) { copyWholeChars(field, capacity, text); }
 
+void setSourceKind(SpriteSlot& slot, uint8_t kind) {
+  std::memset(slot.fontFace, 0, sizeof slot.fontFace);
+  sourceKind(slot) = kind;
+  slot.fontSize = 0;
+  slot.fontStyle = 0;
+  for (uint32_t& c : slot.textColor) c = 0;
+}
+
 int loadSprite(const int* spriteNumber, SpriteSlot* slot, const char* path, int kind, int cellCode) {
   if (!isSpriteNumber(spriteNumber)) {
     reportBadNumber(spriteNumber);
@@ -121,7 +129,7 @@ int loadSprite(const int* spriteNumber, SpriteSlot* slot, const char* path, int 
   slot->lostToDamage = 0;
   setSpriteImage(back, front, slot, &n, kind);
   copySlotText(slot->name, sizeof slot->name, p);
-  sourceKind(*slot) = kSourceLoaded;
+  setSourceKind(*slot, kSourceLoaded);
   return 1;
 }
 
@@ -315,7 +323,7 @@ int switchSpriteImage(const int* spriteNumber, const char* path, int kind, int w
     if (!setSpriteImageSwitch(p.c_str(), backSprite(n), frontSprite(n), slot, &n, kind, &w, &h)) return 0;
   }
   copySlotText(slot->name, sizeof slot->name, p);
-  sourceKind(*slot) = kSourceSwitched;
+  setSourceKind(*slot, kSourceSwitched);
   for (int b = 0; b < 2; ++b) {
     if (Sprite* s = *spriteBuffer(n, b)) {
       s->imageWidth = width;

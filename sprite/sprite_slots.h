@@ -83,6 +83,11 @@ inline Sprite** newestSprite(int spriteNumber) {
   return pending && *back ? back : frontSprite(spriteNumber);
 }
 inline uint8_t& sourceKind(SpriteSlot& slot) { return reinterpret_cast<uint8_t&>(slot.fontFace[0]); }
+// A text sprite (ssp, logsp, or one a save restored): its name is its text, not a file.
+inline bool isTextSprite(const SpriteSlot& slot) { return slot.fontSize != 0; }
+// The slot now shows a picture made another way than from a text: its source kind is set and what
+// a text sprite kept (face, size, style, colours) goes, so nothing takes it for a text sprite.
+void setSourceKind(SpriteSlot& slot, uint8_t kind);
 // Copies text into a fixed text field of capacity bytes, cut before a double-byte character that
 // would not fit whole.
 void copySlotText(char* field, size_t capacity, const std::string& text);

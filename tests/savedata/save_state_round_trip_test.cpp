@@ -126,6 +126,28 @@ TEST_F(SaveRoundTrip, ARestoredRichSceneSavesTheSameText) {
   EXPECT_EQ(g_nScriptLine, 21);
 }
 
+// A slot that showed a text sprite and then an image switch or a group loads as that, never as a
+// text naming its file.
+TEST_F(SaveRoundTrip, ASwitchOrGroupThatReplacedATextSpriteLoadsAsItself) {
+  writePicture("ch/b.png", 8, 8, 0xFF405060);
+  runCommand("ssp_set", "'Sans', 16, 0, 16777215, 0, 0");
+  runCommand("ssp", "2, 'Hello', 0");
+  runCommand("ssp", "3, 'Hello', 0");
+  commitSprite();
+  runCommand("sp_st", "2, 'ch/b.png', 0, 46, 22, 0, 0");  // the size of the text it replaces
+  runCommand("spg", "3, 32, 16, 0");
+  commitSprite();
+  const std::string text = snapshot();
+  readSaveState(text.data(), text.size(), 0);
+  ASSERT_NE(front(2), nullptr);
+  EXPECT_EQ(front(2)->imageWidth, 46) << "not the 70 pixels of a text of 8 characters";
+  EXPECT_EQ(front(2)->imageHeight, 22);
+  ASSERT_NE(front(3), nullptr);
+  EXPECT_NE(front(3)->renderTexture, nullptr) << "a group again";
+  EXPECT_EQ(g_aSpriteSlot[2].fontSize, 0);
+  EXPECT_TRUE(reports().empty()) << reports().front();
+}
+
 // A load gives back the scales as they were set: every whole percent from 1 to 300 (as floats, 0.53
 // times 100 is 52.99...), a real's integer part, and a running motion's start and end.
 TEST_F(SaveRoundTrip, ScalesComeBackAsSet) {

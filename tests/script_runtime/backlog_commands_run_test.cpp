@@ -262,6 +262,79 @@ TEST_F(BacklogCommands, ThePagePictureMatchesTheFrameTheRendererDrew) {
                       << logged.at(wx, wy);
 }
 
+// Pixels of a frame in the corner from (30, 20) that are not black.
+template <typename Frame>
+int litInCorner(const Frame& f) {
+  int lit = 0;
+  for (int y = 20; y < 48; ++y)
+    for (int x = 30; x < 64; ++x) lit += f.at(x, y) != kBlack;
+  return lit;
+}
+
+// The page picture draws again what it can from the files its entries name. A text sprite (the log
+// keeps neither its font nor its colours), a picture of an earlier page and a sprite whose image or
+// mask name the log cannot hold whole name no file: they are left out of the log, without a report,
+// and the sprites after them are still drawn. Whichever face a text sprite has: its first byte once
+// read as the picture's kind. Sprite 4 is the one of each case, in the corner from (30, 20); red
+// sprite 3 and blue sprite 2 are pictures beside it.
+TEST_F(BacklogCommands, SpritesNotDrawnFromAFileAreLeftOutOfThePagePictureWithoutAReport) {
+  writePicture("yellow.png", 8, 8, kYellow);
+  const std::string longName = std::string(60, 'l') + ".png";  // 64 bytes: one more than the log holds
+  writePicture(longName, 8, 8, kYellow);
+  writePicture("halfmask.png", 8, 8, [](int x, int) { return x < 4 ? kBlack : kWhite; });
+  writePicture("m" + longName, 8, 8, [](int x, int) { return x < 4 ? kBlack : kWhite; });
+  const std::string corner = " : sp_cxy 4, 0, 0 : sp_xy 4, 30, 20\n";
+  auto textSprite = [&](const std::string& face) {
+    return "ssp_set '" + face + "', 16, 0, 0xFFFFFF, 0xFFFFFF, 0\nssp 4, 'abc', 0" + corner;
+  };
+  struct Case {
+    std::string name, setup;
+    bool shown;      // the scene shows sprite 4 in the corner
+    bool inPicture;  // and so does the page picture
+    bool logged = inPicture;
+  } cases[] = {
+      {"text sprite, face read as a plain picture", textSprite("IPAGothic"), true, false},
+      {"text sprite, face read as a movie", textSprite("ＭＳ ゴシック"), true, false},
+      {"text sprite, face read as a group", textSprite("DejaVu Sans"), true, false},
+      {"text sprite, face read as a switched picture", textSprite("Arial"), true, false},
+      {"log-text sprite", "ssp_set 'IPAGothic', 16, 0, 0xFFFFFF, 0xFFFFFF, 0\nlogsp 4, 'abc', 0, 2" + corner, true, false},
+      {"picture of an earlier page", "sp 4, 'yellow.png', 0, 0" + corner + "draw\nclearMess\nsp_d 4 : getImgLog 4, 1\n", true,
+       false},
+      {"picture whose name the log cannot hold", "sp 4, '" + longName + "', 0, 0" + corner, true, false},
+      {"picture whose mask name the log cannot hold",
+       "sp 4, 'yellow.png', 0, 0 : sp_mask 4, 'm" + longName + "', 1, 256, 65, 0, 0" + corner, true, false},
+      {"picture wholly off the screen", "sp 4, 'yellow.png', 0, 0 : sp_xy 4, 1000, 20\n", false, false, true},
+      {"text sprite made a picture", "ssp 4, 'abc', 0 : sp 4, 'yellow.png', 0, 0" + corner, true, true},
+      {"text sprite switched to a picture later",
+       "ssp 4, 'abc', 0" + corner + "draw\nsp_st 4, 'yellow.png', 0, 8, 8, 0, 100\ntestClock 200 : draw\n", true, true},
+      {"masked picture", "sp 4, 'yellow.png', 0, 0 : sp_mask 4, 'halfmask.png', 1, 256, 65, 0, 0" + corner, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    frames().clear();
+    ScriptRunResult r = run("setMessCreate 10, 10\nsetMessLog 10, 5, 20, 24, 2, 4\nformatMess\n" + c.setup +
+                            "sp 3, 'red.png', 0, 0 : sp_cxy 3, 0, 0 : sp_xy 3, 2, 2\n"
+                            "sp 2, 'blue.png', 0, 0 : sp_cxy 2, 0, 0 : sp_xy 2, 2, 30\n"
+                            "draw\nclearMess\nsp_dx 2, 4 : getImgLog 10, 1 : draw\n");
+    EXPECT_EQ(r.result, 1);
+    EXPECT_EQ(reports(), std::vector<std::string>{});
+    EXPECT_EQ(r.boxes, std::vector<std::string>{});
+    EXPECT_EQ(r.output.find("-BLD"), std::string::npos) << r.output;
+    ASSERT_GE(frames().size(), 2u);
+    const Frame& scene = frames()[frames().size() - 2];
+    const Frame& logged = frames().back();
+    EXPECT_EQ(litInCorner(scene) > 0, c.shown) << litInCorner(scene);
+    EXPECT_EQ(litInCorner(logged) > 0, c.inPicture) << litInCorner(logged);
+    EXPECT_EQ(logged.at(4, 4), kRed) << "the picture is there";
+    EXPECT_EQ(logged.at(4, 32), kBlue) << "a sprite after the one left out is drawn";
+    const int page = backlogPageBack(1);
+    EXPECT_EQ(loggedSprites(page), c.logged ? (std::vector<int>{4, 3, 2}) : (std::vector<int>{3, 2}));
+    clearSpriteAll();
+    clearBacklog();
+    g_nLogCount = 0;
+  }
+}
+
 // Where the red pixels of a frame lie: their count and centre.
 struct Blob {
   int count = 0;

@@ -54,6 +54,30 @@ TEST_F(AfterLoad, ReplayedSpritesGetTheirPicturesOrGo) {
   stopSpriteAnimStream(3);
 }
 
+// A slot that showed a text sprite and then a picture or an image switch is that picture again
+// after the replay, never a text naming its file.
+TEST_F(AfterLoad, APictureThatReplacedATextSpriteIsRebuiltAsThePicture) {
+  writePicture("red.png", 8, 6, 0xFFFF0000u);
+  g_nRestoreMode = 2;
+  for (int n = 1; n <= 2; ++n) {
+    ASSERT_EQ(sp(n, "red.png"), 1);
+    setTextSpriteSlot(&slot(n), "abc");  // as ssp leaves it
+  }
+  ASSERT_EQ(sp(1, "red.png"), 1);
+  const int switched = 2;
+  ASSERT_EQ(switchSpriteImage(&switched, "red.png", 0, 10, 10, 0, 0), 1);
+  commitSprite();
+  restoreAfterLoad();
+  commitSprite();
+  ASSERT_NE(front(1), nullptr);
+  EXPECT_EQ(front(1)->imageWidth, 8);
+  EXPECT_EQ(front(1)->imageHeight, 6);
+  ASSERT_NE(front(2), nullptr);
+  EXPECT_EQ(front(2)->imageWidth, 10);
+  EXPECT_EQ(front(2)->imageHeight, 10);
+  EXPECT_TRUE(reports().empty()) << reports().front();
+}
+
 TEST_F(AfterLoad, ModesEndTheWindowHidesAndLoadLbIsQueued) {
   const uint32_t loadLb = crc32_hash("load_lb");
   g_mapLabel[loadLb] = ScriptLabel{"load_lb", 0, 3};

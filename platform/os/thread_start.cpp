@@ -29,6 +29,13 @@ bool startThreadOrRun(std::thread& thread, std::function<void()> body) {
   return false;
 }
 
+bool threadStartsGranted() {
+  std::thread probe;
+  if (!startThread(probe, [] {})) return false;
+  probe.join();
+  return true;
+}
+
 void refuseThreadStarts(bool refuse) { g_refuseStarts.store(refuse); }
 
 int refusedThreadStarts() { return g_refusedStarts.load(); }

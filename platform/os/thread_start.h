@@ -12,6 +12,9 @@ bool startThread(std::thread& thread, std::function<void()> body);
 // Starts body on a new thread, or runs it to its end on the calling thread when none can be had;
 // true when it went to a thread (to be joined).
 bool startThreadOrRun(std::thread& thread, std::function<void()> body);
+// Whether the system gives a thread now: one that does nothing is started and joined (a refusal is
+// counted as any other).
+bool threadStartsGranted();
 
 // Test switch: while on, every start above is refused as a system at its thread limit refuses it.
 void refuseThreadStarts(bool refuse);

@@ -1,7 +1,7 @@
 // The watcher of SIGTERM, SIGINT and SIGHUP: the handler records the signal, wakes a thread through
 // a pipe and interrupts the main thread's script. The thread writes nothing: it closes a box the main
 // thread waits in, and ends the process only when the main thread has not ended by itself within
-// the grace time.
+// the grace time. Where no thread can be had, a timer signal does the thread's work.
 #include "platform/window/end_signals.h"
 
 #include <SDL.h>
@@ -11,6 +11,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -21,7 +22,6 @@
 #include <climits>
 #include <thread>
 #include <utility>
-#include <vector>
 
 #include "platform/os/process.h"
 #include "platform/os/thread_start.h"
@@ -51,6 +51,11 @@ pid_t g_endWatchingPid = 0;
 pthread_t g_mainThread{};
 
 constexpr int kWatchTickMs = 20;
+// Box processes of SDL's fallback box at once (one is usual); more are not closed.
+constexpr int kMaxBoxChildren = 16;
+// No thread could be had for the watcher: SIGALRM's handler looks instead, once the end is asked.
+std::atomic<bool> g_watchOnTimer{false};
+std::atomic<bool> g_ticking{false};
 
 int endExitCode(int cause) { return cause == kLostDisplayEnd ? 1 : 128 + cause; }
 
@@ -70,6 +75,8 @@ void interruptMainThread(int sig) {
   if (void (*interrupt)() = g_pfnInterruptMainThread.load()) interrupt();
 }
 
+void startTimerWatch();
+
 extern "C" void onEndSignal(int sig) {
   // A forked child (SDL shows an X11 message box from one) has no watcher: it just ends.
   if (getpid() != g_endWatchingPid) _exit(128 + sig);
@@ -78,6 +85,7 @@ extern "C" void onEndSignal(int sig) {
   g_endSignal.compare_exchange_strong(none, sig);
   const char byte = 1;
   [[maybe_unused]] const ssize_t n = write(g_noticePipe[1], &byte, 1);
+  startTimerWatch();
   interruptMainThread(sig);
   errno = saved;
 }
@@ -118,10 +126,31 @@ bool endBoxChild(pid_t pid) {
   return running;
 }
 
-void closeBoxes(std::vector<pid_t>& children) {
+// What the watcher knows between two looks. A look allocates and locks nothing, so a signal's
+// handler may take it.
+struct EndWatch {
+  pid_t boxes[kMaxBoxChildren] = {};
+  int boxCount = 0;
+  int64_t deadline = 0;
+};
+
+void closeBoxes(EndWatch& w) {
   pid_t pid;
-  while (read(g_boxChildPipe[0], &pid, sizeof pid) == sizeof pid) children.push_back(pid);
-  std::erase_if(children, [](pid_t p) { return !endBoxChild(p); });
+  while (read(g_boxChildPipe[0], &pid, sizeof pid) == sizeof pid)
+    if (w.boxCount < kMaxBoxChildren) w.boxes[w.boxCount++] = pid;
+  int kept = 0;
+  for (int i = 0; i < w.boxCount; ++i)
+    if (endBoxChild(w.boxes[i])) w.boxes[kept++] = w.boxes[i];
+  w.boxCount = kept;
+}
+
+// One look after the end was asked: a box the main thread waits in is closed, and the process ends
+// when the main thread has not answered within the grace time.
+void lookOnce(EndWatch& w) {
+  if (g_modalDepth.load() > 0) closeBoxes(w);
+  else w.boxCount = 0;
+  if (g_endWriting.load() > 0) w.deadline = nowMs() + g_graceMs.load();
+  else if (nowMs() >= w.deadline) _exit(endExitCode(g_endSignal.load()));  // the main thread does not answer
 }
 
 void watchEnd() {
@@ -129,22 +158,52 @@ void watchEnd() {
   while (poll(first, 2, -1) < 0 && errno == EINTR) {
   }
   if (first[1].revents != 0 || first[0].revents == 0) return;
-  std::vector<pid_t> boxChildren;
-  int64_t deadline = nowMs() + g_graceMs.load();
+  EndWatch w;
+  w.deadline = nowMs() + g_graceMs.load();
   for (;;) {
-    if (g_modalDepth.load() > 0) closeBoxes(boxChildren);
-    else boxChildren.clear();
-    if (g_endWriting.load() > 0) deadline = nowMs() + g_graceMs.load();
-    else if (nowMs() >= deadline) _exit(endExitCode(g_endSignal.load()));  // the main thread does not answer
+    lookOnce(w);
     pollfd stop{g_stopPipe[0], POLLIN, 0};
     if (poll(&stop, 1, kWatchTickMs) > 0) return;
   }
+}
+
+// The watcher without a thread: the handler's looks, only ever one at a time (SIGALRM is held back
+// while its handler runs).
+EndWatch g_timerWatch;
+
+extern "C" void onWatchTick(int) {
+  if (getpid() != g_endWatchingPid) return;
+  const int saved = errno;
+  lookOnce(g_timerWatch);
+  errno = saved;
+}
+
+// Starts the looks once the end is asked (from a handler, too).
+void startTimerWatch() {
+  if (!g_watchOnTimer.load() || g_ticking.exchange(true)) return;
+  g_timerWatch.deadline = nowMs() + g_graceMs.load();
+  itimerval tick{};
+  tick.it_interval.tv_usec = tick.it_value.tv_usec = kWatchTickMs * 1000;
+  setitimer(ITIMER_REAL, &tick, nullptr);
+}
+
+// Interrupted calls go on as they do after the end signal itself.
+void watchOnTimer() {
+  struct sigaction action {};
+  action.sa_handler = &onWatchTick;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  if (sigaction(SIGALRM, &action, nullptr) == 0) g_watchOnTimer.store(true);
 }
 
 // Joins the watcher when the program ends by itself.
 struct EndWatcher {
   std::thread thread;
   ~EndWatcher() {
+    if (g_ticking.load()) {
+      const itimerval off{};
+      setitimer(ITIMER_REAL, &off, nullptr);
+    }
     if (!thread.joinable()) return;
     const char stop = 0;
     if (write(g_stopPipe[1], &stop, 1) == 1) thread.join();
@@ -174,9 +233,7 @@ void watchEndSignals() {
   pthread_atfork(nullptr, nullptr, &onForkedChild);
   // SDL would turn the signals into its quit event only, which a box's own loop never reads.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  // Without a thread to be had the signals are still recorded and end the script; only the closing
-  // of a box and the end of a stuck program are lost.
-  startThread(endWatcher().thread, &watchEnd);
+  if (!startThread(endWatcher().thread, &watchEnd)) watchOnTimer();
   struct sigaction action {};
   action.sa_handler = &onEndSignal;
   sigemptyset(&action.sa_mask);
@@ -198,6 +255,7 @@ void endForLostDisplay() {
   if (g_noticePipe[1] >= 0) {
     const char byte = 1;
     [[maybe_unused]] const ssize_t n = write(g_noticePipe[1], &byte, 1);
+    startTimerWatch();
   }
   // A script loop that asks nothing stops as at a signal; only the main thread may stop it.
   if (g_noticePipe[1] >= 0 && pthread_equal(pthread_self(), g_mainThread))

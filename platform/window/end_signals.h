@@ -18,7 +18,8 @@ namespace platform {
 //   new one is shown;
 // - when the main thread has not ended within the grace time (and is not writing its end, see
 //   EndWriting), the watcher ends the process with 128 + the signal number, writing nothing.
-// A lost display (endForLostDisplay) asks the same way.
+// A lost display (endForLostDisplay) asks the same way. The watching is a thread's; where the system
+// refuses it one, SIGALRM's ticks from the end's request on (the program uses no other).
 void watchEndSignals();
 // Stops what the main thread runs without asking endSignal() (a Lua or Squirrel loop that never
 // calls the engine). Called from the signal's handler on the main thread (a handler that runs on

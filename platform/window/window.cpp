@@ -11,6 +11,7 @@
 #include "platform/os/library.h"
 #include "platform/os/text_encoding.h"
 #include "platform/window/frame_placement.h"
+#include "platform/window/gl_driver_threads.h"
 #include "platform/window/instance_registry.h"
 #include "platform/window/message_pump.h"
 #include "platform/window/program_icon.h"
@@ -693,6 +694,8 @@ void keepGLLibraryLoaded() {
   // (LeakSanitizer could not even name the module then). Every module the first load brought in
   // is pinned, whichever driver the machine has. SDL's own count is given back, so the window
   // loads the library again with its attributes and SDL frees what its load allocated.
+  // The driver reads its thread count as it is loaded.
+  keepGLDriverOnCallingThreadWhenRefused();
   static bool pinned = false;
   if (pinned) return;
   const std::vector<std::string> before = loadedLibraryPaths();

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/os/thread_start.h"
 #include "platform/ui/message_box.h"
 #include "platform/window/message_pump.h"
 #include "platform/window/win_ids.h"
@@ -52,7 +53,8 @@ enum class MainThread {
 
 struct Child {
   MainThread main;
-  int writeMs = 0;  // the end writing takes this long
+  int writeMs = 0;          // the end writing takes this long
+  bool threadless = false;  // the system refuses every thread, the watcher's too
 };
 
 [[noreturn]] void endChild(int writeMs) {
@@ -61,6 +63,7 @@ struct Child {
 }
 
 [[noreturn]] void runChild(const Child& c, int readyFd) {
+  platform::refuseThreadStarts(c.threadless);
   platform::watchEndSignals();
   platform::setEndGraceMs(400);
   [[maybe_unused]] ssize_t n = 0;
@@ -213,6 +216,34 @@ TEST(EndSignals, TheMainThreadEndsTheProgramAndWritesItsEndOnce) {
     EXPECT_EQ(out.exitCode, c.exitCode);
     EXPECT_EQ(out.written, c.written);
     // Prompt: a main thread that answers well within the grace time, one that does not soon after.
+    EXPECT_LT(out.ms, c.child.writeMs + 5000);
+  }
+}
+
+// A process that is refused every thread has no watcher thread: a timer signal watches in its place,
+// so a box is still closed and a main thread that never answers is still ended.
+TEST(EndSignals, WithoutAThreadTheWatchingGoesOnByATimer) {
+  const struct {
+    const char* what;
+    Child child;
+    int sig;
+    bool repeat;
+    int exitCode;
+    const char* written;
+  } cases[] = {
+      {"a loop that reads no messages", {MainThread::Busy, 0, true}, SIGTERM, false, 128 + SIGTERM, "end@main;"},
+      {"signals all through a long end writing", {MainThread::Busy, 1500, true}, SIGTERM, true, 128 + SIGTERM,
+       "end@main;"},
+      {"a box that never answers is closed", {MainThread::Box, 0, true}, SIGTERM, false, 128 + SIGTERM, "end@main;"},
+      {"a long sleep is cut short", {MainThread::Sleeping, 0, true}, SIGHUP, false, 128 + SIGHUP, "end@main;"},
+      {"a main thread that never answers: ended, nothing written", {MainThread::Stuck, 0, true}, SIGTERM, false,
+       128 + SIGTERM, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Outcome out = signalChild(c.child, c.sig, c.repeat);
+    EXPECT_EQ(out.exitCode, c.exitCode);
+    EXPECT_EQ(out.written, c.written);
     EXPECT_LT(out.ms, c.child.writeMs + 5000);
   }
 }

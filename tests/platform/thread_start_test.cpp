@@ -50,4 +50,16 @@ TEST(ThreadStart, ARefusedStartIsAResultAndTheOrRunFormWorksOnTheCaller) {
   }
 }
 
+// The probe of whether the system gives threads now: it answers as a start would, and counts a
+// refusal as one.
+TEST(ThreadStart, TheProbeAnswersAsAStartWould) {
+  for (const bool refused : {false, true}) {
+    SCOPED_TRACE(refused ? "refused" : "given");
+    const RefusalSwitch refusal(refused);
+    const int refusedBefore = platform::refusedThreadStarts();
+    EXPECT_EQ(platform::threadStartsGranted(), !refused);
+    EXPECT_EQ(platform::refusedThreadStarts() - refusedBefore, refused ? 1 : 0);
+  }
+}
+
 }  // namespace

@@ -7,11 +7,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "image/image.h"
 #include "image/image_files.h"
+#include "image/png.h"
 #include "platform/os/text_encoding.h"
 #include "script_runner.h"
 #include "support/process.h"
@@ -34,15 +37,30 @@ void writeGamePicture(const TempDir& game, const std::string& path) {
   freeImage(&picture);
 }
 
+struct ImageDeleter {
+  void operator()(Image* image) const { freeImage(&image); }
+};
+
 struct RefusedRun {
   ProcessResult result;  // output and errors in Shift-JIS
   int refused = 0;       // thread starts the system refused
+  std::unique_ptr<Image, ImageDeleter> frame;  // the last frame shown, when one was
 };
 
-// With refusedFromTheStart the system refuses every thread from the program's start.
+// With refusedFromTheStart the system refuses every thread from the program's start, and the GL
+// driver is left as on a player's machine: nothing tells it how many threads of its own to take (the
+// tests keep it to none elsewhere), and it keeps its shader cache (here in the game folder), whose
+// writer thread is refused too.
 RefusedRun playRefused(const TempDir& game, const ScriptFiles& scripts, bool refusedFromTheStart = false) {
   game.write("off.txt", "");
-  if (refusedFromTheStart) game.write("threads.off", "");
+  std::optional<ScopedVariable> driverThreads, shaderCache, shaderCacheFolder;
+  if (refusedFromTheStart) {
+    game.write("threads.off", "");
+    driverThreads.emplace("LP_NUM_THREADS", std::nullopt);
+    shaderCache.emplace("MESA_SHADER_CACHE_DISABLE", std::nullopt);
+    shaderCacheFolder.emplace("MESA_SHADER_CACHE_DIR", game.file("shader-cache"));
+  }
+  ScopedVariable frameDump("ENGINE_FRAME_DUMP", game.file("frame.png"));
   game.write("save.dat", "");  // save data in the program folder: no first-run question
   packScripts(game, scripts);
   std::filesystem::create_symlink(std::string(ENGINE_BIN_DIR) + "/Release", game.path() / "Release");
@@ -55,11 +73,14 @@ RefusedRun playRefused(const TempDir& game, const ScriptFiles& scripts, bool ref
   ScopedVariable marker("REFUSED_THREADS_MARKER", game.file("threads.off"));
   ScopedVariable log("REFUSED_THREADS_LOG", game.file("refused.log"));
   RefusedRun run;
-  run.result = runProcess(game.file("Release"), {});
+  // A game that hangs is ended well before the suite's own time runs out.
+  run.result = runProcess(game.file("Release"), {}, 60000);
   run.result.output = platform::utf8ToSjis(run.result.output).value_or("(not Shift-JIS)");
   run.result.errors = platform::utf8ToSjis(run.result.errors).value_or("(not Shift-JIS)");
   const std::string refusals = std::filesystem::exists(game.file("refused.log")) ? TempDir::read(game.file("refused.log")) : "";
   for (size_t at = refusals.find("refused"); at != std::string::npos; at = refusals.find("refused", at + 1)) ++run.refused;
+  const std::string png = TempDir::read(game.file("frame.png"));
+  if (!png.empty()) run.frame.reset(loadPngImage(png.data(), int(png.size())));
   return run;
 }
 
@@ -109,7 +130,8 @@ TEST(RefusedThreads, AnEffectWithLookaheadGoesOnWithoutItsThreads) {
 }
 
 // No thread at all, from the start: the signal watcher, the sound device's and its clock's threads,
-// the start-up decodes and the font warm-up go without; the game plays to its end all the same.
+// the start-up decodes, the font warm-up and the GL driver's rasteriser go without; the game draws
+// and plays to its end all the same.
 TEST(RefusedThreads, AGameThatNeverGetsAThreadPlaysToItsEnd) {
   TempDir game;
   writeGamePicture(game, "bg/a.png");
@@ -124,4 +146,10 @@ TEST(RefusedThreads, AGameThatNeverGetsAThreadPlaysToItsEnd) {
   EXPECT_EQ(run.result.output, "the end");
   EXPECT_NE(run.result.errors.find("se.wav スレッドを作成出来ませんでした"), std::string::npos) << run.result.errors;
   EXPECT_GE(run.refused, 3);
+  ASSERT_NE(run.frame, nullptr) << "no frame was shown";
+  ASSERT_EQ(run.frame->width, 800);
+  ASSERT_EQ(run.frame->height, 600);
+  // The picture around the point it was put at, the black screen around it.
+  EXPECT_EQ(run.frame->pixels[300 * 800 + 400] & 0xFFFFFFu, 0x2050A0u);
+  EXPECT_EQ(run.frame->pixels[10 * 800 + 10] & 0xFFFFFFu, 0u);
 }

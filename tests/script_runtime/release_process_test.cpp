@@ -57,6 +57,13 @@ ProcessResult playHeadless(const TempDir& game, const ScriptFiles& scripts) {
   return r;
 }
 
+// The times a text occurs in another.
+size_t occurrences(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+  return n;
+}
+
 }  // namespace
 
 TEST(ReleaseProgram, PlaysAPackedGame) {
@@ -312,4 +319,21 @@ TEST(ReleaseProgram, AMovieThatCannotBeStreamedIsReportedAtItsSpAniLine) {
   EXPECT_EQ(r.output, "abcd");
   EXPECT_EQ(r.errors,
             "[Error] bufferThread2\nmovie/spinner.mjpg No such file or directory\r\nscript/0.txt[4] sp_ani\n");
+}
+
+// A report raised in every pass of a loop is printed once, with the count lines the log writes
+// (at 10, 100 and 1000 repeats, and the total at the end), not two thousand times.
+TEST(ReleaseProgram, AReportRepeatedInALoopIsPrintedOnceWithItsCount) {
+  TempDir game;
+  ProcessResult r = playHeadless(game, {{"script/0.txt", "for %0, 1, 2000\ncal %nothere += 1\nnext\nprint 'done'\n"}});
+  EXPECT_EQ(r.exitCode, 0) << r.errors.substr(0, 2000);
+  EXPECT_EQ(r.output, "done");
+  EXPECT_LT(r.errors.size(), 20000u);
+  const std::string report = "script/0.txt[2] %nothere += 1 ※%nothere 変数が宣言されていません";
+  std::string counts;
+  for (int n : {10, 100, 1000, 1999}) counts += "(上の報告はこのあと計 " + std::to_string(n) + " 回繰り返されました)\n";
+  EXPECT_EQ(r.errors, "[Error] " + report + "\n" + counts);
+  EXPECT_EQ(occurrences(r.errors, report), 1u);
+  // The log counts them the same way.
+  EXPECT_EQ(TempDir::read(game.file("Information.txt")), report + "\n" + counts);
 }

@@ -1,6 +1,5 @@
-// The error log: distinct reports written whole, repeats counted and written as one line after 10,
-// 100, 1000... repeats (then every 100,000), or when another report comes. Each line gives the
-// total of repeats since the report's text above it, so the last one is the count.
+// The error log: distinct reports written whole, repeats folded into count lines (the rule the
+// printed boxes share), and the run's lines written again when the file is made anew.
 #include "core/error_log.h"
 
 #include <atomic>
@@ -9,41 +8,25 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <unordered_map>
 #include <vector>
 
 #include "core/error_report.h"
 #include "core/file_access.h"
 #include "platform/os/file_system.h"
+#include "platform/os/repeat_fold.h"
 #include "platform/os/text_encoding.h"
 
 namespace {
 
-constexpr uint64_t kFirstCountLine = 10;
-// Past this the count lines stop spreading out: an unattended loop still shows in the log that it
-// goes on, at about one line in half an hour of 60 repeats a second.
-constexpr uint64_t kLongestInterval = 100000;
-// Reports remembered for folding; past it the memory starts again (a repeat is then written whole
-// once more, so nothing is lost, only folded less).
-constexpr size_t kReportsRemembered = 4096;
 // The bytes of the run's first lines kept to be written again when the log is made anew; the
 // lines after them are only counted (the first reports tell the cause of the later).
 constexpr size_t kRunLinesKept = 1u << 20;
 
-struct Repeats {
-  uint64_t unwritten = 0;  // times the report came since its text or its last count line was written
-  uint64_t counted = 0;    // repeats the count lines under its last written text have told
-  uint64_t total = 0;      // repeats since its text was first written
-  uint64_t nextLine = kFirstCountLine;  // the total at which a count line is written
-};
-
 struct LogState {
   std::mutex mutex;
   std::string path;  // the file the memory below belongs to
-  std::unordered_map<std::string, Repeats> seen;
-  // The report whose text or count line ends the file ("the report above"); null when other lines
-  // came after it. Points at a key of `seen` (node keys stay put).
-  const std::string* last = nullptr;
+  // The reports written to the file at `path` and their repeats not written yet.
+  platform::RepeatFold fold;
   long end = -1;  // the file's size after our last write: another writer's lines make it differ
   // The first lines this run wrote to the file at `path`, in order, up to kRunLinesKept bytes, and
   // the number of lines after them.
@@ -91,8 +74,7 @@ LogState& logState() {
 }
 
 void forget(LogState& s) {
-  s.seen.clear();
-  s.last = nullptr;
+  s.fold.forget();
   s.end = -1;
 }
 
@@ -118,28 +100,9 @@ void writeText(LogState& s, std::FILE* f, const std::string& text) {
   s.runBytes += text.size() + 1;
 }
 
-// Writes the repeats owed: a count line under the report it counts, with the total since the
-// report's text. When other lines came after the report, one of the repeats is written whole first
-// and the total starts again under it, so the line still sits under its report. Every repeat is
-// thus either a text in the log or within the last count line under the nearest text above it.
-void writeCount(LogState& s, std::FILE* f, const std::string& text, Repeats& r) {
-  uint64_t owed = r.unwritten;
-  if (owed == 0) return;
-  if (s.last != &text) {
-    writeText(s, f, text);
-    --owed;
-    r.counted = 0;
-  }
-  if (owed) {
-    r.counted += owed;
-    writeText(s, f, repeatCountLine(r.counted));
-  }
-  r.unwritten = 0;
-  s.last = &text;
-}
-
-void writeAllCounts(LogState& s, std::FILE* f) {
-  for (auto& [text, r] : s.seen) writeCount(s, f, text, r);
+// The fold's writer to the open log.
+platform::RepeatFold::Writer logWriter(LogState& s, std::FILE* f) {
+  return [&s, f](const std::string& line) { writeText(s, f, line); };
 }
 
 void closeLog(LogState& s, FilePtr f) {
@@ -149,7 +112,7 @@ void closeLog(LogState& s, FilePtr f) {
   }
   // What the file ends with is unknown (a full disk took part of it or none): the next count line
   // writes its report whole above it, so it never sits under a report the log lost.
-  s.last = nullptr;
+  s.fold.losePlace();
   s.end = -1;
 }
 
@@ -160,16 +123,16 @@ FilePtr openAt(LogState& s, const std::string& path) {
   std::fseek(f.get(), 0, SEEK_END);
   const long size = std::ftell(f.get());
   if (size < s.end) forget(s);  // cut or made anew: the reports it held are gone
-  if (size != s.end) s.last = nullptr;
+  if (size != s.end) s.fold.losePlace();
   return f;
 }
 
 // The counts still owed, written under their reports in the file they were logged to; a file that
 // is gone is not made again for them.
 void writeCountsOwed(LogState& s) {
-  if (s.seen.empty() || platform::pathKind(s.path) != platform::PathKind::File) return;
+  if (s.fold.empty() || platform::pathKind(s.path) != platform::PathKind::File) return;
   if (FilePtr f = openAt(s, s.path)) {
-    writeAllCounts(s, f.get());
+    s.fold.writeOwed(logWriter(s, f.get()));
     closeLog(s, std::move(f));
   }
 }
@@ -188,37 +151,12 @@ FilePtr openLog(LogState& s) {
 
 }  // namespace
 
-std::string repeatCountLine(uint64_t repeats) {
-  return "(上の報告はこのあと計 " + std::to_string(repeats) + " 回繰り返されました)";
-}
-
-uint64_t countLineAfter(uint64_t total) { return total < kLongestInterval ? total * 10 : total + kLongestInterval; }
-
 void appendErrorLog(const std::string& text) {
   LogState& s = logState();
   std::lock_guard lock(s.mutex);
   FilePtr f = openLog(s);
   if (!f) return;
-  auto found = s.seen.find(text);
-  if (found == s.seen.end()) {
-    // Another report comes: the count of the one above goes first, while it is still above.
-    if (s.last) writeCount(s, f.get(), *s.last, s.seen.at(*s.last));
-    if (s.seen.size() >= kReportsRemembered) {
-      writeAllCounts(s, f.get());
-      s.seen.clear();
-      s.last = nullptr;
-    }
-    auto added = s.seen.emplace(text, Repeats{}).first;
-    writeText(s, f.get(), text);
-    s.last = &added->first;
-  } else {
-    Repeats& r = found->second;
-    ++r.unwritten;
-    if (++r.total >= r.nextLine) {
-      writeCount(s, f.get(), found->first, r);
-      r.nextLine = countLineAfter(r.nextLine);
-    }
-  }
+  s.fold.add(text, logWriter(s, f.get()));
   closeLog(s, std::move(f));
 }
 

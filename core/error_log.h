@@ -1,5 +1,6 @@
 // The error log "Information.txt": every distinct report is written whole, and its repeats are
-// folded into count lines at growing intervals, so a report raised in a loop cannot fill the disk.
+// folded into count lines at growing intervals (platform::RepeatFold, as the printed boxes are),
+// so a report raised in a loop cannot fill the disk.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -18,11 +19,6 @@ void restartErrorLog();
 // A run begins: the lines of an earlier run in the same process are not written again, and a log
 // that fails is said again.
 void startErrorLogRun();
-// The line written below a report that came again `repeats` times in all since its text was written.
-std::string repeatCountLine(uint64_t repeats);
-// The total of repeats at which the next count line of a report comes, after one came at `total`:
-// the first at 10, then 100, 1000... and from 100,000 on every 100,000.
-uint64_t countLineAfter(uint64_t total);
 
 // A stream appending to the log file for the writers beside the reports (the system report, the
 // screen's settings lines). A log that cannot be opened, or a write that fails (a file-size limit, a

@@ -1,4 +1,5 @@
-// The error report and the three boxes; the position comes from the installed ScriptPositionSource.
+// The error report and the three boxes; the position comes from the installed ScriptPositionSource,
+// now or as it was taken earlier by the caller.
 #include "core/error_report.h"
 
 #include <atomic>
@@ -36,12 +37,11 @@ struct ComposedReport {
 };
 
 // The own script: the message, a line per open gosub level, the current position and command.
-ComposedReport ownScriptReport(const ScriptPositionSource& source, const std::string& message) {
-  const std::string position = source.currentScriptName() + "[" + std::to_string(int64_t(source.currentLine()) + 1) +
-                               "] " + g_szErrorCmd;
+ComposedReport ownScriptReport(const ScriptPosition& at, const std::string& message) {
+  const std::string position = at.scriptName + "[" + std::to_string(int64_t(at.line) + 1) + "] " + at.command;
   ComposedReport r;
   r.text = message + "\r\n";
-  for (const GosubLevel& level : source.gosubLevels())
+  for (const GosubLevel& level : at.gosubLevels)
     r.text += level.scriptName + "[" + std::to_string(int64_t(level.resumeLine) + 1) + "]\r\n";
   r.text += position;
   r.key = message + "\r\n" + position;
@@ -49,12 +49,13 @@ ComposedReport ownScriptReport(const ScriptPositionSource& source, const std::st
 }
 
 // Lua (kind 2) and Squirrel (kind 3): the command and message, then the traceback.
-ComposedReport tracebackReport(const ScriptPositionSource& source, int kind, const std::string& message) {
+ComposedReport tracebackReport(const ScriptPosition& at, const std::string& message) {
+  const int kind = at.vmKind;
   ComposedReport r;
-  r.text = std::string(g_szErrorCmd) + " " + message;
+  r.text = at.command + " " + message;
   r.key = r.text;
   bool top = true;
-  for (const TraceLevel& level : source.traceLevels()) {
+  for (const TraceLevel& level : at.traceLevels) {
     std::string src = level.source;
     std::string line;
     if (kind == 2) {
@@ -74,11 +75,9 @@ ComposedReport tracebackReport(const ScriptPositionSource& source, int kind, con
   return r;
 }
 
-ComposedReport composeReport(const std::string& message) {
-  const ScriptPositionSource* source = scriptPositionSource();
-  const int kind = source ? source->vmKind() : 0;
-  if (kind == 1) return ownScriptReport(*source, message);
-  if (kind == 2 || kind == 3) return tracebackReport(*source, kind, message);
+ComposedReport composeReport(const ScriptPosition& at, const std::string& message) {
+  if (at.vmKind == 1) return ownScriptReport(at, message);
+  if (at.vmKind == 2 || at.vmKind == 3) return tracebackReport(at, message);
   return {message, message};
 }
 
@@ -108,6 +107,21 @@ void reportText(const std::string& text, const std::string& key, int showBox) {
 void setScriptPositionSource(const ScriptPositionSource* source) { g_positionSource.store(source); }
 const ScriptPositionSource* scriptPositionSource() { return g_positionSource.load(); }
 
+ScriptPosition currentScriptPosition() {
+  ScriptPosition at;
+  const ScriptPositionSource* source = scriptPositionSource();
+  at.vmKind = source ? source->vmKind() : 0;
+  at.command = g_szErrorCmd;
+  if (at.vmKind == 1) {
+    at.gosubLevels = source->gosubLevels();
+    at.scriptName = source->currentScriptName();
+    at.line = source->currentLine();
+  } else if (at.vmKind == 2 || at.vmKind == 3) {
+    at.traceLevels = source->traceLevels();
+  }
+  return at;
+}
+
 void setErrorCmd(std::string_view name) { copyWholeChars(g_szErrorCmd, sizeof g_szErrorCmd, name); }
 
 std::string errorLogPath() {
@@ -115,7 +129,9 @@ std::string errorLogPath() {
   return folder + "Information.txt";
 }
 
-std::string composeErrorText(const std::string& message) { return composeReport(message).text; }
+std::string composeErrorText(const std::string& message) {
+  return composeReport(currentScriptPosition(), message).text;
+}
 
 ReportsWithheld::ReportsWithheld() { ++t_withheldDepth; }
 ReportsWithheld::~ReportsWithheld() { --t_withheldDepth; }
@@ -126,7 +142,12 @@ ReportsBoxedEachTime::~ReportsBoxedEachTime() { --t_boxedEachTimeDepth; }
 
 void errorc(const std::string& message, int showBox) {
   if (reportsWithheld()) return;
-  const ComposedReport r = composeReport(message);
+  errorcAt(currentScriptPosition(), message, showBox);
+}
+
+void errorcAt(const ScriptPosition& at, const std::string& message, int showBox) {
+  if (reportsWithheld()) return;
+  const ComposedReport r = composeReport(at, message);
   reportText(r.text, r.key, showBox);
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+struct ScriptPosition;
+
 // Answers of the boxes (the Windows ids).
 enum : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
 
@@ -21,6 +23,8 @@ void setErrorCmd(std::string_view name);
 void errorc(const std::string& message, int showBox);  // message with the script position
 void errord(const std::string& message, int showBox);  // message alone
 void errorl(const std::string& message);  // message with the script position, to the log only
+// As errorc, with a position taken earlier instead of the current one.
+void errorcAt(const ScriptPosition& at, const std::string& message, int showBox);
 std::string composeErrorText(const std::string& message);
 // While one lives, the error reports and image-library console lines of the calling thread are
 // dropped: a read ahead of the script whose failure the script's own load reports again.

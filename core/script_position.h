@@ -33,6 +33,20 @@ class ScriptPositionSource {
   virtual std::vector<TraceLevel> traceLevels() const { return {}; }
 };
 
+// Where the script stood at one moment, with the command then running: a report of what started
+// there (a stream's thread that fails after the script has moved on) names that place.
+struct ScriptPosition {
+  int vmKind = 0;  // as ScriptPositionSource::vmKind
+  std::vector<GosubLevel> gosubLevels;
+  std::string scriptName;
+  int32_t line = 0;
+  std::vector<TraceLevel> traceLevels;
+  std::string command;  // g_szErrorCmd
+};
+
 // Installs the source the error report asks (null: none). The source must outlive its installation.
 void setScriptPositionSource(const ScriptPositionSource* source);
 const ScriptPositionSource* scriptPositionSource();
+// The position the installed source gives now (kind 0 without one). Read on the thread that runs
+// the script.
+ScriptPosition currentScriptPosition();

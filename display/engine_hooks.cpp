@@ -39,6 +39,11 @@ void reportError(const std::string& sjisText, int showBox) {
   errorc(sjisText, showBox);
 }
 
+void reportErrorAt(const ScriptPosition& at, const std::string& sjisText, int showBox) {
+  if (g_pfnReportObserver) g_pfnReportObserver(sjisText);
+  errorcAt(at, sjisText, showBox);
+}
+
 void logError(const std::string& sjisText) {
   if (g_pfnReportObserver) g_pfnReportObserver(sjisText);
   errorl(sjisText);

@@ -12,6 +12,7 @@
 #include "script_runtime/script_state.h"
 
 struct Image;
+struct ScriptPosition;
 
 
 // Time after which auto mode may advance; 0 none.
@@ -48,6 +49,8 @@ void markAllSpritesDirty();
 bool readGameFile(const char* path, std::vector<uint8_t>& out);
 // The error report (errorc): the text with the script position, in a box when showBox is set.
 void reportError(const std::string& sjisText, int showBox);
+// The same at a position taken earlier (errorcAt): what a command started and a thread reports later.
+void reportErrorAt(const ScriptPosition& at, const std::string& sjisText, int showBox);
 // The same report written to the log only: what a windowed game's player would never see.
 void logError(const std::string& sjisText);
 // Tests watch reports through this (null: none).

@@ -144,7 +144,7 @@ const SettingEntry kSettingsTable[kSettingCount] = {
     {"ColorMode", Form::Decimal, &g_nColorMode, 0},
     {"ColorBlend", Form::Decimal, &g_nColorBlend, 1},
     {"VSyncWait", Form::Decimal, &g_nVSyncWait, 2},
-    {"LimitFPS", Form::Decimal, &g_nLimitFPS, 0},
+    {"LimitFPS", Form::Decimal, &g_nLimitFPS, 0, 0, INT32_MAX},  // below 0 the frame period would wrap
     {"MMX", Form::Decimal, &g_nMMX, 1},
     {"SSE", Form::Decimal, &g_nSSE, 1},
     {"SSE2", Form::Decimal, &g_nSSE2, 1},

@@ -20,7 +20,11 @@ namespace {
 
 // Defined before the stream map, so they outlive it when statics are destroyed.
 std::mutex g_reportLock;
-std::vector<std::string> g_pendingReports;
+struct PendingReport {
+  std::string text;
+  std::shared_ptr<const ScriptPosition> at;  // null: the position current when it is passed on
+};
+std::vector<PendingReport> g_pendingReports;
 
 }  // namespace
 
@@ -185,6 +189,7 @@ void startAnimThread(AnimStream* s) {
   if (!s || s->hThread.joinable()) return;
   const AnimThreadProc proc = s->type >= 0 && s->type < 7 ? g_apfnAnimThread[s->type] : nullptr;
   if (!proc) return;
+  s->startedAt = std::make_shared<const ScriptPosition>(currentScriptPosition());
   if (!platform::startThread(s->hThread, [proc, s] { proc(s); })) {
     s->state = -1;
     reportError(std::to_string(s->sprite) + " 動画スレッドが作れませんでした", 1);
@@ -211,18 +216,23 @@ void clearAnimStreams() {
   flushAnimReports();
 }
 
-void queueAnimReport(const std::string& text) {
+void queueAnimReport(const AnimStream* s, const std::string& text) {
   std::lock_guard<std::mutex> hold(g_reportLock);
-  g_pendingReports.push_back(text);
+  g_pendingReports.push_back({text, s ? s->startedAt : nullptr});
 }
 
 void flushAnimReports() {
-  std::vector<std::string> reports;
+  std::vector<PendingReport> reports;
   {
     std::lock_guard<std::mutex> hold(g_reportLock);
     reports.swap(g_pendingReports);
   }
-  for (const std::string& text : reports) reportError(text, 1);
+  for (const PendingReport& r : reports) {
+    if (r.at)
+      reportErrorAt(*r.at, r.text, 1);
+    else
+      reportError(r.text, 1);
+  }
 }
 
 void deliverFrame(AnimStream* s, const uint32_t* pixels, int width, int height, int stride, uint32_t frameNumber) {

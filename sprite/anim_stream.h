@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/script_position.h"
 #include "sprite/anim_container.h"
 #include "sprite/image_loading.h"
 #include "sprite/theora_binding.h"
@@ -59,6 +60,9 @@ struct AnimStream {
   // Bumped by the frame update each time it starts a new cycle; the threads follow it.
   std::atomic<uint32_t> cycle{0};
   std::atomic<uint32_t> decodedFrames{0};  // frames decoded so far (late ones are not)
+  // Where the script stood when the thread was started (the sp_ani line): the thread's reports
+  // name it, not the line the script has reached when they are passed on.
+  std::shared_ptr<const ScriptPosition> startedAt;
   FrameStaging staging;
 
   AnimStream() = default;
@@ -101,8 +105,9 @@ bool spriteHasAnimStream(int spriteNumber, int* state);
 void stopSpriteAnimStream(int spriteNumber);  // stop and remove
 void clearAnimStreams();
 
-// Threads' reports wait here until the main thread passes them to the error report.
-void queueAnimReport(const std::string& text);
+// Threads' reports wait here until the main thread passes them to the error report, at the
+// position where the stream's thread was started.
+void queueAnimReport(const AnimStream* stream, const std::string& text);
 void flushAnimReports();
 
 // Copies a decoded picture (rows of stride pixels) into the stream's staging, cut or padded to the

@@ -114,7 +114,7 @@ ChunkLayout chunkLayout(AnimStream* s, ChunkSource& source) {
   uint8_t head[16];
   const size_t n = source.head(firstChunk(s), head, sizeof head);
   const ChunkLayout layout = detectChunkLayout(head, n);
-  if (layout == kChunkLayoutNone) queueAnimReport(std::to_string(s->sprite) + " CHUNK READ ERROR JPEG");
+  if (layout == kChunkLayoutNone) queueAnimReport(s, std::to_string(s->sprite) + " CHUNK READ ERROR JPEG");
   return layout;
 }
 
@@ -136,7 +136,7 @@ Image* decodeStreamed(AnimStream* s, ChunkSource& source, const ChunkInfo& c, co
   if (bytes) image = kind.jpegOnly ? loadJpegImage(bytes, int(c.size)) : decodeFrameData(bytes, c.size);
   s->decodedFrames.fetch_add(1);
   if (!image) {
-    queueAnimReport(kind.decodeFailure);
+    queueAnimReport(s, kind.decodeFailure);
     return nullptr;
   }
   if (!kind.jpegOnly) applyImageEffects(&image, s->effects);
@@ -193,7 +193,7 @@ void streamChunks(AnimStream* s, ChunkSource& source, const StreamKind& kind) {
       offset = c.next;
       continue;
     }
-    if (k == ChunkKind::Unknown || k == ChunkKind::Truncated) queueAnimReport(chunkErrorMessage(s->sprite, c));
+    if (k == ChunkKind::Unknown || k == ChunkKind::Truncated) queueAnimReport(s, chunkErrorMessage(s->sprite, c));
     if (!endOfData(s, cycle)) break;
   }
 }
@@ -204,7 +204,7 @@ Image* copyOfPrevious(AnimStream* s, uint32_t i) {
   if (!previous) return nullptr;
   Image* copy = createImage(previous->width, previous->height, previous->bpp);
   if (!copy) {
-    queueAnimReport("bufferThread0 createImage");
+    queueAnimReport(s, "bufferThread0 createImage");
     return nullptr;
   }
   std::memcpy(copy->pixels, previous->pixels, size_t(previous->count) * 4);
@@ -224,7 +224,7 @@ void bufferThread0(AnimStream* s) {
       freeImage(&old);
       ChunkInfo c;
       const ChunkKind k = chunkAt(source, offset, layout, &c);
-      if (k == ChunkKind::Unknown || k == ChunkKind::Truncated) queueAnimReport(chunkErrorMessage(s->sprite, c));
+      if (k == ChunkKind::Unknown || k == ChunkKind::Truncated) queueAnimReport(s, chunkErrorMessage(s->sprite, c));
       if (k != ChunkKind::Frame) break;
       Image* image = nullptr;
       if (c.size == 0) {
@@ -235,7 +235,7 @@ void bufferThread0(AnimStream* s) {
         if (image)
           applyImageEffects(&image, s->effects);
         else
-          queueAnimReport("bufferThread0 loadJpegImage");
+          queueAnimReport(s, "bufferThread0 loadJpegImage");
       }
       s->frames[i].store(image);
       offset = c.next;
@@ -257,13 +257,14 @@ void bufferThread2(AnimStream* s) {
   std::FILE* f = platform::openStream(full, "rb");
   if (!f) {
     const int err = errno;
-    queueAnimReport("bufferThread2\n" + s->sourceName + " " + std::error_code(err, std::generic_category()).message());
+    const std::string reason = std::error_code(err, std::generic_category()).message();
+    queueAnimReport(s, "bufferThread2\n" + s->sourceName + " " + reason);
     finish(s);
     return;
   }
   uint8_t* buffer = allocateFileMemory(kFrameBufferBytes);
   if (!buffer) {
-    queueAnimReport("bufferThread2\n" + s->sourceName + " malloc");
+    queueAnimReport(s, "bufferThread2\n" + s->sourceName + " malloc");
   } else {
     long size = -1;
     if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);

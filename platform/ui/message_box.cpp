@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/os/path.h"
+#include "platform/os/repeat_fold.h"
 #include "platform/os/text_encoding.h"
 #include "platform/ui/dialog_kit.h"
 #include "platform/ui/ui_host.h"
@@ -103,6 +104,53 @@ const char* answerName(int a) {
   }
 }
 
+std::string utf8CountLine(uint64_t repeats) { return sjisToUtf8(repeatCountLine(repeats)); }
+
+void writeErrorLine(const std::string& utf8) {
+  const std::string out = utf8 + '\n';
+  std::fwrite(out.data(), 1, out.size(), stderr);
+  std::fflush(stderr);
+}
+
+// The boxes printed on standard error. An error report raised again and again (a failing line in a
+// loop) is printed once and its repeats are counted as the log counts them, so a console or a CI
+// log stays readable; every other box is printed each time.
+struct PrintedBoxes {
+  std::mutex mutex;
+  RepeatFold fold{&utf8CountLine};
+};
+
+void printOwedCounts();
+
+PrintedBoxes& printedBoxes() {
+  static PrintedBoxes p;
+  // Registered after the memory is made, so it runs before the memory goes: a program that ends
+  // normally prints the counts it still owes.
+  static const bool registered = std::atexit(&printOwedCounts) == 0;
+  (void)registered;
+  return p;
+}
+
+void printOwedCounts() {
+  PrintedBoxes& p = printedBoxes();
+  std::lock_guard lock(p.mutex);
+  p.fold.writeOwed(&writeErrorLine);
+}
+
+void printBoxLine(const MessageBoxRequest& r, const std::string& line) {
+  PrintedBoxes& p = printedBoxes();
+  std::lock_guard lock(p.mutex);
+  // A report the player is asked to act on each time is printed each time, as it is shown.
+  if (r.errorReport && !r.shownEachTime) {
+    p.fold.add(line, &writeErrorLine);
+    return;
+  }
+  // Every repeat not told yet is told before another kind of box, so what led to it shows above it.
+  p.fold.writeOwed(&writeErrorLine);
+  p.fold.losePlace();
+  writeErrorLine(line);
+}
+
 // The printing provider: the box on standard error, the next scripted answer or the default (or,
 // once the program is asked to end, the Esc answer).
 int printBox(const MessageBoxRequest& r) {
@@ -122,9 +170,7 @@ int printBox(const MessageBoxRequest& r) {
   out += "] ";
   out += sjisToUtf8(r.text);
   if (r.buttons != BoxButtons::Ok) out += std::string(" -> ") + answerName(answer);
-  out += '\n';
-  std::fwrite(out.data(), 1, out.size(), stderr);
-  std::fflush(stderr);
+  printBoxLine(r, out);
   return answer;
 }
 

@@ -4,8 +4,9 @@
 // cancel; Tab and the arrows move the focus; a key pressed on the box is its own to its release,
 // so the box stays until the key that answered it is let go, and a key held before the box came
 // answers nothing: the box waits for a new press or a click); with no display, ENGINE_HEADLESS=1 or
-// under a test, an answer provider prints the box to standard error and returns a scripted or the
-// default answer, so no run ever blocks.
+// under a test, an answer provider prints the box to standard error (an error report that repeats
+// once, with the log's count lines) and returns a scripted or the default answer, so no run ever
+// blocks.
 #pragma once
 #include <functional>
 #include <string>

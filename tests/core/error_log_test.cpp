@@ -14,6 +14,7 @@
 
 #include "core/error_report.h"
 #include "core/file_access.h"
+#include "platform/os/repeat_fold.h"
 #include "platform/os/text_encoding.h"
 #include "support/temp_dir.h"
 
@@ -138,7 +139,7 @@ TEST(ErrorLogCountLines, ComeAtTenTimesTheLastUpTo100000ThenEvery100000) {
   const std::pair<uint64_t, uint64_t> steps[] = {
       {10, 100}, {100, 1000}, {1000, 10000}, {10000, 100000}, {100000, 200000}, {200000, 300000}, {900000, 1000000},
   };
-  for (const auto& [line, next] : steps) EXPECT_EQ(countLineAfter(line), next) << line;
+  for (const auto& [line, next] : steps) EXPECT_EQ(platform::countLineAfter(line), next) << line;
 }
 
 TEST_F(ErrorLog, DistinctReportsAreEachWrittenWhole) {
@@ -179,7 +180,7 @@ TEST_F(ErrorLog, CountsStayUnderTheirReportAcrossOtherWritersAndNewFiles) {
   appendErrorLog(a);
   appendErrorLog(a);
   flushErrorLog();
-  EXPECT_EQ(log(), "CPU : test\n" + reports + a + "\n" + repeatCountLine(1) + "\n");
+  EXPECT_EQ(log(), "CPU : test\n" + reports + a + "\n" + platform::repeatCountLine(1) + "\n");
 
   // A save folder chosen: the counts owed go to the old file (the total under the text there), the
   // report is written whole in the new.
@@ -187,7 +188,8 @@ TEST_F(ErrorLog, CountsStayUnderTheirReportAcrossOtherWritersAndNewFiles) {
   std::filesystem::create_directories(dir.path() / "save");
   g_szSaveDir = dir.file("save") + "/";
   appendErrorLog(a);
-  EXPECT_EQ(log(), "CPU : test\n" + reports + a + "\n" + repeatCountLine(1) + "\n" + repeatCountLine(2) + "\n");
+  EXPECT_EQ(log(), "CPU : test\n" + reports + a + "\n" + platform::repeatCountLine(1) + "\n" +
+                       platform::repeatCountLine(2) + "\n");
   EXPECT_EQ(TempDir::read(dir.file("save/Information.txt")), a + "\n");
 }
 
@@ -215,7 +217,7 @@ TEST_F(ErrorLog, ARepeatOfAReportTheDiskRefusedIsWrittenWhole) {
   appendErrorLog(a);
   flushErrorLog();
   // The first report is lost with the write that failed; the two repeats after it are in the log.
-  EXPECT_EQ(log(), a + "\n" + repeatCountLine(1) + "\n");
+  EXPECT_EQ(log(), a + "\n" + platform::repeatCountLine(1) + "\n");
 }
 
 // A log that cannot be opened (a folder holds its name) is said on standard error once a run,

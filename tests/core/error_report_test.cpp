@@ -93,6 +93,42 @@ TEST_F(ErrorReport, LuaAndSquirrelTracebacks) {
   EXPECT_EQ(composeErrorText("bad"), "sp_load bad\n\tsq/a.nut:7: run\n\tnative:4294967295: print");
 }
 
+// A position taken while a command ran is reported as it was then, when the script has moved on
+// (a thread that command started reports later): the same text and once-a-run key as a report made
+// then, for the own script and for Lua.
+TEST_F(ErrorReport, APositionTakenEarlierIsReportedAsItWas) {
+  FakePosition pos;
+  setScriptPositionSource(&pos);
+  struct Case {
+    int kind;
+    std::vector<GosubLevel> levels;
+    std::vector<TraceLevel> trace;
+    std::string expected;
+  } cases[] = {
+      {1, {{"script/0.txt", 1}}, {}, "bad\r\nscript/0.txt[2]\r\nscript/0.txt[4] sp_ani"},
+      {2, {}, {{"@lua/a.lua", 7, std::nullopt}}, "sp_ani bad\n\tlua/a.lua:7: main"},
+  };
+  for (const Case& c : cases) {
+    pos.kind = c.kind;
+    pos.levels = c.levels;
+    pos.line = 3;
+    pos.trace = c.trace;
+    setErrorCmd("sp_ani");
+    const ScriptPosition at = currentScriptPosition();
+    errorc("bad", 1);
+    pos.levels.clear();
+    pos.line = 8;
+    pos.trace = {{"@lua/b.lua", 30, std::string("g")}};
+    setErrorCmd("goto");
+    errorcAt(at, "bad", 1);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].text, c.expected);
+    EXPECT_EQ(boxes[1].text, c.expected);
+    EXPECT_EQ(boxes[1].reportKey, boxes[0].reportKey);
+    boxes.clear();
+  }
+}
+
 // The once-a-run rule of the boxes compares the failing position and the message, not the callers
 // above it: one failing line reached through two gosubs (or two Lua or Squirrel callers) is one.
 TEST_F(ErrorReport, RepeatsAreKeyedByTheFailingPositionNotTheCallers) {

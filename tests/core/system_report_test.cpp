@@ -8,6 +8,7 @@
 #include "core/file_access.h"
 #include "core/system_report.h"
 #include "platform/os/memory_modules.h"
+#include "platform/os/repeat_fold.h"
 #include "support/box_recorder.h"
 #include "support/smbios_tables.h"
 #include "support/temp_dir.h"
@@ -159,7 +160,8 @@ TEST(SystemReport, TheRunsReportsFollowTheMachineLinesAgain) {
   showErrorBox("first");
   showErrorBox("second");
   showErrorBox("second");  // its count is still owed when the screen comes
-  const std::string reports = "first\n" + repeatCountLine(1) + "\nsecond\n" + repeatCountLine(1) + "\n";
+  const std::string reports =
+      "first\n" + platform::repeatCountLine(1) + "\nsecond\n" + platform::repeatCountLine(1) + "\n";
   for (int screen = 1; screen <= 2; ++screen) {
     SCOPED_TRACE(screen);
     ASSERT_EQ(writeSystemReport(), 0);

@@ -251,6 +251,8 @@ TEST_F(SettingsFixture, ValueConversions) {
       {"empty value", "WindowWidth = \r\n", [] { return g_nWindowWidth; }, 0},
       {"negative decimal", "TextureMax = -1\r\n", [] { return g_nTextureMax; }, -1},
       {"LimitFPS period", "LimitFPS = 60\r\n", [] { return int(g_nFramePeriodMs * 1000 + g_nFrameRate); }, 50 * 1000 + 3},
+      // Below 0 is 0: the monitor's refresh rate sets the period later, none is made here.
+      {"LimitFPS below 0 makes no period", "LimitFPS = -5\r\n", [] { return int(g_nFramePeriodMs * 1000 + g_nFrameRate); }, 0},
       {"later line wins", "SeMax = 1\r\nSeMax = 2\r\n", [] { return int(g_nSeMax); }, 2},
       {"TextSpeed sets the current value", "TextSpeed = 5\r\n", [] { return g_nCurTextSpeed; }, 5},
   };
@@ -404,6 +406,7 @@ TEST_F(SettingsFixture, OnlyUnsafeValuesTakeTheirDefaults) {
       {"PointWait = 256", [] { return g_nPointWait; }, 4},
       {"PointWait = 255", [] { return g_nPointWait; }, 255},
       {"CursorMove = 1073741824", [] { return g_nCursorMove; }, 1},
+      {"LimitFPS = -5", [] { return g_nLimitFPS; }, 0},  // the monitor's pace, not one frame a millisecond
       // Kept: the setters store them, or their use takes any value.
       {"TextSpeed = 150", [] { return g_nTextSpeed; }, 150},
       {"AutoWait = 3000", [] { return g_nAutoWait; }, 3000},

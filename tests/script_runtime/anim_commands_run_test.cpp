@@ -2,10 +2,13 @@
 // Theora movie drawn at the times the script sets, looping or played once, read back from frames.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "core/archive_writer.h"
 #include "core/crc.h"
+#include "core/file_access.h"
 #include "image/image.h"
 #include "platform/os/clock.h"
 #include "script_runtime/script_binding.h"
@@ -29,6 +32,17 @@ void bodyTestAnimWait(ScriptContext c) {
   ADD_FAILURE() << "sprite " << n << " did not reach " << count << " frames";
 }
 
+// testAnimEnd n: waits (up to 10 s) until sprite n's decoding thread has ended.
+void bodyTestAnimEnd(ScriptContext c) {
+  const int n = g_scriptBinding.getInt(c, 1);
+  for (int i = 0; i < 10000; ++i) {
+    const AnimStream* s = findAnimStream(n);
+    if (!s || s->state.load() == -1) return;
+    platform::sleepMs(1);
+  }
+  ADD_FAILURE() << "the thread of sprite " << n << " did not end";
+}
+
 std::string animation(const std::vector<uint32_t>& colours, uint32_t durationMs) {
   std::vector<moviewriter::Chunk> chunks;
   for (uint32_t c : colours) {
@@ -46,9 +60,13 @@ class AnimCommands : public SpriteScriptTest {
   void SetUp() override {
     SpriteScriptTest::SetUp();
     g_mapCommand[crc32_hash("testAnimWait")] = ownScriptEntry<bodyTestAnimWait>;
+    g_mapCommand[crc32_hash("testAnimEnd")] = ownScriptEntry<bodyTestAnimEnd>;
   }
   void TearDown() override {
     g_mapCommand.erase(crc32_hash("testAnimWait"));
+    g_mapCommand.erase(crc32_hash("testAnimEnd"));
+    clearFileIndexes();
+    g_bArchive = 0;
     SpriteScriptTest::TearDown();
     g_TheoraLib.unload();
   }
@@ -97,6 +115,43 @@ TEST_F(AnimCommands, TheoraMoviePlaysOnceAndItsSpriteGoes) {
   EXPECT_TRUE(nearColour(centreAt(100), kYellow, 12)) << std::hex << centreAt(100);
   EXPECT_EQ(centreAt(200), kBlack);
   EXPECT_EQ(notes(), (std::vector<std::string>{"2", "0"}));
+}
+
+// What a streaming thread reports comes after the script has moved on; it names the sp_ani line
+// that started the stream: a type-2 movie only in an archive (type 2 reads the loose file) and a
+// loose file cut in its second frame, found when the thread reaches it.
+TEST_F(AnimCommands, AStreamsThreadReportsAtTheSpAniLineThatStartedIt) {
+  Image* picture = moviewriter::solidImage(16, 16, 0x3060C0);
+  const std::string jpeg = moviewriter::encodeJpeg(picture);
+  freeImage(&picture);
+  const std::vector<moviewriter::Chunk> chunks(3, moviewriter::frameChunk(jpeg));
+  const std::string whole = moviewriter::ownContainer({"MJPG", 300, 3, 16, 16}, "", moviewriter::chunkBytes(chunks));
+  // The second chunk begins after the header and the first one; its data is cut short.
+  const size_t second = 44 + moviewriter::chunkBytes({chunks[0]}).size();
+  {
+    std::FILE* f = std::fopen(dir_.file("arc0.dat").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::string error;
+    ASSERT_TRUE(writeArchive(f, {{"movie/packed.mjpg", whole}}, &error)) << error;
+    std::fclose(f);
+  }
+  dir_.write("movie/cut.mjpg", whole.substr(0, second + 8 + 10));
+  const struct {
+    const char* file;
+    std::string report;
+  } cases[] = {
+      {"movie/packed.mjpg", "bufferThread2\nmovie/packed.mjpg No such file or directory"},
+      {"movie/cut.mjpg", "60 CHUNK READ ERROR 63643030 " + std::to_string(second)},
+  };
+  for (const auto& c : cases) {
+    // Past the movie's time every frame is late: the thread walks to the cut and ends there.
+    ScriptRunResult r = run(std::string("testNote 1\ntestNote 2\ntestNote 3\n") + "sp_ani 60, '" + c.file +
+                            "', 0, 1, 2, 0, 0\n"
+                            "testClock 1000 : testAnimEnd 60\n"
+                            "goto *later\n*later\ndraw\n");
+    EXPECT_EQ(r.result, 1);
+    EXPECT_EQ(r.boxes, std::vector<std::string>{c.report + "\r\nscript/0.txt[4] sp_ani"}) << c.file;
+  }
 }
 
 }  // namespace

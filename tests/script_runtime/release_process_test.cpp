@@ -8,12 +8,17 @@
 #include <filesystem>
 #include <vector>
 
+#include "core/archive_writer.h"
 #include "core/encoding.h"
+#include "image/image.h"
 #include "platform/os/text_encoding.h"
 #include "savedata/data_container.h"
 #include "script_runner.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
+#include "tools/moviemaker/movie_writer.h"
+
+extern char** environ;
 
 namespace {
 
@@ -26,6 +31,37 @@ ProcessResult playGame(const TempDir& game, const ScriptFiles& scripts) {
   r.output = platform::utf8ToSjis(r.output).value_or("(not Shift-JIS)");
   r.errors = platform::utf8ToSjis(r.errors).value_or("(not Shift-JIS)");
   return r;
+}
+
+// This process's environment for a run without a display, whatever the tests were started with:
+// offscreen video, boxes printed on standard error.
+std::vector<std::string> headlessEnvironment() {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    const std::string name = entry.substr(0, entry.find('='));
+    if (name != "ENGINE_HEADLESS" && name != "SDL_VIDEODRIVER" && name != "SDL_AUDIODRIVER") env.push_back(entry);
+  }
+  env.insert(env.end(), {"ENGINE_HEADLESS=1", "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"});
+  return env;
+}
+
+// As playGame, headless by its own environment.
+ProcessResult playHeadless(const TempDir& game, const ScriptFiles& scripts) {
+  packScripts(game, scripts);
+  std::filesystem::create_symlink(std::string(ENGINE_BIN_DIR) + "/Release", game.path() / "Release");
+  const std::vector<std::string> env = headlessEnvironment();
+  ProcessResult r = runProcess((game.path() / "Release").string(), {}, 60000, &env);
+  r.output = platform::utf8ToSjis(r.output).value_or("(not Shift-JIS)");
+  r.errors = platform::utf8ToSjis(r.errors).value_or("(not Shift-JIS)");
+  return r;
+}
+
+// The times a text occurs in another.
+size_t occurrences(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+  return n;
 }
 
 }  // namespace
@@ -257,4 +293,47 @@ TEST(ReleaseProgram, ProgramsStopWhenTheSystemHasNoCp932Converter) {
     EXPECT_EQ(other.exitCode, 1) << program;
     EXPECT_NE(other.errors.find(kSjisTablesMissingText), std::string::npos) << program << other.errors;
   }
+}
+
+// A movie streamed from the disk (type 2) that is only in an archive fails on the decoding thread
+// after the script has moved on; the report names the sp_ani line that started it, not the line
+// reached when the report is passed on.
+TEST(ReleaseProgram, AMovieThatCannotBeStreamedIsReportedAtItsSpAniLine) {
+  TempDir game;
+  Image* frame = moviewriter::solidImage(16, 16, 0x3060C0);
+  const std::string jpeg = moviewriter::encodeJpeg(frame);
+  freeImage(&frame);
+  const std::vector<moviewriter::Chunk> chunks(2, moviewriter::frameChunk(jpeg));
+  const std::string movie = moviewriter::ownContainer({"MJPG", 200, 2, 16, 16}, "", moviewriter::chunkBytes(chunks));
+  {
+    std::FILE* f = std::fopen(game.file("arc0.dat").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::string error;
+    ASSERT_TRUE(writeArchive(f, {{"movie/spinner.mjpg", movie}}, &error)) << error;
+    std::fclose(f);
+  }
+  ProcessResult r = playHeadless(game, {{"script/0.txt",
+      "screen 640, 480, 640, 2\nprint 'a'\nprint 'b'\nsp_ani 60, 'movie/spinner.mjpg', 0, 1, 2, 0, 0\n"
+      "print 'c'\ngoto *later\n*later\nprint 'd'\n"}});
+  EXPECT_EQ(r.exitCode, 0) << r.errors;
+  EXPECT_EQ(r.output, "abcd");
+  EXPECT_EQ(r.errors,
+            "[Error] bufferThread2\nmovie/spinner.mjpg No such file or directory\r\nscript/0.txt[4] sp_ani\n");
+}
+
+// A report raised in every pass of a loop is printed once, with the count lines the log writes
+// (at 10, 100 and 1000 repeats, and the total at the end), not two thousand times.
+TEST(ReleaseProgram, AReportRepeatedInALoopIsPrintedOnceWithItsCount) {
+  TempDir game;
+  ProcessResult r = playHeadless(game, {{"script/0.txt", "for %0, 1, 2000\ncal %nothere += 1\nnext\nprint 'done'\n"}});
+  EXPECT_EQ(r.exitCode, 0) << r.errors.substr(0, 2000);
+  EXPECT_EQ(r.output, "done");
+  EXPECT_LT(r.errors.size(), 20000u);
+  const std::string report = "script/0.txt[2] %nothere += 1 ※%nothere 変数が宣言されていません";
+  std::string counts;
+  for (int n : {10, 100, 1000, 1999}) counts += "(上の報告はこのあと計 " + std::to_string(n) + " 回繰り返されました)\n";
+  EXPECT_EQ(r.errors, "[Error] " + report + "\n" + counts);
+  EXPECT_EQ(occurrences(r.errors, report), 1u);
+  // The log counts them the same way.
+  EXPECT_EQ(TempDir::read(game.file("Information.txt")), report + "\n" + counts);
 }

@@ -209,6 +209,18 @@ TEST(EndSignals, TheMainThreadEndsTheProgramAndWritesItsEndOnce) {
       {"a hang-up ends a rest for the player", {MainThread::Resting}, SIGHUP, false, 128 + SIGHUP, "end@main;"},
       {"a main thread that never answers: ended, nothing written", {MainThread::Stuck}, SIGTERM, false,
        128 + SIGTERM, ""},
+      // A process refused every thread has no watcher thread: a timer signal watches in its place, so
+      // a box is still closed and a main thread that never answers is still ended.
+      {"no thread: a loop that reads no messages", {MainThread::Busy, 0, true}, SIGTERM, false, 128 + SIGTERM,
+       "end@main;"},
+      {"no thread: signals all through a long end writing", {MainThread::Busy, 1500, true}, SIGTERM, true,
+       128 + SIGTERM, "end@main;"},
+      {"no thread: a box that never answers is closed", {MainThread::Box, 0, true}, SIGTERM, false, 128 + SIGTERM,
+       "end@main;"},
+      {"no thread: a long sleep is cut short", {MainThread::Sleeping, 0, true}, SIGHUP, false, 128 + SIGHUP,
+       "end@main;"},
+      {"no thread: a main thread that never answers: ended, nothing written", {MainThread::Stuck, 0, true}, SIGTERM,
+       false, 128 + SIGTERM, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -216,34 +228,6 @@ TEST(EndSignals, TheMainThreadEndsTheProgramAndWritesItsEndOnce) {
     EXPECT_EQ(out.exitCode, c.exitCode);
     EXPECT_EQ(out.written, c.written);
     // Prompt: a main thread that answers well within the grace time, one that does not soon after.
-    EXPECT_LT(out.ms, c.child.writeMs + 5000);
-  }
-}
-
-// A process that is refused every thread has no watcher thread: a timer signal watches in its place,
-// so a box is still closed and a main thread that never answers is still ended.
-TEST(EndSignals, WithoutAThreadTheWatchingGoesOnByATimer) {
-  const struct {
-    const char* what;
-    Child child;
-    int sig;
-    bool repeat;
-    int exitCode;
-    const char* written;
-  } cases[] = {
-      {"a loop that reads no messages", {MainThread::Busy, 0, true}, SIGTERM, false, 128 + SIGTERM, "end@main;"},
-      {"signals all through a long end writing", {MainThread::Busy, 1500, true}, SIGTERM, true, 128 + SIGTERM,
-       "end@main;"},
-      {"a box that never answers is closed", {MainThread::Box, 0, true}, SIGTERM, false, 128 + SIGTERM, "end@main;"},
-      {"a long sleep is cut short", {MainThread::Sleeping, 0, true}, SIGHUP, false, 128 + SIGHUP, "end@main;"},
-      {"a main thread that never answers: ended, nothing written", {MainThread::Stuck, 0, true}, SIGTERM, false,
-       128 + SIGTERM, ""},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    const Outcome out = signalChild(c.child, c.sig, c.repeat);
-    EXPECT_EQ(out.exitCode, c.exitCode);
-    EXPECT_EQ(out.written, c.written);
     EXPECT_LT(out.ms, c.child.writeMs + 5000);
   }
 }

@@ -285,6 +285,7 @@ int applyScreenMode(int resetFlag, int centre, int force) {
   if (!getMonitorInfo(g_hWnd, info)) reportError("GetMonitorInfo", 0);
   int result;
   if (g_nFullScreen) {
+    setInputMethodStatus(g_hWnd, false);
     const bool full1 = g_nFullMode == FULLMODE_FULL1;
     FullScreen how = FullScreen::Desktop;
     if (full1) {
@@ -327,6 +328,7 @@ int applyScreenMode(int resetFlag, int centre, int force) {
     return result;
   }
 
+  setInputMethodStatus(g_hWnd, true);
   setWindowFullScreen(g_hWnd, FullScreen::Off);
   hideMenuPopupUnlessAllowed();  // a popup shown over the full screen, with the bar fixed in the window
   if (g_nFullMode == FULLMODE_FULL1) {

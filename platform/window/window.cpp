@@ -233,6 +233,19 @@ void followDisplayMode(WindowHandle w) {
   waitForDisplaySwitch(w);
 }
 
+// SDL has one text input for the whole program: on unless the window with the focus closed its
+// input method's status.
+void followTextInput() {
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+  const WindowHandle focused = state().active;
+  const bool wanted = !(isWindow(focused) && focused->inputMethodClosed);
+  if (wanted == (SDL_IsTextInputActive() == SDL_TRUE)) return;
+  if (wanted)
+    SDL_StartTextInput();
+  else
+    SDL_StopTextInput();
+}
+
 }  // namespace
 
 bool initVideo() {
@@ -351,7 +364,10 @@ void destroyWindow(WindowHandle window) {
   }
   sendMessage(window, WM_DESTROY, 0, 0);
   if (!isWindow(window)) return;  // the procedure destroyed it already
-  if (s.active == window) s.active = nullptr;
+  if (s.active == window) {
+    s.active = nullptr;
+    followTextInput();
+  }
   // SDL gives the desktop its mode back with the window.
   if (window->holdsDisplayMode) restoreTestMode();
   forgetWindowMessages(window);
@@ -678,6 +694,12 @@ bool changeDisplayMode(WindowHandle window, int width, int height, bool testOnly
   return SDL_SetWindowDisplayMode(window->sdl, &got) == 0;
 }
 
+void setInputMethodStatus(WindowHandle window, bool open) {
+  if (!isWindow(window)) return;
+  window->inputMethodClosed = !open;
+  followTextInput();
+}
+
 void restoreDisplayMode(WindowHandle window) {
   // SDL gives the desktop its mode back as soon as no window is in exclusive full screen.
   if (isWindow(window) && window->fullScreen == FullScreen::Exclusive) setWindowFullScreen(window, FullScreen::Off);
@@ -814,6 +836,7 @@ void noteWindowActivated(WindowHandle window, bool active) {
     s.active = nullptr;
     postMessage(window, WM_ACTIVATE, WA_INACTIVE, 0);
   }
+  followTextInput();
 }
 
 void noteWindowShowState(WindowHandle window, bool minimized, bool maximized) {

@@ -140,6 +140,11 @@ void invalidateWindow(WindowHandle window, bool erase);
 enum class FullScreen { Off, Desktop, Exclusive };
 bool setWindowFullScreen(WindowHandle window, FullScreen mode);
 FullScreen getWindowFullScreen(WindowHandle window);
+// Closes or opens the input method's status for the window (as IMC_CLOSESTATUSWINDOW and
+// IMC_OPENSTATUSWINDOW do): SDL's text input, which the input method's windows go with, is off
+// while a window that closed it has the keyboard focus; other windows keep theirs.
+void setInputMethodStatus(WindowHandle window, bool open);
+
 // Asks for a display mode of width x height for the window's monitor; test only checks that one
 // exists. False when there is none. The display switches to it at the window's exclusive full
 // screen (at once when the window is in it already), not here.

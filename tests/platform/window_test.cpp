@@ -607,6 +607,34 @@ TEST_F(WindowLayer, TheStandInMonitorSwitchesWhereTheDisplayWould) {
   }
 }
 
+// A window that closed its input method's status has no text input while it has the focus; another
+// window of ours (a dialog with an edit box) has it while that one has the focus, and so does the
+// first once it opens the status again or goes. Each row: a step, then whether text input is on.
+TEST_F(WindowLayer, AClosedInputMethodStatusStopsTextInputWhileItsWindowHasTheFocus) {
+  enum Step { FocusFirst, FocusSecond, CloseFirst, OpenFirst, DestroyFirst };
+  struct Row {
+    Step step;
+    bool textInput;
+  };
+  const Row rows[] = {{FocusFirst, true},  {CloseFirst, false}, {FocusSecond, true}, {FocusFirst, false},
+                      {OpenFirst, true},   {CloseFirst, false}, {DestroyFirst, true}};
+  WindowHandle first = make(WS_POPUP), second = make();
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  int row = 0;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(row++);
+    switch (r.step) {
+      case FocusFirst: setForegroundWindow(first); break;
+      case FocusSecond: setForegroundWindow(second); break;
+      case CloseFirst: setInputMethodStatus(first, false); break;
+      case OpenFirst: setInputMethodStatus(first, true); break;
+      case DestroyFirst: destroyWindow(first); break;
+    }
+    EXPECT_EQ(SDL_IsTextInputActive() == SDL_TRUE, r.textInput);
+  }
+}
+
 // A class is held per game folder: the same title in another folder is another game, the same
 // folder reached through a link is the same game.
 TEST(InstanceRegistryClaims, NamesAreKeyedOnTheGamesFolder) {

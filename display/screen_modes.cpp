@@ -81,6 +81,22 @@ void saveOtherWindows() {
     if (!saveWindowPlacementProc(w)) break;
 }
 
+// The 800 x 600 mode tested and kept for the window's exclusive full screen; false when the display
+// has none or refuses it.
+bool askFor800x600() {
+  if (!platform::changeDisplayMode(g_hWnd, 800, 600, true)) {
+    // Few desktops here offer an 800x600 mode to switch to: the failed test is a note for the log,
+    // unseen by the player as it is on Windows, not a line on the console at every try.
+    logError("ChangeDisplaySettings TEST");
+    return false;
+  }
+  if (!platform::changeDisplayMode(g_hWnd, 800, 600, false)) {
+    reportError("ChangeDisplaySettings FULLSCREEN", 0);
+    return false;
+  }
+  return true;
+}
+
 void clipOtherWindows() {
   for (const platform::DesktopWindow& w : platform::listDesktopWindows()) clipWindowPlacementProc(w);
 }
@@ -269,23 +285,12 @@ int applyScreenMode(int resetFlag, int centre, int force) {
   if (!getMonitorInfo(g_hWnd, info)) reportError("GetMonitorInfo", 0);
   int result;
   if (g_nFullScreen) {
-    bool displaySwitched = false;
-    if (g_nFullMode == FULLMODE_FULL1) {
+    setInputMethodStatus(g_hWnd, false);
+    const bool full1 = g_nFullMode == FULLMODE_FULL1;
+    FullScreen how = FullScreen::Desktop;
+    if (full1) {
       saveOtherWindows();
-      if (!changeDisplayMode(g_hWnd, 800, 600, true)) {
-        // Few desktops here offer an 800x600 mode to switch to: the failed test is a note for the log,
-        // unseen by the player as it is on Windows, not a line on the console at every try.
-        logError("ChangeDisplaySettings TEST");
-      } else if (!changeDisplayMode(g_hWnd, 800, 600, false)) {
-        reportError("ChangeDisplaySettings FULLSCREEN", 0);
-      } else {
-        displaySwitched = true;
-      }
-      if (!getMonitorInfo(g_hWnd, info)) reportError("GetMonitorInfo", 0);
-      g_nDisplayLeft = info.monitor.left;
-      g_nDisplayTop = info.monitor.top;
-      placeMenuBarPopup(800);
-      clipOtherWindows();
+      how = askFor800x600() ? FullScreen::Exclusive : FullScreen::Off;
     } else {
       restoreDisplayMode(g_hWnd);
       restoreOtherWindows();
@@ -295,15 +300,26 @@ int applyScreenMode(int resetFlag, int centre, int force) {
     }
     setWindowMenuHeight(g_hWnd, 0);
     setWindowStyle(g_hWnd, WS_POPUP);
-    const int w = g_nFullMode == FULLMODE_FULL1 ? 800 : g_nDisplayWidth;
-    const int h = g_nFullMode == FULLMODE_FULL1 ? 600 : g_nDisplayHeight;
-    setWindowPos(g_hWnd, g_nWindowMost ? ZOrder::TopMost : ZOrder::Top, info.monitor.left, info.monitor.top, w, h,
-                 SWP_FRAMECHANGED | SWP_SHOWWINDOW | SWP_NOSENDCHANGING);
-    // Without the 800 x 600 display the window stays the popup in the monitor's corner: a full-screen
-    // request would let the desktop stretch it over the monitor, away from what the engine maps.
-    FullScreen how = FullScreen::Desktop;
-    if (g_nFullMode == FULLMODE_FULL1) how = displaySwitched ? FullScreen::Exclusive : FullScreen::Off;
-    setWindowFullScreen(g_hWnd, how);
+    const ZOrder z = g_nWindowMost ? ZOrder::TopMost : ZOrder::Top;
+    constexpr uint32_t kPlaced = SWP_FRAMECHANGED | SWP_SHOWWINDOW | SWP_NOSENDCHANGING;
+    if (full1) {
+      // The display changes at the exclusive full screen of a shown window: the window is shown
+      // first in the corner it keeps, and the other windows and ours are placed once the display
+      // has switched. Without the 800 x 600 display the window stays the popup in the monitor's
+      // corner: a full-screen request would let the desktop stretch it over the monitor, away from
+      // what the engine maps.
+      setWindowPos(g_hWnd, z, info.monitor.left, info.monitor.top, 800, 600, kPlaced);
+      setWindowFullScreen(g_hWnd, how);
+      if (!getMonitorInfo(g_hWnd, info)) reportError("GetMonitorInfo", 0);
+      g_nDisplayLeft = info.monitor.left;
+      g_nDisplayTop = info.monitor.top;
+      placeMenuBarPopup(800);
+      clipOtherWindows();
+    }
+    const int w = full1 ? 800 : g_nDisplayWidth;
+    const int h = full1 ? 600 : g_nDisplayHeight;
+    setWindowPos(g_hWnd, z, info.monitor.left, info.monitor.top, w, h, kPlaced);
+    if (!full1) setWindowFullScreen(g_hWnd, how);
     result = resizeBackBuffer(resetFlag);
     if (result) {
       clearRenderTarget();
@@ -312,6 +328,7 @@ int applyScreenMode(int resetFlag, int centre, int force) {
     return result;
   }
 
+  setInputMethodStatus(g_hWnd, true);
   setWindowFullScreen(g_hWnd, FullScreen::Off);
   hideMenuPopupUnlessAllowed();  // a popup shown over the full screen, with the bar fixed in the window
   if (g_nFullMode == FULLMODE_FULL1) {
@@ -320,6 +337,8 @@ int applyScreenMode(int resetFlag, int centre, int force) {
     restoreOtherWindows();
     g_nFullScreen = 0;
     g_nSavedWindowCount = 0;
+    // The window goes on the display as it is again, not on the 800 x 600 one read above.
+    if (!getMonitorInfo(g_hWnd, info)) reportError("GetMonitorInfo", 0);
   }
   if (g_bMenuInWindow) {
     buildMenuBar(0);

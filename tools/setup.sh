@@ -15,6 +15,9 @@ packages=(cmake g++ make lld pkgconf libsdl2-dev libepoxy-dev libgl-dev libegl-d
   # The player tests play the programs in a window of their own X server: input by xdotool,
   # pictures read back by ImageMagick's import.
   xdotool imagemagick
+  # An X server whose display really changes its mode (Xorg on its dummy video driver), for the
+  # player test of the 800x600 full screen.
+  xserver-xorg-core xserver-xorg-video-dummy
   # What tools/fetch_squirrel.sh needs to fetch, check and unpack the Squirrel source, and the
   # build to patch it.
   debian-archive-keyring xz-utils patch)

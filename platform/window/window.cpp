@@ -30,6 +30,8 @@ constexpr int kSizeFrame = 4;
 constexpr int kMenuHeight = 20;
 // What SDL is given as the largest size of a window whose procedure sets no limit.
 constexpr int kNoSizeLimit = 16384;
+// How long a switch of the display mode may take to show before the program goes on.
+constexpr int kDisplaySwitchWaitMs = 1000;
 
 struct WindowState {
   bool videoStarted = false;
@@ -37,6 +39,9 @@ struct WindowState {
   std::map<std::string, WindowProc, std::less<>> classes;
   std::vector<std::unique_ptr<NativeWindow>> windows;
   std::optional<MonitorInfo> testMonitor;
+  // The stand-in's display mode: asked for by changeDisplayMode, in force (the monitor as it was kept
+  // beside) from the exclusive full screen on, as a real display switches only there.
+  std::optional<Point> testModeAsked;
   std::optional<MonitorInfo> monitorBeforeModeChange;
   WindowHandle active = nullptr;
   FrameOverlay overlay = nullptr;
@@ -189,6 +194,59 @@ bool onADisplay() {
   return true;
 }
 
+// The stand-in monitor switched to the mode asked for, the monitor as it was kept to give back.
+void applyTestMode() {
+  WindowState& s = state();
+  if (!s.testMonitor || !s.testModeAsked) return;
+  if (!s.monitorBeforeModeChange) s.monitorBeforeModeChange = s.testMonitor;
+  s.testMonitor->monitor.right = s.testMonitor->monitor.left + s.testModeAsked->x;
+  s.testMonitor->monitor.bottom = s.testMonitor->monitor.top + s.testModeAsked->y;
+  s.testMonitor->work = s.testMonitor->monitor;
+}
+
+void restoreTestMode() {
+  WindowState& s = state();
+  if (!s.testMonitor || !s.monitorBeforeModeChange) return;
+  s.testMonitor = s.monitorBeforeModeChange;
+  s.monitorBeforeModeChange.reset();
+}
+
+// After SDL switched the display (on its own connection), until the X server and a window manager
+// show the display's new size, so that what is placed next is placed on the new display (or at
+// most a second). The stand-in switches at once.
+void waitForDisplaySwitch(WindowHandle w) {
+  if (state().testMonitor || !w->sdl) return;
+  SDL_Rect bounds;
+  if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(w->sdl)), &bounds) != 0) return;
+  waitForScreenSize(bounds.w, bounds.h, SDL_GetNumVideoDisplays() == 1, kDisplaySwitchWaitMs);
+}
+
+// SDL switches the display to a window's mode while the window is shown in exclusive full screen,
+// and gives the desktop its mode back when it leaves that, hides or is minimised.
+void followDisplayMode(WindowHandle w) {
+  const bool holds = w->fullScreen == FullScreen::Exclusive && w->visible && !w->minimized;
+  if (holds == w->holdsDisplayMode) return;
+  w->holdsDisplayMode = holds;
+  if (holds)
+    applyTestMode();
+  else
+    restoreTestMode();
+  waitForDisplaySwitch(w);
+}
+
+// SDL has one text input for the whole program: on unless the window with the focus closed its
+// input method's status.
+void followTextInput() {
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+  const WindowHandle focused = state().active;
+  const bool wanted = !(isWindow(focused) && focused->inputMethodClosed);
+  if (wanted == (SDL_IsTextInputActive() == SDL_TRUE)) return;
+  if (wanted)
+    SDL_StartTextInput();
+  else
+    SDL_StopTextInput();
+}
+
 }  // namespace
 
 bool initVideo() {
@@ -307,7 +365,12 @@ void destroyWindow(WindowHandle window) {
   }
   sendMessage(window, WM_DESTROY, 0, 0);
   if (!isWindow(window)) return;  // the procedure destroyed it already
-  if (s.active == window) s.active = nullptr;
+  if (s.active == window) {
+    s.active = nullptr;
+    followTextInput();
+  }
+  // SDL gives the desktop its mode back with the window.
+  if (window->holdsDisplayMode) restoreTestMode();
   forgetWindowMessages(window);
   const std::string className = window->className;
   const bool topLevel = isTopLevel(window);
@@ -493,7 +556,9 @@ int getSystemMetric(int id) {
   }
 }
 
-void showWindow(WindowHandle window, int command) {
+namespace {
+
+void applyShowCommand(WindowHandle window, int command) {
   if (!isWindow(window)) return;
   if (window->drawnOverOwner) {
     const bool show = command != SW_HIDE;  // minimising or maximising a drawn strip means nothing
@@ -550,6 +615,13 @@ void showWindow(WindowHandle window, int command) {
   }
 }
 
+}  // namespace
+
+void showWindow(WindowHandle window, int command) {
+  applyShowCommand(window, command);
+  if (isWindow(window)) followDisplayMode(window);
+}
+
 bool isIconic(WindowHandle window) { return isWindow(window) && window->minimized; }
 bool isZoomed(WindowHandle window) { return isWindow(window) && window->maximized && !window->minimized; }
 bool isWindowVisible(WindowHandle window) { return isWindow(window) && window->visible; }
@@ -588,6 +660,7 @@ bool setWindowFullScreen(WindowHandle window, FullScreen mode) {
     return false;
   }
   window->fullScreen = mode;
+  followDisplayMode(window);
   if (mode == FullScreen::Off) placeSdlWindow(window);
   return true;
 }
@@ -600,10 +673,10 @@ bool changeDisplayMode(WindowHandle window, int width, int height, bool testOnly
   WindowState& s = state();
   if (s.testMonitor) {
     if (testOnly) return true;
-    if (!s.monitorBeforeModeChange) s.monitorBeforeModeChange = s.testMonitor;
-    s.testMonitor->monitor.right = s.testMonitor->monitor.left + width;
-    s.testMonitor->monitor.bottom = s.testMonitor->monitor.top + height;
-    s.testMonitor->work = s.testMonitor->monitor;
+    s.testModeAsked = Point{width, height};
+    // A window that holds the display's mode takes its new one at once; with no window of ours the
+    // display stands for one another program switched.
+    if (!isWindow(window) || window->holdsDisplayMode) applyTestMode();
     return true;
   }
   int display = (isWindow(window) && window->sdl) ? SDL_GetWindowDisplayIndex(window->sdl) : 0;
@@ -618,18 +691,20 @@ bool changeDisplayMode(WindowHandle window, int width, int height, bool testOnly
   if (got.w != width || got.h != height) return false;
   if (testOnly) return true;
   if (!isWindow(window) || !window->sdl) return false;
+  // SDL keeps the mode with the window and switches the display at its exclusive full screen.
   return SDL_SetWindowDisplayMode(window->sdl, &got) == 0;
 }
 
+void setInputMethodStatus(WindowHandle window, bool open) {
+  if (!isWindow(window)) return;
+  window->inputMethodClosed = !open;
+  followTextInput();
+}
+
 void restoreDisplayMode(WindowHandle window) {
-  WindowState& s = state();
-  if (s.monitorBeforeModeChange) {
-    s.testMonitor = s.monitorBeforeModeChange;
-    s.monitorBeforeModeChange.reset();
-    return;
-  }
   // SDL gives the desktop its mode back as soon as no window is in exclusive full screen.
   if (isWindow(window) && window->fullScreen == FullScreen::Exclusive) setWindowFullScreen(window, FullScreen::Off);
+  restoreTestMode();  // also when no window of ours held it
 }
 
 // A test's stand-in monitor, when one is set: every window and rectangle is on it.
@@ -684,6 +759,7 @@ Point getPrimaryScreenSize() {
 
 void overrideMonitorForTest(std::optional<MonitorInfo> monitor) {
   state().testMonitor = monitor;
+  state().testModeAsked.reset();
   state().monitorBeforeModeChange.reset();
 }
 
@@ -763,6 +839,7 @@ void noteWindowActivated(WindowHandle window, bool active) {
     s.active = nullptr;
     postMessage(window, WM_ACTIVATE, WA_INACTIVE, 0);
   }
+  followTextInput();
 }
 
 void noteWindowShowState(WindowHandle window, bool minimized, bool maximized) {

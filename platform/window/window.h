@@ -134,12 +134,20 @@ WindowHandle getActiveWindow();
 void invalidateWindow(WindowHandle window, bool erase);
 
 // Full screen: Desktop covers the monitor without changing its mode; Exclusive switches the
-// display to the window's display mode (changeDisplayMode). Off returns to the window.
+// display to the window's display mode (changeDisplayMode), and leaving it gives the desktop its
+// mode back. Off returns to the window. A switch of the display returns once the display shows its
+// new size to other programs (or after a second).
 enum class FullScreen { Off, Desktop, Exclusive };
 bool setWindowFullScreen(WindowHandle window, FullScreen mode);
 FullScreen getWindowFullScreen(WindowHandle window);
+// Closes or opens the input method's status for the window (as IMC_CLOSESTATUSWINDOW and
+// IMC_OPENSTATUSWINDOW do): SDL's text input, which the input method's windows go with, is off
+// while a window that closed it has the keyboard focus; other windows keep theirs.
+void setInputMethodStatus(WindowHandle window, bool open);
+
 // Asks for a display mode of width x height for the window's monitor; test only checks that one
-// exists. False when there is none.
+// exists. False when there is none. The display switches to it at the window's exclusive full
+// screen (at once when the window is in it already), not here.
 bool changeDisplayMode(WindowHandle window, int width, int height, bool testOnly);
 void restoreDisplayMode(WindowHandle window);
 

@@ -25,6 +25,8 @@ struct NativeWindow {
   bool topMost = false;
   bool acceptDrops = false;
   FullScreen fullScreen = FullScreen::Off;
+  bool holdsDisplayMode = false;  // shown in exclusive full screen: the display is in its mode
+  bool inputMethodClosed = false;  // its input method's status closed (setInputMethodStatus)
   bool drawnOverOwner = false;
   Point userSize{-1, -1};  // the last surface size a user's resize gave (see noteWindowResized)
   // The frame the desktop really draws around the surface (none without a window manager), once

@@ -70,7 +70,7 @@ class ErrorTrap {
 
 struct Atoms {
   Atom clientList, supported, supportingCheck, wmState, netWmState, hidden, maxVert, maxHorz, windowType,
-      typeDesktop, typeDock, netWmName, utf8String, frameExtents, moveResize;
+      typeDesktop, typeDock, netWmName, utf8String, frameExtents, moveResize, desktopGeometry;
 };
 
 struct Connection {
@@ -122,7 +122,8 @@ Connection* connection() {
                   atom(d, "_NET_WM_NAME"),
                   atom(d, "UTF8_STRING"),
                   atom(d, "_NET_FRAME_EXTENTS"),
-                  atom(d, "_NET_MOVERESIZE_WINDOW")};
+                  atom(d, "_NET_MOVERESIZE_WINDOW"),
+                  atom(d, "_NET_DESKTOP_GEOMETRY")};
   return &c;
 }
 
@@ -240,6 +241,20 @@ void sendToManager(const Connection& c, Window w, Atom message, const long (&dat
   XSendEvent(c.display, DefaultRootWindow(c.display), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
 }
 
+// The X server's screen is that size (asked only when the display is the whole screen), and a
+// window manager that says the desktop's size has seen the screen as it is now.
+bool screenIs(const Connection& c, int width, int height, bool wholeScreen) {
+  Display* d = c.display;
+  const Window root = DefaultRootWindow(d);
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(d, root, &a)) return false;
+  if (wholeScreen && (a.width != width || a.height != height)) return false;
+  if (!managerSupports(c, c.atoms.desktopGeometry)) return true;
+  const std::vector<unsigned long> size = items(d, root, c.atoms.desktopGeometry, XA_CARDINAL);
+  return size.size() == 2 && size[0] == static_cast<unsigned long>(a.width) &&
+         size[1] == static_cast<unsigned long>(a.height);
+}
+
 constexpr long kAddState = 1;
 constexpr long kFromPager = 2;  // asked for by a program that arranges windows, not by the window's own
 
@@ -316,6 +331,20 @@ void placeOtherProgramWindow(unsigned long window, const Rect& rect, bool maximi
   XMoveResizeWindow(d, window, rect.left, rect.top, unsigned(width), unsigned(height));
 }
 
+bool waitForScreenSize(int width, int height, bool wholeScreen, int timeoutMs) {
+  Connection* c = connection();
+  if (!c) return true;
+  const uint64_t deadline = SDL_GetTicks64() + static_cast<uint64_t>(std::max(0, timeoutMs));
+  for (;;) {
+    {
+      ErrorTrap trap(c->display);
+      if (screenIs(*c, width, height, wholeScreen)) return true;
+    }
+    if (SDL_GetTicks64() >= deadline) return false;
+    SDL_Delay(10);
+  }
+}
+
 void closeOtherProgramWindows() {
   Connection& c = connectionState();
   // A lost server is not asked for a proper close: the process's end closes the socket.
@@ -328,6 +357,7 @@ void closeOtherProgramWindows() {
 std::vector<unsigned long> listOtherProgramWindows() { return {}; }
 bool readOtherProgramWindow(unsigned long, DesktopWindowState&) { return false; }
 void placeOtherProgramWindow(unsigned long, const Rect&, bool) {}
+bool waitForScreenSize(int, int, bool, int) { return true; }
 void closeOtherProgramWindows() {}
 
 #endif

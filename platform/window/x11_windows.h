@@ -13,6 +13,10 @@ std::vector<unsigned long> listOtherProgramWindows();
 // False when the window is gone (or X11 is not there).
 bool readOtherProgramWindow(unsigned long window, DesktopWindowState& out);
 void placeOtherProgramWindow(unsigned long window, const Rect& rect, bool maximized);
+// Waits, at most timeoutMs, until the X server's screen is width x height (asked only when the
+// display is the whole screen) and a window manager that says the desktop's size gives the
+// screen's; false when the time ran out. Without X11 it returns at once.
+bool waitForScreenSize(int width, int height, bool wholeScreen, int timeoutMs);
 // Closes the connection (at the end of video; the next use opens one again).
 void closeOtherProgramWindows();
 

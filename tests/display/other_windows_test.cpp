@@ -1,8 +1,11 @@
 // Other programs' windows around the 800x600 full screen (Full1), on an X server of the test's own:
 // this process makes them as another program would, and a second copy of the test program runs the
 // game's side on X11, with the stand-in monitor of 1920x1200 standing for the display and its switch
-// to 800x600. Windows the smaller display cuts are moved into it, and all come back where they were.
+// to 800x600, which comes where a real display's does: at the window's exclusive full screen. Windows
+// the smaller display cuts are moved into it once it has switched, and all come back where they were;
+// so does the game's own window.
 #include <cstdlib>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,6 +21,7 @@ using platform::Rect;
 
 constexpr const char* kWindowsVariable = "ENGINE_TEST_OTHER_WINDOWS";  // the windows' ids, in table order
 constexpr const char* kListVariable = "ENGINE_TEST_CLIENT_LIST";       // "1": a window manager's list is kept
+constexpr const char* kStartVariable = "ENGINE_TEST_STARTS_FULL";      // "1": the game starts in the mode
 
 enum class Kind { Plain, Dialog, Unmapped, Minimised, Gone, Unlisted };
 
@@ -61,10 +65,18 @@ TEST_F(DisplayTest, OtherProgramsWindowsRole) {
   const bool listed = std::getenv(kListVariable) != nullptr;
   XTestClient x(std::getenv("DISPLAY"));
   ASSERT_TRUE(x.ok());
-  openScreen();
   g_nFullMode = FULLMODE_FULL1;
-  applyFullScreen(1);
+  std::optional<Rect> ours;
+  if (std::getenv(kStartVariable)) {
+    g_nFullScreen = 1;  // the window is shown first in the mode
+    openScreen();
+  } else {
+    openScreen();
+    ours = platform::getWindowRect(g_hWnd);
+    applyFullScreen(1);
+  }
   ASSERT_EQ(g_nFullScreen, 1);
+  EXPECT_EQ(platform::getWindowRect(g_hWnd), (Rect{0, 0, 800, 600}));
   for (size_t i = 0; i < ids.size(); ++i) {
     SCOPED_TRACE(std::string("in 800x600: ") + kWindows[i].title);
     Rect now;
@@ -78,6 +90,10 @@ TEST_F(DisplayTest, OtherProgramsWindowsRole) {
   applyScreenAspect(1 - g_nScreenAspect);
   ASSERT_EQ(g_nFullScreen, 1);
   applyFullScreen(0);
+  // Centred on the display it is back on, not on the 800x600 one it left.
+  if (ours) {
+    EXPECT_EQ(platform::getWindowRect(g_hWnd), *ours);
+  }
   for (size_t i = 0; i < ids.size(); ++i) {
     SCOPED_TRACE(std::string("back: ") + kWindows[i].title);
     if (kWindows[i].kind == Kind::Gone) continue;
@@ -94,8 +110,13 @@ TEST(Full1OtherPrograms, TheirWindowsAreMovedIntoTheSmallerDisplayAndComeBackWhe
   ASSERT_TRUE(display.ok()) << "Xvfb did not start";
   XTestClient other(display.name());
   ASSERT_TRUE(other.ok());
-  for (const bool listed : {false, true}) {
+  struct Run {
+    bool listed, startsFull;
+  };
+  for (const Run run : {Run{false, false}, Run{false, true}, Run{true, false}, Run{true, true}}) {
+    const bool listed = run.listed, startsFull = run.startsFull;
     SCOPED_TRACE(listed ? "a window manager's client list" : "the root's mapped children");
+    SCOPED_TRACE(startsFull ? "started in the mode" : "switched to from the window");
     std::vector<unsigned long> ids, managed;
     for (const OtherWindow& w : kWindows) {
       const unsigned long owner = w.kind == Kind::Dialog ? ids.front() : 0;
@@ -112,6 +133,7 @@ TEST(Full1OtherPrograms, TheirWindowsAreMovedIntoTheSmallerDisplayAndComeBackWhe
     env.push_back("ENGINE_HEADLESS=1");
     env.push_back(std::string(kWindowsVariable) + "=" + list);
     if (listed) env.push_back(std::string(kListVariable) + "=1");
+    if (startsFull) env.push_back(std::string(kStartVariable) + "=1");
     const ProcessResult run =
         runProcess("/proc/self/exe", {"--gtest_filter=DisplayTest.OtherProgramsWindowsRole"}, 120000, &env);
     EXPECT_EQ(run.exitCode, 0) << run.output << run.errors;

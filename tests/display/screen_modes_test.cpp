@@ -173,6 +173,23 @@ TEST_F(DisplayTest, FullScreenSwitchAndAspectSwitch) {
   EXPECT_EQ(g_nWindowHeight, 720);
 }
 
+// The input method's status is closed for the full screen of every mode and opened again for the
+// window: no text input reaches the game's window in between.
+TEST_F(DisplayTest, TheInputMethodIsClosedForTheFullScreen) {
+  openActiveScreen();
+  ASSERT_TRUE(SDL_IsTextInputActive());
+  for (const int mode : {FULLMODE_FULL1, FULLMODE_FULL2, FULLMODE_ORIGINAL, FULLMODE_NORMAL, FULLMODE_ZOOM}) {
+    SCOPED_TRACE(mode);
+    g_nFullMode = mode;
+    applyFullScreen(1);
+    drain();
+    EXPECT_FALSE(SDL_IsTextInputActive());
+    applyFullScreen(0);
+    drain();
+    EXPECT_TRUE(SDL_IsTextInputActive());
+  }
+}
+
 // A window whose size changes stays on the work area of its monitor (a panel takes its bottom 40
 // rows here): a larger size from the menu, a window-manager resize and the 4:3 aspect each move it
 // back where it would run off; a plain move by the user is left alone.

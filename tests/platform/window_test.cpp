@@ -565,6 +565,76 @@ TEST_F(WindowLayer, AKeyHeldIntoAnotherWindowIsNotThatWindows) {
   }
 }
 
+// The tests' stand-in monitor changes its mode where a real display does: a mode asked for is kept
+// with the window and switched to while the window is shown in exclusive full screen (at once when
+// it is so already, or when no window of ours holds it); leaving that full screen, hiding the
+// window, restoring the mode or the window's end gives the monitor back. Each row: a step, then the
+// monitor's width after it.
+TEST_F(WindowLayer, TheStandInMonitorSwitchesWhereTheDisplayWould) {
+  enum Step { Ask, Exclusive, Desktop, Off, Show, Hide, Restore, Destroy, AskWithoutWindow };
+  struct Row {
+    Step step;
+    int width;
+  };
+  const Row rows[] = {
+      {Ask, 1920},     {Exclusive, 1920}, {Show, 800},  {Off, 1920},      {Exclusive, 800}, {Hide, 1920},
+      {Show, 800},     {Desktop, 1920},   {Exclusive, 800}, {Restore, 1920}, {Ask, 1920},   {Exclusive, 800},
+      {Ask, 800},      {Destroy, 1920},   {AskWithoutWindow, 800}, {Restore, 1920},
+  };
+  MonitorInfo m;
+  m.monitor = m.work = Rect{0, 0, 1920, 1200};
+  m.primary = true;
+  overrideMonitorForTest(m);
+  WindowHandle w = make(WS_POPUP);
+  ASSERT_NE(w, nullptr);
+  int row = 0;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(row++);
+    switch (r.step) {
+      case Ask: ASSERT_TRUE(changeDisplayMode(w, 800, 600, false)); break;
+      case Exclusive: ASSERT_TRUE(setWindowFullScreen(w, FullScreen::Exclusive)); break;
+      case Desktop: ASSERT_TRUE(setWindowFullScreen(w, FullScreen::Desktop)); break;
+      case Off: ASSERT_TRUE(setWindowFullScreen(w, FullScreen::Off)); break;
+      case Show: showWindow(w, SW_SHOW); break;
+      case Hide: showWindow(w, SW_HIDE); break;
+      case Restore: restoreDisplayMode(w); break;
+      case Destroy: destroyWindow(w); break;
+      case AskWithoutWindow: ASSERT_TRUE(changeDisplayMode(nullptr, 800, 600, false)); break;
+    }
+    MonitorInfo now;
+    ASSERT_TRUE(getMonitorInfo(nullptr, now));
+    EXPECT_EQ(now.monitor, (Rect{0, 0, r.width, r.width == 800 ? 600 : 1200}));
+  }
+}
+
+// A window that closed its input method's status has no text input while it has the focus; another
+// window of ours (a dialog with an edit box) has it while that one has the focus, and so does the
+// first once it opens the status again or goes. Each row: a step, then whether text input is on.
+TEST_F(WindowLayer, AClosedInputMethodStatusStopsTextInputWhileItsWindowHasTheFocus) {
+  enum Step { FocusFirst, FocusSecond, CloseFirst, OpenFirst, DestroyFirst };
+  struct Row {
+    Step step;
+    bool textInput;
+  };
+  const Row rows[] = {{FocusFirst, true},  {CloseFirst, false}, {FocusSecond, true}, {FocusFirst, false},
+                      {OpenFirst, true},   {CloseFirst, false}, {DestroyFirst, true}};
+  WindowHandle first = make(WS_POPUP), second = make();
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  int row = 0;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(row++);
+    switch (r.step) {
+      case FocusFirst: setForegroundWindow(first); break;
+      case FocusSecond: setForegroundWindow(second); break;
+      case CloseFirst: setInputMethodStatus(first, false); break;
+      case OpenFirst: setInputMethodStatus(first, true); break;
+      case DestroyFirst: destroyWindow(first); break;
+    }
+    EXPECT_EQ(SDL_IsTextInputActive() == SDL_TRUE, r.textInput);
+  }
+}
+
 // A class is held per game folder: the same title in another folder is another game, the same
 // folder reached through a link is the same game.
 TEST(InstanceRegistryClaims, NamesAreKeyedOnTheGamesFolder) {

@@ -1,4 +1,4 @@
-// Xvfb servers, programs on PATH and the children a test starts.
+// X servers, programs on PATH and the children a test starts.
 #include "support/child_programs.h"
 
 #include <fcntl.h>
@@ -62,6 +62,10 @@ void stopChild(pid_t pid) {
 }
 
 VirtualDisplay::VirtualDisplay() {
+  start(findOnPath("Xvfb"), {"-screen", "0", "1600x1000x24", "-nolisten", "tcp", "-noreset"});
+}
+
+void VirtualDisplay::start(const std::string& program, const std::vector<std::string>& serverArgs) {
   int ready[2];
   if (pipe2(ready, O_CLOEXEC) != 0) return;
   posix_spawn_file_actions_t actions;
@@ -71,9 +75,8 @@ VirtualDisplay::VirtualDisplay() {
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  const std::string program = findOnPath("Xvfb");
-  const std::vector<std::string> args{program, "-displayfd", "3", "-screen", "0", "1600x1000x24",
-                                      "-nolisten", "tcp", "-noreset"};
+  std::vector<std::string> args{program, "-displayfd", "3"};
+  args.insert(args.end(), serverArgs.begin(), serverArgs.end());
   std::vector<char*> argv = argvPointers(args);
   const int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);

@@ -13,7 +13,8 @@ std::vector<char*> argvPointers(const std::vector<std::string>& texts);
 // Ends a child we started: asked first, killed when it does not go.
 void stopChild(pid_t pid);
 
-// An Xvfb server on a display number it picks itself (-displayfd), stopped with the object.
+// An Xvfb server on a display number it picks itself (-displayfd), stopped with the object; another
+// X server in a class made from it.
 class VirtualDisplay {
  public:
   VirtualDisplay();
@@ -28,6 +29,13 @@ class VirtualDisplay {
   std::vector<std::string> environment() const;
   // Ends the server now, as a display goes away under the programs on it.
   void stop();
+
+ protected:
+  struct Unstarted {};
+  explicit VirtualDisplay(Unstarted) {}
+  // Starts the X server program with its arguments ("-displayfd 3" is added) on a display number it
+  // picks itself; ok() once it accepts clients.
+  void start(const std::string& program, const std::vector<std::string>& args);
 
  private:
   pid_t pid_ = -1;

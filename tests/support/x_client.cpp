@@ -72,6 +72,30 @@ bool XTestClient::place(unsigned long window, platform::Rect& rect) const {
   return true;
 }
 
+unsigned long XTestClient::root() const { return DefaultRootWindow(asDisplay(display_)); }
+
+unsigned long XTestClient::atom(const std::string& name) const {
+  return XInternAtom(asDisplay(display_), name.c_str(), False);
+}
+
+void XTestClient::setItems(unsigned long window, const std::string& property, const std::string& type,
+                           const std::vector<unsigned long>* items) {
+  Display* d = asDisplay(display_);
+  if (items)
+    XChangeProperty(d, window, atom(property), atom(type), 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(items->data()), int(items->size()));
+  else
+    XDeleteProperty(d, window, atom(property));
+  XSync(d, False);
+}
+
+platform::Point XTestClient::screenSize() const {
+  Display* d = asDisplay(display_);
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(d, DefaultRootWindow(d), &a)) return platform::Point{};
+  return platform::Point{a.width, a.height};
+}
+
 void XTestClient::setClientList(const std::vector<unsigned long>* windows) {
   Display* d = asDisplay(display_);
   const Atom list = XInternAtom(d, "_NET_CLIENT_LIST", False);

@@ -25,8 +25,16 @@ class XTestClient {
   void minimise(unsigned long window);
   // Where the window is on the root; false when it is gone.
   bool place(unsigned long window, platform::Rect& rect) const;
+  // The screen's size (the root window's) as the X server has it now.
+  platform::Point screenSize() const;
   // The client list a window manager keeps on the root; nullptr takes it away.
   void setClientList(const std::vector<unsigned long>* windows);
+  // The root window, and an atom by its name.
+  unsigned long root() const;
+  unsigned long atom(const std::string& name) const;
+  // Sets a property of 32-bit items of the type ("WINDOW", "ATOM", "CARDINAL"...); nullptr removes it.
+  void setItems(unsigned long window, const std::string& property, const std::string& type,
+                const std::vector<unsigned long>* items);
   // A property of 32-bit items (empty when the window has none).
   std::vector<unsigned long> items(unsigned long window, const std::string& property) const;
 

@@ -52,7 +52,8 @@ pthread_t g_mainThread{};
 
 constexpr int kWatchTickMs = 20;
 
-int endExitCode(int cause) { return cause == kLostDisplayEnd ? 1 : 128 + cause; }
+// A lost display or window is no signal: the program did not end as asked, and says so with 1.
+int endExitCode(int cause) { return cause < 0 ? 1 : 128 + cause; }
 
 int64_t nowMs() {
   timespec t{};
@@ -192,9 +193,12 @@ int endSignal() { return g_endSignal.load(); }
 
 int exitCodeAfterSignals(int code) { return endSignal() != 0 ? endExitCode(endSignal()) : code; }
 
-void endForLostDisplay() {
+namespace {
+
+// Asks for the end as a signal does, for a cause that is no signal.
+void endWithoutSignal(int cause) {
   int none = 0;
-  if (!g_endSignal.compare_exchange_strong(none, kLostDisplayEnd)) return;
+  if (!g_endSignal.compare_exchange_strong(none, cause)) return;
   if (g_noticePipe[1] >= 0) {
     const char byte = 1;
     [[maybe_unused]] const ssize_t n = write(g_noticePipe[1], &byte, 1);
@@ -203,6 +207,12 @@ void endForLostDisplay() {
   if (g_noticePipe[1] >= 0 && pthread_equal(pthread_self(), g_mainThread))
     if (void (*interrupt)() = g_pfnInterruptMainThread.load()) interrupt();
 }
+
+}  // namespace
+
+void endForLostDisplay() { endWithoutSignal(kLostDisplayEnd); }
+
+void endForLostWindow() { endWithoutSignal(kLostWindowEnd); }
 
 bool sleepUnlessEnding(uint32_t ms) {
   const int64_t end = nowMs() + ms;

@@ -565,6 +565,7 @@ Result Direct::createDevice(uint32_t adapter, uint32_t type, void* focusWindow, 
   if (SDL_GL_GetCurrentContext() && SDL_GL_GetCurrentWindow() == win) {
     d->context_ = SDL_GL_GetCurrentContext();
   } else {
+    if (!platform::sdlWindowStillThere(win)) return kErrNotAvailable;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -610,12 +611,15 @@ Result Direct::createDevice(uint32_t adapter, uint32_t type, void* focusWindow, 
 
 Device::~Device() {
   if (!impl_) return;
+  // On a window that is gone the context lets its objects go aside, never on the window. With no
+  // context current at all (the display lost) GL is not called: its objects go with the context.
+  if (platform::sdlWindowGone(static_cast<SDL_Window*>(window_)) && SDL_GL_GetCurrentContext() != context_)
+    platform::makeGLCurrentAside(static_cast<SDL_GLContext>(context_));
   // The window's overlay drew with this context: it lets go while the context is still current.
   if (ownContext_) platform::endFrameOverlayContext();
+  if (SDL_GL_GetCurrentContext()) deleteGlObjects();
   // Objects the caller still holds outlive the GL names they had.
   for (Texture* t : textures_) {
-    if (t->fbo_) glDeleteFramebuffers(1, &t->fbo_);
-    if (t->gl_) glDeleteTextures(1, &t->gl_);
     t->fbo_ = t->gl_ = 0;
     t->page_ = nullptr;
     t->device_ = nullptr;
@@ -625,11 +629,21 @@ Device::~Device() {
   textures_.clear();
   for (PixelShader* p : shaders_) p->device_ = nullptr;
   if (backBuffer_) {
-    if (backBuffer_->msFbo_) glDeleteFramebuffers(1, &backBuffer_->msFbo_);
-    if (backBuffer_->msRenderbuffer_) glDeleteRenderbuffers(1, &backBuffer_->msRenderbuffer_);
     backBuffer_->msFbo_ = backBuffer_->msRenderbuffer_ = 0;
     backBuffer_->device_ = nullptr;
     delete backBuffer_;
+  }
+  if (ownContext_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
+}
+
+void Device::deleteGlObjects() {
+  for (Texture* t : textures_) {
+    if (t->fbo_) glDeleteFramebuffers(1, &t->fbo_);
+    if (t->gl_) glDeleteTextures(1, &t->gl_);
+  }
+  if (backBuffer_) {
+    if (backBuffer_->msFbo_) glDeleteFramebuffers(1, &backBuffer_->msFbo_);
+    if (backBuffer_->msRenderbuffer_) glDeleteRenderbuffers(1, &backBuffer_->msRenderbuffer_);
   }
   if (pages_) pages_->deleteAll();
   for (auto& [key, p] : impl_->fixedPrograms) glDeleteProgram(p.id);
@@ -643,7 +657,6 @@ Device::~Device() {
   if (tiledTexture_) glDeleteTextures(1, &tiledTexture_);
   glDeleteBuffers(1, &impl_->vbo);
   glDeleteVertexArrays(1, &impl_->vao);
-  if (ownContext_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
 }
 
 // A render target is a one-layer array texture (the programs sample every texture as an array)
@@ -1177,6 +1190,8 @@ Result Device::present(const Rect* src, const Rect* dest, void*, const void*) {
 }
 
 void Device::showOnWindow(const Rect& s, const Rect& d, int w, int surfaceH, int strip) {
+  // A window that is gone is never drawn into again: the frame is dropped.
+  if (platform::sdlWindowGone(static_cast<SDL_Window*>(window_))) return;
   drawPresentation(0, w, surfaceH, strip, s, d, true);
   platform::drawFrameOverlay(static_cast<SDL_Window*>(window_));
   SDL_GL_SwapWindow(static_cast<SDL_Window*>(window_));
@@ -1190,6 +1205,7 @@ Result Device::presentAgain() {
   SDL_Window* previousWindow = SDL_GL_GetCurrentWindow();
   SDL_GLContext previousGl = SDL_GL_GetCurrentContext();
   const bool otherContext = previousGl != context_;
+  if (platform::sdlWindowGone(window)) return kOk;  // nothing to show it on
   if (otherContext && SDL_GL_MakeCurrent(window, static_cast<SDL_GLContext>(context_)) != 0) return kErrInvalidCall;
   flushDraws();  // a run waiting for the back buffer is part of the frame under way
   Result r = kErrInvalidCall;
@@ -1199,7 +1215,7 @@ Result Device::presentAgain() {
     showOnWindow(lastPresentSrc_, lastPresentDest_, w, surfaceH, platform::menuStripPixels(window));
     r = kOk;
   }
-  if (otherContext) SDL_GL_MakeCurrent(previousWindow, previousGl);
+  if (otherContext) platform::restoreGLCurrent(previousWindow, previousGl);
   return r;
 }
 

@@ -273,6 +273,8 @@ class Device : public Object {
   // Puts the back buffer's rectangle s into the window's client rectangle d, with the overlay, and
   // swaps; the back buffer then holds the picture the window shows.
   void showOnWindow(const Rect& s, const Rect& d, int w, int surfaceH, int strip);
+  // The GL objects of the device and of what it made, with its context current.
+  void deleteGlObjects();
   // Something draws into t: when t is the back buffer, it no longer holds the presented picture.
   void noteDrawnInto(const Texture* t) {
     if (t && t == backBuffer_) backBufferShown_ = false;

@@ -434,6 +434,7 @@ int showWindowBox(const MessageBoxRequest& r, WindowHandle parent) {
   desc.width = place.width();
   desc.height = place.height();
   desc.openGL = true;
+  desc.answeredWhenGone = true;  // destroyed by another program: answered as by its close box
   WindowHandle previous = getActiveWindow();
   WindowHandle box = createWindow(desc);
   if (!box) return 0;

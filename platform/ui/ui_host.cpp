@@ -251,7 +251,9 @@ void detachUi(UiHost* host) {
   hosts.erase(std::remove(hosts.begin(), hosts.end(), host), hosts.end());
   if (hosts.empty()) setRawEventHook(nullptr);
   ImGuiContext* previous = ImGui::GetCurrentContext();
+  // Its GL objects are deleted with its context current, on its window or, when that is gone, off it.
   if (isWindow(host->window)) makeGLCurrent(host->window, host->gl);
+  else makeGLCurrentAside(host->gl);
   for (auto& [key, picture] : host->pictures) host->doomedTextures.push_back(picture.texture);
   host->pictures.clear();
   if (!host->doomedTextures.empty())
@@ -357,7 +359,7 @@ void renderUiOverlay(UiHost* host, const std::function<void()>& draw) {
   if (otherContext) glFlush();
   if (host->owedFrames > 0) --host->owedFrames;
   ImGui::SetCurrentContext(previous);
-  if (previousGl && otherContext) SDL_GL_MakeCurrent(previousWindow, previousGl);
+  if (previousGl && otherContext) restoreGLCurrent(previousWindow, previousGl);
 }
 
 void* uiPicture(UiHost* host, const void* key, const uint32_t* bgra, int width, int height, uint64_t version) {
@@ -398,7 +400,7 @@ void forgetUiPicture(UiHost* host, const void* key) {
 KeepGlContext::KeepGlContext() : window_(SDL_GL_GetCurrentWindow()), context_(SDL_GL_GetCurrentContext()) {}
 
 KeepGlContext::~KeepGlContext() {
-  if (context_) SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window_), static_cast<SDL_GLContext>(context_));
+  if (context_) restoreGLCurrent(static_cast<SDL_Window*>(window_), static_cast<SDL_GLContext>(context_));
 }
 
 void setUiEventClaim(UiHost* host, UiEventClaim claim) {

@@ -57,7 +57,8 @@ constexpr int kMaxBoxChildren = 16;
 std::atomic<bool> g_watchOnTimer{false};
 std::atomic<bool> g_ticking{false};
 
-int endExitCode(int cause) { return cause == kLostDisplayEnd ? 1 : 128 + cause; }
+// A lost display or window is no signal: the program did not end as asked, and says so with 1.
+int endExitCode(int cause) { return cause < 0 ? 1 : 128 + cause; }
 
 int64_t nowMs() {
   timespec t{};
@@ -249,9 +250,12 @@ int endSignal() { return g_endSignal.load(); }
 
 int exitCodeAfterSignals(int code) { return endSignal() != 0 ? endExitCode(endSignal()) : code; }
 
-void endForLostDisplay() {
+namespace {
+
+// Asks for the end as a signal does, for a cause that is no signal.
+void endWithoutSignal(int cause) {
   int none = 0;
-  if (!g_endSignal.compare_exchange_strong(none, kLostDisplayEnd)) return;
+  if (!g_endSignal.compare_exchange_strong(none, cause)) return;
   if (g_noticePipe[1] >= 0) {
     const char byte = 1;
     [[maybe_unused]] const ssize_t n = write(g_noticePipe[1], &byte, 1);
@@ -261,6 +265,12 @@ void endForLostDisplay() {
   if (g_noticePipe[1] >= 0 && pthread_equal(pthread_self(), g_mainThread))
     if (void (*interrupt)() = g_pfnInterruptMainThread.load()) interrupt();
 }
+
+}  // namespace
+
+void endForLostDisplay() { endWithoutSignal(kLostDisplayEnd); }
+
+void endForLostWindow() { endWithoutSignal(kLostWindowEnd); }
 
 bool sleepUnlessEnding(uint32_t ms) {
   const int64_t end = nowMs() + ms;

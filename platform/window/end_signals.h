@@ -18,8 +18,9 @@ namespace platform {
 //   new one is shown;
 // - when the main thread has not ended within the grace time (and is not writing its end, see
 //   EndWriting), the watcher ends the process with 128 + the signal number, writing nothing.
-// A lost display (endForLostDisplay) asks the same way. The watching is a thread's; where the system
-// refuses it one, SIGALRM's ticks from the end's request on (the program uses no other).
+// A lost display (endForLostDisplay) and a main window another program took away
+// (endForLostWindow) ask the same way. The watching is a thread's; where the system refuses it one,
+// SIGALRM's ticks from the end's request on (the program uses no other).
 void watchEndSignals();
 // Stops what the main thread runs without asking endSignal() (a Lua or Squirrel loop that never
 // calls the engine). Called from the signal's handler on the main thread (a handler that runs on
@@ -27,9 +28,11 @@ void watchEndSignals();
 // main thread's data standing still. Installed at start-up; none stops nothing.
 extern std::atomic<void (*)()> g_pfnInterruptMainThread;
 
-// The signal that asked the program to end; 0 while none came (kLostDisplayEnd when the display went).
+// The signal that asked the program to end; 0 while none came (kLostDisplayEnd when the display went,
+// kLostWindowEnd when the main window did).
 int endSignal();
-// Exit code of a program ended by a signal: 128 + its number; 1 after a lost display; otherwise code.
+// Exit code of a program ended by a signal: 128 + its number; 1 after a lost display or main window;
+// otherwise code.
 int exitCodeAfterSignals(int code);
 
 // What endSignal() gives once the connection to the display was lost.
@@ -38,6 +41,12 @@ constexpr int kLostDisplayEnd = -1;
 // exit code 1; the watcher's grace time holds. Called where the window layer learns it (the X
 // library's handler, on the thread that met it); a signal that came first keeps its code.
 void endForLostDisplay();
+// What endSignal() gives once another program destroyed the program's main window.
+constexpr int kLostWindowEnd = -2;
+// The main window is gone (destroyed by another X client): nobody can be asked any more, so the
+// program ends as at an end signal, its own way, with exit code 1. Called by the window layer on
+// the main thread; a signal or a lost display that came first keeps its code.
+void endForLostWindow();
 // Sleeps for ms milliseconds, or less when a signal asks the program to end; false then.
 bool sleepUnlessEnding(uint32_t ms);
 

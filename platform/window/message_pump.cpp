@@ -17,6 +17,7 @@
 #include "platform/window/virtual_keys.h"
 #include "platform/window/window_sdl.h"
 #include "platform/window/x11_errors.h"
+#include "platform/window/x11_gone_windows.h"
 #include "platform/window/x11_keys.h"
 
 namespace platform {
@@ -52,6 +53,7 @@ struct PumpState {
   uint32_t ctrlScancode = 0;
   bool ctrlRepeatedBySdl = false;
   bool textOfOtherKey = false;  // the key event just read was another window's: so is its text
+  std::vector<unsigned long> destroyedXWindows;  // read in the batch under way
 };
 
 // The keyboard's usual typematic setting on Windows: half a second, then about 30 a second.
@@ -418,7 +420,9 @@ void releaseClaimedInput(const SDL_Event& e) {
   }
 }
 
-bool windowGone(uint32_t windowId) { return windowId != 0 && !SDL_GetWindowFromID(windowId); }
+bool windowGone(uint32_t windowId) {
+  return windowId != 0 && (!SDL_GetWindowFromID(windowId) || sdlWindowIdLost(windowId));
+}
 
 // A key's repeats and release are the window's its press went to, and no other's: a key held into a
 // box (or a dialog, or a window that came after the one it was pressed in) does not answer it, and
@@ -453,6 +457,7 @@ void translateEvent(SDL_Event& e) {
   if (e.type == SDL_SYSWMEVENT) {
     noteKeyWindowEvent(e);
     applyKeyChanges();
+    if (const unsigned long destroyed = destroyedXWindow(e)) s.destroyedXWindows.push_back(destroyed);
     return;
   }
   if (std::exchange(s.textOfOtherKey, false) && e.type == SDL_TEXTINPUT) return;
@@ -523,6 +528,9 @@ bool takeSdlEvents() {
   }
   endKeyEventBatch();
   applyKeyChanges();
+  // Windows another program destroyed go after the batch, before any of its messages is read: the
+  // events about them that came first are dropped with their other messages.
+  for (const unsigned long destroyed : std::exchange(s.destroyedXWindows, {})) loseXWindow(destroyed);
   logDroppedXErrors();
   if (s.dropImplicit) finishBuildingDrop();
   repeatHeldControl();
@@ -749,6 +757,12 @@ bool windowLogSet() { return pump().log != nullptr; }
 void logWindowError(const std::string& sjisText) {
   if (pump().log) pump().log(sjisText);
   else reportWindowError(sjisText);
+}
+
+void tellWindowEnd(const std::string& sjisText) {
+  std::fprintf(stderr, "%s\n", sjisToUtf8(sjisText).c_str());
+  std::fflush(stderr);
+  if (pump().log) pump().log(sjisText);
 }
 
 void reportWindowError(const std::string& sjisText) {

@@ -103,6 +103,10 @@ void reportWindowError(const std::string& sjisText);
 void setWindowLog(ReportFunction log);
 bool windowLogSet();
 void logWindowError(const std::string& sjisText);
+// Says why the program ends without being asked (its display or its main window gone): one line on
+// standard error, where the player who started it looks, and the same in its log when it has one.
+// Any thread may call it.
+void tellWindowEnd(const std::string& sjisText);
 
 // The nearest equivalent of a zero mouse movement: keeps the screen saver from starting.
 void keepDisplayAwake();

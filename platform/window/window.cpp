@@ -17,6 +17,7 @@
 #include "platform/window/program_icon.h"
 #include "platform/window/window_sdl.h"
 #include "platform/window/x11_errors.h"
+#include "platform/window/x11_gone_windows.h"
 #include "platform/window/x11_windows.h"
 
 namespace platform {
@@ -44,6 +45,7 @@ struct WindowState {
   std::optional<Point> testModeAsked;
   std::optional<MonitorInfo> monitorBeforeModeChange;
   WindowHandle active = nullptr;
+  SDL_Window* glStandIn = nullptr;  // see makeGLCurrentAside
   FrameOverlay overlay = nullptr;
   FrameOverlayContextEnd overlayContextEnd = nullptr;
 };
@@ -54,6 +56,24 @@ WindowState& state() {
 }
 
 bool isTopLevel(WindowHandle w) { return w->owner == nullptr; }
+
+// A window the layer still has a record of: live, or gone (see NativeWindow::gone).
+bool known(WindowHandle w) {
+  if (!w) return false;
+  for (auto& k : state().windows)
+    if (k.get() == w) return true;
+  return false;
+}
+
+// A window that may be used: not gone, on a display still there.
+bool live(const NativeWindow& w) { return !w.gone && !xConnectionLost(); }
+
+// Its procedure's answer to a message, whether or not the window may still be used (WM_DESTROY of a
+// window that is gone).
+intptr_t callProcedure(WindowHandle w, uint32_t message) {
+  auto it = state().classes.find(w->className);
+  return it == state().classes.end() ? defWindowProc(w, message, 0, 0) : it->second(w, message, 0, 0);
+}
 
 // Where the client area lies in the outer rectangle (frame_placement.h): the outer rectangle is
 // reckoned with the classic frame; the desktop may draw another one, or none.
@@ -133,7 +153,7 @@ void raiseLocalCopy(const std::string& className) {
 
 bool classStillUsed(const std::string& className, WindowHandle except) {
   for (auto& w : state().windows)
-    if (w.get() != except && isTopLevel(w.get()) && w->className == className) return true;
+    if (w.get() != except && !w->gone && isTopLevel(w.get()) && w->className == className) return true;
   return false;
 }
 
@@ -281,7 +301,21 @@ bool videoFailed() { return state().videoFailed; }
 
 void shutdownVideo() {
   WindowState& s = state();
-  while (!s.windows.empty()) destroyWindow(s.windows.back().get());
+  for (;;) {
+    auto last = std::find_if(s.windows.rbegin(), s.windows.rend(), [](const auto& w) { return !w->gone; });
+    if (last == s.windows.rend()) break;
+    destroyWindow(last->get());
+  }
+  // What is left are the SDL windows of windows gone, kept for whoever still named them. SDL asks the
+  // server to destroy each again: refused, and dropped without a note, once the server has answered.
+  if (!xConnectionLost()) {
+    for (auto& w : s.windows)
+      if (w->sdl) destroyGoneSdlWindow(w->sdl);
+    if (s.glStandIn) SDL_DestroyWindow(s.glStandIn);
+  }
+  s.glStandIn = nullptr;
+  s.windows.clear();
+  settleXRequests();
   s.classes.clear();
   s.active = nullptr;
   resetMessageQueue();
@@ -342,6 +376,7 @@ WindowHandle createWindow(const WindowDesc& desc) {
     return nullptr;
   }
   SDL_SetWindowData(w->sdl, "engine.window", w.get());
+  w->answeredWhenGone = desc.answeredWhenGone;
   giveProgramIcon(w->sdl);
   noteXConnection(w->sdl);
   applyStyleToSdl(w.get());
@@ -353,18 +388,22 @@ WindowHandle createWindow(const WindowDesc& desc) {
   return handle;
 }
 
-void destroyWindow(WindowHandle window) {
+namespace {
+
+// Destroys the windows the window owns, as on Windows (before the window).
+void destroyOwnedWindows(WindowHandle window) {
   WindowState& s = state();
-  if (!isWindow(window)) return;
-  // Owned windows go first, as on Windows.
   for (;;) {
     auto it = std::find_if(s.windows.begin(), s.windows.end(),
-                           [&](const auto& w) { return w->owner == window; });
+                           [&](const auto& w) { return w->owner == window && !w->gone; });
     if (it == s.windows.end()) break;
     destroyWindow(it->get());
   }
-  sendMessage(window, WM_DESTROY, 0, 0);
-  if (!isWindow(window)) return;  // the procedure destroyed it already
+}
+
+// What a window's end leaves the layer to forget: the keyboard, its messages, its class's claim.
+void forgetWindow(WindowHandle window) {
+  WindowState& s = state();
   if (s.active == window) {
     s.active = nullptr;
     followTextInput();
@@ -372,26 +411,102 @@ void destroyWindow(WindowHandle window) {
   // SDL gives the desktop its mode back with the window.
   if (window->holdsDisplayMode) restoreTestMode();
   forgetWindowMessages(window);
-  const std::string className = window->className;
-  const bool topLevel = isTopLevel(window);
-  if (window->sdl) SDL_DestroyWindow(window->sdl);
-  s.windows.erase(std::find_if(s.windows.begin(), s.windows.end(),
-                               [&](const auto& w) { return w.get() == window; }));
-  if (topLevel && !classStillUsed(className, nullptr)) releaseClass(className);
+  if (isTopLevel(window) && !classStillUsed(window->className, window)) releaseClass(window->className);
 }
 
-bool isWindow(WindowHandle window) {
-  if (!window) return false;
-  for (auto& w : state().windows)
-    if (w.get() == window) return true;
+bool present(WindowHandle w) { return known(w) && !w->gone; }
+
+}  // namespace
+
+void destroyWindow(WindowHandle window) {
+  WindowState& s = state();
+  // Also after a lost display, when no window may be used: the program's own end still runs.
+  if (!present(window)) return;
+  destroyOwnedWindows(window);
+  callProcedure(window, WM_DESTROY);
+  if (!present(window)) return;  // the procedure destroyed it already
+  forgetWindow(window);
+  // SDL's destruction would wait for the server's answer to its unmap, which a lost server never
+  // gives: the process's end takes the window with it.
+  if (window->sdl && !xConnectionLost()) SDL_DestroyWindow(window->sdl);
+  s.windows.erase(std::find_if(s.windows.begin(), s.windows.end(),
+                               [&](const auto& w) { return w.get() == window; }));
+}
+
+bool isWindow(WindowHandle window) { return known(window) && live(*window); }
+
+namespace {
+
+// The hidden window makeGLCurrentAside makes contexts current on, made at its first need; null when
+// it cannot be made.
+SDL_Window* glStandIn() {
+  WindowState& s = state();
+  if (!s.glStandIn) s.glStandIn = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  return s.glStandIn;
+}
+
+}  // namespace
+
+void makeGLCurrentAside(SDL_GLContext context) {
+  // Without the display nothing is asked of the driver any more: whatever is current stays.
+  if (xConnectionLost()) return;
+  SDL_Window* standIn = context ? glStandIn() : nullptr;
+  if (!standIn || SDL_GL_MakeCurrent(standIn, context) != 0) SDL_GL_MakeCurrent(nullptr, nullptr);
+}
+
+// Another program destroyed it: as destroyWindow, but nothing is asked of the server about it, nor
+// drawn into it, any more.
+void loseXWindow(unsigned long xWindow) {
+  WindowState& s = state();
+  auto it = std::find_if(s.windows.begin(), s.windows.end(),
+                         [&](const auto& w) { return !w->gone && w->sdl && xWindowOf(w->sdl) == xWindow; });
+  if (it == s.windows.end()) return;  // one of ours destroyed by us
+  WindowHandle window = it->get();
+  noteXWindowGone(xWindow);
+  // No GL context may stay current on the drawable: the next draw would ask the server for its size.
+  if (SDL_GL_GetCurrentWindow() == window->sdl) makeGLCurrentAside(SDL_GL_GetCurrentContext());
+  const bool endsProgram = isTopLevel(window) && !window->answeredWhenGone;
+  window->gone = true;
+  forgetWindow(window);
+  if (endsProgram) {
+    tellWindowEnd("ウィンドウが他のプログラムに閉じられました (" + window->title + "): 終了します");
+    endForLostWindow();
+  }
+  // As at any destruction: the windows it owns go first, then its procedure hears of its end.
+  destroyOwnedWindows(window);
+  callProcedure(window, WM_DESTROY);
+}
+
+bool sdlWindowStillThere(SDL_Window* window) {
+  if (sdlWindowGone(window)) return false;
+  if (!xWindowDestroyedNow(window)) return true;
+  loseXWindow(xWindowOf(window));
   return false;
+}
+
+bool sdlWindowIdLost(uint32_t windowId) {
+  for (auto& w : state().windows)
+    if (w->gone && w->sdl && SDL_GetWindowID(w->sdl) == windowId) return true;
+  return false;
+}
+
+bool sdlWindowGone(SDL_Window* window) {
+  if (xConnectionLost()) return true;
+  for (auto& w : state().windows)
+    if (w->sdl == window) return w->gone;
+  return false;
+}
+
+void restoreGLCurrent(SDL_Window* window, SDL_GLContext context) {
+  if (context && window && sdlWindowGone(window)) makeGLCurrentAside(context);
+  else SDL_GL_MakeCurrent(window, context);
 }
 
 WindowHandle findWindow(std::string_view className) {
   for (auto& w : state().windows)
-    if (isTopLevel(w.get()) && w->className == className) return w.get();
+    if (live(*w) && isTopLevel(w.get()) && w->className == className) return w.get();
   for (auto& w : state().windows)
-    if (w->className == className) return w.get();
+    if (live(*w) && w->className == className) return w.get();
   return nullptr;
 }
 
@@ -407,14 +522,15 @@ std::string getClassName(WindowHandle window) { return isWindow(window) ? window
 
 std::vector<WindowHandle> listAllWindows() {
   std::vector<WindowHandle> out;
-  for (auto& w : state().windows) out.push_back(w.get());
+  for (auto& w : state().windows)
+    if (live(*w)) out.push_back(w.get());
   return out;
 }
 
 std::vector<WindowHandle> listTopLevelWindows() {
   std::vector<WindowHandle> out;
   for (auto& w : state().windows)
-    if (isTopLevel(w.get())) out.push_back(w.get());
+    if (live(*w) && isTopLevel(w.get())) out.push_back(w.get());
   return out;
 }
 
@@ -567,6 +683,9 @@ void applyShowCommand(WindowHandle window, int command) {
     return;
   }
   SDL_Window* sdl = window->sdl;
+  // SDL waits for the server to tell that a window was shown or hidden, which it never tells of a
+  // window destroyed meanwhile: a loss not read yet is asked for first.
+  if (!sdlWindowStillThere(sdl)) return;
   switch (command) {
     case SW_HIDE:
       window->visible = false;
@@ -783,7 +902,7 @@ void keepGLLibraryLoaded() {
 }
 
 GLContextHandle createGLContext(WindowHandle window) {
-  if (!isWindow(window) || !window->sdl) return nullptr;
+  if (!isWindow(window) || !window->sdl || !sdlWindowStillThere(window->sdl)) return nullptr;
   SDL_GLContext context = SDL_GL_CreateContext(window->sdl);
   if (!context) reportWindowError(std::string("SDL_GL_CreateContext ") + SDL_GetError());
   return context;
@@ -822,7 +941,7 @@ SDL_Window* getSdlWindow(WindowHandle window) { return isWindow(window) ? window
 
 WindowHandle windowFromSdlId(uint32_t windowId) {
   for (auto& w : state().windows)
-    if (w->sdl && SDL_GetWindowID(w->sdl) == windowId) return w.get();
+    if (live(*w) && w->sdl && SDL_GetWindowID(w->sdl) == windowId) return w.get();
   return nullptr;
 }
 

@@ -64,6 +64,10 @@ struct WindowDesc {
   WindowHandle owner = nullptr;
   bool openGL = false;        // the window can hold an OpenGL 3.3 core context
   int alphaBits = 0;          // alpha bits of the default frame buffer (for read-back tests)
+  // A message box: when another program destroys it, it alone goes, and its loop answers it as its
+  // close box would. Any other window without an owner is the program's (main) window: its loss
+  // ends the program (see isWindow).
+  bool answeredWhenGone = false;
 };
 // Sends WM_CREATE to the class's procedure; null when the class is unknown or SDL fails.
 // An unowned window claims its class in the one-copy-per-class registry (instance_registry.h).
@@ -75,6 +79,11 @@ WindowHandle createCentredWindow(const std::string& className, std::string_view 
                                  int clientWidth, int clientHeight);
 // Sends WM_DESTROY, then destroys; owned windows go first, as on Windows.
 void destroyWindow(WindowHandle window);
+// False for a handle that never was a window, one destroyed, and one that is gone: every window once
+// the display is lost, and a window another program destroyed (the message pump reads that). A
+// window gone that way is destroyed as by destroyWindow at once, without a word to the X server, and
+// nothing is drawn into it again; when it has no owner and is no box, the program is then asked to
+// end as at a signal (endForLostWindow), after a line that says so.
 bool isWindow(WindowHandle window);
 // A window of this process with the class, top-level (unowned) windows first; null when none.
 WindowHandle findWindow(std::string_view className);

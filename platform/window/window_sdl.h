@@ -38,6 +38,10 @@ struct NativeWindow {
   std::optional<Rect> centredOn;
   Rect centredAt;
   Point centringShift;
+  bool answeredWhenGone = false;  // WindowDesc's
+  // Another program destroyed its X window: the handle is no window any more, and the record (with
+  // its SDL window, which others may still name) stays until the video stops.
+  bool gone = false;
 };
 
 SDL_Window* getSdlWindow(WindowHandle window);
@@ -75,6 +79,28 @@ void setSystemMenuOpener(SystemMenuOpener opener);
 // that wait by an event sent to its newest window over a second connection, and a box of ours,
 // destroyed right after its last key, is often that window; the server then refuses the send.
 void waitForEvents(int timeoutMs);
+
+// Windows gone (see isWindow). The message pump calls loseXWindow when another X client destroyed
+// the X window of one of ours.
+void loseXWindow(unsigned long xWindow);
+// True for the SDL id of a window of ours that is gone.
+bool sdlWindowIdLost(uint32_t windowId);
+// Asks the server (a round trip) whether the window behind the SDL window is still there, before the
+// few SDL calls that would crash or wait for good on one destroyed (a new GL context, a show or hide).
+// One another program has destroyed meanwhile is gone from then on, as when the pump reads its loss.
+bool sdlWindowStillThere(SDL_Window* window);
+// True when nothing may be drawn into the SDL window any more (its window is gone, or the display):
+// the GL driver must never touch such a drawable again (Mesa's software path takes the size of a
+// destroyed X window from a request that failed, and crashes on it).
+bool sdlWindowGone(SDL_Window* window);
+// Makes the GL context current on a hidden window of the layer's own, never drawn into: for a context
+// whose window is gone, so that its objects can still be made, used and deleted (with no context
+// current, libepoxy ends the process at the first GL function it has not looked up yet). None is
+// current when that window cannot be made; once the display is lost, nothing changes.
+void makeGLCurrentAside(SDL_GLContext context);
+// Makes the GL context current on the window, as SDL_GL_MakeCurrent does, or aside when the window is
+// gone: for putting back what was current before something else drew.
+void restoreGLCurrent(SDL_Window* window, SDL_GLContext context);
 
 // Between the modules of the window layer.
 void noteWindowActivated(WindowHandle window, bool active);

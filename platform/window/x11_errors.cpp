@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -41,6 +42,13 @@ std::string describeXError(const XErrorFacts& facts) {
   return text;
 }
 
+std::string describeLostDisplay(const char* display) {
+  // Shown as it may be on a console: printable ASCII only, kept short.
+  std::string shown;
+  for (const char* c = display; c && *c && shown.size() < 64; ++c) shown += (*c >= 0x20 && *c < 0x7F) ? *c : '?';
+  return "X サーバーとの接続が切れました (DISPLAY=" + shown + "): 終了します";
+}
+
 #if defined(SDL_VIDEO_DRIVER_X11)
 
 namespace {
@@ -48,8 +56,18 @@ namespace {
 struct XErrorState {
   std::mutex mutex;
   XErrorRules rules;
-  std::vector<XErrorFacts> unwritten;  // notes for the log, written by the main thread
+  // Refusals not judged yet: judged and written by the main thread, once it knows which windows were
+  // gone when they were sent.
+  std::vector<XErrorFacts> unjudged;
+  std::vector<unsigned long> goneWindows;  // newest last
 };
+// Bounds of what is kept: a flood of refusals between two passes of the pump is judged by its start.
+constexpr size_t kUnjudgedKept = 256;
+constexpr size_t kGoneWindowsKept = 256;
+
+bool goneWindow(const XErrorState& s, unsigned long resource) {
+  return resource != 0 && std::find(s.goneWindows.begin(), s.goneWindows.end(), resource) != s.goneWindows.end();
+}
 
 XErrorState& errorState() {
   static XErrorState s;
@@ -61,25 +79,26 @@ std::atomic<Display*> g_display{nullptr};
 std::atomic<bool> g_lost{false};
 
 // Xlib calls it for every refused request not caught by a scoped trap, on the thread that reads the
-// reply. It must not call Xlib: it only notes.
+// reply. It must not call Xlib: it only notes. A refusal may come before the event that tells its
+// window is gone (the window's own events, read in the same batch, made SDL send it): the note waits
+// for the main thread's pass that reads them all.
 int onXError(Display*, XErrorEvent* event) {
   const XErrorFacts facts{int(event->error_code), int(event->request_code), int(event->minor_code),
                           static_cast<unsigned long>(event->resourceid)};
   XErrorState& s = errorState();
   std::lock_guard lock(s.mutex);
-  if (s.rules.judge(facts) == XErrorAction::DropAndLog) {
-    s.unwritten.push_back(facts);
-    g_notesWaiting = true;
-  }
+  if (goneWindow(s, facts.resource) || s.unjudged.size() >= kUnjudgedKept) return 0;
+  s.unjudged.push_back(facts);
+  g_notesWaiting = true;
   return 0;
 }
 
-// The connection broke (the X server ended, the network went): asks for the program's end. Xlib then
-// calls the connection's exit handler, which for ours does nothing, so the program goes on to its
-// end with every later call on the connection doing nothing.
+// The connection broke (the X server ended, the network went): says so once and asks for the
+// program's end. Xlib then calls the connection's exit handler, which for ours does nothing, so the
+// program goes on to its end with every later call on the connection doing nothing.
 int onXIOError(Display*) {
-  if (XErrorRules::judgeLostConnection() == XErrorAction::End) {
-    g_lost = true;
+  if (XErrorRules::judgeLostConnection() == XErrorAction::End && !g_lost.exchange(true)) {
+    tellWindowEnd(describeLostDisplay(std::getenv("DISPLAY")));
     endForLostDisplay();
   }
   return 0;
@@ -114,13 +133,28 @@ void guardOwnXConnection(Display* display) {
 
 bool xConnectionLost() { return g_lost.load(); }
 
+void noteXWindowGone(unsigned long window) {
+  if (window == 0) return;
+  XErrorState& s = errorState();
+  std::lock_guard lock(s.mutex);
+  if (s.goneWindows.size() >= kGoneWindowsKept) s.goneWindows.erase(s.goneWindows.begin());
+  s.goneWindows.push_back(window);
+}
+
+void settleXRequests() {
+  Display* display = g_display.load();
+  if (display && !g_lost.load()) XSync(display, False);
+}
+
 void logDroppedXErrors() {
   if (!g_notesWaiting.exchange(false)) return;
   std::vector<XErrorFacts> notes;
   {
     XErrorState& s = errorState();
     std::lock_guard lock(s.mutex);
-    notes.swap(s.unwritten);
+    for (const XErrorFacts& facts : s.unjudged)
+      if (!goneWindow(s, facts.resource) && s.rules.judge(facts) == XErrorAction::DropAndLog) notes.push_back(facts);
+    s.unjudged.clear();
   }
   for (const XErrorFacts& facts : notes) logWindowError(describeXError(facts));
 }
@@ -144,6 +178,8 @@ void noteXConnection(SDL_Window*) {}
 void forgetXConnection() {}
 void guardOwnXConnection(struct _XDisplay*) {}
 bool xConnectionLost() { return false; }
+void noteXWindowGone(unsigned long) {}
+void settleXRequests() {}
 void logDroppedXErrors() {}
 bool waitForXInput(int) { return false; }
 

@@ -1,7 +1,7 @@
 // Errors of the X server never end a program: a request that meets a window already gone (a window
 // of ours destroyed while the request was on its way) or any other refused request is dropped, the
 // first of each kind written to the program's log; only a lost connection ends the program, and
-// through its normal end (endForLostDisplay), never Xlib's exit.
+// through its normal end (endForLostDisplay), never Xlib's exit, after a line that says so.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -26,8 +26,16 @@ void guardOwnXConnection(struct _XDisplay* display);
 // True once the connection to the X server was lost: nothing more may be asked of it (not even a
 // proper close).
 bool xConnectionLost();
-// Writes the notes of dropped errors not written yet to the program's log (logWindowError); the
-// message pump calls it on the main thread.
+// A window of ours that another X client destroyed: the requests that still name it (sent before its
+// loss was read, or SDL's own when its record goes) are refused for a reason known here, and are
+// dropped without a note.
+void noteXWindowGone(unsigned long window);
+// Waits until the X server has answered every request sent so far on SDL's connection, so that its
+// refusals meet these handlers (and not Xlib's own, which SDL puts back at its end).
+void settleXRequests();
+// Writes the notes of dropped errors not written yet to the program's log (logWindowError), leaving
+// out those that named a window gone; the message pump calls it on the main thread after each batch
+// of events.
 void logDroppedXErrors();
 // Waits up to timeoutMs for the X server to send something (or a signal to come), as SDL's own wait
 // does but without its wake-up, which SDL sends over a second connection to its newest window and
@@ -61,5 +69,8 @@ class XErrorRules {
 };
 // The log line of a dropped error (Shift-JIS).
 std::string describeXError(const XErrorFacts& facts);
+// The line a lost connection is told by, on standard error and in the log (Shift-JIS), naming the
+// display as the environment gave it (DISPLAY's value; null when unset).
+std::string describeLostDisplay(const char* display);
 
 }  // namespace platform

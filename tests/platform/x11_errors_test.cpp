@@ -71,6 +71,23 @@ TEST(XErrorRules, TheLogLineNamesTheErrorTheRequestAndTheWindow) {
             "X サーバーが要求を拒みました (エラー 160, 要求 149.3, 対象 0x0): 無視して続けます");
 }
 
+TEST(XErrorRules, TheLostDisplaysLineNamesTheDisplayAsTheEnvironmentGaveIt) {
+  const struct {
+    const char* display;
+    const char* shown;
+  } cases[] = {
+      {":0", ":0"}, {"localhost:10.0", "localhost:10.0"}, {nullptr, ""}, {"", ""}, {":1\n\x1b[2J", ":1??[2J"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    EXPECT_EQ(platform::describeLostDisplay(c.display),
+              std::string("X サーバーとの接続が切れました (DISPLAY=") + c.shown + "): 終了します");
+  }
+  // Kept short, whatever the environment holds.
+  EXPECT_EQ(platform::describeLostDisplay(std::string(500, 'x').c_str()).size(),
+            platform::describeLostDisplay(std::string(64, 'x').c_str()).size());
+}
+
 // ---- The handlers in a program: a forked child with an X server of its own ----
 
 std::vector<std::string>* g_logged = nullptr;

@@ -2,7 +2,9 @@
 // box given the keyboard and without, tapped and held a moment. No answer may end the program: the
 // settings tool's 初期化 question and the Error box of its failed 適用, and the launcher's button
 // whose program is missing, answered some hundreds of times, leave the program running, and it
-// ends with 0 when the player closes it.
+// ends with 0 when the player closes it. Nor may a box's end meet the race it once did: SDL's own
+// wait woke itself by an event sent to its newest window, often a box just destroyed, which the X
+// server refused with a BadWindow on X_SendEvent; the program's log keeps such a refusal.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -139,6 +141,16 @@ class PlayerBoxStress : public testing::Test {
     return true;
   }
 
+  // What a refused wake-up leaves in the program's log (the line of a dropped X error): none may be
+  // there. Empty when none is.
+  static std::string refusedWakeUps(const TempDir& folder) {
+    const std::string log = TempDir::read(folder.file("Information.txt"));
+    const std::string refusal = "X サーバーが要求を拒みました (BadWindow, 要求 " + std::to_string(kSendEventRequest) + ".";
+    const size_t at = log.find(refusal);
+    return at == std::string::npos ? std::string() : log.substr(at, log.find('\n', at) - at);
+  }
+  static constexpr int kSendEventRequest = 25;  // X_SendEvent
+
   // The program's environment as on a player's machine: Mesa draws with its threads (the tests keep
   // it to one for the sanitizers' sake), which changes how the program's requests meet the server.
   std::vector<std::string> playersEnvironment() const {
@@ -158,12 +170,11 @@ std::vector<KeyWay> waysOf(const char* key) {
 
 TEST_F(PlayerBoxStress, TheSettingsToolOutlivesItsBoxesAnsweredByKeys) {
   TempDir game;
-  game.write("save.dat", "");
+  // Where the settings file is a folder, every 適用 fails and is told in a box; the log is written.
+  std::filesystem::create_directory(game.file("save.dat"));
   packScripts(game, {{"script/0.txt", "setWindowText 'Stress'\nscreen 640, 360, 640, 2\nend\n"}});
   installPrograms(game);
-  // Where no file can grow, every 適用 fails and is told in a box.
-  RunningProgram tool("/bin/sh", {"-c", "ulimit -S -f 0 && exec \"$0\"", game.file("Setting")},
-                      playersEnvironment());
+  RunningProgram tool(game.file("Setting"), {}, playersEnvironment());
   ASSERT_TRUE(tool.started());
   const std::unique_ptr<GameScreen> screen = waitForSettingTool(x_);
   ASSERT_NE(screen, nullptr) << tool.output();
@@ -181,6 +192,7 @@ TEST_F(PlayerBoxStress, TheSettingsToolOutlivesItsBoxesAnsweredByKeys) {
   screen->clickAt(400, 348);  // キャンセル
   EXPECT_EQ(tool.waitForEnd(), 0) << tool.output();
   EXPECT_EQ(tool.output().find("X Error"), std::string::npos) << tool.output();
+  EXPECT_EQ(refusedWakeUps(game), "") << "a wake-up met a box already gone";
 }
 
 TEST_F(PlayerBoxStress, TheLauncherOutlivesItsBoxesAnsweredByKeys) {
@@ -209,6 +221,7 @@ TEST_F(PlayerBoxStress, TheLauncherOutlivesItsBoxesAnsweredByKeys) {
   screen.clickAt(60, 70);  // exit
   EXPECT_EQ(launcher.waitForEnd(), 0) << launcher.output();
   EXPECT_EQ(launcher.output().find("X Error"), std::string::npos) << launcher.output();
+  EXPECT_EQ(refusedWakeUps(game), "") << "a wake-up met a box already gone";
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// What a player read in one run is read in the next: the demo keeps its read flags at its ends, so
-// Tab in a new run skips the pages read before and stops at the first page not read.
+// What a player read in one run is read in the next: the demo keeps its read flags at its ends (a
+// signal's and a window taken away's too), so Tab in a new run skips the pages read before and stops
+// at the first page not read.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -100,6 +101,24 @@ TEST_P(PlayerReadFlagsAtASignal, PagesReadBeforeASignalEndsTheGameAreSkippedInTh
   demo->screen().key("Tab");
   ASSERT_TRUE(demo->waitMark("page 5")) << "Tab skipped nothing\n" << demo->game().output();
   EXPECT_FALSE(demo->waitMark("page 6", 3000)) << "skip ran past a page not read\n" << demo->game().output();
+}
+
+// The game window taken away by another program (xdotool's windowclose destroys it) four pages in:
+// nobody can be asked to quit, so the game ends as at a signal, and what was read is kept all the same.
+TEST_F(PlayerReadFlags, PagesReadBeforeTheWindowIsTakenAwayAreKept) {
+  ASSERT_TRUE(demo->startStory()) << demo->game().output();
+  for (int page = 2; page <= 4; ++page) ASSERT_TRUE(demo->nextPage(page)) << demo->game().output();
+  const std::string settings = demo->folder().file("save/setting.dat");
+  std::filesystem::remove(settings);
+  const unsigned long window = demo->x().waitForWindow("^Amberwick");
+  ASSERT_NE(window, 0u);
+  ASSERT_TRUE(demo->x().xdotool({"windowclose", std::to_string(window)}));
+  ASSERT_EQ(demo->game().waitForEnd(), 1) << demo->game().output();
+  uint8_t* buffer = nullptr;
+  uint32_t length = 0;
+  EXPECT_EQ(loadDataZlib(settings.c_str(), 1, &buffer, &length), 0) << "the settings were not written";
+  freeMemory(buffer);
+  EXPECT_GE(readBlocks(), 3) << "save/already.dat holds no read pages";
 }
 
 INSTANTIATE_TEST_SUITE_P(LogOutAndHangUp, PlayerReadFlagsAtASignal, testing::Values(SIGTERM, SIGHUP),

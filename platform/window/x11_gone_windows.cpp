@@ -1,0 +1,68 @@
+// Reads the destruction of our X windows out of SDL's window-system events. Xlib's header defines
+// plain names (None, Status, DestroyNotify...) as macros: this file is built on its own, outside
+// unity batches.
+#include "platform/window/x11_gone_windows.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+#include <cstring>
+
+namespace platform {
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+
+unsigned long destroyedXWindow(const SDL_Event& event) {
+  if (event.type != SDL_SYSWMEVENT || !event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11) return 0;
+  const XEvent& x = event.syswm.msg->msg.x11.event;
+  return x.type == DestroyNotify ? static_cast<unsigned long>(x.xdestroywindow.window) : 0;
+}
+
+namespace {
+
+// SDL's X11 facts of the window; false on another video driver (which is not asked, so that it sets
+// no error text of its own).
+bool x11Facts(SDL_Window* window, SDL_SysWMinfo& info) {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!window || !driver || std::strcmp(driver, "x11") != 0) return false;
+  SDL_VERSION(&info.version);
+  return SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11;
+}
+
+}  // namespace
+
+unsigned long xWindowOf(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  return x11Facts(window, info) ? static_cast<unsigned long>(info.info.x11.window) : 0;
+}
+
+void destroyGoneSdlWindow(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  if (x11Facts(window, info)) {
+    XEvent unmapped{};
+    unmapped.xunmap.type = UnmapNotify;
+    unmapped.xunmap.display = info.info.x11.display;
+    unmapped.xunmap.event = unmapped.xunmap.window = info.info.x11.window;
+    XPutBackEvent(info.info.x11.display, &unmapped);
+  }
+  SDL_DestroyWindow(window);
+}
+
+bool xWindowDestroyedNow(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  if (!x11Facts(window, info)) return false;
+  XWindowAttributes attributes;
+  // A window gone is refused; the note of it is left out of the log once its loss is read.
+  return XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes) == 0;
+}
+
+#else
+
+unsigned long destroyedXWindow(const SDL_Event&) { return 0; }
+unsigned long xWindowOf(SDL_Window*) { return 0; }
+bool xWindowDestroyedNow(SDL_Window*) { return false; }
+void destroyGoneSdlWindow(SDL_Window* window) { SDL_DestroyWindow(window); }
+
+#endif
+
+}  // namespace platform

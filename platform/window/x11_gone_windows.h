@@ -1,0 +1,23 @@
+// Windows of ours that another X client destroyed (xdotool's windowclose, a desktop tool, a window
+// manager gone wrong): told by the DestroyNotify that SDL passes on among the window-system events.
+#pragma once
+
+union SDL_Event;
+struct SDL_Window;
+
+namespace platform {
+
+// The X window an SDL_SYSWMEVENT of X11 says was destroyed; 0 for any other event.
+unsigned long destroyedXWindow(const SDL_Event& event);
+// The X window behind an SDL window; 0 when the video is not on X.
+unsigned long xWindowOf(SDL_Window* window);
+// Asks the X server (a round trip) whether the SDL window's X window was destroyed; false when it is
+// there, or the video is not on X. SDL reads a new GL context's visual from the window without
+// looking at the answer: the few places that make one ask first.
+bool xWindowDestroyedNow(SDL_Window* window);
+// Destroys the SDL window of a window another program destroyed. SDL still believes it shown (the
+// server's unmap does not change that) and would wait for the word that it was unmapped, which the
+// server never sends of a window gone: that word is put in the queue for SDL first.
+void destroyGoneSdlWindow(SDL_Window* window);
+
+}  // namespace platform

@@ -1,0 +1,171 @@
+// Windows of a program that another X client destroys, in a forked child with an X server of its own:
+// each is gone at once (its procedure hears WM_DESTROY, the handle is no window, no GL context stays
+// on its drawable), a box's loss leaves the program running, a main window's loss asks for the end as
+// a signal does, and nothing of it reaches the log as an X error or holds the program's end.
+#include <gtest/gtest.h>
+#include <epoxy/gl.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/os/text_encoding.h"
+#include "platform/window/end_signals.h"
+#include "platform/window/message_pump.h"
+#include "platform/window/win_ids.h"
+#include "platform/window/window.h"
+#include "platform/window/window_sdl.h"
+#include "platform/window/x11_gone_windows.h"
+#include "support/child_programs.h"
+#include "support/x_client.h"
+
+namespace {
+
+using platform::WindowHandle;
+
+// What the child saw, one line each, for the parent to compare.
+std::string g_report;
+int g_reportFd = -1;
+void say(const std::string& line) { g_report += line + "\n"; }
+[[noreturn]] void done(int code) {
+  [[maybe_unused]] const ssize_t n = write(g_reportFd, g_report.data(), g_report.size());
+  _exit(code);
+}
+
+void logged(const std::string& sjis) { say("log " + platform::sjisToUtf8(sjis)); }
+
+WindowHandle g_main = nullptr, g_box = nullptr;
+
+intptr_t sayingProc(WindowHandle w, uint32_t m, uintptr_t wp, intptr_t lp) {
+  if (m == WM_DESTROY)
+    say(std::string("WM_DESTROY to ") + (w == g_main ? "main" : w == g_box ? "box" : "another") +
+        (platform::isWindow(w) ? "" : " (gone)"));
+  return platform::defWindowProc(w, m, wp, lp);
+}
+
+WindowHandle makeWindow(const char* title, bool box) {
+  platform::WindowDesc desc;
+  desc.className = "WindowsGoneTest";
+  desc.title = title;
+  desc.style = WS_CAPTION | WS_VISIBLE;
+  desc.x = box ? 200 : 0;
+  desc.width = desc.height = 120;
+  desc.openGL = true;
+  desc.answeredWhenGone = box;
+  return platform::createWindow(desc);
+}
+
+// Takes the messages waiting, up to a quit (once the end is asked, one always waits).
+void takeMessages(bool& quitRead) {
+  platform::Message m;
+  while (platform::peekMessage(m, true))
+    if (m.message == WM_QUIT) {
+      quitRead = true;
+      return;
+    }
+}
+
+// Pumps until the window is no window (or a few seconds passed); whether it went.
+bool pumpUntilGone(WindowHandle w, bool& quitRead) {
+  for (int pass = 0; pass < 300 && platform::isWindow(w); ++pass) {
+    takeMessages(quitRead);
+    platform::waitForInput(10);
+  }
+  takeMessages(quitRead);
+  return !platform::isWindow(w);
+}
+
+[[noreturn]] void runChild(int reportFd) {
+  g_reportFd = reportFd;
+  platform::watchEndSignals();
+  auto server = std::make_unique<VirtualDisplay>();
+  if (!server->ok()) done(90);
+  setenv("DISPLAY", server->name().c_str(), 1);
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  platform::shutdownVideo();  // whatever video the tests before used in this process
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
+  platform::setWindowLog(&logged);
+  platform::registerWindowClass("WindowsGoneTest", &sayingProc);
+  WindowHandle main = g_main = makeWindow("main", false);
+  WindowHandle box = g_box = makeWindow("box", true);
+  if (!main || !box) done(91);
+  SDL_Window* boxSdl = platform::getSdlWindow(box);
+  XTestClient other(server->name());
+  if (!other.ok()) done(92);
+
+  // The box draws with its own context, current on it, as a box of the programs does.
+  platform::GLContextHandle gl = platform::createGLContext(box);
+  if (!gl || !platform::makeGLCurrent(box, gl)) done(93);
+  glClearColor(1, 1, 1, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  platform::swapGLWindow(box);
+  // As in a program, what the server says of the new windows is read before anything else happens.
+  bool quitRead = false;
+  for (int pass = 0; pass < 100 && platform::waitForInput(200); ++pass) takeMessages(quitRead);
+  other.destroy(platform::xWindowOf(boxSdl));
+  say(pumpUntilGone(box, quitRead) ? "box gone" : "box stays");
+  say(std::string("main ") + (platform::isWindow(main) ? "is a window" : "gone"));
+  say("end " + std::to_string(platform::endSignal()) + (quitRead ? ", quit read" : ""));
+  // Its context is still usable, but no more on the box's drawable.
+  say(std::string("context ") + (SDL_GL_GetCurrentContext() == gl ? "still current" : "not current") +
+      (SDL_GL_GetCurrentWindow() == boxSdl ? " on the box" : ", not on the box"));
+  glClear(GL_COLOR_BUFFER_BIT);
+  glFinish();
+  platform::deleteGLContext(gl);
+
+  other.destroy(platform::xWindowOf(platform::getSdlWindow(main)));
+  say(pumpUntilGone(main, quitRead) ? "main gone" : "main stays");
+  say("end " + std::to_string(platform::endSignal()) + (quitRead ? ", quit read" : ""));
+  platform::destroyWindow(main);  // as a program's end does: nothing more to do
+  platform::shutdownVideo();
+  say("ended its own way");
+  done(platform::exitCodeAfterSignals(0));
+}
+
+TEST(WindowsGone, AWindowAnotherClientDestroysIsGoneAtOnceAndAMainWindowsLossEndsTheProgram) {
+  int pipeFds[2];
+  ASSERT_EQ(pipe2(pipeFds, O_CLOEXEC), 0);  // the child's X server must not hold it open
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    close(pipeFds[0]);
+    runChild(pipeFds[1]);
+  }
+  close(pipeFds[1]);
+  // A child held somewhere (a wait for the server that never ends) is ended after a minute.
+  std::string report;
+  char buffer[4096];
+  bool held = false;
+  for (;;) {
+    pollfd in{pipeFds[0], POLLIN, 0};
+    const int ready = poll(&in, 1, 60000);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready == 0) held = true;
+    if (ready <= 0) break;
+    const ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    report.append(buffer, size_t(n));
+  }
+  close(pipeFds[0]);
+  if (held) kill(pid, SIGKILL);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  ASSERT_FALSE(held) << "the child was held\n" << report;
+  ASSERT_TRUE(WIFEXITED(status)) << report;
+  EXPECT_EQ(WEXITSTATUS(status), 1) << report;
+  EXPECT_EQ(report, "WM_DESTROY to box (gone)\nbox gone\nmain is a window\nend 0\n"
+                    "context still current, not on the box\n" +
+                        platform::sjisToUtf8("log ウィンドウが他のプログラムに閉じられました (main): 終了します\n") +
+                        "WM_DESTROY to main (gone)\nmain gone\nend " + std::to_string(platform::kLostWindowEnd) +
+                        ", quit read\nended its own way\n");
+}
+
+}  // namespace

@@ -3,6 +3,8 @@
 // request asks before the game ends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -25,6 +27,12 @@ bool litAmong(const Shot& s, int row, const std::vector<int>& rows) {
   for (int other : rows)
     if (other != row && brightness(row) <= brightness(other) + 60) return false;
   return true;
+}
+
+// A value of xdotool's --shell output ("X=12\nY=34\n..."); -1 when it is missing.
+int shellValue(const std::string& listing, const std::string& key) {
+  const size_t at = ("\n" + listing).find("\n" + key + "=");
+  return at == std::string::npos ? -1 : std::atoi(listing.c_str() + at + key.size() + 1);
 }
 
 TEST_F(PlayerKeys, SpaceReadsOnAsEnterDoes) {
@@ -103,7 +111,7 @@ TEST_F(PlayerKeys, OnlyTheQuestionsButtonsTakeTheArrows) {
   for (const auto& step : steps) {
     SCOPED_TRACE(std::string(step.key) + " to row " + std::to_string(step.row));
     demo->screen().key(step.key);
-    ASSERT_TRUE(demo->screen().waitForPicture([&](const Shot& s) { return lit(s, step.row); }, shot, 10000))
+    ASSERT_TRUE(demo->screen().waitForPicture([&](const Shot& s) { return lit(s, step.row); }, shot))
         << demo->game().output();
   }
   // Enter answers with the button the keys chose.
@@ -137,11 +145,11 @@ TEST_F(PlayerKeys, TheFirstArrowKeyLandsOnTheSameButtonWhereverThePointerWas) {
     Shot shot;
     // On a button the player sees it lit before the arrow goes on from it.
     if (c.x == kCentreX) {
-      ASSERT_TRUE(demo->screen().waitForPicture([&](const Shot& s) { return litAmong(s, c.y, menuRows); }, shot, 10000))
+      ASSERT_TRUE(demo->screen().waitForPicture([&](const Shot& s) { return litAmong(s, c.y, menuRows); }, shot))
           << "the button under the pointer is not lit";
     }
     demo->screen().key(c.key);
-    if (!demo->screen().waitForPicture([&](const Shot& s) { return litAmong(s, c.lit, menuRows); }, shot, 10000)) {
+    if (!demo->screen().waitForPicture([&](const Shot& s) { return litAmong(s, c.lit, menuRows); }, shot)) {
       ADD_FAILURE() << "another button is lit\n" << demo->game().output();
       keepPicture(shot, std::string(c.key) + "-from-" + std::to_string(c.x) + "-" + std::to_string(c.y));
     }
@@ -162,7 +170,7 @@ TEST_F(PlayerKeys, TheFirstArrowKeyLandsOnTheSameButtonWhereverThePointerWas) {
     ASSERT_TRUE(demo->waitMark("quit?")) << demo->game().output();
     demo->screen().key(c.key);
     Shot shot;
-    EXPECT_TRUE(demo->screen().waitForPicture([&](const Shot& s) { return litAmong(s, kNoRow, answerRows); }, shot, 10000))
+    EXPECT_TRUE(demo->screen().waitForPicture([&](const Shot& s) { return litAmong(s, kNoRow, answerRows); }, shot))
         << "いいえ is not lit";
     demo->screen().key("Escape");
     ASSERT_TRUE(demo->waitMark("quit cancelled")) << demo->game().output();
@@ -171,11 +179,12 @@ TEST_F(PlayerKeys, TheFirstArrowKeyLandsOnTheSameButtonWhereverThePointerWas) {
 
 // The first arrow key lights the screen's first button with the frame that answers it, as a hover
 // does, not once the pointer has got there: the engine first sends the pointer on its way to a button
-// of its own choice (the menu's もどる, from the lower right), here made slow (CursorMove 64: some 12 s
-// of travel), and セーブ is lit long before that is over.
+// of its own choice (the menu's もどる, from the lower right), here made slow (CursorMove 256: some 50 s
+// of travel), and only then comes to セーブ; セーブ is lit before the pointer is there. The pointer, not
+// the test's clock, tells: a busy machine slows the reading of the picture, not the pointer's travel.
 TEST(PlayerKeysSlowPointer, TheFirstArrowKeyLightsItsButtonBeforeThePointerArrives) {
   if (!kPlayable) GTEST_SKIP() << "played in the normal build";
-  DemoGame demo(demoWithSettings("CursorMove = 64\r\n"), "title", "^Amberwick", 1280, 720);
+  DemoGame demo(demoWithSettings("CursorMove = 256\r\n"), "title", "^Amberwick", 1280, 720);
   ASSERT_EQ(demo.failure(), "");
   ASSERT_TRUE(demo.startStory()) << demo.game().output();
   demo.screen().moveTo(1000, 650);
@@ -186,7 +195,15 @@ TEST(PlayerKeysSlowPointer, TheFirstArrowKeyLightsItsButtonBeforeThePointerArriv
   };
   Shot shot;
   demo.screen().key("Up");
-  EXPECT_TRUE(demo.screen().waitForPicture(saveLit, shot, 4000)) << "セーブ was not lit within 4 s of the key";
+  EXPECT_TRUE(demo.screen().waitForPicture(saveLit, shot)) << "セーブ is not lit";
+  // Read after the picture: the pointer not at セーブ now was not there when the picture was taken.
+  std::string where;
+  ASSERT_TRUE(demo.x().xdotool({"getmouselocation", "--shell"}, &where));
+  int saveX = 0, saveY = 0;
+  demo.screen().toScreen(kCentreX, kMenuRows[0], saveX, saveY);
+  const int x = shellValue(where, "X"), y = shellValue(where, "Y");
+  EXPECT_GT(std::max(std::abs(x - saveX), std::abs(y - saveY)), 3)
+      << "セーブ lit only once the pointer had come to it, at " << x << "," << y;
   demo.keepPictureOnFailure();
 }
 
@@ -204,7 +221,7 @@ TEST_F(PlayerKeys, AfterAQuestionTheButtonUnderThePointerLightsWhereThePointerSt
     return litAmong(s, kTitleRows[1], std::vector<int>(std::begin(kTitleRows), std::end(kTitleRows)));
   };
   Shot shot;
-  EXPECT_TRUE(demo->screen().waitForPicture(loadLit, shot, 10000)) << "つづきから is not lit";
+  EXPECT_TRUE(demo->screen().waitForPicture(loadLit, shot)) << "つづきから is not lit";
   std::string where;
   ASSERT_TRUE(demo->x().xdotool({"getmouselocation", "--shell"}, &where));
   int sx = 0, sy = 0;
@@ -245,7 +262,7 @@ TEST_F(PlayerKeys, ACloseRequestOnTheQuitQuestionEndsTheGame) {
     ASSERT_TRUE(demo->waitMark("quit?")) << demo->game().output();
     demo->screen().moveTo(kPageX, kPageY);
     demo->screen().key("alt+F4");
-    EXPECT_EQ(demo->game().waitForEnd(15000), 0) << "the game went on\n" << demo->game().output();
+    EXPECT_EQ(demo->game().waitForEnd(), 0) << "the game went on\n" << demo->game().output();
   }
 }
 

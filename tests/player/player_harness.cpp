@@ -160,8 +160,17 @@ bool RunningProgram::waitFor(const std::string& sjisText, int timeoutMs) {
 }
 
 std::string RunningProgram::output() const {
+  // How it ended, when it has: looked at, not reaped, so that waitForEnd still finds it.
+  std::string end;
+  siginfo_t info{};
+  if (exitCode_ >= 0)
+    end = killed_ ? "\nended by signal " + std::to_string(exitCode_ - 128)
+                  : "\nended with " + std::to_string(exitCode_);
+  else if (pid_ > 0 && waitid(P_PID, id_t(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid_)
+    end = info.si_code == CLD_EXITED ? "\nended with " + std::to_string(info.si_status)
+                                     : "\nended by signal " + std::to_string(info.si_status);
   std::lock_guard lock(output_->mutex);
-  return "standard output: " + output_->out + "\nstandard error: " + output_->err;
+  return "standard output: " + output_->out + "\nstandard error: " + output_->err + end;
 }
 
 std::string RunningProgram::printed() const {

@@ -161,7 +161,7 @@ std::unique_ptr<GameScreen> waitForSettingTool(const XSession& x);
 
 // Waits until a message box of the programs shows its face (the white of its text above the grey
 // band of its buttons); false when it does not within the time.
-bool waitForBoxFace(const XSession& x, unsigned long box, int timeoutMs = 10000);
+bool waitForBoxFace(const XSession& x, unsigned long box, int timeoutMs = kPatience);
 
 // The bundled demo as a player starts it: a display of its own, a fresh game folder with the
 // programs, the game started and its window found. Its scripts print "<name>" when a screen starts

@@ -41,6 +41,8 @@ struct Extent {
     left = std::min(left, x), right = std::max(right, x);
     top = std::min(top, y), bottom = std::max(bottom, y);
   }
+  bool contains(int x, int y) const { return x >= left && x <= right && y >= top && y <= bottom; }
+  Extent grown(int by) const { return empty() ? *this : Extent{left - by, top - by, right + by, bottom + by}; }
   bool meets(const Extent& o) const {
     return !empty() && !o.empty() && left <= o.right && o.left <= right && top <= o.bottom && o.top <= bottom;
   }
@@ -50,7 +52,8 @@ struct Extent {
   }
 };
 
-// The tool tip: its pale yellow, wherever it is drawn.
+// The tool tip: its pale yellow, wherever it is drawn, inside a frame of a pixel (a few allowed).
+constexpr int kTipFrame = 3;
 Extent toolTipExtent(const Shot& s) {
   Extent box;
   for (int y = 0; y < s.height; ++y)
@@ -60,15 +63,15 @@ Extent toolTipExtent(const Shot& s) {
 }
 
 // The bell's button (320x56); its time bar is what else the scene draws over the village in the
-// button's columns, above or below it.
+// button's columns, above or below it, but for what lies inside `hidden` (a tool tip's box).
 constexpr Extent kBellButton{kCentreX - 160, kBellRow - 28, kCentreX + 159, kBellRow + 27};
-Extent bellBarExtent(const Shot& s) {
+Extent bellBarExtent(const Shot& s, const Extent& hidden = {}) {
   static const Shot village = loadPicture(std::string(ENGINE_DEMO_PICTURE_DIR) + "/bg/village.png");
   Extent box;
   for (int y = kBellRow - 200; y < std::min(s.height, kBellRow + 120); ++y) {
     if (y >= kBellButton.top - 2 && y <= kBellButton.bottom + 2) continue;
     for (int x = kBellButton.left - 20; x <= kBellButton.right + 20; ++x)
-      if (s.differing(village, x, y, 1, 1, 40)) box.add(x, y);
+      if (!hidden.contains(x, y) && s.differing(village, x, y, 1, 1, 40)) box.add(x, y);
   }
   return box;
 }
@@ -144,36 +147,35 @@ TEST_F(PlayerScenes, TheQuitQuestionStopsTheBellsClock) {
   sleep(5);
   const Shot later = demo->screen().shot();
   EXPECT_EQ(bar(later, asked), 0) << "the time bar shrank under the question";
-  demo->click(kCentreX, kNoRow);
+  // The pointer rests low on the button's place (the question hides the button) and Escape answers
+  // いいえ, in one run of xdotool: what follows is seen in the seconds the bell has left, and on a busy
+  // machine each run of a program takes from them.
+  int restX, restY;
+  demo->screen().toScreen(kCentreX - 100, kBellRow + 20, restX, restY);
+  demo->x().xdotool({"mousemove", std::to_string(restX), std::to_string(restY), "key", "Escape"});
   ASSERT_TRUE(demo->waitMark("quit cancelled")) << demo->game().output();
   const int64_t answered = nowMs();
-  // What follows is seen in the seconds the bell has left, so only the band of the screen that
-  // holds the button, its time bar and its tool tip is read: a whole picture takes seconds on a busy
-  // machine. The button over the village again, not a page's window.
+  // So only the band of the screen that holds the button, its time bar and its tool tip is read too:
+  // a whole picture takes seconds there. The button over the village again, not a page's window, with
+  // the tool tip of the pointer resting on it.
   constexpr int kBandTop = kBellRow - 200, kBandHeight = 720 - kBandTop;
   Shot back;
   EXPECT_TRUE(waitUntil([&] {
     back = demo->screen().shotOf(0, kBandTop, 1280, kBandHeight);
-    return bellButtonShown(back);
-  })) << "the bell's button is gone after いいえ";
-  // Back with its tool tip: the pointer resting low on the button shows it, clear of the button and
-  // of its time bar (found where that picture, read before the pointer came, shows it).
-  const Extent timeBar = bellBarExtent(back);
+    return bellButtonShown(back) && !toolTipExtent(back).empty();
+  })) << "after いいえ the bell's button is gone or shows no tool tip";
+  // The tool tip clear of the button and of its time bar: the bar is found around the tip's box and
+  // frame, so a bar the tip hid in part shows up to the frame's edge.
+  const Extent tip = toolTipExtent(back), framed = tip.grown(kTipFrame);
+  const Extent timeBar = bellBarExtent(back, framed);
   EXPECT_FALSE(timeBar.empty()) << "no time bar";
-  demo->screen().moveTo(kCentreX - 100, kBellRow + 20);
-  Shot rested;
-  EXPECT_TRUE(demo->screen().waitForPictureOf(
-      0, kBandTop, 1280, kBandHeight, [](const Shot& s) { return !toolTipExtent(s).empty(); }, rested, 10000))
-      << "no tool tip on the button";
-  const Extent tip = toolTipExtent(rested);
-  EXPECT_FALSE(tip.meets(timeBar)) << "the tool tip (" << tip.text() << ") covers the time bar (" << timeBar.text()
-                                   << ")";
+  EXPECT_FALSE(framed.grown(1).meets(timeBar)) << "the tool tip (" << tip.text() << ") covers the time bar ("
+                                               << timeBar.text() << ")";
   EXPECT_FALSE(tip.meets(kBellButton)) << "the tool tip (" << tip.text() << ") covers the button";
   ASSERT_TRUE(demo->waitMark("page 14")) << demo->game().output();
   EXPECT_GE(nowMs() - answered, 1500) << "the bell's time ran on under the question";
   if (HasFailure()) {
-    keepPicture(asked, "asked"), keepPicture(later, "later");
-    keepPicture(back, "back"), keepPicture(rested, "rested");
+    keepPicture(asked, "asked"), keepPicture(later, "later"), keepPicture(back, "back");
   }
 }
 

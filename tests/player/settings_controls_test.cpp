@@ -161,21 +161,32 @@ TEST_F(PlayerSettingsControls, TheSampleMessagePlaysOnWithNobodyAtTheMouse) {
   moveTo(-20, -20);  // off the window: nothing hovered, nothing clicked
   // The last character of the sample ("ジ", its place from 15 + 24 x 8 in the picture at 10, 210):
   // its light text there (white to light yellow: red and green high), or only the window's blue.
+  // It is gone for a third of a second of each replay (the reveal up to it and most of its fade):
+  // its square alone is read, often enough to catch that on a busy machine.
+  constexpr int kLastX = 10 + 15 + 24 * 8, kLastY = 210 + 7, kSide = 24;
   auto lastCharacterInk = [](const Shot& s) {
-    return s.count(10 + 15 + 24 * 8, 210 + 7, 24, 24,
+    return s.count(kLastX, kLastY, kSide, kSide,
                    [](uint32_t c) { return (c >> 16) > 0xC0 && ((c >> 8) & 0xFF) > 0xC0; });
+  };
+  // The window's blue (#082080 at the page's 不透明度 80% over the grey) around the character: some 250
+  // pixels of the square, all of it without the character; none where the window is gone.
+  auto windowBlue = [](const Shot& s) {
+    return s.count(kLastX, kLastY, kSide, kSide, [](uint32_t c) { return colourDistance(c, 0x344793) <= 12; });
   };
   for (int replay = 0; replay < 3; ++replay) {
     SCOPED_TRACE(replay);
     Shot whole, gone;
-    ASSERT_TRUE(screen_->waitForPicture([&](const Shot& s) { return lastCharacterInk(s) > 20; }, whole, 20000))
+    ASSERT_TRUE(screen_->waitForPictureOf(kLastX, kLastY, kSide, kSide,
+                                          [&](const Shot& s) { return lastCharacterInk(s) > 20; }, whole))
         << "the sample does not show whole";
-    ASSERT_TRUE(screen_->waitForPicture([&](const Shot& s) { return lastCharacterInk(s) == 0; }, gone, 20000))
+    ASSERT_TRUE(screen_->waitForPictureOf(
+        kLastX, kLastY, kSide, kSide, [&](const Shot& s) { return lastCharacterInk(s) == 0 && windowBlue(s) > 200; },
+        gone))
         << "the sample does not begin again";
   }
   Shot empty = screen_->shot(), helped;
   moveTo(kPointWaitX, kPointWaitY);
-  EXPECT_TRUE(screen_->waitForPicture([&](const Shot& s) { return helpDiffers(s, empty) > 200; }, helped, 20000))
+  EXPECT_TRUE(screen_->waitForPicture([&](const Shot& s) { return helpDiffers(s, empty) > 200; }, helped))
       << "the 説明 text does not follow the pointer";
 }
 

@@ -4,13 +4,8 @@
 // a signal does, and nothing of it reaches the log as an X error or holds the program's end.
 #include <gtest/gtest.h>
 #include <epoxy/gl.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +18,7 @@
 #include "platform/window/window_sdl.h"
 #include "platform/window/x11_gone_windows.h"
 #include "support/child_programs.h"
+#include "support/reporting_child.h"
 #include "support/x_client.h"
 
 namespace {
@@ -30,13 +26,8 @@ namespace {
 using platform::WindowHandle;
 
 // What the child saw, one line each, for the parent to compare.
-std::string g_report;
-int g_reportFd = -1;
-void say(const std::string& line) { g_report += line + "\n"; }
-[[noreturn]] void done(int code) {
-  [[maybe_unused]] const ssize_t n = write(g_reportFd, g_report.data(), g_report.size());
-  _exit(code);
-}
+void say(const std::string& line) { sayToParent(line); }
+[[noreturn]] void done(int code) { endReport(code); }
 
 void logged(const std::string& sjis) { say("log " + platform::sjisToUtf8(sjis)); }
 
@@ -81,8 +72,7 @@ bool pumpUntilGone(WindowHandle w, bool& quitRead) {
   return !platform::isWindow(w);
 }
 
-[[noreturn]] void runChild(int reportFd) {
-  g_reportFd = reportFd;
+[[noreturn]] void runChild() {
   platform::watchEndSignals();
   auto server = std::make_unique<VirtualDisplay>();
   if (!server->ok()) done(90);
@@ -129,38 +119,12 @@ bool pumpUntilGone(WindowHandle w, bool& quitRead) {
 }
 
 TEST(WindowsGone, AWindowAnotherClientDestroysIsGoneAtOnceAndAMainWindowsLossEndsTheProgram) {
-  int pipeFds[2];
-  ASSERT_EQ(pipe2(pipeFds, O_CLOEXEC), 0);  // the child's X server must not hold it open
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    close(pipeFds[0]);
-    runChild(pipeFds[1]);
-  }
-  close(pipeFds[1]);
   // A child held somewhere (a wait for the server that never ends) is ended after a minute.
-  std::string report;
-  char buffer[4096];
-  bool held = false;
-  for (;;) {
-    pollfd in{pipeFds[0], POLLIN, 0};
-    const int ready = poll(&in, 1, 60000);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready == 0) held = true;
-    if (ready <= 0) break;
-    const ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    report.append(buffer, size_t(n));
-  }
-  close(pipeFds[0]);
-  if (held) kill(pid, SIGKILL);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  ASSERT_FALSE(held) << "the child was held\n" << report;
-  ASSERT_TRUE(WIFEXITED(status)) << report;
-  EXPECT_EQ(WEXITSTATUS(status), 1) << report;
+  const ChildReport child = runReportingChild(&runChild);
+  const std::string& report = child.report;
+  ASSERT_FALSE(child.held) << "the child was held\n" << report;
+  ASSERT_TRUE(child.exited) << report;
+  EXPECT_EQ(child.exitCode, 1) << report;
   EXPECT_EQ(report, "WM_DESTROY to box (gone)\nbox gone\nmain is a window\nend 0\n"
                     "context still current, not on the box\n" +
                         platform::sjisToUtf8("log ウィンドウが他のプログラムに閉じられました (main): 終了します\n") +

@@ -5,8 +5,6 @@
 #include "platform/window/x11_errors.h"
 
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <memory>
@@ -21,6 +19,7 @@
 #include "platform/window/window.h"
 #include "platform/window/window_sdl.h"
 #include "support/child_programs.h"
+#include "support/reporting_child.h"
 // Last: Xlib's macros would break the headers above.
 #include <SDL_syswm.h>
 
@@ -104,16 +103,10 @@ intptr_t plainProc(platform::WindowHandle w, uint32_t m, uintptr_t wp, intptr_t 
 }
 
 // What the child saw, one line each, for the parent to compare.
-std::string g_report;
-int g_reportFd = -1;
-void say(const std::string& line) { g_report += line + "\n"; }
-[[noreturn]] void done(int code) {
-  [[maybe_unused]] const ssize_t n = write(g_reportFd, g_report.data(), g_report.size());
-  _exit(code);
-}
+void say(const std::string& line) { sayToParent(line); }
+[[noreturn]] void done(int code) { endReport(code); }
 
-[[noreturn]] void runChild(int reportFd) {
-  g_reportFd = reportFd;
+[[noreturn]] void runChild() {
   platform::watchEndSignals();
   auto server = std::make_unique<VirtualDisplay>();
   if (!server->ok()) done(90);
@@ -176,23 +169,11 @@ void say(const std::string& line) { g_report += line + "\n"; }
 }
 
 TEST(XErrorHandlers, RefusedRequestsAreDroppedAndALostServerEndsTheProgramItsOwnWay) {
-  int pipeFds[2];
-  ASSERT_EQ(pipe2(pipeFds, O_CLOEXEC), 0);  // the child's X server must not hold it open
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    close(pipeFds[0]);
-    runChild(pipeFds[1]);
-  }
-  close(pipeFds[1]);
-  std::string report;
-  char buffer[4096];
-  for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, size_t(n));
-  close(pipeFds[0]);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status)) << report;
-  EXPECT_EQ(WEXITSTATUS(status), 1) << report;
+  const ChildReport child = runReportingChild(&runChild);
+  const std::string& report = child.report;
+  ASSERT_FALSE(child.held) << "the child was held\n" << report;
+  ASSERT_TRUE(child.exited) << report;
+  EXPECT_EQ(child.exitCode, 1) << report;
   const std::string prefix = platform::sjisToUtf8("log X サーバーが要求を拒みました (");
   const std::string rest = platform::sjisToUtf8("): 無視して続けます\n");
   auto line = [&](const char* what) { return prefix + platform::sjisToUtf8(what) + rest; };

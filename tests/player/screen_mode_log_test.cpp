@@ -30,7 +30,7 @@ TEST(PlayerScreenModes, Full1TriesWithoutTheModeGoToTheLogNotTheConsole) {
 
   RunningProgram program(game.file("Release"), {}, display.environment());
   ASSERT_EQ(program.waitForEnd(), 0) << program.output();
-  EXPECT_EQ(program.output(), "standard output: <window><full><again>\nstandard error: ");
+  EXPECT_EQ(program.output(), "standard output: <window><full><again>\nstandard error: \nended with 0");
   const std::string log = TempDir::read(game.file("Information.txt"));
   EXPECT_NE(log.find("ChangeDisplaySettings TEST\r\nscript/0.txt[4] setFullScreen"), std::string::npos) << log;
   EXPECT_NE(log.find("ChangeDisplaySettings TEST\r\nscript/0.txt[7] setFullScreen"), std::string::npos) << log;

@@ -56,6 +56,10 @@ struct KitDialog {
   ControlWindow listToClose = nullptr;     // closed by a key: shown closed from the next frame
   bool listSeenOpen = false;               // a frame being drawn shows a list open
   std::vector<KitKey> keys;               // taken from the window's events, worked at the next pass
+  // A control's action runs inside the dialog's frame and may close the dialog meanwhile (a box of its
+  // own, the window taken away while the box is up): the close waits for the frame's end.
+  int framesDrawing = 0;
+  bool closeAfterFrame = false;
 };
 
 std::map<WindowHandle, KitDialog>& dialogs() {
@@ -688,6 +692,10 @@ bool openKitDialog(WindowHandle dialog) {
 void closeKitDialog(WindowHandle dialog) {
   auto it = dialogs().find(dialog);
   if (it == dialogs().end()) return;
+  if (it->second.framesDrawing > 0) {
+    it->second.closeAfterFrame = true;
+    return;
+  }
   for (auto& c : it->second.controls) forgetControl(c.get());
   platform::detachUi(it->second.host);
   dialogs().erase(it);
@@ -704,6 +712,7 @@ void drawKitDialog(WindowHandle dialog, bool force) {
   if (it == dialogs().end() || !platform::isWindow(dialog)) return;
   platform::UiHost* host = it->second.host;
   if (!force && !platform::uiNeedsRedraw(host)) return;
+  ++it->second.framesDrawing;
   platform::renderUiFrame(host, [&] {
     const ImGuiViewport* view = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(view->Pos);
@@ -736,6 +745,9 @@ void drawKitDialog(WindowHandle dialog, bool force) {
       d->second.openList = nullptr;
     ImGui::End();
   });
+  // Not erased while drawn (see closeKitDialog).
+  KitDialog& drawn = dialogs().find(dialog)->second;
+  if (--drawn.framesDrawing == 0 && drawn.closeAfterFrame) closeKitDialog(dialog);
 }
 
 bool pumpKitDialogs() {

@@ -334,6 +334,11 @@ ImGuiContext* buildUiFrame(UiHost* host, const std::function<void()>& draw) {
 void renderUiFrame(UiHost* host, const std::function<void()>& draw) {
   if (!host || !isWindow(host->window)) return;
   ImGuiContext* previous = buildUiFrame(host, draw);
+  // Taken away while a control's action ran inside the frame: nothing more is drawn on it.
+  if (!isWindow(host->window)) {
+    ImGui::SetCurrentContext(previous);
+    return;
+  }
   Point size = getDrawableSize(host->window);
   glViewport(0, 0, size.x, size.y);
   const ImVec4 face = ImGui::GetStyle().Colors[ImGuiCol_WindowBg];

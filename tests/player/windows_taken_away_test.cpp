@@ -177,4 +177,50 @@ TEST_F(PlayerWindowsTakenAway, AMainWindowTakenAwayEndsItsProgram) {
   }
 }
 
+// A box's modal loop runs inside the frame of the control that raised it: the main window taken away
+// meanwhile ends the program once the box and that frame are done with, never inside them.
+TEST_F(PlayerWindowsTakenAway, AMainWindowTakenAwayUnderItsBoxEndsItsProgram) {
+  install(true);
+  struct Case {
+    const char* program;
+    const char* window;
+    const char* title;
+    int width, height;
+    int buttonX, buttonY;  // raises the box; the game's comes by itself
+    const char* box;
+    const char* settings;
+  };
+  const Case cases[] = {
+      {"Release", "^Taken$", "Taken", 640, 360, -1, -1, "^Error$", "save/setting.dat"},
+      {"Setting", "^Engine Setting$", "Engine Setting", 530, 360, kResetX, kToolButtonY, "^Confirm$", nullptr},
+      {"Launcher", "^Launcher$", "Launcher", 240, 120, kLauncherButtonX, kMissingY, "^Error$", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    fs::remove_all(game_.file("save"));
+    std::unique_ptr<RunningProgram> program = start(c.program);
+    const unsigned long window = x_.waitForWindow(c.window);
+    ASSERT_NE(window, 0u) << program->output();
+    if (c.buttonX >= 0) {
+      const std::unique_ptr<GameScreen> screen = drawnScreen(window, c.width, c.height, c.buttonX, c.buttonY);
+      ASSERT_NE(screen, nullptr) << program->output();
+      screen->clickAt(c.buttonX, c.buttonY);
+    }
+    const unsigned long box = x_.waitForWindow(c.box);
+    ASSERT_NE(box, 0u) << program->output();
+    ASSERT_TRUE(waitForBoxFace(x_, box)) << program->output();
+    client_.destroy(window);
+    EXPECT_EQ(program->waitForEnd(10000), 1) << program->output();
+    EXPECT_FALSE(program->killedBySignal()) << program->output();
+    EXPECT_NE(program->output().find(platform::sjisToUtf8("ウィンドウが他のプログラムに閉じられました (" +
+                                                          std::string(c.title) + "): 終了します")),
+              std::string::npos)
+        << program->output();
+    EXPECT_TRUE(saidNoXError(*program)) << program->output();
+    if (c.settings) {
+      EXPECT_TRUE(fs::exists(game_.file(c.settings))) << "the settings were not written";
+    }
+  }
+}
+
 }  // namespace

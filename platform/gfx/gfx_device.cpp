@@ -565,11 +565,10 @@ Result Direct::createDevice(uint32_t adapter, uint32_t type, void* focusWindow, 
   if (SDL_GL_GetCurrentContext() && SDL_GL_GetCurrentWindow() == win) {
     d->context_ = SDL_GL_GetCurrentContext();
   } else {
-    if (!platform::sdlWindowStillThere(win)) return kErrNotAvailable;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    d->context_ = SDL_GL_CreateContext(win);
+    d->context_ = platform::createSdlGLContext(win);
     if (!d->context_) return kErrNotAvailable;
     d->ownContext_ = true;
   }

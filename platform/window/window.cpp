@@ -484,6 +484,14 @@ bool sdlWindowStillThere(SDL_Window* window) {
   return false;
 }
 
+SDL_GLContext createSdlGLContext(SDL_Window* window) {
+  if (sdlWindowGone(window)) return nullptr;
+  bool gone = false;
+  SDL_GLContext context = createGLContextHoldingWindow(window, gone);
+  if (gone) loseXWindow(xWindowOf(window));
+  return context;
+}
+
 bool sdlWindowIdLost(uint32_t windowId) {
   for (auto& w : state().windows)
     if (w->gone && w->sdl && SDL_GetWindowID(w->sdl) == windowId) return true;
@@ -902,9 +910,9 @@ void keepGLLibraryLoaded() {
 }
 
 GLContextHandle createGLContext(WindowHandle window) {
-  if (!isWindow(window) || !window->sdl || !sdlWindowStillThere(window->sdl)) return nullptr;
-  SDL_GLContext context = SDL_GL_CreateContext(window->sdl);
-  if (!context) reportWindowError(std::string("SDL_GL_CreateContext ") + SDL_GetError());
+  if (!isWindow(window) || !window->sdl) return nullptr;
+  SDL_GLContext context = createSdlGLContext(window->sdl);
+  if (!context && isWindow(window)) reportWindowError(std::string("SDL_GL_CreateContext ") + SDL_GetError());
   return context;
 }
 

@@ -89,6 +89,10 @@ bool sdlWindowIdLost(uint32_t windowId);
 // few SDL calls that would crash or wait for good on one destroyed (a new GL context, a show or hide).
 // One another program has destroyed meanwhile is gone from then on, as when the pump reads its loss.
 bool sdlWindowStillThere(SDL_Window* window);
+// A GL context for the SDL window (SDL_GL_CreateContext), made where no other program can take the
+// window away between the look that it is there and SDL's reading of it; null when it is gone (from
+// then on, as above) or the context cannot be made.
+SDL_GLContext createSdlGLContext(SDL_Window* window);
 // True when nothing may be drawn into the SDL window any more (its window is gone, or the display):
 // the GL driver must never touch such a drawable again (Mesa's software path takes the size of a
 // destroyed X window from a request that failed, and crashes on it).

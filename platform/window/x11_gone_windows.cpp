@@ -56,12 +56,31 @@ bool xWindowDestroyedNow(SDL_Window* window) {
   return XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes) == 0;
 }
 
+void* createGLContextHoldingWindow(SDL_Window* window, bool& gone) {
+  gone = false;
+  SDL_SysWMinfo info;
+  if (!x11Facts(window, info)) return SDL_GL_CreateContext(window);
+  // Held only this long: the context is made on this connection alone, and waits for nobody else.
+  Display* display = info.info.x11.display;
+  XGrabServer(display);
+  XWindowAttributes attributes;
+  gone = XGetWindowAttributes(display, info.info.x11.window, &attributes) == 0;
+  void* context = gone ? nullptr : SDL_GL_CreateContext(window);
+  XUngrabServer(display);
+  XFlush(display);
+  return context;
+}
+
 #else
 
 unsigned long destroyedXWindow(const SDL_Event&) { return 0; }
 unsigned long xWindowOf(SDL_Window*) { return 0; }
 bool xWindowDestroyedNow(SDL_Window*) { return false; }
 void destroyGoneSdlWindow(SDL_Window* window) { SDL_DestroyWindow(window); }
+void* createGLContextHoldingWindow(SDL_Window* window, bool& gone) {
+  gone = false;
+  return SDL_GL_CreateContext(window);
+}
 
 #endif
 

@@ -15,6 +15,11 @@ unsigned long xWindowOf(SDL_Window* window);
 // there, or the video is not on X. SDL reads a new GL context's visual from the window without
 // looking at the answer: the few places that make one ask first.
 bool xWindowDestroyedNow(SDL_Window* window);
+// SDL_GL_CreateContext with the X server held (no other client's request runs meanwhile) from the
+// look that the window is there to the context's end: SDL reads a new context's visual from the
+// window without looking at the answer. gone says whether the look found it destroyed (no context
+// made then). On another video driver, SDL's call alone.
+void* createGLContextHoldingWindow(SDL_Window* window, bool& gone);
 // Destroys the SDL window of a window another program destroyed. SDL still believes it shown (the
 // server's unmap does not change that) and would wait for the word that it was unmapped, which the
 // server never sends of a window gone: that word is put in the queue for SDL first.

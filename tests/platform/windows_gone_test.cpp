@@ -109,6 +109,15 @@ bool pumpUntilGone(WindowHandle w, bool& quitRead) {
   glFinish();
   platform::deleteGLContext(gl);
 
+  // Taken away before the pump has read of it: a context for it is not made on a window gone (SDL
+  // would read the visual of a window that is not there), and the window is gone from then on.
+  WindowHandle late = g_box = makeWindow("box", true);
+  if (!late) done(94);
+  for (int pass = 0; pass < 100 && platform::waitForInput(200); ++pass) takeMessages(quitRead);
+  other.destroy(platform::xWindowOf(platform::getSdlWindow(late)));
+  const bool made = platform::createGLContext(late) != nullptr;
+  say(std::string("late context ") + (made ? "made" : "refused") + (platform::isWindow(late) ? "" : ", gone"));
+
   other.destroy(platform::xWindowOf(platform::getSdlWindow(main)));
   say(pumpUntilGone(main, quitRead) ? "main gone" : "main stays");
   say("end " + std::to_string(platform::endSignal()) + (quitRead ? ", quit read" : ""));
@@ -126,7 +135,8 @@ TEST(WindowsGone, AWindowAnotherClientDestroysIsGoneAtOnceAndAMainWindowsLossEnd
   ASSERT_TRUE(child.exited) << report;
   EXPECT_EQ(child.exitCode, 1) << report;
   EXPECT_EQ(report, "WM_DESTROY to box (gone)\nbox gone\nmain is a window\nend 0\n"
-                    "context still current, not on the box\n" +
+                    "context still current, not on the box\n"
+                    "WM_DESTROY to box (gone)\nlate context refused, gone\n" +
                         platform::sjisToUtf8("log ウィンドウが他のプログラムに閉じられました (main): 終了します\n") +
                         "WM_DESTROY to main (gone)\nmain gone\nend " + std::to_string(platform::kLostWindowEnd) +
                         ", quit read\nended its own way\n");

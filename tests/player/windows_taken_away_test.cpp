@@ -83,6 +83,19 @@ class PlayerWindowsTakenAway : public testing::Test {
     return program.output().find("X Error") == std::string::npos && program.output().find("BadWindow") == std::string::npos;
   }
 
+  // Nobody can be asked any more: the program ends as at a signal, saying why, with exit code 1 (the
+  // game's settings written).
+  void expectEndedAsTakenAway(RunningProgram& program, const std::string& title, const char* settings) {
+    EXPECT_EQ(program.waitForEnd(10000), 1) << program.output();
+    EXPECT_FALSE(program.killedBySignal()) << program.output();
+    const std::string line = "ウィンドウが他のプログラムに閉じられました (" + title + "): 終了します";
+    EXPECT_NE(program.output().find(platform::sjisToUtf8(line)), std::string::npos) << program.output();
+    EXPECT_TRUE(saidNoXError(program)) << program.output();
+    if (settings) {
+      EXPECT_TRUE(fs::exists(game_.file(settings))) << "the settings were not written";
+    }
+  }
+
   VirtualDisplay display_;
   XSession x_{display_};
   XTestClient client_{display_.name()};
@@ -163,17 +176,7 @@ TEST_F(PlayerWindowsTakenAway, AMainWindowTakenAwayEndsItsProgram) {
       ASSERT_TRUE(program->waitFor("<after>")) << program->output();
     }
     client_.destroy(window);
-    // Nobody can be asked any more: the program ends as at a signal, saying why, with exit code 1.
-    EXPECT_EQ(program->waitForEnd(10000), 1) << program->output();
-    EXPECT_FALSE(program->killedBySignal()) << program->output();
-    EXPECT_NE(program->output().find(platform::sjisToUtf8("ウィンドウが他のプログラムに閉じられました (" +
-                                                          std::string(c.title) + "): 終了します")),
-              std::string::npos)
-        << program->output();
-    EXPECT_TRUE(saidNoXError(*program)) << program->output();
-    if (c.settings) {
-      EXPECT_TRUE(fs::exists(game_.file(c.settings))) << "the settings were not written";
-    }
+    expectEndedAsTakenAway(*program, c.title, c.settings);
   }
 }
 
@@ -210,16 +213,7 @@ TEST_F(PlayerWindowsTakenAway, AMainWindowTakenAwayUnderItsBoxEndsItsProgram) {
     ASSERT_NE(box, 0u) << program->output();
     ASSERT_TRUE(waitForBoxFace(x_, box)) << program->output();
     client_.destroy(window);
-    EXPECT_EQ(program->waitForEnd(10000), 1) << program->output();
-    EXPECT_FALSE(program->killedBySignal()) << program->output();
-    EXPECT_NE(program->output().find(platform::sjisToUtf8("ウィンドウが他のプログラムに閉じられました (" +
-                                                          std::string(c.title) + "): 終了します")),
-              std::string::npos)
-        << program->output();
-    EXPECT_TRUE(saidNoXError(*program)) << program->output();
-    if (c.settings) {
-      EXPECT_TRUE(fs::exists(game_.file(c.settings))) << "the settings were not written";
-    }
+    expectEndedAsTakenAway(*program, c.title, c.settings);
   }
 }
 

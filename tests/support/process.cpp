@@ -10,9 +10,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include "support/child_programs.h"
 
 extern char** environ;
 
@@ -107,6 +110,25 @@ ProcessResult runProcessWatched(const std::string& program, const std::vector<st
   waitpid(pid, &status, 0);
   result.exitCode = !killed && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
+}
+
+std::string threadStacks(int pid) {
+  const ProcessResult r =
+      runProcess(findOnPath("gdb"), {"-p", std::to_string(pid), "-batch", "-nx", "-ex", "thread apply all bt"}, 60000);
+  if (r.output.find("Thread") != std::string::npos) return r.output;
+  std::string out;
+  const std::string task = "/proc/" + std::to_string(pid) + "/task";
+  std::error_code error;
+  for (const auto& thread : std::filesystem::directory_iterator(task, error)) {
+    auto read = [&](const char* name) {
+      std::ifstream in(thread.path() / name);
+      std::string text;
+      std::getline(in, text);
+      return text;
+    };
+    out += read("stat") + " wchan=" + read("wchan") + " syscall=" + read("syscall") + "\n";
+  }
+  return out.empty() ? "(no stacks: the process is gone)\n" : out;
 }
 
 double processCpuSeconds(int pid) {

@@ -27,6 +27,10 @@ ProcessResult runProcessWatched(const std::string& program, const std::vector<st
                                 int periodMs, const ProcessWatch& watch,
                                 const std::vector<std::string>* environment = nullptr);
 
+// Where each thread of a running process of ours is, for a test to show when the process is stuck:
+// gdb's backtraces where gdb is installed, else each thread's state and kernel wait from /proc.
+std::string threadStacks(int pid);
+
 // User plus system time of every thread of a running process, in seconds; negative when it cannot be
 // read.
 double processCpuSeconds(int pid);

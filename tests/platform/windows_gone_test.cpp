@@ -17,7 +17,6 @@
 #include "platform/window/window.h"
 #include "platform/window/window_sdl.h"
 #include "platform/window/x11_gone_windows.h"
-#include "support/child_programs.h"
 #include "support/reporting_child.h"
 #include "support/x_client.h"
 
@@ -74,19 +73,14 @@ bool pumpUntilGone(WindowHandle w, bool& quitRead) {
 
 [[noreturn]] void runChild() {
   platform::watchEndSignals();
-  auto server = std::make_unique<VirtualDisplay>();
-  if (!server->ok()) done(90);
-  setenv("DISPLAY", server->name().c_str(), 1);
-  setenv("SDL_VIDEODRIVER", "x11", 1);
-  platform::shutdownVideo();  // whatever video the tests before used in this process
-  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
+  if (!startChildDisplay()) done(90);
   platform::setWindowLog(&logged);
   platform::registerWindowClass("WindowsGoneTest", &sayingProc);
   WindowHandle main = g_main = makeWindow("main", false);
   WindowHandle box = g_box = makeWindow("box", true);
   if (!main || !box) done(91);
   SDL_Window* boxSdl = platform::getSdlWindow(box);
-  XTestClient other(server->name());
+  XTestClient other(childDisplayName());
   if (!other.ok()) done(92);
 
   // The box draws with its own context, current on it, as a box of the programs does.
@@ -129,11 +123,7 @@ bool pumpUntilGone(WindowHandle w, bool& quitRead) {
 
 TEST(WindowsGone, AWindowAnotherClientDestroysIsGoneAtOnceAndAMainWindowsLossEndsTheProgram) {
   // A child held somewhere (a wait for the server that never ends) is ended after a minute.
-  const ChildReport child = runReportingChild(&runChild);
-  const std::string& report = child.report;
-  ASSERT_FALSE(child.held) << "the child was held\n" << report;
-  ASSERT_TRUE(child.exited) << report;
-  EXPECT_EQ(child.exitCode, 1) << report;
+  const std::string report = expectChildEnded(runReportingChild(&runChild), 1);
   EXPECT_EQ(report, "WM_DESTROY to box (gone)\nbox gone\nmain is a window\nend 0\n"
                     "context still current, not on the box\n"
                     "WM_DESTROY to box (gone)\nlate context refused, gone\n" +

@@ -18,7 +18,6 @@
 #include "platform/window/win_ids.h"
 #include "platform/window/window.h"
 #include "platform/window/window_sdl.h"
-#include "support/child_programs.h"
 #include "support/reporting_child.h"
 // Last: Xlib's macros would break the headers above.
 #include <SDL_syswm.h>
@@ -108,12 +107,7 @@ void say(const std::string& line) { sayToParent(line); }
 
 [[noreturn]] void runChild() {
   platform::watchEndSignals();
-  auto server = std::make_unique<VirtualDisplay>();
-  if (!server->ok()) done(90);
-  setenv("DISPLAY", server->name().c_str(), 1);
-  setenv("SDL_VIDEODRIVER", "x11", 1);
-  platform::shutdownVideo();  // whatever video the tests before used in this process
-  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
+  if (!startChildDisplay()) done(90);
   std::vector<std::string> logged;
   g_logged = &logged;
   platform::setWindowLog(&recordLog);
@@ -156,7 +150,7 @@ void say(const std::string& line) { sayToParent(line); }
   say("end " + std::to_string(platform::endSignal()));
 
   // The server goes: the next request meets the lost connection.
-  server.reset();
+  stopChildDisplay();
   XSync(d, False);
   say("lost, end " + std::to_string(platform::endSignal()));
   bool quit = false;
@@ -169,11 +163,7 @@ void say(const std::string& line) { sayToParent(line); }
 }
 
 TEST(XErrorHandlers, RefusedRequestsAreDroppedAndALostServerEndsTheProgramItsOwnWay) {
-  const ChildReport child = runReportingChild(&runChild);
-  const std::string& report = child.report;
-  ASSERT_FALSE(child.held) << "the child was held\n" << report;
-  ASSERT_TRUE(child.exited) << report;
-  EXPECT_EQ(child.exitCode, 1) << report;
+  const std::string report = expectChildEnded(runReportingChild(&runChild), 1);
   const std::string prefix = platform::sjisToUtf8("log X サーバーが要求を拒みました (");
   const std::string rest = platform::sjisToUtf8("): 無視して続けます\n");
   auto line = [&](const char* what) { return prefix + platform::sjisToUtf8(what) + rest; };

@@ -7,18 +7,60 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <SDL.h>
+#include <gtest/gtest.h>
+
 #include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "platform/window/window.h"
+#include "support/child_programs.h"
 
 namespace {
 std::string g_report;
 int g_reportFd = -1;
+// The child's end skips destructors, and a server left running would outlive the test.
+std::unique_ptr<VirtualDisplay> g_server;
+std::string g_displayName;
+
+constexpr char kServerLine[] = "server :";
 }  // namespace
 
 void sayToParent(const std::string& line) { g_report += line + "\n"; }
 
 void endReport(int code) {
+  stopChildDisplay();
   [[maybe_unused]] const ssize_t n = write(g_reportFd, g_report.data(), g_report.size());
   _exit(code);
+}
+
+bool startChildDisplay() {
+  g_server = std::make_unique<VirtualDisplay>();
+  if (!g_server->ok()) return false;
+  g_displayName = g_server->name();
+  g_report.insert(0, std::string(kServerLine) + g_displayName.substr(1) + "\n");
+  setenv("DISPLAY", g_displayName.c_str(), 1);
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  platform::shutdownVideo();
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
+  return true;
+}
+
+const std::string& childDisplayName() { return g_displayName; }
+
+void stopChildDisplay() { g_server.reset(); }
+
+std::string expectChildEnded(const ChildReport& child, int exitCode) {
+  EXPECT_FALSE(child.held) << "the child was held\n" << child.report;
+  EXPECT_TRUE(child.exited) << child.report;
+  EXPECT_EQ(child.exitCode, exitCode) << child.report;
+  if (child.report.rfind(kServerLine, 0) != 0) return child.report;
+  const size_t end = child.report.find('\n');
+  const std::string number = child.report.substr(sizeof kServerLine - 1, end - (sizeof kServerLine - 1));
+  EXPECT_FALSE(std::filesystem::exists("/tmp/.X11-unix/X" + number)) << "the server of :" << number << " is left";
+  return child.report.substr(end + 1);
 }
 
 ChildReport runReportingChild(void (*body)(), int holdMs) {

@@ -5,8 +5,16 @@
 
 // In the child: notes a line of the report.
 void sayToParent(const std::string& line);
-// In the child: sends the report and ends with code.
+// In the child: sends the report and ends with code (its X server stopped first).
 [[noreturn]] void endReport(int code);
+
+// In the child: an X server of its own, which the window layer then uses through SDL's x11 driver
+// (whatever video the tests before used in this process is shut down); false when it did not start.
+// Its display is named in the report ("server :N") for the parent's expectChildEnded.
+bool startChildDisplay();
+const std::string& childDisplayName();
+// The server goes now, as a display goes away under a program.
+void stopChildDisplay();
 
 struct ChildReport {
   std::string report;
@@ -17,3 +25,6 @@ struct ChildReport {
 // Forks; the child runs body, which ends by endReport. A child held somewhere is killed after holdMs
 // without a word.
 ChildReport runReportingChild(void (*body)(), int holdMs = 60000);
+// The child was not held, ended by itself with exitCode, and its X server went with it; its report
+// without the server line.
+std::string expectChildEnded(const ChildReport& child, int exitCode);

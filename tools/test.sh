@@ -18,6 +18,11 @@ export LP_NUM_THREADS=${LP_NUM_THREADS:-0}
 # a test ends right after compiling a new program.
 export MESA_SHADER_CACHE_DISABLE=${MESA_SHADER_CACHE_DISABLE:-true}
 export ENGINE_HEADLESS=1
+# Without a session bus SDL's video start has libdbus fork dbus-launch from a program whose other
+# threads are running. AddressSanitizer's allocator is not fork-safe: a fork while another thread
+# allocates left the child stuck before its exec, and the program waiting for it, once in a few
+# hundred starts.
+export DBUS_SESSION_BUS_ADDRESS=${DBUS_SESSION_BUS_ADDRESS:-disabled:}
 export LSAN_OPTIONS="suppressions=$here/tests/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 # LeakSanitizer's tracer crashes on the garbage dynamic-TLS range it records for one of the GL
 # driver's modules ("Tracer caught signal 11"); without the __tls_get_addr interception it scans

@@ -442,12 +442,21 @@ DemoGame::DemoGame() : DemoGame(installDemo, "title", "^Amberwick", 1280, 720) {
 
 DemoGame::DemoGame(const Environment& more) : DemoGame(installDemo, "title", "^Amberwick", 1280, 720, more) {}
 
+DemoGame::DemoGame(Desktop desktop) : DemoGame(installDemo, "title", "^Amberwick", 1280, 720, nullptr, desktop) {}
+
 DemoGame::DemoGame(const std::function<void(const TempDir&)>& install, const std::string& readyMark,
-                   const std::string& windowRegex, int width, int height, const Environment& more)
+                   const std::string& windowRegex, int width, int height, const Environment& more, Desktop desktop)
     : readyMark_(readyMark), windowRegex_(windowRegex), width_(width), height_(height), more_(more) {
   if (!display_.ok()) {
     failure_ = "Xvfb did not start";
     return;
+  }
+  if (desktop == Desktop::WithWindowManager) {
+    windowManager_ = std::make_unique<WindowManager>(display_);
+    if (!windowManager_->ok()) {
+      failure_ = windowManager_->failure();
+      return;
+    }
   }
   install(folder_);
   start();

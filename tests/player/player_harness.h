@@ -15,6 +15,7 @@
 
 #include "support/child_programs.h"
 #include "support/temp_dir.h"
+#include "support/window_manager.h"
 
 // Generous: a loaded two-core machine draws the software-rendered frames slowly.
 constexpr int kPatience = 60000;
@@ -170,15 +171,20 @@ class DemoGame {
  public:
   // More variables for the game's environment (such as a preloaded library), made from its folder.
   using Environment = std::function<std::vector<std::string>(const TempDir&)>;
+  // The display as the player has it: bare, or with a window manager (openbox) started before the
+  // game, which frames its window and takes its own keys.
+  enum class Desktop { Bare, WithWindowManager };
 
   DemoGame();
   // The demo with those variables in its environment.
   explicit DemoGame(const Environment& more);
+  explicit DemoGame(Desktop desktop);
   // A game of our own played the same way: install fills the folder, the game prints
   // "<readyMark>" once its window (named as windowRegex matches) shows a width x height screen; an
   // empty mark waits for the window alone (a game that prints nothing).
   DemoGame(const std::function<void(const TempDir&)>& install, const std::string& readyMark,
-           const std::string& windowRegex, int width, int height, const Environment& more = nullptr);
+           const std::string& windowRegex, int width, int height, const Environment& more = nullptr,
+           Desktop desktop = Desktop::Bare);
   // Empty when everything started; else what did not.
   const std::string& failure() const { return failure_; }
   // After the game has ended: starts it again from the same folder, as a player starts it anew
@@ -187,6 +193,9 @@ class DemoGame {
 
   RunningProgram& game() { return *game_; }
   const XSession& x() const { return x_; }
+  const VirtualDisplay& display() const { return display_; }
+  // The window manager, when the desktop has one (null on a bare display).
+  WindowManager* windowManager() const { return windowManager_.get(); }
   const GameScreen& screen() const { return *screen_; }
   const TempDir& folder() const { return folder_; }
   // Waits for the line "<name>" after the ones waited for before.
@@ -214,6 +223,7 @@ class DemoGame {
 
   TempDir folder_;
   VirtualDisplay display_;
+  std::unique_ptr<WindowManager> windowManager_;
   XSession x_{display_};
   std::string readyMark_, windowRegex_;
   int width_, height_;

@@ -1,0 +1,75 @@
+// openbox started beside a test's X server (see window_manager.h).
+#include "support/window_manager.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <ctime>
+
+#include "support/x_client.h"
+
+namespace {
+
+int64_t managerClockMs() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// A loaded machine starts it slowly.
+constexpr int kManagerStartMs = 60000;
+
+}  // namespace
+
+WindowManager::WindowManager(const VirtualDisplay& display) {
+  if (!display.ok()) {
+    failure_ = "no X server for the window manager";
+    return;
+  }
+  const std::string program = findOnPath("openbox");
+  if (access(program.c_str(), X_OK) != 0) {
+    failure_ = "openbox is not installed (tools/setup.sh installs it)";
+    return;
+  }
+  std::vector<std::string> env = display.environment();
+  // Its own settings folder: nothing a user of the machine keeps in ~/.config/openbox applies.
+  env.push_back("XDG_CONFIG_HOME=" + folder_.file("config"));
+  env.push_back("XDG_CACHE_HOME=" + folder_.file("cache"));
+  std::vector<std::string> args{program, "--sm-disable"};
+  std::vector<char*> argv = argvPointers(args), envp = argvPointers(env);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, folder_.file("openbox.log").c_str(), O_WRONLY | O_CREAT, 0644);
+  const int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) {
+    pid_ = -1;
+    failure_ = "openbox did not start";
+    return;
+  }
+  XTestClient client(display.name());
+  const int64_t deadline = managerClockMs() + kManagerStartMs;
+  while (client.ok() && managerClockMs() < deadline) {
+    if (!client.items(client.root(), "_NET_SUPPORTING_WM_CHECK").empty()) return;
+    if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+      pid_ = -1;
+      break;
+    }
+    usleep(20000);
+  }
+  failure_ = "openbox did not take the display:\n" + TempDir::read(folder_.file("openbox.log"));
+}
+
+WindowManager::~WindowManager() { stopChild(pid_); }
+
+void WindowManager::kill() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGKILL);
+  waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+}

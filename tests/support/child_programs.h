@@ -24,6 +24,7 @@ class VirtualDisplay {
 
   bool ok() const { return !name_.empty(); }
   const std::string& name() const { return name_; }  // ":N"
+  pid_t pid() const { return pid_; }  // the server's process
   // This process's environment for a program on the display: DISPLAY set, the tests' headless
   // settings (offscreen video, printed message boxes) taken away.
   std::vector<std::string> environment() const;

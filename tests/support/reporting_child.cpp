@@ -12,8 +12,9 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 
 #include "platform/window/window.h"
 #include "support/child_programs.h"
@@ -26,6 +27,22 @@ std::unique_ptr<VirtualDisplay> g_server;
 std::string g_displayName;
 
 constexpr char kServerLine[] = "server :";
+
+// When the process started (in clock ticks after boot), which tells it from a later one given its
+// id; empty when there is no such process.
+std::string processStart(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text;
+  std::getline(stat, text);
+  const size_t name = text.rfind(')');  // the name may hold spaces
+  if (name == std::string::npos) return "";
+  std::stringstream fields(text.substr(name + 2));
+  std::string field;
+  // From the state (field 3) to the start time (field 22).
+  for (int i = 3; i <= 22 && fields >> field; ++i) {
+  }
+  return field;
+}
 }  // namespace
 
 void sayToParent(const std::string& line) { g_report += line + "\n"; }
@@ -40,7 +57,11 @@ bool startChildDisplay() {
   g_server = std::make_unique<VirtualDisplay>();
   if (!g_server->ok()) return false;
   g_displayName = g_server->name();
-  g_report.insert(0, std::string(kServerLine) + g_displayName.substr(1) + "\n");
+  // Its process, by id and start: once the server has gone, another test's server may take its
+  // display number.
+  const pid_t server = g_server->pid();
+  g_report.insert(0, std::string(kServerLine) + g_displayName.substr(1) + " " + std::to_string(server) + " " +
+                         processStart(server) + "\n");
   setenv("DISPLAY", g_displayName.c_str(), 1);
   setenv("SDL_VIDEODRIVER", "x11", 1);
   platform::shutdownVideo();
@@ -58,8 +79,11 @@ std::string expectChildEnded(const ChildReport& child, int exitCode) {
   EXPECT_EQ(child.exitCode, exitCode) << child.report;
   if (child.report.rfind(kServerLine, 0) != 0) return child.report;
   const size_t end = child.report.find('\n');
-  const std::string number = child.report.substr(sizeof kServerLine - 1, end - (sizeof kServerLine - 1));
-  EXPECT_FALSE(std::filesystem::exists("/tmp/.X11-unix/X" + number)) << "the server of :" << number << " is left";
+  std::stringstream line(child.report.substr(sizeof kServerLine - 1, end - (sizeof kServerLine - 1)));
+  std::string number, start;
+  pid_t server = -1;
+  line >> number >> server >> start;
+  EXPECT_TRUE(start.empty() || processStart(server) != start) << "the server of :" << number << " is left";
   return child.report.substr(end + 1);
 }
 

@@ -10,7 +10,8 @@ void sayToParent(const std::string& line);
 
 // In the child: an X server of its own, which the window layer then uses through SDL's x11 driver
 // (whatever video the tests before used in this process is shut down); false when it did not start.
-// Its display is named in the report ("server :N") for the parent's expectChildEnded.
+// Its display and its process are named in the report ("server :N pid start") for the parent's
+// expectChildEnded.
 bool startChildDisplay();
 const std::string& childDisplayName();
 // The server goes now, as a display goes away under a program.

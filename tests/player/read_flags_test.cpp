@@ -12,6 +12,7 @@
 #include "core/file_access.h"
 #include "player_harness.h"
 #include "savedata/data_container.h"
+#include "support/read_flag_blocks.h"
 
 namespace {
 
@@ -20,22 +21,7 @@ using namespace demo;
 class PlayerReadFlags : public DemoTest {
  protected:
   // The text blocks that save/already.dat marks read; -1 when it cannot be read.
-  int readBlocks() const {
-    uint8_t* buffer = nullptr;
-    uint32_t length = 0;
-    if (loadDataZlib(demo->folder().file("save/already.dat").c_str(), 1, &buffer, &length) != 0) return -1;
-    const std::string text(reinterpret_cast<const char*>(buffer), length);
-    freeMemory(buffer);
-    int read = 0;
-    // Each line: "S", the script's identity, "=" and a digit per text block.
-    for (size_t line = 0; line < text.size();) {
-      const size_t end = std::min(text.find('\n', line), text.size());
-      const size_t eq = text.find('=', line);
-      if (eq < end) read += int(std::count(text.begin() + long(eq) + 1, text.begin() + long(end), '1'));
-      line = end + 1;
-    }
-    return read;
-  }
+  int readBlocks() const { return readFlagBlocks(demo->folder().file("save/already.dat")); }
   // The question that the quit asks, answered with はい: the game ends.
   void answerQuitYes() {
     ASSERT_TRUE(demo->waitMark("quit?")) << demo->game().output();

@@ -416,19 +416,32 @@ void forgetWindow(WindowHandle window) {
 
 bool present(WindowHandle w) { return known(w) && !w->gone; }
 
+// SDL's destruction waits for the server's word that the window was unmapped, which never comes of a
+// window another program destroyed before SDL looks at it: one found gone is destroyed as such.
+void destroySdlWindow(SDL_Window* sdl) {
+  if (!xWindowDestroyedNow(sdl)) {
+    SDL_DestroyWindow(sdl);
+    return;
+  }
+  noteXWindowGone(xWindowOf(sdl));
+  destroyGoneSdlWindow(sdl);
+}
+
 }  // namespace
 
 void destroyWindow(WindowHandle window) {
   WindowState& s = state();
+  if (!known(window)) return;
+  // Also those of a window another program took away, kept until the program's own end.
+  destroyOwnedWindows(window);
   // Also after a lost display, when no window may be used: the program's own end still runs.
   if (!present(window)) return;
-  destroyOwnedWindows(window);
   callProcedure(window, WM_DESTROY);
   if (!present(window)) return;  // the procedure destroyed it already
   forgetWindow(window);
   // SDL's destruction would wait for the server's answer to its unmap, which a lost server never
   // gives: the process's end takes the window with it.
-  if (window->sdl && !xConnectionLost()) SDL_DestroyWindow(window->sdl);
+  if (window->sdl && !xConnectionLost()) destroySdlWindow(window->sdl);
   s.windows.erase(std::find_if(s.windows.begin(), s.windows.end(),
                                [&](const auto& w) { return w.get() == window; }));
 }
@@ -458,6 +471,8 @@ void makeGLCurrentAside(SDL_GLContext context) {
 // drawn into it, any more.
 void loseXWindow(unsigned long xWindow) {
   WindowState& s = state();
+  // A look that failed with the connection tells of the display's loss, which ends the program anyway.
+  if (xConnectionLost()) return;
   auto it = std::find_if(s.windows.begin(), s.windows.end(),
                          [&](const auto& w) { return !w->gone && w->sdl && xWindowOf(w->sdl) == xWindow; });
   if (it == s.windows.end()) return;  // one of ours destroyed by us
@@ -471,9 +486,11 @@ void loseXWindow(unsigned long xWindow) {
   if (endsProgram) {
     tellWindowEnd("ウィンドウが他のプログラムに閉じられました (" + window->title + "): 終了します");
     endForLostWindow();
+  } else {
+    // As at any destruction, the windows it owns go first. Those of a program that ends stay until
+    // its own end, which writes what the run keeps before any window is torn down.
+    destroyOwnedWindows(window);
   }
-  // As at any destruction: the windows it owns go first, then its procedure hears of its end.
-  destroyOwnedWindows(window);
   callProcedure(window, WM_DESTROY);
 }
 
@@ -682,6 +699,26 @@ int getSystemMetric(int id) {
 
 namespace {
 
+// SDL's show and restore wait for the server's word that the window was mapped, which never comes of a
+// window destroyed meanwhile (nor of one a window manager was asked to map and never could): the
+// window is mapped first by a wait that looks for its loss, and SDL finds that word waiting.
+void showSdlWindowAs(SDL_Window* sdl, void (*call)(SDL_Window*)) {
+  if (!mapXWindow(sdl)) {
+    loseXWindow(xWindowOf(sdl));
+    return;
+  }
+  callWithMapNoticeQueued(sdl, call);
+}
+
+void showSdlWindow(SDL_Window* sdl) {
+  // SDL leaves a window it takes for shown as it is.
+  if (!(SDL_GetWindowFlags(sdl) & SDL_WINDOW_SHOWN)) showSdlWindowAs(sdl, &SDL_ShowWindow);
+}
+
+void restoreSdlWindow(SDL_Window* sdl) {
+  if (!sdlWindowGone(sdl)) showSdlWindowAs(sdl, &SDL_RestoreWindow);
+}
+
 void applyShowCommand(WindowHandle window, int command) {
   if (!isWindow(window)) return;
   if (window->drawnOverOwner) {
@@ -703,14 +740,14 @@ void applyShowCommand(WindowHandle window, int command) {
     case SW_MINIMIZE:
     case SW_SHOWMINIMIZED:
       window->visible = true;
-      SDL_ShowWindow(sdl);
+      showSdlWindow(sdl);
       SDL_MinimizeWindow(sdl);
       noteWindowShowState(window, true, false);
       if (state().active == window) noteWindowActivated(window, false);
       return;
     case SW_MAXIMIZE:
       window->visible = true;
-      SDL_ShowWindow(sdl);
+      showSdlWindow(sdl);
       SDL_MaximizeWindow(sdl);
       noteWindowShowState(window, false, true);
       noteWindowActivated(window, true);
@@ -718,8 +755,8 @@ void applyShowCommand(WindowHandle window, int command) {
     case SW_RESTORE:
     case SW_SHOWNORMAL:
       window->visible = true;
-      SDL_ShowWindow(sdl);
-      if (window->minimized || window->maximized) SDL_RestoreWindow(sdl);
+      showSdlWindow(sdl);
+      if (window->minimized || window->maximized) restoreSdlWindow(sdl);
       // A window minimised from maximised comes back maximised, as on Windows.
       if (window->minimized && command == SW_RESTORE && window->maximized)
         noteWindowShowState(window, false, true);
@@ -729,13 +766,13 @@ void applyShowCommand(WindowHandle window, int command) {
       return;
     case SW_SHOWNOACTIVATE:
       window->visible = true;
-      SDL_ShowWindow(sdl);
+      showSdlWindow(sdl);
       noteDrawnFrame(window);
       return;
     case SW_SHOW:
     default:
       window->visible = true;
-      SDL_ShowWindow(sdl);
+      showSdlWindow(sdl);
       noteDrawnFrame(window);
       if (!window->minimized) noteWindowActivated(window, true);
       return;
@@ -756,7 +793,8 @@ bool isTopMost(WindowHandle window) { return isWindow(window) && window->topMost
 
 void setWindowDrawnOverOwner(WindowHandle window, bool on) {
   if (!isWindow(window) || window->drawnOverOwner == on) return;
-  if (on && window->sdl) SDL_HideWindow(window->sdl);
+  // SDL's hide waits for the server's word of the unmap, never sent for a window destroyed before.
+  if (on && window->sdl && sdlWindowStillThere(window->sdl)) SDL_HideWindow(window->sdl);
   window->drawnOverOwner = on;
 }
 

@@ -1,11 +1,16 @@
-// Reads the destruction of our X windows out of SDL's window-system events. Xlib's header defines
-// plain names (None, Status, DestroyNotify...) as macros: this file is built on its own, outside
-// unity batches.
+// Our X windows, which another client may destroy at any moment: their destruction read out of SDL's
+// window-system events, and the SDL calls that would crash or wait for good on one destroyed made
+// safe. Xlib's header defines plain names (None, Status, DestroyNotify...) as macros: this file is
+// built on its own, outside unity batches.
 #include "platform/window/x11_gone_windows.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <poll.h>
+#include <time.h>
+
+#include <cstdint>
 #include <cstring>
 
 namespace platform {
@@ -56,6 +61,72 @@ bool xWindowDestroyedNow(SDL_Window* window) {
   return XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes) == 0;
 }
 
+namespace {
+
+// How long a window manager may take to map a window before SDL is left to wait for it.
+constexpr int kMapWaitMs = 10000;
+constexpr int kMapLookMs = 5;
+// Marks the map notice queued for SDL (callWithMapNoticeQueued), so only that one is taken back.
+constexpr unsigned long kQueuedNoticeSerial = 0;
+
+Bool isMapNoticeOf(Display*, XEvent* event, XPointer window) {
+  return event->type == MapNotify && event->xmap.window == *reinterpret_cast<Window*>(window);
+}
+
+Bool isQueuedMapNoticeOf(Display* display, XEvent* event, XPointer window) {
+  return isMapNoticeOf(display, event, window) && event->xmap.send_event && event->xmap.serial == kQueuedNoticeSerial;
+}
+
+int64_t monotonicMs() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+}  // namespace
+
+bool mapXWindow(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  if (!x11Facts(window, info)) return true;
+  Display* display = info.info.x11.display;
+  Window x = info.info.x11.window;
+  XWindowAttributes attributes;
+  if (XGetWindowAttributes(display, x, &attributes) == 0) return false;
+  if (attributes.map_state != IsUnmapped) return true;
+  XMapRaised(display, x);
+  XFlush(display);
+  const int64_t deadline = monotonicMs() + kMapWaitMs;
+  for (;;) {
+    // Taken, as SDL takes it: the notice must not reach SDL's event handling afterwards.
+    XEvent mapped;
+    if (XCheckIfEvent(display, &mapped, &isMapNoticeOf, reinterpret_cast<XPointer>(&x))) return true;
+    if (XGetWindowAttributes(display, x, &attributes) == 0) return false;
+    if (monotonicMs() >= deadline) return true;
+    pollfd connection{ConnectionNumber(display), POLLIN, 0};
+    poll(&connection, 1, kMapLookMs);
+  }
+}
+
+void callWithMapNoticeQueued(SDL_Window* window, void (*call)(SDL_Window*)) {
+  SDL_SysWMinfo info;
+  if (!x11Facts(window, info)) {
+    call(window);
+    return;
+  }
+  Display* display = info.info.x11.display;
+  Window x = info.info.x11.window;
+  XEvent notice{};
+  notice.xmap.type = MapNotify;
+  notice.xmap.serial = kQueuedNoticeSerial;
+  notice.xmap.send_event = True;
+  notice.xmap.display = display;
+  notice.xmap.event = notice.xmap.window = x;
+  XPutBackEvent(display, &notice);
+  call(window);
+  XEvent unused;
+  XCheckIfEvent(display, &unused, &isQueuedMapNoticeOf, reinterpret_cast<XPointer>(&x));
+}
+
 void* createGLContextHoldingWindow(SDL_Window* window, bool& gone) {
   gone = false;
   SDL_SysWMinfo info;
@@ -76,6 +147,8 @@ void* createGLContextHoldingWindow(SDL_Window* window, bool& gone) {
 unsigned long destroyedXWindow(const SDL_Event&) { return 0; }
 unsigned long xWindowOf(SDL_Window*) { return 0; }
 bool xWindowDestroyedNow(SDL_Window*) { return false; }
+bool mapXWindow(SDL_Window*) { return true; }
+void callWithMapNoticeQueued(SDL_Window* window, void (*call)(SDL_Window*)) { call(window); }
 void destroyGoneSdlWindow(SDL_Window* window) { SDL_DestroyWindow(window); }
 void* createGLContextHoldingWindow(SDL_Window* window, bool& gone) {
   gone = false;

@@ -20,6 +20,16 @@ bool xWindowDestroyedNow(SDL_Window* window);
 // window without looking at the answer. gone says whether the look found it destroyed (no context
 // made then). On another video driver, SDL's call alone.
 void* createGLContextHoldingWindow(SDL_Window* window, bool& gone);
+// Maps the SDL window's X window as SDL's show does and waits, as SDL does, for the server's word that
+// it was mapped, but not for good: a window another program destroys meanwhile (also before a window
+// manager maps it) is found by a look every few milliseconds. False when it is gone; true once it is
+// mapped, when it was already, on another video driver, and when the desktop left it unmapped.
+bool mapXWindow(SDL_Window* window);
+// Runs an SDL call that waits for the window's map notice when it finds the window unmapped (SDL's
+// show and restore), once mapXWindow has mapped it: such a notice is queued for the call first and
+// taken back when it was not used, so a window destroyed since (the server never maps it again, and
+// SDL reads a destroyed window's state from a request that failed) cannot hold the call for good.
+void callWithMapNoticeQueued(SDL_Window* window, void (*call)(SDL_Window*));
 // Destroys the SDL window of a window another program destroyed. SDL still believes it shown (the
 // server's unmap does not change that) and would wait for the word that it was unmapped, which the
 // server never sends of a window gone: that word is put in the queue for SDL first.

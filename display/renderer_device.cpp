@@ -93,6 +93,10 @@ void releaseObject(T*& p) {
 
 void boxWithName(const std::string& message, Result r) { showRendererBox(message + d3dErrorName(r)); }
 
+// The main window another program took away (or the display gone): that was told as it came, and
+// ends the game. No device can be made for it, and a failure then is no fault of the driver's.
+bool deviceWindowLost() { return !g_pDeviceWindow && g_hWnd && !platform::isWindow(g_hWnd); }
+
 const char* formatName(uint32_t f) { return f == FMT_R5G6B5 ? "D3DFMT_R5G6B5" : "D3DFMT_X8R8G8B8"; }
 
 const char* deviceTypeName(uint32_t t) {
@@ -429,6 +433,7 @@ int initDirect3D() {
   };
   const Attempt* taken = nullptr;
   for (int i = 0; i < 3 && !taken; ++i) {
+    if (deviceWindowLost()) return 0;
     const Attempt& a = attempts[i];
     void* window = g_pDeviceWindow ? g_pDeviceWindow : deviceWindowOf(g_hWnd);
     r = g_pD3D->createDevice(0, a.type, window, a.flags | CREATE_MULTITHREADED, &g_d3dpp, &g_pD3DDevice);
@@ -442,7 +447,7 @@ int initDirect3D() {
       appendInformation("%s %s\n", a.text, d3dErrorName(r).c_str());
       g_pD3DDevice = nullptr;
       if (i == 2) {
-        boxWithName("CreateDevice ", r);
+        if (!deviceWindowLost()) boxWithName("CreateDevice ", r);
         return 0;
       }
       continue;

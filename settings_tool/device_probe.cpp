@@ -8,6 +8,9 @@
 #include "display/renderer_device.h"
 #include "platform/gfx/gfx_device.h"
 #include "platform/gfx/gfx_window.h"
+#include "platform/window/end_signals.h"
+#include "platform/window/message_pump.h"
+#include "platform/window/window.h"
 #include "savedata/settings_store.h"
 #include "settings_tool/setting_state.h"
 
@@ -17,6 +20,39 @@ namespace {
 using namespace gfx;
 
 constexpr uint32_t kLockableBackBuffer = 1;
+constexpr char kProbeClass[] = "Engine Setting Probe";
+
+// The probe's window and its GL context, made as the tool's other windows are: another program may
+// take the window away at any moment, which ends the tool as the loss of its window does.
+struct ProbeWindow {
+  platform::WindowHandle window = nullptr;
+  platform::GLContextHandle context = nullptr;
+  void* deviceWindow() const { return deviceWindowOf(window); }
+};
+
+void closeProbeWindow(ProbeWindow& probe) {
+  platform::deleteGLContext(probe.context);
+  platform::destroyWindow(probe.window);
+  platform::unregisterWindowClass(kProbeClass);
+  probe = ProbeWindow();
+}
+
+// False when the window or its context cannot be made (or the window was taken away meanwhile).
+bool openProbeWindow(ProbeWindow& probe, int width, int height) {
+  platform::registerWindowClass(kProbeClass, &platform::defWindowProc);
+  platform::WindowDesc desc;
+  desc.className = kProbeClass;
+  desc.title = platform::getWindowTitle(g_hWnd);  // a loss is told under the tool's own name
+  desc.style = WS_POPUP;
+  desc.width = width;
+  desc.height = height;
+  desc.openGL = true;
+  probe.window = platform::createWindow(desc);
+  if (probe.window) probe.context = platform::createGLContext(probe.window);
+  if (probe.context && platform::makeGLCurrent(probe.window, probe.context)) return true;
+  closeProbeWindow(probe);
+  return false;
+}
 
 void correctColorMode() {
   if (g_nColorMode != 0 && !g_bColor16Ok) {
@@ -60,7 +96,7 @@ bool testHardwareVertex(Direct* direct, void* window, int width, int height) {
 }
 
 // The probe's steps once the window and the Direct3D object exist; 0 when it stops early.
-int runProbe(Direct* direct, GfxWindow* window, int width, int height) {
+int runProbe(Direct* direct, const ProbeWindow& window, int width, int height) {
   DisplayMode mode{};
   Result r = direct->getAdapterDisplayMode(0, &mode);
   if (failed(r)) {
@@ -82,7 +118,7 @@ int runProbe(Direct* direct, GfxWindow* window, int width, int height) {
   g_bColor16Ok = !failed(direct->checkDeviceType(0, type, mode.format, FMT_R5G6B5, 1));
   correctColorMode();
   takeCaps(caps);
-  g_bHardwareVertexOk = testHardwareVertex(direct, window->window, width, height) ? 1 : 0;
+  g_bHardwareVertexOk = testHardwareVertex(direct, window.deviceWindow(), width, height) ? 1 : 0;
   if (g_nHardwareVertex & kHardwareVertexUnread) g_nHardwareVertex = g_bHardwareVertexOk;
   return 1;
 }
@@ -98,16 +134,18 @@ int isWideScreen(int width, int height) {
 int probeDeviceCaps(int width, int height) {
   g_bWideGame = isWideScreen(width, height);
   // A GL context is what the device needs: without one there is no device to ask.
-  GfxWindow* window = width > 0 && height > 0 ? openGfxWindow(width, height) : nullptr;
-  Direct* direct = window ? createDirect(32) : nullptr;
+  ProbeWindow window;
+  const bool opened = width > 0 && height > 0 && openProbeWindow(window, width, height);
+  Direct* direct = opened ? createDirect(32) : nullptr;
   if (!direct) {
-    showErrorBox("Direct3DCreate9");
-    closeGfxWindow(window);
+    // A window taken away has been told of, and ends the tool.
+    if (platform::endSignal() == 0) showErrorBox("Direct3DCreate9");
+    closeProbeWindow(window);
     return 0;
   }
   const int result = runProbe(direct, window, width, height);
   direct->release();
-  closeGfxWindow(window);
+  closeProbeWindow(window);
   return result;
 }
 

@@ -115,6 +115,8 @@ void guardXErrors() {
   XSetIOErrorHandler(&onXIOError);
 }
 
+void guardXErrorsBeforeVideo() { XSetErrorHandler(&onXError); }
+
 void noteXConnection(SDL_Window* window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
@@ -174,6 +176,7 @@ bool waitForXInput(int timeoutMs) {
 #else
 
 void guardXErrors() {}
+void guardXErrorsBeforeVideo() {}
 void noteXConnection(SDL_Window*) {}
 void forgetXConnection() {}
 void guardOwnXConnection(struct _XDisplay*) {}

@@ -16,6 +16,10 @@ namespace platform {
 // called by initVideo each time SDL's video has started on X. A scoped trap (a handler set around a
 // few calls and the one it replaced put back after them) works as before, since ours is put back.
 void guardXErrors();
+// Puts the error handler in before SDL's video starts too: SDL keeps the handler it finds then and puts
+// it back just before it closes the display, where the GL driver lets go of what it made for windows
+// that are already destroyed. With Xlib's own back, the server's refusal of that ended the process.
+void guardXErrorsBeforeVideo();
 // The connection of SDL's video, read from one of its windows: its loss ends the program its own
 // way instead of by Xlib's exit. Forgotten when the video shuts down.
 void noteXConnection(SDL_Window* window);

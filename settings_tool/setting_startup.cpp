@@ -56,6 +56,8 @@ bool startSetting(const std::vector<std::string>& args) {
   if (!runStartScript()) return false;
   if (!createSettingWindow(args)) return false;
   probeDeviceCaps(g_nBaseWidth, g_nBaseHeight);
+  // Its window taken away (or a signal) ends the tool before it shows.
+  if (platform::endSignal() != 0) return false;
   // A probe that stopped before deciding leaves the setting at its default.
   if (g_nHardwareVertex & kHardwareVertexUnread) g_nHardwareVertex = 1;
   initWheelDelta(unsigned(platform::getWheelScrollLines()));

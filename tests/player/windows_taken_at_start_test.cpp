@@ -1,9 +1,9 @@
 // Another program destroys the programs' windows at every moment of their start, as a tool that
 // closes windows as they appear does: before each of their calls to SDL about a window in turn, up to
 // their first frame, one start for each. Each start ends as at a lost window (exit code 1 and the line
-// that says so, nothing else boxed), or goes on to run when the window it lost was not needed (a
-// signal then ends it); none crashes, none waits for good. On a bare display and under a window
-// manager.
+// that says so, nothing else boxed, no window shown after the loss), or goes on to run when the
+// window it lost was not needed (a signal then ends it); none crashes, none waits for good. On a bare
+// display and under a window manager.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -29,6 +29,7 @@ struct Start {
   bool killed = false;
   std::string output;
   std::string taken;  // the call the windows went at, as the preloaded library noted it
+  bool shownAfter = false;  // a window was shown after that call
 };
 
 class PlayerWindowsTakenAtStart : public testing::TestWithParam<DemoGame::Desktop> {
@@ -74,8 +75,10 @@ class PlayerWindowsTakenAtStart : public testing::TestWithParam<DemoGame::Deskto
     s.exitCode = running.waitForEnd();
     s.killed = running.killedBySignal();
     s.output = running.output();
-    for (const std::string& call : calls())
+    for (const std::string& call : calls()) {
       if (call.ends_with(" taken")) s.taken = call;
+      else if (!s.taken.empty() && call.find(" SDL_ShowWindow ") != std::string::npos) s.shownAfter = true;
+    }
     return s;
   }
 
@@ -111,8 +114,10 @@ class PlayerWindowsTakenAtStart : public testing::TestWithParam<DemoGame::Deskto
       ASSERT_EQ(s.exitCode, 1) << s.output;
       EXPECT_NE(s.output.find(platform::sjisToUtf8("ウィンドウが他のプログラムに閉じられました (")), std::string::npos)
           << s.output;
-      // The loss is all there is to say: no box blames the device or the driver for it.
+      // The loss is all there is to say: no box blames the device or the driver for it, and no
+      // window of the program comes up after it.
       EXPECT_EQ(s.output.find("[Error]"), std::string::npos) << s.output;
+      EXPECT_FALSE(s.shownAfter) << s.output;
     }
   }
 

@@ -29,8 +29,11 @@ int g_nMessLineEnd = 0;
 int g_nMessBlankLineEnd = 0;
 int g_nMessBracketIndent = 0;
 int g_nMessIndent = 0;
-int g_nLogWidth = 0, g_nLogHeight = 0, g_nLogFontSize = 0, g_nLogLineHeight = 0, g_nLogCharGap = 0,
-    g_nLogLineGap = 0;
+// Until setMessLog, log sprites are as wide as the message window (its 23 plus the 2 setMessLog
+// adds) with room above each line for ruby of half the font: a zero width drew a box 6 pixels
+// wide, and a zero gap put the first line's ruby above the box.
+int g_nLogWidth = 25, g_nLogHeight = 16, g_nLogFontSize = 26, g_nLogLineHeight = 26, g_nLogCharGap = 0,
+    g_nLogLineGap = 13;
 
 int g_nMessColumn = 0;
 int g_nMessWrapIndent = 0;

@@ -32,8 +32,19 @@ int g_nMessIndent = 0;
 // Until setMessLog, log sprites are as wide as the message window (its 23 plus the 2 setMessLog
 // adds) with room above each line for ruby of half the font: a zero width drew a box 6 pixels
 // wide, and a zero gap put the first line's ruby above the box.
-int g_nLogWidth = 25, g_nLogHeight = 16, g_nLogFontSize = 26, g_nLogLineHeight = 26, g_nLogCharGap = 0,
-    g_nLogLineGap = 13;
+constexpr int kLogWidth = 25, kLogHeight = 16, kLogFontSize = 26, kLogLineHeight = 26, kLogCharGap = 0,
+              kLogLineGap = 13;
+int g_nLogWidth = kLogWidth, g_nLogHeight = kLogHeight, g_nLogFontSize = kLogFontSize,
+    g_nLogLineHeight = kLogLineHeight, g_nLogCharGap = kLogCharGap, g_nLogLineGap = kLogLineGap;
+
+void resetLogLayout() {
+  g_nLogWidth = kLogWidth;
+  g_nLogHeight = kLogHeight;
+  g_nLogFontSize = kLogFontSize;
+  g_nLogLineHeight = kLogLineHeight;
+  g_nLogCharGap = kLogCharGap;
+  g_nLogLineGap = kLogLineGap;
+}
 
 int g_nMessColumn = 0;
 int g_nMessWrapIndent = 0;

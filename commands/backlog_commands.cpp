@@ -3,12 +3,15 @@
 // sprites that show old pages.
 #include "commands/backlog_commands.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "commands/backlog_state.h"
 #include "commands/log_image.h"
 #include "commands/log_sprites.h"
 #include "commands/sprite_args.h"
+#include "core/convert.h"
 #include "core/error_report.h"
 #include "display/screen_modes.h"
 #include "display/textures.h"
@@ -35,6 +38,22 @@ int evenPlusBold(int v, int bold) { return v + (v & 1) + 2 * bold; }
 void logGaps(int* gapX, int* gapY) {
   *gapX = roundHalf(float(g_nLogCharGap) * g_fResolutionScale);
   *gapY = roundHalf(float(g_nLogLineGap) * g_fResolutionScale);
+}
+
+// What of a log text falls outside its box is not drawn: each cause is reported at the command's
+// line, with the setMessLog value to change.
+void reportLogTextFit(const char* text, int gapX, int gapY, int lines) {
+  const CString& t = g_strSpriteText;
+  const TextBoxExtent e = t.measureTextBox(text, gapX, gapY);
+  if (std::max(e.right, e.rubyRight) > (t.fontSize + gapX) * g_nLogWidth)
+    errorc("行が枠の幅 (" + itos10(g_nLogWidth) + " 文字) を超えています", 1);
+  if (e.lines > lines) errorc("行数 " + itos10(e.lines) + " が枠の行数 " + itos10(lines) + " を超えています", 1);
+  if (e.rubyTop < 0) {
+    const int rubyHeight = int(std::ceil(float(t.fontSize / 2) / g_fResolutionScale));
+    errorc("一行目のルビが枠に収まりません (setMessLog の行間 " + itos10(g_nLogLineGap) + " がルビの高さ " +
+               itos10(rubyHeight) + " より小さい)",
+           1);
+  }
 }
 
 // The page picture becomes sprite n's new image, as a loaded image would.
@@ -150,6 +169,7 @@ void bodyLogsp(ScriptContext c) {
     if (!createSpriteTextured(back, w, h, 0)) return;
     Sprite* s = *back;
     spStrSetString2(s->tileTexture[0], text.c_str(), s->textureWidth, &s->textureHeight, &gapX, &gapY);
+    reportLogTextFit(text.c_str(), gapX, gapY, lines);
   }
   setSpriteImage(back, frontSprite(n), slot, &n, kind);
   setTextSpriteSlot(slot, text.c_str());

@@ -226,6 +226,8 @@ void readWindow(const SaveText& save) {
   for (size_t i = 0; i < sizeof words / sizeof words[0]; ++i) *words[i] = v.dec(i);
   if (!isSavedFontSize(g_nMessFontSize)) g_nMessFontSize = messageSize;
   if (!isSavedFontSize(g_nLogFontSize)) g_nLogFontSize = logSize;
+  // A log width of 0 is a game that never ran setMessLog, saved before the layout had its defaults.
+  if (g_nLogWidth == 0) resetLogLayout();
 }
 
 void applyFonts() {

@@ -272,7 +272,9 @@ intptr_t mainWndProc(WindowHandle w, uint32_t message, uintptr_t wParam, intptr_
       break;
     case WM_SYSKEYUP:
       if (wParam == static_cast<uintptr_t>(VK_MENU)) {
-        if (menuPopupAllowed()) {
+        // Only Alt tapped alone: the Alt of the desktop's keys (Alt+Tab, Alt+F4, a window manager's
+        // Alt+drag) or of Alt+Enter leaves the bar as it is.
+        if (menuPopupAllowed() && isAltTapAlone(wParam, lParam)) {
           if (g_nMenuBarShown != 0)
             hideMenuPopup();
           else

@@ -16,6 +16,7 @@
 #include "platform/os/text_encoding.h"
 #include "platform/ui/ui_glyphs.h"
 #include "platform/ui/ui_host.h"
+#include "platform/window/alt_tap.h"
 #include "platform/window/cursor.h"
 #include "platform/window/message_pump.h"
 #include "platform/window/virtual_keys.h"
@@ -467,7 +468,9 @@ void trackAlt(const SDL_Event& e) {
   }
   if (e.type == SDL_MOUSEBUTTONDOWN) s.altAlone = false;
   if (e.type != SDL_KEYUP || !isAltKey(e.key.keysym.sym)) return;
-  const bool alone = s.altAlone;
+  // The window layer saw what the bar does not: the keyboard leaving the window (Alt+Tab), the
+  // window manager taking it (Alt+F4, Alt+drag), a key SDL made up as the keyboard came.
+  const bool alone = s.altAlone && altTapEndedAlone();
   s.altAlone = false;
   if (!alone) return;
   if (menuStripHeight(s.window) > 0 && s.bar.placed && nextBarMenu(-1, 1) >= 0) {

@@ -23,6 +23,7 @@
 #include "platform/ui/ui_host.h"
 #include "platform/window/cursor.h"
 #include "platform/window/virtual_keys.h"
+#include "platform/window/x11_keys.h"
 #include "script_runtime/variables.h"
 #include "support/command_runner.h"
 #include "support/monitor.h"
@@ -1168,6 +1169,79 @@ TEST_F(MenuStripTest, ScreenSettingsCommandsActOnTheRunningScreen) {
   EXPECT_NE(g_hCursor, nullptr);
   runCommand("setCursor", "''");
   EXPECT_EQ(g_hCursor, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Alt tapped alone gives the bar in the strip the keyboard, or shows the floating bar; the Alt of the
+// desktop's own keys does neither: Alt+Tab (the keyboard leaves and comes back), Alt+F4 answered
+// いいえ, a window manager's Alt+drag (its grab of the keyboard), Alt held over a click.
+TEST_F(MenuStripTest, OnlyAltTappedAloneLightsTheBar) {
+  const bool xEvents = platform::pushXKeyNote(platform::XKeyNote{});
+  struct Case {
+    const char* what;
+    std::function<void()> between;  // what comes between Alt's press and its release
+    bool lit;
+    bool xEvent = false;  // X's own events come between (SDL built without X11 cannot queue them)
+  };
+  const Case cases[] = {
+      {"Alt alone", [] {}, true},
+      {"Alt+Tab",
+       [&] {
+         pushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+         pushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+       },
+       false},
+      {"Alt+F4",
+       [&] {
+         pushKey(SDLK_F4, true, KMOD_LALT);
+         pushKey(SDLK_F4, false, KMOD_LALT);
+       },
+       false},
+      {"Alt held over a click",
+       [&] {
+         pushButton(SDL_BUTTON_LEFT, true, 300, 300);
+         pushButton(SDL_BUTTON_LEFT, false, 300, 300);
+       },
+       false},
+      {"Alt+drag: the window manager's grab of the keyboard",
+       [] {
+         platform::XKeyNote grab;
+         grab.kind = platform::XKeyNote::Kind::Focus;
+         platform::pushXKeyNote(grab);
+         platform::pushXKeyNote(grab);
+       },
+       false, true},
+  };
+  frame();
+  for (const bool inStrip : {true, false}) {
+    if (!inStrip) toggleMenuLock();  // the bar leaves the window: Alt shows it over the picture
+    drain();
+    frame();
+    ASSERT_EQ(g_bMenuInWindow, inStrip ? 1 : 0);
+    for (const Case& c : cases) {
+      if (c.xEvent && !xEvents) continue;
+      SCOPED_TRACE(std::string(c.what) + (inStrip ? " (the bar in its strip)" : " (the floating bar)"));
+      pushKey(SDLK_LALT, true, KMOD_LALT);
+      c.between();
+      pushKey(SDLK_LALT, false, 0);
+      drain();
+      frame();
+      const bool lit = inStrip ? platform::menuStripHighlight(0) == 0 : g_nMenuBarShown == 2;
+      EXPECT_EQ(lit, c.lit);
+      EXPECT_EQ(platform::isWindowVisible(g_hWnd2), !inStrip && c.lit);
+      if (inStrip && platform::menuStripHighlight(0) >= 0) key(SDLK_ESCAPE);
+      if (g_nMenuBarShown != 0) {
+        g_nMenuBarShown = 0;
+        platform::showWindow(g_hWnd2, SW_HIDE);
+      }
+      g_nCloseRequest = 0;  // Alt+F4's, answered いいえ
+      drain();
+      frame();
+    }
+  }
 }
 
 }  // namespace

@@ -359,6 +359,12 @@ void hideMenuPopupUnlessAllowed() {
   if (g_nMenuBarShown != 0 || isWindowVisible(g_hWnd2)) hideMenuPopup();
 }
 
+void showWindowForCloseRequest() {
+  if (!isIconic(g_hWnd)) return;
+  showWindow(g_hWnd, SW_RESTORE);
+  setForegroundWindow(g_hWnd);
+}
+
 void destroyMainWindow() {
   waitCursorMove();  // the move thread sets the pointer of this window
   if (findDialogWindow()) findDialogClose();  // it is owned by this window

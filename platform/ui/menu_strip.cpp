@@ -504,6 +504,15 @@ bool claimEvent(const SDL_Event& e) {
     }
     case SDL_MOUSEWHEEL:
       return isOpen();
+    case SDL_WINDOWEVENT:
+      // SDL moves the pointer to where it left the window, pulled inside it: a pointer gone up to
+      // the frame's close box was last seen on the bar's top row, over "×".
+      if (e.window.event == SDL_WINDOWEVENT_LEAVE && windowFromSdlId(e.window.windowID) == s.window &&
+          s.hotBar >= 0) {
+        s.hotBar = -1;
+        repaint();
+      }
+      return false;
     case SDL_KEYDOWN:
       if (!isOpen() || isAltKey(e.key.keysym.sym)) return false;
       s.claimedKeys.insert(e.key.keysym.scancode);

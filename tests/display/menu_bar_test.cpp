@@ -956,6 +956,17 @@ TEST_F(MenuStripTest, TheLockItemTellsWhatItDoesWhileThePointerIsOverIt) {
   EXPECT_GT(tipPixels(), 200) << "no tip under ×";
   hover(0, 0);
   EXPECT_EQ(tipPixels(), 0) << "a tip under 画面";
+
+  // The pointer leaves the window upwards, onto the frame's close box above ×: SDL moves it to where
+  // it left, pulled inside the window (the bar's top row, on ×), and then says it left.
+  platform::Rect lock;
+  ASSERT_TRUE(platform::menuStripItemRect(0, int(g_hMenu[0].items.size()) - 1, lock));
+  pointAt((lock.left + lock.right) / 2, 0);
+  EXPECT_GT(tipPixels(), 200) << "no tip on ×'s top row";
+  pushWindowEvent(SDL_WINDOWEVENT_LEAVE);
+  drain();
+  frame();
+  EXPECT_EQ(tipPixels(), 0) << "the tip stays with the pointer gone to the frame";
 }
 
 // Button 3 on sprite 5 from (100, 100) to the corner, with a tool tip; the window active.
@@ -1241,6 +1252,36 @@ TEST_F(MenuStripTest, OnlyAltTappedAloneLightsTheBar) {
       drain();
       frame();
     }
+  }
+}
+
+// The frame (the desktop) sizes the window: 画面 › ウィンドウサイズ tells the size the window has now,
+// and marks a size of the table only while the window has it.
+TEST_F(MenuBarTest, TheSizeMenuFollowsASizeTheFrameMade) {
+  SDL_Window* sdl = platform::getSdlWindow(g_hWnd);
+  int table1280 = -1;
+  for (int i = 0; i < 10; ++i)
+    if (g_aWindowSize[i].width == 1280 && g_aWindowSize[i].height == 720) table1280 = i;
+  ASSERT_GE(table1280, 0);
+  const struct {
+    int surfaceW, surfaceH;  // what the frame made of the window's surface (with its strip)
+    const char* fixedItem;
+    int checked;  // the size item marked (0: none)
+  } cases[] = {
+      {1400, 740, "サイズ固定(1400x787)", 0},
+      {1280, 740, "サイズ固定(1280x720)", table1280 + 2},
+      {1000, 580, "サイズ固定(1000x562)", 0},
+  };
+  ASSERT_EQ(g_nCheckedSizeItem, table1280 + 2);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixedItem);
+    SDL_SetWindowSize(sdl, c.surfaceW, c.surfaceH);
+    drain();
+    ASSERT_FALSE(g_hMenu[3].items.empty());
+    EXPECT_EQ(g_hMenu[3].items[0].text, c.fixedItem);
+    EXPECT_EQ(g_nCheckedSizeItem, c.checked);
+    for (size_t i = 2; i < g_hMenu[3].items.size(); ++i)
+      EXPECT_EQ(g_hMenu[3].items[i].checked, int(i) == c.checked) << g_hMenu[3].items[i].text;
   }
 }
 

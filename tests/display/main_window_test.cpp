@@ -105,6 +105,7 @@ TEST_F(DisplayTest, CloseButtonAsksAndAQuitAfterItDoesNotEndTheRun) {
   showWindow(g_hWnd, SW_MINIMIZE);
   pushWindowEvent(SDL_WINDOWEVENT_CLOSE);
   EXPECT_EQ(next(), (Event{EVENT_CLOSE, EVENT_CLOSE, 1}));
+  drain();  // the window came back for the request: its own messages
 
   // A quit of its own (a signal, the session ending) ends the run through the end flag.
   SDL_PushEvent(&quit);

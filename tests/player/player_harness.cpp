@@ -24,6 +24,7 @@
 #include "support/child_programs.h"
 #include "support/demo_folder.h"
 #include "support/process.h"
+#include "support/x_client.h"
 
 extern char** environ;
 
@@ -281,22 +282,15 @@ unsigned long XSession::waitForWindowTitled(const std::string& title, int timeou
 }
 
 bool XSession::geometry(unsigned long window, int& x, int& y, int& width, int& height) const {
-  std::string listing;
-  if (!xdotool({"getwindowgeometry", "--shell", std::to_string(window)}, &listing)) return false;
-  std::stringstream lines(listing);
-  int found = 0;
-  for (std::string line; std::getline(lines, line);) {
-    const size_t eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    const std::string key = line.substr(0, eq);
-    const int value = std::atoi(line.c_str() + eq + 1);
-    for (auto [name, target] : {std::pair{"X", &x}, {"Y", &y}, {"WIDTH", &width}, {"HEIGHT", &height}})
-      if (key == name) {
-        *target = value;
-        ++found;
-      }
-  }
-  return found == 4;
+  // Read from the server itself: xdotool's place of a window inside a window manager's frame is off
+  // by the frame's edges.
+  platform::Rect r;
+  if (!XTestClient(display_).place(window, r)) return false;
+  x = r.left;
+  y = r.top;
+  width = r.right - r.left;
+  height = r.bottom - r.top;
+  return true;
 }
 
 Shot XSession::screen() const {

@@ -10,6 +10,26 @@ namespace {
 
 Display* asDisplay(void* d) { return static_cast<Display*>(d); }
 
+// Errors of requests about a window that may be gone are answers, not faults: Xlib's own handler
+// would end the test's process. Held only around such requests, so a program under test in this
+// process keeps its handler otherwise.
+int ignoreXError(Display*, XErrorEvent*) { return 0; }
+class QuietErrors {
+ public:
+  explicit QuietErrors(Display* d) : display_(d) {
+    XSync(d, False);
+    before_ = XSetErrorHandler(&ignoreXError);
+  }
+  ~QuietErrors() {
+    XSync(display_, False);
+    XSetErrorHandler(before_);
+  }
+
+ private:
+  Display* display_;
+  XErrorHandler before_;
+};
+
 }  // namespace
 
 XTestClient::XTestClient(const std::string& display) : display_(XOpenDisplay(display.c_str())) {}
@@ -61,7 +81,8 @@ void XTestClient::minimise(unsigned long window) {
 
 bool XTestClient::place(unsigned long window, platform::Rect& rect) const {
   Display* d = asDisplay(display_);
-  XSync(d, False);
+  if (!d) return false;
+  QuietErrors quiet(d);
   XWindowAttributes a;
   int x = 0, y = 0;
   Window child = 0;

@@ -11,6 +11,7 @@
 #include "display/textures.h"
 #include "image/blend.h"
 #include "image/image.h"
+#include "sprite/message_layout.h"
 #include "sprite/sprite_slots.h"
 #include "sprite/text_object.h"
 
@@ -63,6 +64,23 @@ int createStringSprite(Sprite** buffer, SpriteSlot*, const char* text, int lengt
   if (!createSpriteTextured(buffer, w, h, 0)) return 0;
   Sprite* s = *buffer;
   spStrSetString(s->tileTexture[0], text, s->textureWidth, &s->textureHeight);
+  return 1;
+}
+
+void logTextGaps(int* gapX, int* gapY) {
+  *gapX = int(float(g_nLogCharGap) * g_fResolutionScale + 0.5f);
+  *gapY = int(float(g_nLogLineGap) * g_fResolutionScale + 0.5f);
+}
+
+int createLogTextSprite(Sprite** buffer, const char* text, int lines) {
+  int gapX = 0, gapY = 0;
+  logTextGaps(&gapX, &gapY);
+  const int f = g_strSpriteText.fontSize, bold = g_strSpriteText.bold;
+  const int w = evenPlusBold((f + gapX) * g_nLogWidth + 5, bold);
+  const int h = evenPlusBold((gapY + f) * lines + 5, bold);
+  if (!createSpriteTextured(buffer, w, h, 0)) return 0;
+  Sprite* s = *buffer;
+  spStrSetString2(s->tileTexture[0], text, s->textureWidth, &s->textureHeight, &gapX, &gapY);
   return 1;
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "commands/backlog_state.h"
+#include "commands/log_sprites.h"
 #include "commands/sound_commands.h"
 #include "display/engine_hooks.h"
 #include "image/image.h"
@@ -438,3 +439,33 @@ TEST_F(SaveTable, ARollbackReplayLeavesTheRestoredSoundsAsTheyAre) {
 }
 
 }  // namespace
+
+// A text of size 0 is a text sprite: the page log leaves it out as it leaves every text, and a load
+// makes it a text again; neither takes its text for a file (the default face's first byte once read
+// as an animation's source kind).
+TEST_F(SaveTable, ATextOfSizeZeroIsNeverTakenForAPicture) {
+  for (const char* face : {"ＭＳ ゴシック", "Sans"}) {
+    SCOPED_TRACE(face);
+    runCommand("ssp_set", std::string("'") + face + "', 0, 0, 0xFFFFFF, 0, 0");
+    runCommand("ssp", "14, 'Nothing', 0");
+    runCommand("sp", "3, 'pic.png', 0, 0");
+    commitSprite();
+    currentPageLog() = "A page.";
+    endBacklogPage();
+    const LogSprite* logged = g_aLogSprite[backlogPageBack(1)];
+    EXPECT_STREQ(logged[0].imageName, "pic.png");
+    EXPECT_STREQ(logged[1].imageName, "") << "the page picture would look for a file of that name";
+    runCommand("getImgLog", "11, 1");
+    commitSprite();
+    EXPECT_EQ(ask("sp_exist", 11, "%0"), "2");
+    g_strSaveSnapshot.clear();
+    makeSave();
+    const std::string text = g_strSaveSnapshot;
+    readSaveState(text.data(), text.size(), 0);
+    commitSprite();
+    EXPECT_EQ(ask("sp_gn", 14, "$0"), "Nothing");
+    EXPECT_EQ(ask("sp_gsz", 14, "%0, %1"), "6,6");
+    EXPECT_TRUE(reports().empty()) << reports().front();
+    reports().clear();
+  }
+}

@@ -152,5 +152,8 @@ inline std::vector<std::pair<std::string, std::string>> saveStateSeedTexts() {
                                      imageLineWith(page, ",+0,+0,+0,+0,+0,+0,+0,+0,+3") + goldenSaveText() +
                                      "Sound2=bgm/a.ogg,0,80,-10,0,+2000,+300\n"
                                      "Sound3=bgm/a.ogg,0,80,0,0,+0,+0,+30000,+1,+100,+200,+400\n");
+  // A log text laid out by layout words no screen has, of more lines than any sprite holds.
+  seeds.emplace_back("log_layout", "Window=0,0,0,24,0,0,0,0,0,10,0,2147483647,2147483000,2147483647,0\n" +
+                                       imageLineWith(log, ",+0,+0,+0,+0,+0,+0,+2,+2147483647"));
   return seeds;
 }

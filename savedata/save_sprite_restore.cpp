@@ -73,10 +73,15 @@ void fillSlot(SpriteSlot& slot, const SaveLine& v) {
   for (size_t i = 0; i < std::size(effects); ++i) *effects[i] = int32_t(v.number(kImageEffects + i));
   slot.blur = uint32_t(v.number(kImageEffects + 6));
   slot.mosaic = uint32_t(v.number(kImageEffects + 7));
-  slot.clipX = int32_t(v.number(kImageClipX));
-  slot.clipY = int32_t(v.number(kImageClipY));
-  slot.clipW = int32_t(v.number(kImageClipW));
-  slot.clipH = int32_t(v.number(kImageClipH));
+  // A rectangle larger than a saved picture may be is left out, as such a picture is (a side of 0
+  // or less is the whole side of the picture).
+  const int32_t clipW = int32_t(v.number(kImageClipW)), clipH = int32_t(v.number(kImageClipH));
+  if (clipW <= kMaxSavedSide && clipH <= kMaxSavedSide) {
+    slot.clipX = int32_t(v.number(kImageClipX));
+    slot.clipY = int32_t(v.number(kImageClipY));
+    slot.clipW = clipW;
+    slot.clipH = clipH;
+  }
   slot.maskOffsetX = int32_t(v.number(kImageMaskOffsetX));
   slot.maskOffsetY = int32_t(v.number(kImageMaskOffsetY));
 }

@@ -30,6 +30,7 @@
 #include "sprite/text_object.h"
 #include "sprite/theora_binding.h"
 #include "support/command_runner.h"
+#include "support/save_state_texts.h"
 #include "support/sound_files.h"
 
 namespace {
@@ -468,4 +469,24 @@ TEST_F(SaveTable, ATextOfSizeZeroIsNeverTakenForAPicture) {
     EXPECT_TRUE(reports().empty()) << reports().front();
     reports().clear();
   }
+}
+
+// A saved rectangle is taken when a picture of its size could be saved; a larger one is left out (the
+// whole picture shows) rather than allocated.
+TEST_F(SaveTable, ASavedCutLargerThanAnyPictureIsLeftOut) {
+  const struct {
+    const char* extensions;
+    const char* size;
+  } cases[] = {{",+1,+2,+6,+5", "6,5"},
+               {",+-1,+0,+6,+5", "6,5"},      // centred across
+               {",+1,+2,+6,+-3", "6,12"},     // the whole height, as sp_cut takes it
+               {",+1,+2,+40000,+5", "16,12"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.extensions);
+    const std::string text = imageLineWith(savedImage(2, "pic.png", 16, 12), c.extensions);
+    readSaveState(text.data(), text.size(), 0);
+    commitSprite();
+    EXPECT_EQ(ask("sp_gsz", 2, "%0, %1"), c.size);
+  }
+  EXPECT_TRUE(reports().empty()) << reports().front();
 }

@@ -89,7 +89,8 @@ struct Report {
 
 std::vector<Report> reportsOf(const std::string& output) {
   std::vector<Report> found;
-  const std::regex one(R"(<load (\d+): cell (\d+), cut (\d+x\d+), waiting \[([^\]]*)\](?:, music at (-?\d+), then \[([^\]]*)\])?>)");
+  const std::regex one(R"(<load (\d+): cell (\d+), cut (\d+x\d+), waiting \[([^\]]*)\])"
+                       R"((?:, music at (-?\d+), then \[([^\]]*)\])?>)");
   for (std::sregex_iterator it(output.begin(), output.end(), one), end; it != end; ++it)
     found.push_back({(*it)[2], (*it)[3], (*it)[4], (*it)[5], (*it)[6]});
   return found;

@@ -175,6 +175,12 @@ class SaveTable : public AnimTest {
     runCommand("sp_mask", "3, 'mask.png', 1, 300, 2, 3, -2");
     runCommand("sp_rot", "4, 1");
     runCommand("sp_st", "4, 'pic.png', 0, 20, 18, 0, 0");
+    // The load-time effects of the others (a text, a group or a page picture keeps them unused).
+    const char* const effects[][2] = {
+        {"sp_neg", "5, 1"}, {"sp_hsl", "6, 40, 20, -10"}, {"sp_gray", "7, 1"},       {"sp_neg", "8, 1"},
+        {"sp_rot", "9, 2"}, {"sp_bc", "10, 15, 5"},        {"sp_gray", "11, 1"},      {"sp_mosaic", "12, 2, 2"},
+        {"sp_blur", "13, 1, 1"}, {"sp_color", "14, 5, 5, 5"}};
+    for (const auto& [command, args] : effects) runCommand(command, args);
     runCommand("spg", "5, 24, 20, 0");
     runCommand("sp", "6, 'pic.png', 0, 0");
     runCommand("sp_g", "6, 5");
@@ -269,17 +275,20 @@ class SaveTable : public AnimTest {
       add("volume it plays at",
           std::to_string(ch.volumeFadeMs.load() != 0 ? ch.volumeTarget.load() : ch.volume.load()));
       add("pan", std::to_string(ch.panFadeMs.load() != 0 ? ch.panTarget.load() : ch.pan.load()));
-      add("loop points", open ? std::to_string(ch.startSample.load()) + "," + std::to_string(ch.loopStartSample.load()) +
-                                    "," + std::to_string(ch.loopEndSample.load())
-                              : "-");
+      const std::string points = std::to_string(ch.startSample.load()) + "," +
+                                 std::to_string(ch.loopStartSample.load()) + "," + std::to_string(ch.loopEndSample.load());
+      add("loop points", open ? points : "-");
       // Where a resume goes on (the decoder itself may have read on a little before the pause).
       add("paused at", open && ch.getStatus() == 1 ? std::to_string(ch.resumeSample.load()) : "-");
       auto p = g_mapPendingSound.find(row.channel);
-      add("waits", p == g_mapPendingSound.end()
-                       ? "-"
-                       : std::string(p->second.fileName) + " " + std::to_string(int32_t(p->second.startTime - getTime())) +
-                             " ms, fade " + std::to_string(p->second.fade) + ", " + std::to_string(p->second.volume) +
-                             "," + std::to_string(p->second.pan) + "," + std::to_string(p->second.loops));
+      std::string waits = "-";
+      if (p != g_mapPendingSound.end()) {
+        const PendingSound& w = p->second;
+        waits = std::string(w.fileName) + " " + std::to_string(int32_t(w.startTime - getTime())) + " ms, fade " +
+                std::to_string(w.fade) + ", " + std::to_string(w.volume) + "," + std::to_string(w.pan) + "," +
+                std::to_string(w.loops);
+      }
+      add("waits", waits);
     }
     return o;
   }
@@ -304,7 +313,8 @@ class SaveTable : public AnimTest {
     for (size_t i = 0; i < before.size(); ++i) {
       if (closeColour(before[i], after[i], 2)) continue;
       if (count++ < 5)
-        out << "(" << i % 64 << "," << i / 64 << ") " << std::hex << before[i] << " -> " << after[i] << std::dec << "\n";
+        out << "(" << i % 64 << "," << i / 64 << ") " << std::hex << before[i] << " -> " << after[i] << std::dec
+            << "\n";
     }
     if (count > 0) out << count << " pixels differ";
     return out.str();

@@ -90,7 +90,7 @@ RunningProgram::RunningProgram(const std::string& path, const std::vector<std::s
   std::vector<std::string> all{path};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv = argvPointers(all), envp = argvPointers(env);
-  if (posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+  if (spawnInOwnGroup(pid_, path, &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
   close(err[1]);
@@ -103,10 +103,11 @@ RunningProgram::RunningProgram(const std::string& path, const std::vector<std::s
 }
 
 RunningProgram::~RunningProgram() {
+  // The programs it started (the settings tool's game...) end with it.
   if (pid_ > 0 && exitCode_ < 0) stopChild(pid_);
+  else if (pid_ > 0) endChildGroup(pid_);
   if (!reader_.joinable()) return;
-  // Programs it started may still hold the output (they end with the display): the reader is
-  // left to finish with them.
+  // A program that left its group may still hold the output: the reader is left to finish with it.
   const int64_t deadline = nowMs() + 5000;
   while (!closed() && nowMs() < deadline) pauseMs(20);
   if (closed())

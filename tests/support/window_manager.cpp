@@ -45,7 +45,7 @@ WindowManager::WindowManager(const VirtualDisplay& display) {
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, folder_.file("openbox.log").c_str(), O_WRONLY | O_CREAT, 0644);
-  const int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  const int rc = spawnInOwnGroup(pid_, program, &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
     pid_ = -1;
@@ -57,6 +57,7 @@ WindowManager::WindowManager(const VirtualDisplay& display) {
   while (client.ok() && managerClockMs() < deadline) {
     if (!client.items(client.root(), "_NET_SUPPORTING_WM_CHECK").empty()) return;
     if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+      endChildGroup(pid_);
       pid_ = -1;
       break;
     }
@@ -71,5 +72,6 @@ void WindowManager::kill() {
   if (pid_ <= 0) return;
   ::kill(pid_, SIGKILL);
   waitpid(pid_, nullptr, 0);
+  endChildGroup(pid_);
   pid_ = -1;
 }

@@ -205,7 +205,8 @@ bool classStillUsed(const std::string& className, WindowHandle except) {
 bool getDisplayInfo(int display, MonitorInfo& out) {
   SDL_Rect bounds, usable;
   if (SDL_GetDisplayBounds(display, &bounds) != 0) return false;
-  if (SDL_GetDisplayUsableBounds(display, &usable) != 0) usable = bounds;
+  // The work area is a window manager's note on the root, which one that has gone leaves as it was.
+  if (SDL_GetDisplayUsableBounds(display, &usable) != 0 || !windowManagerRuns()) usable = bounds;
   out.monitor = Rect{bounds.x, bounds.y, bounds.x + bounds.w, bounds.y + bounds.h};
   out.work = Rect{usable.x, usable.y, usable.x + usable.w, usable.y + usable.h};
   SDL_DisplayMode mode{};
@@ -292,11 +293,23 @@ void followDisplayMode(WindowHandle w) {
   const bool holds = w->fullScreen == FullScreen::Exclusive && w->visible && !w->minimized;
   if (holds == w->holdsDisplayMode) return;
   w->holdsDisplayMode = holds;
+  w->displayLeftTold = false;
   if (holds)
     applyTestMode();
   else
     restoreTestMode();
   waitForDisplaySwitch(w);
+}
+
+// A window that held the display's mode has gone without SDL hearing that it left it (under a window
+// manager's frame SDL takes no word of its unmap): the desktop gets its mode back now, before the
+// windows the mode moved are put back on it. What SDL asks the server about the window meanwhile is
+// refused, and the refusals are left out of the log.
+void giveDisplayModeBack(WindowHandle w) {
+  if (!w->holdsDisplayMode || !w->sdl) return;
+  SDL_SetWindowFullscreen(w->sdl, 0);
+  w->fullScreen = FullScreen::Off;
+  followDisplayMode(w);
 }
 
 // SDL has one text input for the whole program: on unless the window with the focus closed its
@@ -508,6 +521,7 @@ void loseXWindow(unsigned long xWindow) {
   if (it == s.windows.end()) return;  // one of ours destroyed by us
   WindowHandle window = it->get();
   noteXWindowGone(xWindow);
+  giveDisplayModeBack(window);
   // No GL context may stay current on the drawable: the next draw would ask the server for its size.
   if (SDL_GL_GetCurrentWindow() == window->sdl) makeGLCurrentAside(SDL_GL_GetCurrentContext());
   const bool endsProgram = isTopLevel(window) && !window->answeredWhenGone;
@@ -1053,6 +1067,22 @@ void noteWindowMoved(WindowHandle window, int surfaceX, int surfaceY) {
 void noteDrawnFrame(WindowHandle window) {
   if (!isWindow(window) || !window->sdl || window->drawnOverOwner || !window->visible) return;
   if (readDrawnFrame(window)) placeSdlWindow(window);
+}
+
+void noteDisplaysLeft() {
+  for (auto& w : state().windows) {
+    if (!live(*w) || !w->sdl || !w->holdsDisplayMode || w->displayLeftTold) continue;
+    SDL_DisplayMode asked{}, shown{};
+    const int display = SDL_GetWindowDisplayIndex(w->sdl);
+    if (display < 0 || SDL_GetWindowDisplayMode(w->sdl, &asked) != 0 ||
+        SDL_GetCurrentDisplayMode(display, &shown) != 0 || (asked.w == shown.w && asked.h == shown.h))
+      continue;
+    // A window manager minimises the window SDL gave the mode up for: it holds the mode again when
+    // it comes back.
+    if (windowManagerRuns()) continue;
+    w->displayLeftTold = true;
+    postMessage(w.get(), WM_DISPLAYCHANGE, 32, makeLParam(shown.w, shown.h));
+  }
 }
 
 void noteWindowResized(WindowHandle window, int surfaceWidth, int surfaceHeight) {

@@ -322,16 +322,20 @@ void placeOtherProgramWindow(unsigned long window, const Rect& rect, bool maximi
   const int width = std::max(1, rect.width() - int(f[0] + f[1]) - 2 * border);
   const int height = std::max(1, rect.height() - int(f[2] + f[3]) - 2 * border);
   if (managerSupports(*c, c->atoms.moveResize)) {
-    // StaticGravity: the position is the window's own, inside the frame the manager draws.
+    // NorthWestGravity: the position is the corner of the frame the manager draws. The window's own
+    // place would be taken with the border the manager took off it when it framed it (a pixel a
+    // trip for the X toolkit's programs).
     constexpr long kPositionAndSize = 0xF00;
     sendToManager(*c, window, c->atoms.moveResize,
-                  {StaticGravity | kPositionAndSize | kFromPager << 12, rect.left + long(f[0]), rect.top + long(f[2]),
-                   width, height});
+                  {NorthWestGravity | kPositionAndSize | kFromPager << 12, rect.left, rect.top, width, height});
     return;
   }
-  // A manager places the frame's corner where a plain request asks (the usual north-west gravity);
-  // without a manager there is no frame.
-  XMoveResizeWindow(d, window, rect.left, rect.top, unsigned(width), unsigned(height));
+  // A manager places the frame's corner where a plain request asks (the usual north-west gravity).
+  // Without one there is no frame: the window goes where it stood inside the frame it was read with
+  // (one a manager that has gone left noted), so that it comes back to the pixel.
+  const bool managed = managerRuns(*c);
+  XMoveResizeWindow(d, window, rect.left + (managed ? 0 : int(f[0])), rect.top + (managed ? 0 : int(f[2])),
+                    unsigned(width), unsigned(height));
 }
 
 bool waitForScreenSize(int width, int height, bool wholeScreen, int timeoutMs) {

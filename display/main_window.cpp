@@ -246,7 +246,7 @@ intptr_t mainWndProc(WindowHandle w, uint32_t message, uintptr_t wParam, intptr_
       onGetMinMaxInfo(lParam);
       return 0;
     case WM_DISPLAYCHANGE:
-      updateMonitorMetrics();
+      followDisplayChange(lowWord(static_cast<uintptr_t>(lParam)), highWord(static_cast<uintptr_t>(lParam)));
       return 0;
     case WM_KEYUP:
       if (wParam == static_cast<uintptr_t>(VK_TAB) || wParam == static_cast<uintptr_t>(VK_SHIFT)) {

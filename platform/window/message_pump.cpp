@@ -535,6 +535,7 @@ bool takeSdlEvents() {
   // Windows another program destroyed go after the batch, before any of its messages is read: the
   // events about them that came first are dropped with their other messages.
   for (const unsigned long destroyed : std::exchange(s.destroyedXWindows, {})) loseXWindow(destroyed);
+  noteDisplaysLeft();
   logDroppedXErrors();
   if (s.dropImplicit) finishBuildingDrop();
   repeatHeldControl();

@@ -21,6 +21,8 @@ int64_t managerClockMs() {
 
 // A loaded machine starts it slowly.
 constexpr int kManagerStartMs = 60000;
+// How long a window it has taken waits to be told so.
+constexpr int kProbeMs = 2000;
 
 }  // namespace
 
@@ -55,7 +57,7 @@ WindowManager::WindowManager(const VirtualDisplay& display) {
   XTestClient client(display.name());
   const int64_t deadline = managerClockMs() + kManagerStartMs;
   while (client.ok() && managerClockMs() < deadline) {
-    if (!client.items(client.root(), "_NET_SUPPORTING_WM_CHECK").empty()) return;
+    if (managesWindows(client)) return;
     if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
       endChildGroup(pid_);
       pid_ = -1;
@@ -64,6 +66,21 @@ WindowManager::WindowManager(const VirtualDisplay& display) {
     usleep(20000);
   }
   failure_ = "openbox did not take the display:\n" + TempDir::read(folder_.file("openbox.log"));
+}
+
+bool WindowManager::managesWindows(XTestClient& client) const {
+  if (client.items(client.root(), "_NET_SUPPORTING_WM_CHECK").empty()) return false;
+  // openbox names itself on the root before it takes the windows mapped: one mapped meanwhile stays
+  // unmapped for good. It is ready once it has taken a window of ours.
+  const unsigned long probe = client.makeWindow("", platform::Rect{0, 0, 1, 1});
+  const int64_t deadline = managerClockMs() + kProbeMs;
+  bool managed = false;
+  while (!managed && managerClockMs() < deadline) {
+    managed = !client.items(probe, "WM_STATE").empty();
+    if (!managed) usleep(10000);
+  }
+  client.destroy(probe);
+  return managed;
 }
 
 WindowManager::~WindowManager() { stopChild(pid_); }

@@ -39,13 +39,13 @@ XTestClient::~XTestClient() {
 }
 
 unsigned long XTestClient::makeWindow(const std::string& title, const platform::Rect& rect, bool mapped,
-                                      unsigned long owner) {
+                                      unsigned long owner, int border) {
   Display* d = asDisplay(display_);
   if (!d) return 0;
   XSetWindowAttributes attributes{};
   attributes.background_pixel = WhitePixel(d, DefaultScreen(d));
   const Window w = XCreateWindow(d, DefaultRootWindow(d), rect.left, rect.top, unsigned(rect.width()),
-                                 unsigned(rect.height()), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                 unsigned(rect.height()), unsigned(border), CopyFromParent, InputOutput, CopyFromParent,
                                  CWBackPixel, &attributes);
   if (!title.empty()) {
     XChangeProperty(d, w, XInternAtom(d, "_NET_WM_NAME", False), XInternAtom(d, "UTF8_STRING", False), 8,

@@ -11,6 +11,7 @@
 #include "core/archive_writer.h"
 #include "core/error_report.h"
 #include "core/file_access.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -20,15 +21,13 @@ constexpr size_t kBigSize = size_t(64) << 20;
 
 // A game folder with every file both loose and in arc0.dat; removed at exit.
 struct Game {
-  std::filesystem::path dir;
+  TempDir folder;
+  const std::filesystem::path& dir = folder.path();
   std::vector<std::string> small;
   std::string big = "movie/opening.bin";
   std::string bigPlain = "movie/ending.bin";  // stored without scrambling
 
   Game() {
-    std::string templ = (std::filesystem::temp_directory_path() / "engine-bench-XXXXXX").string();
-    if (!mkdtemp(templ.data())) std::abort();
-    dir = templ;
     std::vector<PackItem> items;
     for (int i = 0; i < kSmallFiles; ++i) {
       std::string path = "image/part" + std::to_string(i / 100) + "/cg" + std::to_string(i) + ".png";
@@ -48,7 +47,6 @@ struct Game {
     loadArchiveIndex();
     if (!g_bArchive) std::abort();
   }
-  ~Game() { std::filesystem::remove_all(dir); }
   void writeLoose(const std::string& path, const std::string& bytes) {
     std::filesystem::create_directories((dir / path).parent_path());
     std::FILE* f = std::fopen((dir / path).c_str(), "wb");

@@ -5,7 +5,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
+#include "bench/bench_scratch.h"
 #include "core/error_report.h"
 #include "display/render_settings.h"
 #include "display/renderer_device.h"
@@ -14,12 +16,13 @@
 #include "platform/gfx/gfx_window.h"
 #include "script_runtime/engine_wiring.h"
 
-// Defaults in place before the caller sets its own sizes and modes.
-inline void prepareBenchRenderer() {
+// Defaults in place before the caller sets its own sizes and modes. The start-up log goes to the
+// folder given (with its '/'), else to the run's scratch folder.
+inline void prepareBenchRenderer(const std::string& logFolder = "") {
   installEngineHooks();
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   resetRenderSettings();
-  g_szSaveDir = std::filesystem::temp_directory_path().string() + "/";  // the start-up log
+  g_szSaveDir = logFolder.empty() ? benchScratchFolder().string() + "/" : logFolder;
 }
 
 // A base screen of width x height shown one to one, without waiting for the vertical sync.

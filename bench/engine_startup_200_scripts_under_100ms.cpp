@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_scratch.h"
 #include "core/archive_writer.h"
 #include "core/file_access.h"
 #include "core/game_title.h"
@@ -33,7 +34,7 @@ std::string makeScript(int n) {
 }
 
 void BM_StartUp200Scripts(benchmark::State& state) {
-  std::string dir = std::filesystem::temp_directory_path().string() + "/engine-bench-startup";
+  std::string dir = benchScratchFolder().string() + "/engine-bench-startup";
   std::filesystem::create_directories(dir);
   std::vector<PackItem> items{PackItem("script/0.txt", "end\n")};
   for (int i = 1; i < 200; ++i) items.emplace_back("script/ch" + std::to_string(i) + ".txt", makeScript(i));

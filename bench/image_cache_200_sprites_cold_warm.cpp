@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/bench_scratch.h"
 #include "bench/bench_smoke.h"
 #include "core/file_access.h"
 #include "image/image.h"
@@ -29,7 +30,7 @@ std::string spriteName(int n) {
 // Writes the pictures once into a scratch folder that the file access reads from.
 const std::string& spriteFolder() {
   static std::string folder = [] {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "bench_image_cache";
+    std::filesystem::path dir = benchScratchFolder() / "bench_image_cache";
     std::filesystem::create_directories(dir);
     Image* image = createImage(512, 512, 32);
     for (int n = 0; n < kSprites; ++n) {

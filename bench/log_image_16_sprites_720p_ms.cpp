@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "bench/bench_scratch.h"
 #include "commands/backlog_state.h"
 #include "commands/log_image.h"
 #include "commands/log_sprites.h"
@@ -26,7 +27,7 @@ namespace {
 // Writes the pictures once into a scratch folder that the file access reads from.
 const std::string& pictureFolder() {
   static std::string folder = [] {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "bench_log_image";
+    std::filesystem::path dir = benchScratchFolder() / "bench_log_image";
     std::filesystem::create_directories(dir);
     Image* bg = createImage(1280, 720, 32);
     for (int i = 0; i < bg->count; ++i) bg->pixels[i] = 0xFF000000u | uint32_t(i % 1280) << 8 | uint32_t(i / 1280 / 3);

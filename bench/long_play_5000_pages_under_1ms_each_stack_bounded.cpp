@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/bench_scratch.h"
 #include "bench/bench_smoke.h"
 #include "savedata/data_container.h"
 #include "savedata/save_files.h"
@@ -17,7 +18,7 @@ namespace {
 
 void BM_LongPlay5000Pages(benchmark::State& state) {
   const int pages = benchCount(5000, 300);
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "bench_long_play";
+  const std::filesystem::path dir = benchScratchFolder() / "bench_long_play";
   std::filesystem::create_directories(dir);
   g_szSaveFolder = dir.string() + "/";
   size_t sections = 0, slotBytes = 0;

@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/bench_scratch.h"
 #include "bench/bench_smoke.h"
 #include "core/cpu_dispatch.h"
 #include "core/crc.h"
@@ -26,7 +27,7 @@ constexpr int kSide = 512;
 
 // A scratch folder of the run's own, removed at the end.
 struct ScratchFolder {
-  std::string path = std::filesystem::temp_directory_path().string() + "/lookahead_bench_" +
+  std::string path = benchScratchFolder().string() + "/lookahead_bench_" +
                      std::to_string(std::random_device()()) + "/";
   ~ScratchFolder() {
     std::error_code ec;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bench/bench_renderer.h"
+#include "bench/bench_scratch.h"
 #include "commands/backlog_state.h"
 #include "core/file_access.h"
 #include "image/image.h"
@@ -25,7 +26,7 @@ constexpr int kPictures = 10;
 constexpr int kSlot = 1;
 
 std::string gameFolder() {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "bench_save_load";
+  const std::filesystem::path dir = benchScratchFolder() / "bench_save_load";
   std::filesystem::create_directories(dir / "save");
   Image* image = createImage(200, 300, 32);
   for (int p = 0; p < kPictures; ++p) {

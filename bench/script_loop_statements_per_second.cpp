@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/bench_scratch.h"
 #include "bench/bench_smoke.h"
 #include "bench_squirrel.h"
 #include "core/archive_writer.h"
@@ -27,7 +28,7 @@ constexpr int kIterations = 1000000;
 constexpr int kStatementsPerIteration = 3;
 
 std::string makeGameFolder() {
-  std::string dir = std::filesystem::temp_directory_path().string() + "/engine-bench-loop";
+  std::string dir = benchScratchFolder().string() + "/engine-bench-loop";
   std::filesystem::create_directories(dir);
   std::string script = "for %0, 1, " + std::to_string(kIterations) +
                        "\ncal %1 += %0 \\ 3\nif (%1 > 100000) cal %1 = 0\nnext\nend\n";

@@ -1,5 +1,6 @@
 // CPU time to stream and mix 30 playing channels (16 Ogg Vorbis, 14 WAVE, 44.1 kHz stereo) for 10 s
 // of audio, and the Vorbis decode speed as a multiple of real time.
+#include "bench/bench_scratch.h"
 #include "sound/sound_channel.h"
 #include "sound/sound_settings.h"
 #include "support/sound_files.h"
@@ -19,7 +20,7 @@ constexpr int kRate = 44100;
 constexpr int kSeconds = 10;
 
 std::string writeFile(const std::string& name, const std::string& bytes) {
-  std::string path = (std::filesystem::temp_directory_path() / name).string();
+  std::string path = (benchScratchFolder() / name).string();
   std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
   return path;
 }

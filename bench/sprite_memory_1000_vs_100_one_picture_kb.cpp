@@ -13,6 +13,7 @@
 #include <string>
 
 #include "bench/bench_renderer.h"
+#include "bench/bench_scratch.h"
 #include "bench/bench_smoke.h"
 #include "core/file_access.h"
 #include "display/sprite_drawing.h"
@@ -27,7 +28,7 @@ namespace {
 constexpr int kSide = 64;
 constexpr char kMarker[] = "sprites shown";
 
-std::string gameFolder() { return std::filesystem::temp_directory_path().string() + "/engine-bench-sprite-memory"; }
+std::string gameFolder() { return benchScratchFolder().string() + "/engine-bench-sprite-memory"; }
 
 bool writePicture(const std::string& folder) {
   std::filesystem::create_directories(folder);
@@ -39,9 +40,11 @@ bool writePicture(const std::string& folder) {
   return ok == 1;
 }
 
-// The child's work: count sprites of pic.png spread over the screen, committed and drawn once.
+// The child's work: count sprites of pic.png (in folder) spread over the screen, committed and
+// drawn once.
 int showSprites(const std::string& folder, int count, bool pastTheCache) {
-  prepareBenchRenderer();
+  // Its end skips the destructors: it makes no scratch folder of its own.
+  prepareBenchRenderer(folder + "/");
   initImageTables();
   setBenchScreen(1280, 720);
   const char* failure = "";
@@ -110,7 +113,8 @@ int main(int argc, char** argv) {
     if (std::strncmp(argv[i], "--sprites=", 10) == 0) {
       bool pastTheCache = false;
       for (int j = 1; j < argc; ++j) pastTheCache |= std::strcmp(argv[j], "--past-the-cache") == 0;
-      return showSprites(gameFolder(), std::atoi(argv[i] + 10), pastTheCache);
+      // It runs in the game folder of the process that started it.
+      return showSprites(std::filesystem::current_path().string(), std::atoi(argv[i] + 10), pastTheCache);
     }
   }
   benchmark::Initialize(&argc, argv);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_scratch.h"
 #include "bench/bench_smoke.h"
 #include "core/archive_writer.h"
 #include "core/game_title.h"
@@ -46,7 +47,7 @@ const char kScript[] =
 
 // One folder per run: two builds benchmarked at once must not start each other's engine.
 const std::string& gameFolder() {
-  static const std::string folder = fs::temp_directory_path().string() + "/engine-bench-first-frame-" +
+  static const std::string folder = benchScratchFolder().string() + "/engine-bench-first-frame-" +
                                     std::to_string(std::random_device{}());
   return folder;
 }

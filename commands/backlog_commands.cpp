@@ -3,12 +3,15 @@
 // sprites that show old pages.
 #include "commands/backlog_commands.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "commands/backlog_state.h"
 #include "commands/log_image.h"
 #include "commands/log_sprites.h"
 #include "commands/sprite_args.h"
+#include "core/convert.h"
 #include "core/error_report.h"
 #include "display/screen_modes.h"
 #include "display/textures.h"
@@ -28,22 +31,32 @@ namespace {
 // The page named by the first argument, n pages back.
 int pageArg(ScriptContext c) { return backlogPageBack(argInt(c, 1)); }
 
-int roundHalf(float v) { return int(v + 0.5f); }
-int evenPlusBold(int v, int bold) { return v + (v & 1) + 2 * bold; }
-
-// The character and line gaps of the log layout at the rendering resolution.
-void logGaps(int* gapX, int* gapY) {
-  *gapX = roundHalf(float(g_nLogCharGap) * g_fResolutionScale);
-  *gapY = roundHalf(float(g_nLogLineGap) * g_fResolutionScale);
+// What of a log text falls outside its box is not drawn: each cause is reported at the command's
+// line, with the setMessLog value to change.
+void reportLogTextFit(const char* text, int lines) {
+  int gapX = 0, gapY = 0;
+  logTextGaps(&gapX, &gapY);
+  const CString& t = g_strSpriteText;
+  const TextBoxExtent e = t.measureTextBox(text, gapX, gapY);
+  if (std::max(e.right, e.rubyRight) > (t.fontSize + gapX) * g_nLogWidth)
+    errorc("行が枠の幅 (" + itos10(g_nLogWidth) + " 文字) を超えています", 1);
+  if (e.lines > lines) errorc("行数 " + itos10(e.lines) + " が枠の行数 " + itos10(lines) + " を超えています", 1);
+  if (e.rubyTop < 0) {
+    const int rubyHeight = int(std::ceil(float(t.fontSize / 2) / g_fResolutionScale));
+    errorc("一行目のルビが枠に収まりません (setMessLog の行間 " + itos10(g_nLogLineGap) + " がルビの高さ " +
+               itos10(rubyHeight) + " より小さい)",
+           1);
+  }
 }
 
 // The page picture becomes sprite n's new image, as a loaded image would.
-void showLogPicture(int n, Image** picture, int page) {
+void showLogPicture(int n, int page) {
+  Image* picture = renderLogPageAt(page);
+  if (!picture) return;
   SpriteSlot* slot = &g_aSpriteSlot[n];
   retireSprite(n, slot);
   Sprite** back = backSprite(n);
-  const int scaleMode = logImageScale() > 1.0f ? 2 : 1;
-  if (!buildSpriteFromImage(back, picture, 0, scaleMode, 0)) return;
+  if (!buildLogPicture(back, &picture)) return;
   setSpriteImage(back, frontSprite(n), slot, &n, 0);
   slot->name[0] = 0;
   slot->name[1] = char(page);
@@ -115,11 +128,7 @@ void bodyGetImgLog(ScriptContext c) {
   setErrorCmd("getImgLog");
   int n = 0;
   if (!spriteArg(c, 1, &n)) return;
-  const int page = backlogPageBack(argInt(c, 2));
-  Image* picture = renderLogPage(argInt(c, 2));
-  if (!picture) return;
-  showLogPicture(n, &picture, page);
-  freeImage(&picture);
+  showLogPicture(n, backlogPageBack(argInt(c, 2)));
 }
 
 void bodyGetLogCount(ScriptContext c) {
@@ -139,20 +148,11 @@ void bodyLogsp(ScriptContext c) {
   const std::string text = argText(c, 2);
   const int kind = argInt(c, 3), lines = argInt(c, 4);
   Sprite** back = backSprite(n);
-  if (g_nRestoreMode != 0) {
-    if (!allocSprite(back, 1, 1, 0)) return;
-  } else {
-    int gapX = 0, gapY = 0;
-    logGaps(&gapX, &gapY);
-    const int f = g_strSpriteText.fontSize, bold = g_strSpriteText.bold;
-    const int w = evenPlusBold((f + gapX) * g_nLogWidth + 5, bold);
-    const int h = evenPlusBold((gapY + f) * lines + 5, bold);
-    if (!createSpriteTextured(back, w, h, 0)) return;
-    Sprite* s = *back;
-    spStrSetString2(s->tileTexture[0], text.c_str(), s->textureWidth, &s->textureHeight, &gapX, &gapY);
-  }
+  const int made = g_nRestoreMode != 0 ? allocSprite(back, 1, 1, 0) : createLogTextSprite(back, text.c_str(), lines);
+  if (!made) return;
+  if (g_nRestoreMode == 0) reportLogTextFit(text.c_str(), lines);
   setSpriteImage(back, frontSprite(n), slot, &n, kind);
-  setTextSpriteSlot(slot, text.c_str());
+  setTextSpriteSlot(slot, text.c_str(), kTextSpriteLog, lines);
 }
 
 void bodyLogspReset(ScriptContext c) {
@@ -166,7 +166,7 @@ void bodyLogspReset(ScriptContext c) {
   }
   if (!ownSpritePixels(frontSprite(n))) return;  // the text is not written over a shared picture
   int gapX = 0, gapY = 0;
-  logGaps(&gapX, &gapY);
+  logTextGaps(&gapX, &gapY);
   const std::string text = spriteText(&g_aSpriteSlot[n]);
   spStrSetString2(s->tileTexture[0], text.c_str(), s->textureWidth, &s->textureHeight, &gapX, &gapY);
 }

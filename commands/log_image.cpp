@@ -257,9 +257,17 @@ Image* composeLogImage(int page, int group, int width, int height, const std::ma
   return canvas;
 }
 
-Image* renderLogPage(int pagesBack) {
-  const int page = backlogPageBack(pagesBack);
-  if (!g_aLogSprite[page][0].imageName[0]) return nullptr;
+Image* renderLogPage(int pagesBack) { return renderLogPageAt(backlogPageBack(pagesBack)); }
+
+int buildLogPicture(Sprite** buffer, Image** picture) {
+  const int scaleMode = logImageScale() > 1.0f ? 2 : 1;
+  const int built = buildSpriteFromImage(buffer, picture, 0, scaleMode, 0);
+  freeImage(picture);
+  return built;
+}
+
+Image* renderLogPageAt(int page) {
+  if (page < 0 || page >= kBacklogPages || !g_aLogSprite[page][0].imageName[0]) return nullptr;
   std::map<int, Image*> groups;
   for (const LogSprite& e : g_aLogSprite[page]) {
     if (!e.imageName[0]) break;

@@ -6,6 +6,7 @@
 
 struct Image;
 struct LogSprite;
+struct Sprite;
 struct ImageLoadSettings;
 
 // Reads the first frame of an animation file (AVI or "MJPG" container) into *out; 1, or 0 after a
@@ -26,6 +27,11 @@ void drawLogSprite(Image* canvas, Image* image, const LogSprite& entry, int page
 // A canvas of width x height (times logImageScale) with every entry of the page drawn into group
 // `group` drawn on it in order; groups[n] holds the picture of group sprite n. Null after a report.
 Image* composeLogImage(int page, int group, int width, int height, const std::map<int, Image*>& groups);
-// The whole screen of the page n pages back: group pictures first, then the screen at the base
-// size. Null when the page logged no sprite (or after a report).
+// The whole screen of backlog page `page` (0..199): group pictures first, then the screen at the
+// base size. Null when the page logged no sprite (or after a report).
+Image* renderLogPageAt(int page);
+// The same for the page n pages back.
 Image* renderLogPage(int pagesBack);
+// A page picture built into a sprite buffer as getImgLog shows it; the picture is freed. 1, or 0
+// when the sprite could not be made.
+int buildLogPicture(Sprite** buffer, Image** picture);

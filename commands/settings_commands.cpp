@@ -10,6 +10,7 @@
 #include "core/file_access.h"
 #include "core/game_title.h"
 #include "core/paths.h"
+#include "core/script_position.h"
 #include "display/display_settings.h"
 #include "display/input.h"
 #include "display/main_window.h"
@@ -41,7 +42,16 @@ void bodyGetScreenHeight(ScriptContext c) {
 }
 
 // saveSetting and saveAlready leave the name of the command before them in the error context.
-void bodySaveSetting(ScriptContext) { saveSettingData(); }
+void bodySaveSetting(ScriptContext) {
+  // Before loadSetting the game has no settings file to write (its end writes none either).
+  if (g_szSettingPath.empty()) {
+    ScriptPosition at = currentScriptPosition();
+    at.command = "saveSetting";
+    errorcAt(at, "設定ファイルがないため、設定を保存できません (loadSetting が実行されていません)", 1);
+    return;
+  }
+  saveSettingData();
+}
 void bodySaveAlready(ScriptContext) { saveAlreadyData(); }
 
 namespace {

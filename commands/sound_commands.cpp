@@ -66,12 +66,6 @@ void answerUnlessPending(ScriptContext c, const char* name, int (SoundChannel::*
   if (ch) g_scriptBinding.setInt(c, 2, pending(n) ? 0 : (ch->*query)());
 }
 
-int toSamples(int ms, int rate) {
-  const double v = static_cast<double>(ms) * (static_cast<double>(rate) / 1000.0);
-  if (!(v == v) || v >= 2147483647.0 || v <= -2147483648.0) return 0;
-  return static_cast<int>(v);
-}
-
 }  // namespace
 
 int startSoundRequest(int channel, const char* file, int fade, int delay, int volume, int pan, int loops, int start) {
@@ -82,6 +76,7 @@ int startSoundRequest(int channel, const char* file, int fade, int delay, int vo
     ch->stopSound(0);
     if (loops != 0) return 0;
     ch->setFileName(file);
+    ch->scriptLoop = ScriptLoopPoints{};
     ch->volume = volume;
     ch->pan = pan;
     ch->loopsLeft = -1;
@@ -248,18 +243,17 @@ void bodySdSeekTime(ScriptContext c) {
 void bodySdNowTime(ScriptContext c) { answerUnlessPending(c, "sd_nowTime", &SoundChannel::nowTime); }
 void bodySdTotalTime(ScriptContext c) { answerUnlessPending(c, "sd_totalTime", &SoundChannel::totalTime); }
 
-// The three loop points of the file now open, in sample frames or in milliseconds at its rate.
+// The three loop points of the file now open, in sample frames or in milliseconds at its rate. A
+// closed channel keeps them for the file the after-load restore opens on it.
 void setLoopPoints(ScriptContext c, const char* name, bool inMilliseconds) {
   setErrorCmd(name);
   SoundChannel* ch = channelArg(c);
   if (!ch) return;
-  auto point = [&](int i) {
-    const int v = g_scriptBinding.getInt(c, i);
-    return inMilliseconds ? toSamples(v, ch->sampleRate) : v;
-  };
-  ch->startSample = point(2);
-  ch->loopStartSample = point(3);
-  ch->loopEndSample = point(4);
+  ScriptLoopPoints loop;
+  loop.set = true;
+  loop.inMs = inMilliseconds;
+  for (int i = 0; i < 3; ++i) loop.points[i] = g_scriptBinding.getInt(c, 2 + i);
+  ch->setScriptLoopPoints(loop);
 }
 
 void bodySdLoopTime(ScriptContext c) { setLoopPoints(c, "sd_loopTime", true); }

@@ -407,27 +407,23 @@ int selectButtonByDirection(int direction) {
 
 void pollEventInput(int* button, int* code, int* kind, int extended, std::string* text) {
   g_bNoHit = 1;
-  bool handleCursor = true;
-  if (!windowActive()) {
-    if (g_nSystemActive & 1) {
-      while (!windowActive()) {
-        MSG m;
-        if (peekMessage(m, true)) {
-          if (m.message == WM_QUIT) {
-            g_bEndScript = 1;
-            return;
-          }
-          translateMessage(m);
-          dispatchMessage(m);
+  if (!windowActive() && (g_nSystemActive & 1)) {
+    // A close request (a taskbar's, to the minimised window too) is answered while inactive.
+    while (!windowActive() && g_nCloseRequest == 0) {
+      MSG m;
+      if (peekMessage(m, true)) {
+        if (m.message == WM_QUIT) {
+          g_bEndScript = 1;
+          return;
         }
-        if (g_bEndScript) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        translateMessage(m);
+        dispatchMessage(m);
       }
-    } else {
-      handleCursor = false;
+      if (g_bEndScript) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   }
-  if (handleCursor) {
+  if (windowActive()) {
     if (!isCursorMoving()) {
       getCursorPos(&g_nCursorX, &g_nCursorY);
       updateCursorAutoHide();
@@ -585,6 +581,7 @@ void pollEventInput(int* button, int* code, int* kind, int extended, std::string
   if (g_nCloseRequest != 0) {
     const int n = g_nCloseRequest;
     g_nCloseRequest = 0;
+    if (n == 2) showWindowForCloseRequest();
     return returnEvent(button, code, kind, EVENT_CLOSE, EVENT_CLOSE, n - 1);
   }
   if (g_nAspectChangeCount != 0) {

@@ -246,7 +246,7 @@ intptr_t mainWndProc(WindowHandle w, uint32_t message, uintptr_t wParam, intptr_
       onGetMinMaxInfo(lParam);
       return 0;
     case WM_DISPLAYCHANGE:
-      updateMonitorMetrics();
+      followDisplayChange(lowWord(static_cast<uintptr_t>(lParam)), highWord(static_cast<uintptr_t>(lParam)));
       return 0;
     case WM_KEYUP:
       if (wParam == static_cast<uintptr_t>(VK_TAB) || wParam == static_cast<uintptr_t>(VK_SHIFT)) {
@@ -272,7 +272,9 @@ intptr_t mainWndProc(WindowHandle w, uint32_t message, uintptr_t wParam, intptr_
       break;
     case WM_SYSKEYUP:
       if (wParam == static_cast<uintptr_t>(VK_MENU)) {
-        if (menuPopupAllowed()) {
+        // Only Alt tapped alone: the Alt of the desktop's keys (Alt+Tab, Alt+F4, a window manager's
+        // Alt+drag) or of Alt+Enter leaves the bar as it is.
+        if (menuPopupAllowed() && isAltTapAlone(wParam, lParam)) {
           if (g_nMenuBarShown != 0)
             hideMenuPopup();
           else
@@ -355,6 +357,12 @@ int createWallPaperBrush() {
 void hideMenuPopupUnlessAllowed() {
   if (menuPopupAllowed()) return;
   if (g_nMenuBarShown != 0 || isWindowVisible(g_hWnd2)) hideMenuPopup();
+}
+
+void showWindowForCloseRequest() {
+  if (!isIconic(g_hWnd)) return;
+  showWindow(g_hWnd, SW_RESTORE);
+  setForegroundWindow(g_hWnd);
 }
 
 void destroyMainWindow() {

@@ -55,5 +55,8 @@ void destroyMainWindow();
 // Hides the menu-bar popup when the settings no longer let it appear (the bar was fixed in the
 // window or switched off while it showed): it must not stay over the picture.
 void hideMenuPopupUnlessAllowed();
+// A close request the minimised window had (a taskbar's) is answered in the window: it comes back to
+// the front, so that what the script asks then is seen.
+void showWindowForCloseRequest();
 // The image-cache budget for the available physical memory (bytes), given the current budget.
 int chooseCacheBudget(uint64_t availableBytes, int currentBudget);

@@ -61,6 +61,7 @@ void rebuildWhenInWindow() {
 
 void updateFixedSizeMenuItem() {
   Menu& sizes = g_hMenu[kSize];
+  if (sizes.items.empty()) return;  // no menu yet: buildMenuBar writes it
   char text[64];
   std::snprintf(text, sizeof text, "サイズ固定(%dx%d)", g_nWindowWidth, g_nWindowHeight);
   MenuItem fixed = item(10, text, false);

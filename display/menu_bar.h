@@ -16,6 +16,7 @@ using Menu = platform::Menu;
 extern Menu g_hMenu[9];
 extern int g_nCheckedSizeItem;
 
+// Also after the frame (the desktop) sized the window: the menu shows the size it has now.
 void updateFixedSizeMenuItem();
 // Window-frame sizing: a proposed outer rectangle made to keep the aspect within the size limits.
 void sizeWindowRect(int edge, RECT& rect);

@@ -9,6 +9,7 @@
 #include "core/convert.h"
 #include "display/display_settings.h"
 #include "display/main_window.h"
+#include "display/menu_bar.h"
 #include "display/renderer_hooks.h"
 #include "display/screen_modes.h"
 #include "platform/ui/menu_strip.h"
@@ -105,7 +106,10 @@ void onWindowPosChanging(intptr_t lParam) {
   const bool minimised = g_hWnd && platform::isIconic(g_hWnd);
   const bool maximised = g_hWnd && platform::isZoomed(g_hWnd);
   const bool moves = !(pos.flags & SWP_NOMOVE), sizes = !(pos.flags & SWP_NOSIZE);
-  if (sizes) keepAspect(pos);
+  if (sizes) {
+    keepAspect(pos);
+    updateFixedSizeMenuItem();  // the desktop's frame may have sized it: the menu tells the size now
+  }
   if (moves && sizes && !minimised && !maximised) keepOnWorkArea(pos);
   if (moves && !minimised) {
     g_nClientLeft = pos.x;

@@ -215,6 +215,15 @@ void updateMonitorMetrics() {
   if (g_nLimitFPS == 0) setFrameRatioFromRefresh(info.refreshRate);
 }
 
+void followDisplayChange(int width, int height) {
+  updateMonitorMetrics();
+  // The display left the 800 x 600 mode under the game (the desktop took its mode back, and no window
+  // manager was there to minimise the game meanwhile): the game leaves it as Alt+Enter does, for a
+  // window on the display as it is, instead of standing in its corner as an 800 x 600 popup.
+  if (g_nFullScreen && g_nFullMode == FULLMODE_FULL1 && width > 0 && height > 0 && (width != 800 || height != 600))
+    onMenuScreenMode(0);
+}
+
 void buildWindowSizeTable(int width, int height, int forceAspect, int* ratioW, int* ratioH) {
   const int g = (width > 0 && height > 0) ? std::gcd(width, height) : 1;
   const int rw = width / g, rh = height / g;

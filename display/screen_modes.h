@@ -64,6 +64,8 @@ void applyFullScreen(int on);
 void onMenuScreenMode(int on);
 // Recomputes what depends on the monitor and the window frame.
 void updateMonitorMetrics();
+// WM_DISPLAYCHANGE: the display is now width x height (0 x 0 when the message does not say).
+void followDisplayChange(int width, int height);
 // Sets the base and rendered screen size and everything derived; 0 (reported) for sizes that
 // are not positive, which would divide by zero everywhere later.
 int setScreenSize(int width, int height, int forceAspect);

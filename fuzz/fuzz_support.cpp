@@ -1,10 +1,11 @@
 // The shared set-up of the fuzzing targets.
 #include "fuzz/fuzz_support.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <system_error>
 
 #include "core/error_report.h"
@@ -33,8 +34,10 @@ void removeFolder() {
 
 void startFuzzing() {
   if (!folder().empty()) return;
-  std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("engine-fuzz-" + std::to_string(std::random_device{}()));
+  // In the build folder, not the machine's temporary folder: a run that crashes or is killed skips
+  // the removal at exit, and its scratch stays beside the input that made it fail.
+  std::filesystem::path dir = std::filesystem::path(ENGINE_FUZZ_SCRATCH_DIR) / std::to_string(getpid());
+  std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   folder() = dir.string() + "/";
   std::atexit(removeFolder);

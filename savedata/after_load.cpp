@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "commands/backlog_state.h"
+#include "commands/log_image.h"
+#include "commands/text_sprite_commands.h"
 #include "core/crc.h"
 #include "display/engine_hooks.h"
 #include "display/sprite_drawing.h"
@@ -36,6 +38,7 @@ bool rebuildTextSprite(Sprite** front, SpriteSlot& slot) {
   g_strSpriteText.setFont(slot.fontFace, slot.fontSize, slot.fontStyle);
   g_strSpriteText.setTextColor(slot.textColor[0], slot.textColor[1], slot.textColor[2]);
   const std::string text = spriteText(&slot);
+  if (slot.textKind == kTextSpriteLog) return createLogTextSprite(front, text.c_str(), slot.textLines) != 0;
   return createStringSprite(front, &slot, text.c_str(), int(text.size()), slot.fontSize) != 0;
 }
 
@@ -87,13 +90,28 @@ bool restartAnimation(int n, Sprite** front, SpriteSlot& slot) {
   return true;
 }
 
+// The picture again at the cell the replay chose (a rebuild shows the first cell).
+bool reloadImage(Sprite** front, SpriteSlot& slot) {
+  const int cell = (*front)->cellIndex;
+  if (!loadSpriteImage(slot.name, front, &slot, (*front)->cellCode, int((*front)->attributes))) return false;
+  setSpriteCell(front, front, cell, 1);
+  return true;
+}
+
+// The page picture of getImgLog, drawn again from its page.
+bool redrawLogPage(Sprite** front, const SpriteSlot& slot) {
+  Image* picture = renderLogPageAt(uint8_t(slot.name[1]));
+  return picture && buildLogPicture(front, &picture);
+}
+
 bool rebuildSprite(int n, Sprite** front, SpriteSlot& slot) {
+  if (isTextSprite(slot)) return rebuildTextSprite(front, slot);
   const uint8_t kind = sourceKind(slot);
-  if (slot.fontSize != 0) return rebuildTextSprite(front, slot);
   if (kind & kSourceSwitched) return rebuildSwitchedSprite(front, slot);
   if (kind & kSourceAnimation) return restartAnimation(n, front, slot);
   if (kind & kSourceGroup) return true;
-  return loadSpriteImage(slot.name, front, &slot, (*front)->cellCode, int((*front)->attributes)) != 0;
+  if (kind & kSourceLog) return redrawLogPage(front, slot);
+  return reloadImage(front, slot);
 }
 
 void reloadSprite(int n, int skipMessageLayer) {
@@ -113,21 +131,27 @@ void reloadSprite(int n, int skipMessageLayer) {
     deleteSprite(n, slot);
     return;
   }
+  // A rebuilt picture has lost the mask the replay put on its stand-in (a group keeps its own).
+  const bool group = !isTextSprite(slot) && (sourceKind(slot) & kSourceGroup);
+  if (slot.maskName[0] != '\0' && !group) loadTexture2(slot.maskName, front, slot.maskOffsetX, slot.maskOffsetY);
   allocSpriteBuffer(front, back, &slot, &n, (*front)->group);
 }
 
-// The endless sounds the replay recorded on their closed channels.
+// The endless sounds the replay recorded on their closed channels, with the loop points the script
+// gave them. A channel still open plays (or stays paused) as the restored state left it.
 void restartRecordedSounds() {
   for (int c = 0; c < kRestoredSoundChannels; ++c) {
     SoundChannel& ch = g_aSoundChannel[c];
-    // Opening closes the channel, which empties its name: take it first.
+    // Opening closes the channel, which empties its name and forgets the loop points: take them first.
     const std::string name = ch.getFileName();
-    if (name.empty() || ch.loopsLeft > -1) continue;
+    if (name.empty() || ch.loopsLeft > -1 || ch.pBuffer8) continue;
+    const ScriptLoopPoints loop = ch.scriptLoop;
     const int volume = ch.volumeFadeMs != 0 ? ch.volumeTarget.load() : ch.volume.load();
     const int pan = ch.panFadeMs != 0 ? ch.panTarget.load() : ch.pan.load();
     if (!ch.openSound(name.c_str(), 0, 0)) continue;
     ch.setVolume(volume, 0);
     ch.setPan(pan, 0);
+    if (loop.set) ch.setScriptLoopPoints(loop);
     ch.playSound(0, kSoundFadeInMs, 0);
   }
 }
@@ -148,6 +172,8 @@ void restoreAfterLoad() {
   g_nRestoreMode = 0;
   g_aModeState[3] = 0x41;
   reloadAllSprites(1);
+  // The rebuilt text sprites set the sprite text's font each to its own.
+  applyTextSpriteStyle();
   restartRecordedSounds();
   // The run goes on where the restore came, after the statement or text line that reached it, in
   // the running script ("load_lb" returns there), not at the next line of the start script.

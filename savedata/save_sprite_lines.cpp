@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "display/screen_modes.h"
+#include "savedata/save_line_layouts.h"
 #include "savedata/save_state_lines.h"
 #include "sprite/anim_stream.h"
 #include "sprite/image_cache.h"
@@ -40,14 +41,17 @@ void appendMotionList(std::string& text, int n, const MotionKey& key, const Moti
   bool started = true;
   int k = 0;
   for (const MotionEntry& e : list) {
-    appendSaveFormat(text, "Image%s%d_%d=%lu,%d,%d, %d,%d,%d,%d", key.letters, n, k, (unsigned long)elapsedOf(e, started, now),
-                 e.mode, e.repeat, e.startValue, e.endValue, (int)e.duration, e.easing);
-    if (key.type == MOTION_M) appendSaveFormat(text, ",%d", e.secondValue);
-    if (key.type == MOTION_S) {
-      text += ',';
-      text += saveFieldText(e.name, sizeof e.name);
-    }
-    text += '\n';
+    SaveLineWriter line(motionLineFormat(key.type));
+    line.number(kMotionElapsed, elapsedOf(e, started, now))
+        .number(kMotionMode, e.mode)
+        .number(kMotionRepeat, e.repeat)
+        .number(kMotionStartValue, e.startValue)
+        .number(kMotionEndValue, e.endValue)
+        .number(kMotionDuration, int32_t(e.duration))
+        .number(kMotionEasing, e.easing);
+    if (key.type == MOTION_M) line.number(kMotionExtra, e.secondValue);
+    if (key.type == MOTION_S) line.text(kMotionExtra, saveFieldText(e.name, sizeof e.name));
+    line.appendTo(text, "Image" + std::string(key.letters) + std::to_string(n) + "_" + std::to_string(k));
     if (&e == running) started = false;
     ++k;
   }
@@ -94,41 +98,76 @@ void savedSize(const Sprite& s, int* width, int* height) {
   }
 }
 
-void appendQuakeValues(std::string& text, const SpriteSlot& slot, int axis, uint32_t now) {
+void setQuakeValues(SaveLineWriter& line, size_t first, const SpriteSlot& slot, int axis, uint32_t now) {
   const uint32_t start = slot.quakeStart[axis];
-  appendSaveFormat(text, "%d,%d,%d,%d,%lu,%lu,%g", slot.quakeAmplitude[axis], slot.quakeCount[axis],
-               slot.quakeEasing[axis], slot.quakeMode[axis], (unsigned long)(start != 0 ? now - start : 0),
-               (unsigned long)slot.quakePeriod[axis], double(slot.quakeOffset[axis]));
+  line.number(first, slot.quakeAmplitude[axis])
+      .number(first + 1, slot.quakeCount[axis])
+      .number(first + 2, slot.quakeEasing[axis])
+      .number(first + 3, slot.quakeMode[axis])
+      .number(first + 4, start != 0 ? now - start : 0)
+      .number(first + 5, slot.quakePeriod[axis])
+      .real(first + 6, double(slot.quakeOffset[axis]));
+}
+
+// What the slot holds beyond a picture's file: a text sprite's font, style, colours and kind.
+void setSlotValues(SaveLineWriter& line, const SpriteSlot& slot, uint32_t now) {
+  line.text(kImageName, saveFieldText(slot.name, sizeof slot.name))
+      .text(kImageMaskName, saveFieldText(slot.maskName, sizeof slot.maskName))
+      .text(kImageFace, saveFieldText(slot.fontFace, sizeof slot.fontFace))
+      .number(kImageFontSize, slot.fontSize)
+      .number(kImageFontStyle, slot.fontStyle)
+      .number(kImageDrawOrder, slot.drawOrder)
+      .number(kImageDeleteAtEnd, slot.deleteAtEnd)
+      .number(kImageClipX, slot.clipX)
+      .number(kImageClipY, slot.clipY)
+      .number(kImageClipW, slot.clipW)
+      .number(kImageClipH, slot.clipH)
+      .number(kImageMaskOffsetX, slot.maskOffsetX)
+      .number(kImageMaskOffsetY, slot.maskOffsetY)
+      .number(kImageTextKind, slot.textKind)
+      .number(kImageTextLines, slot.textLines);
+  for (size_t i = 0; i < 3; ++i) line.number(kImageTextColor + i, slot.textColor[i]);
+  setQuakeValues(line, kImageQuakeX, slot, 0, now);
+  setQuakeValues(line, kImageQuakeY, slot, 1, now);
+  const int32_t effects[8] = {slot.negative, slot.grayscale, slot.flip,        slot.brightContrast,
+                              slot.colorShift, slot.hsl,     int32_t(slot.blur), int32_t(slot.mosaic)};
+  for (size_t i = 0; i < 8; ++i) line.number(kImageEffects + i, effects[i]);
+  // A page picture names no file: the page it shows is what a load draws again.
+  if (!isTextSprite(slot) && sourceKind(slot) == kSourceLog)
+    line.number(kImageLogPage, uint8_t(slot.name[1]));
 }
 
 void appendImageLine(std::string& text, int n, const SpriteSlot& slot, const Sprite& s, const FirstEntries& first,
                      uint32_t now) {
-  appendSaveFormat(text, "Image%d=", n);
-  text += saveFieldText(slot.name, sizeof slot.name) + "," + saveFieldText(slot.maskName, sizeof slot.maskName) + "," +
-          saveFieldText(slot.fontFace, sizeof slot.fontFace);
-  appendSaveFormat(text, ",%d,%d,%X,%X,%X,%d, ", slot.fontSize, slot.fontStyle, slot.textColor[0], slot.textColor[1],
-               slot.textColor[2], slot.drawOrder);
-  appendQuakeValues(text, slot, 0, now);
-  text += ", ";
-  appendQuakeValues(text, slot, 1, now);
-  appendSaveFormat(text, ", %d,%d,%d,%d,%d,%d,%d,%d, ", slot.negative, slot.grayscale, slot.flip, slot.brightContrast,
-               slot.colorShift, slot.hsl, (int)slot.blur, (int)slot.mosaic);
-
+  SaveLineWriter line(kImageLine);
+  setSlotValues(line, slot, now);
   const MotionEntry* alpha = first.entry[MOTION_A];
   const MotionEntry* colour = first.entry[MOTION_C];
   const MotionEntry* mask = first.entry[MOTION_M];
   int width = 0, height = 0;
   savedSize(s, &width, &height);
-  appendSaveFormat(text, "%d,%lu,%d,%d,%X,%d,%d,", (int)s.attributes,
-               (unsigned long)(uint32_t)(alpha ? alpha->startValue : s.alpha), s.blendMode, s.colorMode,
-               colour ? (uint32_t)colour->startValue : s.color, width, height);
-  appendSaveFormat(text, "%g,%g,%g,%g,%g,%g,%g,", double(floatValue(first, MOTION_X, s.x)),
-               double(floatValue(first, MOTION_Y, s.y)), double(floatValue(first, MOTION_W, s.scaleW)),
-               double(floatValue(first, MOTION_H, s.scaleH)), double(floatValue(first, MOTION_RX, s.rotX)),
-               double(floatValue(first, MOTION_RY, s.rotY)), double(floatValue(first, MOTION_RZ, s.rotZ)));
-  appendSaveFormat(text, "%d,%d,%d,%d,%d,%d,%d, %d\n", s.anchorX, s.anchorY, (s.cellIndex << 8) | s.cellCode, s.group,
-               mask ? mask->secondValue : s.maskValue[0], mask ? mask->startValue : s.maskValue[1], s.maskMode,
-               slot.deleteAtEnd);
+  line.number(kImageAttributes, int32_t(s.attributes))
+      .number(kImageAlpha, alpha ? alpha->startValue : s.alpha)
+      .number(kImageBlendMode, s.blendMode)
+      .number(kImageColorMode, s.colorMode)
+      .number(kImageColor, colour ? uint32_t(colour->startValue) : s.color)
+      .number(kImageWidth, width)
+      .number(kImageHeight, height)
+      .real(kImageX, double(floatValue(first, MOTION_X, s.x)))
+      .real(kImageY, double(floatValue(first, MOTION_Y, s.y)))
+      .real(kImageScaleW, double(floatValue(first, MOTION_W, s.scaleW)))
+      .real(kImageScaleH, double(floatValue(first, MOTION_H, s.scaleH)))
+      .real(kImageRotX, double(floatValue(first, MOTION_RX, s.rotX)))
+      .real(kImageRotY, double(floatValue(first, MOTION_RY, s.rotY)))
+      .real(kImageRotZ, double(floatValue(first, MOTION_RZ, s.rotZ)))
+      .number(kImageAnchorX, s.anchorX)
+      .number(kImageAnchorY, s.anchorY)
+      .number(kImageCellWord, (s.cellIndex << 8) | s.cellCode)
+      .number(kImageGroup, s.group)
+      .number(kImageMaskValue0, mask ? mask->secondValue : s.maskValue[0])
+      .number(kImageMaskValue1, mask ? mask->startValue : s.maskValue[1])
+      .number(kImageMaskMode, s.maskMode);
+  line.appendTo(text, "Image" + std::to_string(n));
 }
 
 // Every sprite a group holds, in number order (the reader finds the lines by key).
@@ -158,8 +197,13 @@ void appendSpriteLines(std::string& text, uint32_t now) {
 void appendAnimLines(std::string& text) {
   for (const auto& [n, stream] : g_mapAnimStream) {
     if (!stream) continue;
-    appendSaveFormat(text, "ImageF%d=%d,%d,%lu,%lu,%lu,%d\n", n, stream->repeatCount.load(), stream->type,
-                 (unsigned long)stream->frameCount, (unsigned long)stream->durationMs,
-                 (unsigned long)(uint32_t)stream->soundLength, stream->frameRate);
+    SaveLineWriter(kAnimLine)
+        .number(kAnimRepeatCount, stream->repeatCount.load())
+        .number(kAnimType, stream->type)
+        .number(kAnimFrameCount, stream->frameCount)
+        .number(kAnimDuration, stream->durationMs)
+        .number(kAnimSoundLength, uint32_t(stream->soundLength))
+        .number(kAnimFrameRate, stream->frameRate)
+        .appendTo(text, "ImageF" + std::to_string(n));
   }
 }

@@ -3,11 +3,15 @@
 #include "savedata/save_sprite_restore.h"
 
 #include <cstring>
+#include <iterator>
 #include <string>
 
+#include "commands/backlog_state.h"
+#include "commands/log_image.h"
 #include "core/convert.h"
 #include "display/engine_hooks.h"
 #include "image/image.h"
+#include "savedata/save_line_layouts.h"
 #include "savedata/save_state_text.h"
 #include "sprite/anim_sprite.h"
 #include "sprite/anim_stream.h"
@@ -20,7 +24,6 @@
 
 namespace {
 
-constexpr size_t kImageValues = 53;
 constexpr int kMotionLinesMax = 99;
 constexpr uint32_t kSwitchMotionMinElapsed = 250;
 // Larger pictures than any screen a save can come from: refused rather than allocated.
@@ -35,42 +38,61 @@ const int kStartOrder[kMotionTypeCount] = {MOTION_X, MOTION_Y, MOTION_W, MOTION_
 
 bool sideInRange(int side) { return side >= 0 && side <= kMaxSavedSide; }
 
-// Values 1 to 31 of the line into the zeroed slot.
-void fillSlot(SpriteSlot& slot, const SaveValues& v) {
-  copySlotText(slot.name, sizeof slot.name, v.text(0));
-  copySlotText(slot.maskName, sizeof slot.maskName, v.text(1));
-  copySlotText(slot.fontFace, sizeof slot.fontFace, v.text(2));
-  if (std::strlen(slot.fontFace) >= 2) {
-    slot.fontSize = v.dec(3);
-    slot.fontStyle = v.dec(4);
-    for (int i = 0; i < 3; ++i) slot.textColor[i] = v.hex(5 + size_t(i));
+// The text sprite's kind: given by the line, or in an older save known by its face name (a
+// picture's third value is one character at most).
+int32_t savedTextKind(const SaveLine& v) {
+  if (!v.has(kImageTextKind)) return v.text(kImageFace).size() >= 2 ? kTextSpriteLine : 0;
+  const int64_t kind = v.number(kImageTextKind);
+  return kind == kTextSpriteLine || kind == kTextSpriteLog ? int32_t(kind) : 0;
+}
+
+// The slot's values into the zeroed slot.
+void fillSlot(SpriteSlot& slot, const SaveLine& v) {
+  copySlotText(slot.name, sizeof slot.name, v.text(kImageName));
+  copySlotText(slot.maskName, sizeof slot.maskName, v.text(kImageMaskName));
+  copySlotText(slot.fontFace, sizeof slot.fontFace, v.text(kImageFace));
+  slot.textKind = savedTextKind(v);
+  if (slot.textKind != 0) {
+    slot.textLines = int32_t(v.number(kImageTextLines));
+    slot.fontSize = int32_t(v.number(kImageFontSize));
+    slot.fontStyle = int32_t(v.number(kImageFontStyle));
+    for (size_t i = 0; i < 3; ++i) slot.textColor[i] = uint32_t(v.number(kImageTextColor + i));
   }
-  slot.drawOrder = v.dec(8);
+  slot.drawOrder = int32_t(v.number(kImageDrawOrder));
   for (int a = 0; a < 2; ++a) {
-    const size_t base = 9 + size_t(a) * 7;
-    slot.quakeAmplitude[a] = v.dec(base);
-    slot.quakeCount[a] = v.dec(base + 1);
-    slot.quakeEasing[a] = v.dec(base + 2);
-    slot.quakeMode[a] = v.dec(base + 3);
-    slot.quakeStart[a] = v.udec(base + 4);  // elapsed until the times are restored
-    slot.quakePeriod[a] = v.udec(base + 5);
+    const size_t base = a == 0 ? kImageQuakeX : kImageQuakeY;
+    slot.quakeAmplitude[a] = int32_t(v.number(base));
+    slot.quakeCount[a] = int32_t(v.number(base + 1));
+    slot.quakeEasing[a] = int32_t(v.number(base + 2));
+    slot.quakeMode[a] = int32_t(v.number(base + 3));
+    slot.quakeStart[a] = uint32_t(v.number(base + 4));  // elapsed until the times are restored
+    slot.quakePeriod[a] = uint32_t(v.number(base + 5));
     slot.quakeOffset[a] = v.real(base + 6);
   }
-  slot.negative = v.dec(23);
-  slot.grayscale = v.dec(24);
-  slot.flip = v.dec(25);
-  slot.brightContrast = v.dec(26);
-  slot.colorShift = v.dec(27);
-  slot.hsl = v.dec(28);
-  slot.blur = uint32_t(v.dec(29));
-  slot.mosaic = uint32_t(v.dec(30));
+  int32_t* effects[] = {&slot.negative, &slot.grayscale, &slot.flip, &slot.brightContrast, &slot.colorShift, &slot.hsl};
+  for (size_t i = 0; i < std::size(effects); ++i) *effects[i] = int32_t(v.number(kImageEffects + i));
+  slot.blur = uint32_t(v.number(kImageEffects + 6));
+  slot.mosaic = uint32_t(v.number(kImageEffects + 7));
+  // A rectangle larger than a saved picture may be is left out, as such a picture is (a side of 0
+  // or less is the whole side of the picture).
+  const int32_t clipW = int32_t(v.number(kImageClipW)), clipH = int32_t(v.number(kImageClipH));
+  if (clipW <= kMaxSavedSide && clipH <= kMaxSavedSide) {
+    slot.clipX = int32_t(v.number(kImageClipX));
+    slot.clipY = int32_t(v.number(kImageClipY));
+    slot.clipW = clipW;
+    slot.clipH = clipH;
+  }
+  slot.maskOffsetX = int32_t(v.number(kImageMaskOffsetX));
+  slot.maskOffsetY = int32_t(v.number(kImageMaskOffsetY));
 }
 
 int buildTextSprite(Sprite** front, SpriteSlot& slot) {
   if (!isSavedFontSize(slot.fontSize)) return 0;
   g_strSpriteText.setFont(slot.fontFace, slot.fontSize, slot.fontStyle);
   g_strSpriteText.setTextColor(slot.textColor[0], slot.textColor[1], slot.textColor[2]);
-  const int ok = createStringSprite(front, &slot, slot.name, int(std::strlen(slot.name)), slot.fontSize);
+  const int ok = slot.textKind == kTextSpriteLog
+                     ? createLogTextSprite(front, slot.name, slot.textLines)
+                     : createStringSprite(front, &slot, slot.name, int(std::strlen(slot.name)), slot.fontSize);
   if (ok) rememberSpriteText(&slot, slot.name);
   return ok;
 }
@@ -91,17 +113,16 @@ int buildSwitchedImage(Sprite** front, SpriteSlot& slot, int w, int h, uint32_t 
 // The stream from the "ImageF" line; the header values come again from the file itself, which
 // also sizes what the decoder allocates. Its thread starts once the sprite is complete.
 AnimStream* buildAnimation(int n, Sprite** front, SpriteSlot& slot, const SaveText& save) {
-  const std::string key = "ImageF" + std::to_string(n);
-  if (!save.has(key)) return nullptr;
-  const SaveValues f = save.values(key);
-  const int type = f.dec(1);
+  const SaveLine f(save, "ImageF" + std::to_string(n), kAnimLine);
+  if (!f.exists()) return nullptr;
+  const int64_t type = f.number(kAnimType);
   if (type < 0 || type >= 7) return nullptr;
   AnimStream* s = animStreamFor(n);
   s->reset();
   s->sprite = n;
-  s->repeatCount = f.dec(0);
-  s->type = type;
-  s->frameRate = f.size() >= 6 ? f.dec(5) : 0;
+  s->repeatCount = int32_t(f.number(kAnimRepeatCount));
+  s->type = int(type);
+  s->frameRate = int32_t(f.number(kAnimFrameRate));
   s->effects = slotLoadSettings(slot);
   int width = 0, height = 0, hiRes = 1;
   if (!openAnimStream(n, slot.name, &width, &height, &hiRes) || !createSpriteTextured(front, width, height, 2)) {
@@ -126,30 +147,40 @@ int buildImage(Sprite** front, SpriteSlot& slot, uint32_t cellWord, uint32_t att
   return 1;
 }
 
-// Values 32 to 53 into the built buffer and the slot.
-void fillBuffer(Sprite* f, SpriteSlot& slot, const SaveValues& v) {
-  f->attributes = uint32_t(v.dec(31));
-  f->alpha = int32_t(v.udec(32));
-  f->blendMode = v.dec(33);
-  f->colorMode = v.dec(34);
-  f->color = v.hex(35);
-  f->x = v.real(38);
-  f->y = v.real(39);
-  f->scaleW = v.real(40);
-  f->scaleH = v.real(41);
-  f->percentW = v.percent(40);
-  f->percentH = v.percent(41);
-  f->rotX = v.real(42);
-  f->rotY = v.real(43);
-  f->rotZ = v.real(44);
-  f->anchorX = v.dec(45);
-  f->anchorY = v.dec(46);
-  const int group = v.dec(48);  // a sprite number; anything else draws to the screen
-  f->group = group >= 0 && group < kSpriteCount ? group : 0;
-  f->maskValue[0] = v.dec(49);
-  f->maskValue[1] = v.dec(50);
-  f->maskMode = v.dec(51);
-  slot.deleteAtEnd = v.dec(52);
+// The page picture getImgLog made, drawn again from the restored backlog.
+int buildLogPage(Sprite** front, SpriteSlot& slot, int64_t page) {
+  if (page < 0 || page >= kBacklogPages) return 0;
+  Image* picture = renderLogPageAt(int(page));
+  if (!picture || !buildLogPicture(front, &picture)) return 0;
+  slot.name[0] = '\0';
+  slot.name[1] = char(page);
+  return 1;
+}
+
+// The buffer's values into the built buffer and the slot.
+void fillBuffer(Sprite* f, SpriteSlot& slot, const SaveLine& v) {
+  f->attributes = uint32_t(v.number(kImageAttributes));
+  f->alpha = int32_t(v.number(kImageAlpha));
+  f->blendMode = int32_t(v.number(kImageBlendMode));
+  f->colorMode = int32_t(v.number(kImageColorMode));
+  f->color = uint32_t(v.number(kImageColor));
+  f->x = v.real(kImageX);
+  f->y = v.real(kImageY);
+  f->scaleW = v.real(kImageScaleW);
+  f->scaleH = v.real(kImageScaleH);
+  f->percentW = v.percent(kImageScaleW);
+  f->percentH = v.percent(kImageScaleH);
+  f->rotX = v.real(kImageRotX);
+  f->rotY = v.real(kImageRotY);
+  f->rotZ = v.real(kImageRotZ);
+  f->anchorX = int32_t(v.number(kImageAnchorX));
+  f->anchorY = int32_t(v.number(kImageAnchorY));
+  const int64_t group = v.number(kImageGroup);  // a sprite number; anything else draws to the screen
+  f->group = group >= 0 && group < kSpriteCount ? int32_t(group) : 0;
+  f->maskValue[0] = int32_t(v.number(kImageMaskValue0));
+  f->maskValue[1] = int32_t(v.number(kImageMaskValue1));
+  f->maskMode = int32_t(v.number(kImageMaskMode));
+  slot.deleteAtEnd = int32_t(v.number(kImageDeleteAtEnd));
   f->dirty = 1;
 }
 
@@ -157,22 +188,20 @@ void readMotionLines(int n, const SaveText& save) {
   for (int type : kReadOrder) {
     const std::string prefix = std::string("Image") + kMotionLetters[type] + std::to_string(n) + "_";
     for (int k = 0; k < kMotionLinesMax; ++k) {
-      const std::string key = prefix + std::to_string(k);
-      if (!save.has(key)) break;
-      const SaveValues v = save.values(key);
+      const SaveLine v(save, prefix + std::to_string(k), motionLineFormat(type));
+      if (!v.exists()) break;
       MotionEntry e{};
-      e.startTime = v.udec(0);
-      e.mode = v.dec(1);
-      e.repeat = v.dec(2);
-      e.startValue = v.dec(3);
-      e.endValue = v.dec(4);
-      e.duration = uint32_t(v.dec(5));
-      e.easing = v.dec(6);
-      if (type == MOTION_M) e.secondValue = v.dec(7);
+      e.startTime = uint32_t(v.number(kMotionElapsed));
+      e.mode = int32_t(v.number(kMotionMode));
+      e.repeat = int32_t(v.number(kMotionRepeat));
+      e.startValue = int32_t(v.number(kMotionStartValue));
+      e.endValue = int32_t(v.number(kMotionEndValue));
+      e.duration = uint32_t(v.number(kMotionDuration));
+      e.easing = int32_t(v.number(kMotionEasing));
+      if (type == MOTION_M) e.secondValue = int32_t(v.number(kMotionExtra));
       if (type == MOTION_S) {
         // The image to switch to is the rest of the line, commas and all.
-        std::string name = v.text(7);
-        for (size_t i = 8; i < v.size(); ++i) name += "," + v.text(i);
+        const std::string& name = v.text(kMotionExtra);
         if (!name.empty() && !isSafeSavePath(name)) continue;
         copySlotText(e.name, sizeof e.name, name);
         if (e.startTime < kSwitchMotionMinElapsed) e.startTime = kSwitchMotionMinElapsed;
@@ -193,18 +222,19 @@ void abandonSprite(int n) {
 
 int restoreSavedSprite(int n, const SaveText& save) {
   if (n < 0 || n >= kSpriteCount) return 0;
-  const SaveValues v = save.plainValues("Image" + std::to_string(n), kImageValues);
+  const SaveLine v(save, "Image" + std::to_string(n), kImageLine);
   SpriteSlot& slot = g_aSpriteSlot[n];
   fillSlot(slot, v);
-  const uint32_t attributes = uint32_t(v.dec(31));
-  const int w = v.dec(36), h = v.dec(37);
+  const uint32_t attributes = uint32_t(v.number(kImageAttributes));
+  const int w = int32_t(v.number(kImageWidth)), h = int32_t(v.number(kImageHeight));
   if (slot.quakeAmplitude[0] != 0 || slot.quakeAmplitude[1] != 0) g_setSpriteQuake.insert(n);
   slot.bufferIndex = 0;
   Sprite** front = spriteBuffer(n, 0);
-  const uint8_t kind = sourceKind(slot);
-  const bool text = slot.fontSize != 0;
-  // Text sprites hold their text in the name; every other kind but a group names a file.
-  if (!text && !(kind & kSourceGroup) && !isSafeSavePath(slot.name)) {
+  const bool text = isTextSprite(slot);
+  const uint8_t kind = text ? kSourceLoaded : sourceKind(slot);
+  // Text sprites hold their text in the name; every other kind but a group and a page picture
+  // names a file.
+  if (!text && !(kind & (kSourceGroup | kSourceLog)) && !isSafeSavePath(slot.name)) {
     abandonSprite(n);
     return 0;
   }
@@ -218,15 +248,17 @@ int restoreSavedSprite(int n, const SaveText& save) {
     built = (stream = buildAnimation(n, front, slot, save)) != nullptr;
   else if (kind & kSourceGroup)
     built = buildGroup(n, front, w, h, attributes);
+  else if (kind & kSourceLog)
+    built = buildLogPage(front, slot, v.number(kImageLogPage));
   else
-    built = buildImage(front, slot, v.hex(47), attributes);
+    built = buildImage(front, slot, uint32_t(v.number(kImageCellWord)), attributes);
   if (!built || !*front) {
     abandonSprite(n);
     return 0;
   }
   // A mask outside the game is dropped; the sprite itself stays.
   if (slot.maskName[0] != '\0' && !isSafeSavePath(slot.maskName)) slot.maskName[0] = '\0';
-  if (slot.maskName[0] != '\0') loadTexture2(slot.maskName, front, 0, 0);
+  if (slot.maskName[0] != '\0') loadTexture2(slot.maskName, front, slot.maskOffsetX, slot.maskOffsetY);
   fillBuffer(*front, slot, v);
   if (!allocSpriteBuffer(front, spriteBuffer(n, 1), &slot, &n, (*front)->group)) {
     if (stream) stopSpriteAnimStream(n);

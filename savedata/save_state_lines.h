@@ -13,7 +13,7 @@ std::string saveFieldText(const char* field, size_t capacity);
 void appendScreenLines(std::string& text, uint32_t now);   // "ScQ", "ScXYWH"
 void appendSpriteLines(std::string& text, uint32_t now);   // motion lines and "Image" per saved sprite
 void appendAnimLines(std::string& text);                   // "ImageF" per animation stream
-void appendSoundLines(std::string& text);                  // "Sound1" .. "Sound9"
+void appendSoundLines(std::string& text, uint32_t now);    // "Sound1" .. "Sound9"
 void appendBacklogLines(std::string& text);                // "msgBuffer", "msgImage", the page arrays
 void appendMessageLines(std::string& text);                // "Massage", "Font", "Window"
 void appendVariableLines(std::string& text);               // "Integer", "String"

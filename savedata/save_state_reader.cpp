@@ -19,6 +19,7 @@
 #include "display/sprite_drawing.h"
 #include "savedata/quoted_text.h"
 #include "savedata/save_backlog_restore.h"
+#include "savedata/save_line_layouts.h"
 #include "savedata/save_sprite_restore.h"
 #include "savedata/save_state_text.h"
 #include "script_runtime/script_state.h"
@@ -226,6 +227,8 @@ void readWindow(const SaveText& save) {
   for (size_t i = 0; i < sizeof words / sizeof words[0]; ++i) *words[i] = v.dec(i);
   if (!isSavedFontSize(g_nMessFontSize)) g_nMessFontSize = messageSize;
   if (!isSavedFontSize(g_nLogFontSize)) g_nLogFontSize = logSize;
+  // A log width of 0 is a game that never ran setMessLog, saved before the layout had its defaults.
+  if (g_nLogWidth == 0) resetLogLayout();
 }
 
 void applyFonts() {
@@ -285,18 +288,45 @@ void readPosition(const SaveText& save, int preferFile2) {
   g_nScriptLine = line < 0 ? 0 : line;
 }
 
+// A start that was waiting when the save was taken waits out the rest of its delay.
+void queueSavedSound(int c, const std::string& file, const SaveLine& v, int64_t delay) {
+  PendingSound p;
+  copySlotText(p.fileName, sizeof p.fileName, file);
+  p.startTime = getTime() + uint32_t(delay);
+  p.fade = int32_t(v.number(kSoundFade));
+  p.volume = int8_t(v.number(kSoundVolume));
+  p.pan = int8_t(v.number(kSoundPan));
+  p.loops = int8_t(v.number(kSoundLoops));
+  p.start = int32_t(v.number(kSoundStart));
+  g_mapPendingSound[c] = p;
+}
+
 void readSounds(const SaveText& save) {
   for (int c = 1; c < kGameSoundChannels; ++c) {
-    const std::string key = "Sound" + std::to_string(c);
-    if (!save.has(key)) continue;
-    // File names are written unquoted: a comma in one is joined back.
-    const SaveValues v = save.plainValues(key, 5);
-    if (!isSafeSavePath(v.text(0))) continue;
+    const SaveLine v(save, "Sound" + std::to_string(c), kSoundLine);
+    if (!v.exists()) continue;
+    const std::string& file = v.text(kSoundFile);
+    if (!isSafeSavePath(file)) continue;
+    if (const int64_t delay = v.number(kSoundDelay); delay > 0) {
+      queueSavedSound(c, file, v, delay);
+      continue;
+    }
     SoundChannel& channel = g_aSoundChannel[c];
-    if (!channel.openSound(v.text(0).c_str(), 0, 0)) continue;
-    channel.setVolume(int8_t(v.dec(2)), 0);
-    channel.setPan(int8_t(v.dec(3)), 0);
-    channel.playSound(int8_t(v.dec(1)), kSoundFadeInMs, g_nHardwareSound != 0 ? v.dec(4) : 0);
+    if (!channel.openSound(file.c_str(), 0, 0)) continue;
+    channel.setVolume(int8_t(v.number(kSoundVolume)), 0);
+    channel.setPan(int8_t(v.number(kSoundPan)), 0);
+    if (v.number(kSoundLoopSet) == 1) {
+      ScriptLoopPoints loop;
+      loop.set = true;
+      for (size_t i = 0; i < 3; ++i) loop.points[i] = int32_t(v.number(kSoundLoopFirst + i));
+      channel.setScriptLoopPoints(loop);
+    }
+    const int loops = int8_t(v.number(kSoundLoops));
+    // A paused sound stays paused where it stood; the others start again, fading in.
+    if (const int64_t pausedAt = v.number(kSoundPausedAt); pausedAt > 0)
+      channel.holdPaused(loops, int32_t(pausedAt));
+    else
+      channel.playSound(loops, kSoundFadeInMs, g_nHardwareSound != 0 ? int32_t(v.number(kSoundStart)) : 0);
   }
 }
 
@@ -318,12 +348,13 @@ void readSaveState(const char* text, size_t length, int preferFile2) {
   resetEngine();
   readScreenQuake(save);
   readScreenView(save);
+  // Page pictures are drawn from the backlog, and log texts in the log's layout: both come first.
+  restoreSavedBacklog(save);
+  readWindow(save);
   for (int n = 0; n < kSpriteCount; ++n)
     if (save.has("Image" + std::to_string(n))) restoreSavedSprite(n, save);
-  restoreSavedBacklog(save);
   readMessageWords(save);
   readFonts(save);
-  readWindow(save);
   applyFonts();
   readVariables(save);
   readPosition(save, preferFile2);

@@ -81,10 +81,14 @@ std::string SaveText::rawValue(const std::string& key) const {
 }
 
 std::vector<std::string> joinLeadingPieces(std::vector<std::string> pieces, size_t count) {
-  if (count == 0 || pieces.size() <= count) return pieces;
+  return joinPiecesAt(std::move(pieces), 0, count);
+}
+
+std::vector<std::string> joinPiecesAt(std::vector<std::string> pieces, size_t at, size_t count) {
+  if (count == 0 || pieces.size() <= count || at >= count) return pieces;
   const size_t surplus = pieces.size() - count;
-  for (size_t i = 1; i <= surplus; ++i) pieces[0] += "," + pieces[i];
-  pieces.erase(pieces.begin() + 1, pieces.begin() + 1 + long(surplus));
+  for (size_t i = at + 1; i <= at + surplus; ++i) pieces[at] += "," + pieces[i];
+  pieces.erase(pieces.begin() + long(at) + 1, pieces.begin() + long(at) + 1 + long(surplus));
   return pieces;
 }
 

@@ -50,6 +50,8 @@ class SaveText {
 // The pieces as written, with the surplus at the front joined back with "," into the first piece,
 // so that exactly `count` remain (fewer pieces stay as they are).
 std::vector<std::string> joinLeadingPieces(std::vector<std::string> pieces, size_t count);
+// The same with the surplus joined into the piece at `at` and the ones after it.
+std::vector<std::string> joinPiecesAt(std::vector<std::string> pieces, size_t at, size_t count);
 
 // Font sizes a save may set (text sprites, the message and log text): larger ones are no text a
 // screen can show and overflow the sizes computed from them.

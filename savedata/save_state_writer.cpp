@@ -12,6 +12,7 @@
 #include "core/format_text.h"
 #include "display/engine_hooks.h"
 #include "savedata/quoted_text.h"
+#include "savedata/save_line_layouts.h"
 #include "savedata/save_state.h"
 #include "savedata/save_state_lines.h"
 #include "script_runtime/control_flow.h"
@@ -38,24 +39,52 @@ int stepperOf(ScreenQuakeStep step, ScreenQuakeStep halfWave, ScreenQuakeStep fu
 
 unsigned long quakeElapsed(const QuakeChannel& q, uint32_t now) { return q.amplitude != 0 ? now - q.start : 0; }
 
+// The values of a request still waiting: the rest of its delay and its fade-in are kept, so a
+// load starts it when it was due.
+void setPendingValues(SaveLineWriter& line, const PendingSound& p, uint32_t now) {
+  const int32_t left = int32_t(p.startTime - now);
+  line.text(kSoundFile, saveFieldText(p.fileName, sizeof p.fileName))
+      .number(kSoundLoops, p.loops)
+      .number(kSoundVolume, p.volume)
+      .number(kSoundPan, p.pan)
+      .number(kSoundStart, p.start)
+      .number(kSoundDelay, left > 0 ? left : 0)
+      .number(kSoundFade, p.fade);
+}
+
+// The values of what a channel plays: levels where their fades go, where a pause left it and the
+// loop points the script set.
+void setChannelValues(SaveLineWriter& line, SoundChannel& ch, const std::string& file) {
+  const int volume = ch.volumeFadeMs.load() != 0 ? ch.volumeTarget.load() : ch.volume.load();
+  const int pan = ch.panFadeMs.load() != 0 ? ch.panTarget.load() : ch.pan.load();
+  line.text(kSoundFile, file)
+      .number(kSoundLoops, ch.loopsLeft.load() + 1)
+      .number(kSoundVolume, volume)
+      .number(kSoundPan, pan)
+      .number(kSoundStart, ch.state.load() == 0 ? ch.nowSample() : 0);
+  if (ch.state.load() == 1 && ch.pBuffer8) line.number(kSoundPausedAt, ch.resumeSample.load());
+  const ScriptLoopPoints& loop = ch.scriptLoop;
+  if (loop.set && !loop.inMs) {
+    line.number(kSoundLoopSet, 1);
+    for (size_t i = 0; i < 3; ++i) line.number(kSoundLoopFirst + i, loop.points[i]);
+  }
+}
+
 // One channel's "Sound" line from its pending request or from what it plays; false when none.
-bool soundLineOf(int c, std::string& text) {
+bool soundLineOf(int c, std::string& text, uint32_t now) {
+  SaveLineWriter line(kSoundLine);
   auto pending = g_mapPendingSound.find(c);
   if (pending != g_mapPendingSound.end()) {
     // A delayed stop is not saved, but stays due: saving must not cancel it.
-    const PendingSound& p = pending->second;
-    if (p.fileName[0] == 0) return false;
-    appendSaveFormat(text, "Sound%d=%s,%d,%d,%d,%d\n", c, saveFieldText(p.fileName, sizeof p.fileName).c_str(), p.loops,
-                 p.volume, p.pan, p.start);
-    return true;
+    if (pending->second.fileName[0] == 0) return false;
+    setPendingValues(line, pending->second, now);
+  } else {
+    SoundChannel& ch = g_aSoundChannel[c];
+    const std::string file = ch.getFileName();
+    if (ch.loopsLeft.load() == 0 || file.empty()) return false;
+    setChannelValues(line, ch, file);
   }
-  SoundChannel& ch = g_aSoundChannel[c];
-  const std::string file = ch.getFileName();
-  if (ch.loopsLeft.load() == 0 || file.empty()) return false;
-  const int volume = ch.volumeFadeMs.load() != 0 ? ch.volumeTarget.load() : ch.volume.load();
-  const long position = ch.state.load() == 0 ? ch.nowSample() : 0;
-  appendSaveFormat(text, "Sound%d=%s,%d,%d,%d,%ld\n", c, file.c_str(), ch.loopsLeft.load() + 1, volume, ch.pan.load(),
-               position);
+  line.appendTo(text, "Sound" + std::to_string(c));
   return true;
 }
 
@@ -123,8 +152,8 @@ void appendScreenLines(std::string& text, uint32_t now) {
                double(t[2].value[v]), double(t[3].value[v]));
 }
 
-void appendSoundLines(std::string& text) {
-  for (int c = 1; c <= kSavedSoundChannels; ++c) soundLineOf(c, text);
+void appendSoundLines(std::string& text, uint32_t now) {
+  for (int c = 1; c <= kSavedSoundChannels; ++c) soundLineOf(c, text, now);
 }
 
 void appendBacklogLines(std::string& text) {
@@ -188,7 +217,7 @@ std::string buildSaveText(uint32_t now) {
   appendScreenLines(text, now);
   appendSpriteLines(text, now);
   appendAnimLines(text);
-  appendSoundLines(text);
+  appendSoundLines(text, now);
   appendBacklogLines(text);
   appendMessageLines(text);
   appendVariableLines(text);

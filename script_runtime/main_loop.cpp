@@ -17,6 +17,7 @@
 #include "core/error_log.h"
 #include "core/error_report.h"
 #include "core/file_access.h"
+#include "core/script_position.h"
 #include "core/sjis.h"
 #include "platform/os/clock.h"
 #include "platform/window/end_signals.h"
@@ -184,11 +185,16 @@ void countSkippedWord(int& nesting, uint32_t key) {
 
 namespace {
 
-// Read flag and skip bookkeeping of the first line of a message (at line `line`).
-void checkReadFlag(LoopState& s, int line) {
+// Read flag and skip bookkeeping of the first line of a message (at line `line`, holding `text`).
+void checkReadFlag(LoopState& s, int line, std::string_view text) {
   auto it = s.readFlags->find(line);
   if (it == s.readFlags->end()) {
-    showErrorBox(("既読チェックミス " + itos10(line) + "/" + itos10(int(s.readFlags->size()))).c_str());
+    // Reported where the page began, as every report names its place: the line's text stands where
+    // a command's name stands (the speaker's line, when the message is on the next one).
+    setErrorCmd(text);
+    ScriptPosition at = currentScriptPosition();
+    at.line = line;
+    errorcAt(at, "既読チェックミス " + itos10(line) + "/" + itos10(int(s.readFlags->size())), 1);
     return;
   }
   int& flag = it->second;
@@ -261,7 +267,7 @@ bool runTextLine(LoopState& s, std::string_view text) {
         g_nPreparedTextLine = messageLine;
       }
     }
-    checkReadFlag(s, entered);
+    checkReadFlag(s, entered, text);
     g_aBacklogScript[page] = runningScriptId();
     g_aBacklogScriptLine[page] = uint16_t(g_nScriptLine);
     g_aBacklogSaveDepth[page] = uint16_t(g_nSaveStackDepth);

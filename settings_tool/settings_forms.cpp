@@ -81,6 +81,13 @@ int loadToolSettings(const char* path) {
 }
 
 bool saveToolSettings() {
+  // The start script chose no settings file before screen: the game reads none, so nothing is
+  // written, the player is told why, and OK ends as after a write (there is nothing to try again).
+  if (g_szSettingPath.empty()) {
+    showInformationBox(
+        "設定ファイルがないため、設定は保存されません。\r\n(開始スクリプトの screen より前に loadSetting がありません)");
+    return true;
+  }
   giveSettingForms();
   const int hardwareVertex = g_nHardwareVertex;
   if (g_nHardwareVertex & kHardwareVertexUnread) g_nHardwareVertex = 1;

@@ -41,6 +41,14 @@ struct SoundCacheEntry {
 
 struct SoundChannel;
 
+// Loop points a script gave (sd_loopTime, sd_loopSample): start, loop start and loop end, in
+// sample frames, or in ms while they wait for a file to be opened.
+struct ScriptLoopPoints {
+  bool set = false;
+  bool inMs = false;
+  int points[3] = {0, 0, 0};
+};
+
 // Per-format operations on a channel (sample = one sample frame).
 struct SoundFormatOps {
   void (*seekSample)(SoundChannel& ch, int sample);
@@ -79,6 +87,10 @@ struct SoundChannel : SoundCacheEntry {
   std::atomic<int> endCountdown{0};  // silent halves still to write after the data ended
   std::atomic<int> loopsLeft{0};     // passes after the current one; -1 endless
   std::atomic<int> resumeSample{0};  // frame to resume from after a pause or an idle seek; 0 none
+  // The loop points the script set for the file now open, or for the file the after-load restore
+  // opens (recorded in jump mode on a closed channel): a save carries them and a reopen keeps
+  // them. Opening a file forgets them (main thread).
+  ScriptLoopPoints scriptLoop;
 
   SoundChannel() = default;
   ~SoundChannel();
@@ -109,6 +121,12 @@ struct SoundChannel : SoundCacheEntry {
   int stopSound(int fadeMs);
   void seekSoundTime(int ms);
   void seekSoundSample(int sample);
+  // Remembers the points and, on an open channel, makes them the file's loop points (ms taken at
+  // its rate).
+  void setScriptLoopPoints(const ScriptLoopPoints& loop);
+  // An opened channel left as a pause leaves a playing one, at the sample frame: resuming or
+  // playing goes on from there.
+  void holdPaused(int loops, int sample);
   void startSoundThread();
   void stopSoundThread();
   // Wakes the streaming thread from its idle wait: a play, a stop or a fade needs it at once.

@@ -346,6 +346,7 @@ int SoundChannel::openSound(const char* path, int offset, int length) {
     freeSoundBytes(data);
     dataSize = 0;
   };
+  scriptLoop = ScriptLoopPoints{};
   if (format == kSoundPcm) {
     sampleRate = int(waveFormat.samplesPerSec);
     startSample = 0;
@@ -546,6 +547,32 @@ void SoundChannel::seekSoundSample(int sample) {
     return;
   }
   restartChannelAt(*this, sample, false);
+}
+
+void SoundChannel::setScriptLoopPoints(const ScriptLoopPoints& loop) {
+  scriptLoop = loop;
+  if (!pBuffer8) return;
+  if (loop.inMs) {
+    for (int& point : scriptLoop.points) {
+      const double v = double(point) * (double(sampleRate) / 1000.0);
+      point = v == v && v < 2147483647.0 && v > -2147483648.0 ? int(v) : 0;
+    }
+    scriptLoop.inMs = false;
+  }
+  startSample = scriptLoop.points[0];
+  loopStartSample = scriptLoop.points[1];
+  loopEndSample = scriptLoop.points[2];
+}
+
+void SoundChannel::holdPaused(int loops, int sample) {
+  if (!pBuffer8) return;
+  loopsLeft = loops == INT_MIN ? INT_MAX : loops - 1;
+  {
+    std::lock_guard<std::mutex> g(decoderLock);
+    formatOps->seekSample(*this, std::max(sample, 0));
+  }
+  resumeSample = std::max(sample, 1);
+  state = 1;
 }
 
 void SoundChannel::startSoundThread() {

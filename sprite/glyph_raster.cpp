@@ -254,29 +254,20 @@ std::vector<Offset> edgeOffsets(const CString& t, bool mono) {
   return {};
 }
 
-// Writes and reads pixels of the target, dropping what lies outside it; the first glyph that does
-// not fit is reported once for the object.
+// Writes and reads pixels of the target, dropping what lies outside it. Callers give the text its
+// room; a glyph whose ink reaches past its cell (a wide bearing, an edge ring at the target's edge)
+// loses only those pixels, which is no fault of the script, so nothing is reported here.
 template <class F>
 class Canvas {
  public:
-  Canvas(CString& t, const GlyphTarget& target, int glyphX, int glyphY)
-      : t_(t), target_(target), glyphX_(glyphX), glyphY_(glyphY) {}
-  bool inside(int x, int y) {
-    if (x >= 0 && y >= 0 && x < target_.width && y < target_.height) return true;
-    if (!t_.clipReported) {
-      t_.clipReported = true;
-      showErrorBox(std::to_string(glyphX_) + "," + std::to_string(glyphY_));
-    }
-    return false;
-  }
+  explicit Canvas(const GlyphTarget& target) : target_(target) {}
+  bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < target_.width && y < target_.height; }
   typename F::Pixel& at(int x, int y) {
     return reinterpret_cast<typename F::Pixel*>(target_.bits + static_cast<size_t>(y) * target_.pitch)[x];
   }
 
  private:
-  CString& t_;
   const GlyphTarget& target_;
-  int glyphX_, glyphY_;
 };
 
 int blendChannel(int edge, int text, int share, int max) { return edge + (text - edge) * share / (max + 1); }
@@ -287,7 +278,7 @@ void drawGlyph(CString& t, const GlyphTarget& target, int code, int x, int y, bo
   if (!target.bits || !renderGlyph(t, code, mono, g)) return;
   const int X = x + t.bold + t.outline + g.left;
   const int Y = y + t.ascent + t.bold + t.outline - g.top;
-  Canvas<F> canvas(t, target, X, Y);
+  Canvas<F> canvas(target);
   const Rgb edge = F::colour(t.edgeColor);
   const bool graded = t.gradation && t.textColor != t.gradColor;
   const Rgb text = F::colour(t.textColor);

@@ -29,8 +29,22 @@ int g_nMessLineEnd = 0;
 int g_nMessBlankLineEnd = 0;
 int g_nMessBracketIndent = 0;
 int g_nMessIndent = 0;
-int g_nLogWidth = 0, g_nLogHeight = 0, g_nLogFontSize = 0, g_nLogLineHeight = 0, g_nLogCharGap = 0,
-    g_nLogLineGap = 0;
+// Until setMessLog, log sprites are as wide as the message window (its 23 plus the 2 setMessLog
+// adds) with room above each line for ruby of half the font: a zero width drew a box 6 pixels
+// wide, and a zero gap put the first line's ruby above the box.
+constexpr int kLogWidth = 25, kLogHeight = 16, kLogFontSize = 26, kLogLineHeight = 26, kLogCharGap = 0,
+              kLogLineGap = 13;
+int g_nLogWidth = kLogWidth, g_nLogHeight = kLogHeight, g_nLogFontSize = kLogFontSize,
+    g_nLogLineHeight = kLogLineHeight, g_nLogCharGap = kLogCharGap, g_nLogLineGap = kLogLineGap;
+
+void resetLogLayout() {
+  g_nLogWidth = kLogWidth;
+  g_nLogHeight = kLogHeight;
+  g_nLogFontSize = kLogFontSize;
+  g_nLogLineHeight = kLogLineHeight;
+  g_nLogCharGap = kLogCharGap;
+  g_nLogLineGap = kLogLineGap;
+}
 
 int g_nMessColumn = 0;
 int g_nMessWrapIndent = 0;

@@ -21,6 +21,8 @@ extern int g_nMessBracketIndent;       // lines opening with 「（『 wrap one 
 extern int g_nMessIndent;              // other lines start and wrap one character in
 // The log-sprite layout (setMessLog).
 extern int g_nLogWidth, g_nLogHeight, g_nLogFontSize, g_nLogLineHeight, g_nLogCharGap, g_nLogLineGap;
+// The log-sprite layout before any setMessLog: `setMessLog 23, 16, 26, 26, 0, 13`.
+void resetLogLayout();
 
 // ---- Layout state ----
 // The byte where layout starts or resumes is g_nTextOffset (script state), and the auto-mode

@@ -73,7 +73,7 @@ void composeScreenSprites(Image* shot) {
     if (n < 0 || n >= kSpriteCount) continue;
     SpriteSlot& slot = g_aSpriteSlot[n];
     const Sprite* front = *frontSprite(n);
-    if (!front || front->alpha == 0 || (front->attributes & kSpriteKindMask) != 0 || slot.fontSize != 0) continue;
+    if (!front || front->alpha == 0 || (front->attributes & kSpriteKindMask) != 0 || isTextSprite(slot)) continue;
     int state = 0;
     if (g_pfnSpriteHasAnimStream && g_pfnSpriteHasAnimStream(n, &state)) continue;
     Image* image = loadSpritePicture(slot, front);

@@ -105,6 +105,8 @@ void setSourceKind(SpriteSlot& slot, uint8_t kind) {
   slot.fontSize = 0;
   slot.fontStyle = 0;
   for (uint32_t& c : slot.textColor) c = 0;
+  slot.textKind = 0;
+  slot.textLines = 0;
 }
 
 int loadSprite(const int* spriteNumber, SpriteSlot* slot, const char* path, int kind, int cellCode) {
@@ -147,8 +149,10 @@ void setSpriteImage(Sprite** back, Sprite** front, SpriteSlot* slot, const int* 
   }
 }
 
-void setTextSpriteSlot(SpriteSlot* slot, const char* text) {
+void setTextSpriteSlot(SpriteSlot* slot, const char* text, int32_t textKind, int32_t lines) {
   if (!slot) return;
+  slot->textKind = textKind;
+  slot->textLines = lines;
   // The name holds what fits of the text; the whole text is kept beside the slot for redraws.
   copySlotText(slot->name, sizeof slot->name, text ? text : "");
   rememberSpriteText(slot, text);

@@ -24,6 +24,9 @@ constexpr uint32_t kChangeDelete = 0x100;
 // sourceKind: how an image sprite's picture was made (first byte of fontFace).
 constexpr uint8_t kSourceLoaded = 0, kSourceSwitched = 1, kSourceAnimation = 2, kSourceGroup = 4,
                   kSourceLog = 8;
+// textKind: what made a text sprite.
+constexpr int32_t kTextSpriteLine = 1;  // ssp: one line
+constexpr int32_t kTextSpriteLog = 2;   // logsp: a box of lines in the log's layout
 
 struct SpriteSlot {
   int32_t bufferIndex;      // which buffer is the front
@@ -35,6 +38,10 @@ struct SpriteSlot {
   int32_t fontSize;
   int32_t fontStyle;
   uint32_t textColor[3];
+  // A text sprite's kind (0 for a picture): its font size may be 0, and its face name is not a
+  // source kind.
+  int32_t textKind;
+  int32_t textLines;        // a log text's line count
   int32_t drawOrder;
   int32_t clipX, clipY, clipW, clipH;  // clipX -1 centres
   MotionEntry* motion[kMotionTypeCount];
@@ -83,8 +90,9 @@ inline Sprite** newestSprite(int spriteNumber) {
   return pending && *back ? back : frontSprite(spriteNumber);
 }
 inline uint8_t& sourceKind(SpriteSlot& slot) { return reinterpret_cast<uint8_t&>(slot.fontFace[0]); }
+inline uint8_t sourceKind(const SpriteSlot& slot) { return uint8_t(slot.fontFace[0]); }
 // A text sprite (ssp, logsp, or one a save restored): its name is its text, not a file.
-inline bool isTextSprite(const SpriteSlot& slot) { return slot.fontSize != 0; }
+inline bool isTextSprite(const SpriteSlot& slot) { return slot.textKind != 0; }
 // The slot now shows a picture made another way than from a text: its source kind is set and what
 // a text sprite kept (face, size, style, colours) goes, so nothing takes it for a text sprite.
 void setSourceKind(SpriteSlot& slot, uint8_t kind);
@@ -102,7 +110,8 @@ void reportSpriteNotLoaded(int spriteNumber);
 void retireSprite(int spriteNumber, SpriteSlot* slot);
 int loadSprite(const int* spriteNumber, SpriteSlot* slot, const char* path, int kind, int cellCode);
 void setSpriteImage(Sprite** back, Sprite** front, SpriteSlot* slot, const int* spriteNumber, int kind);
-void setTextSpriteSlot(SpriteSlot* slot, const char* text);
+// Fills the slot of a text sprite of the kind (kTextSpriteLine, or kTextSpriteLog of lines lines).
+void setTextSpriteSlot(SpriteSlot* slot, const char* text, int32_t textKind = kTextSpriteLine, int32_t lines = 0);
 void switchSpriteBuffer(Sprite** buffer, Sprite** other, const int* spriteNumber, int kind);
 void replaceSpriteImage(Sprite** buffer, const int* spriteNumber, int kind);
 int allocSpriteBuffer(Sprite** buffer, Sprite** other, SpriteSlot* slot, const int* spriteNumber, int group);

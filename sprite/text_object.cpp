@@ -115,7 +115,6 @@ int CString::Create(const char* faceText, int size, int style, int slots, int us
   chooseDrawers(style);
   textColor = gradColor = 0xFFFFFF;
   edgeColor = 0;
-  clipReported = false;
   openFont();
   setFontSize();
   buildGradient();
@@ -380,14 +379,10 @@ RubyPlacement placeRuby(int advance, int firstColumn, int endColumn, int rubyByt
   return {x0 + gap, gap};
 }
 
-}  // namespace
-
-void CString::renderTextBox(void* bits, int pitch, const char* text, int clearBytes, int charGap, int lineGap,
-                            CString* ruby, int rows) {
-  if (!bits || pitch <= 0 || !text) return;
-  if (clearBytes > 0) std::memset(bits, 0, size_t(clearBytes));
-  const GlyphTarget target{static_cast<uint8_t*>(bits), pitch, pitch / (sixteenBit ? 2 : 4),
-                           rows >= 0 ? rows : std::max(clearBytes, 0) / pitch};
+// Walks a log box's text as renderTextBox lays it out: visit(code, x, y, wide, ruby) for every
+// character that is drawn, base text and ruby alike, at its pen position.
+template <class Visit>
+void walkTextBox(const char* text, int fontSize, int charGap, int lineGap, Visit visit) {
   const int advance = fontSize + charGap;
   int column = 0, y = std::max(lineGap, 0);
   int groupColumn = -1;
@@ -415,25 +410,60 @@ void CString::renderTextBox(void* bits, int pitch, const char* text, int clearBy
         end += step;
       }
       RubyPlacement p = placeRuby(advance, groupColumn, column, bytes, chars);
+      // A box has nothing left of its first column: a ruby wider than its base there starts at the
+      // box's edge instead of losing its first character's left part.
+      p.x = std::max(p.x, 0);
       for (int k = i + 1; k < end;) {
         const bool wide = isSjisLead(text[k]) && text[k + 1];
         const int code = wide ? uint8_t(text[k]) << 8 | uint8_t(text[k + 1]) : uint8_t(text[k]);
-        if (ruby) ruby->monoDrawer(*ruby, target, code, p.x, y - fontSize / 2);
+        visit(code, p.x, y - fontSize / 2, wide, true);
         p.x += (wide ? advance / 2 : advance / 4) + p.gap;
         k += wide ? 2 : 1;
       }
       i = end;
     } else if (isSjisLead(text[i]) && text[i + 1]) {
       const int code = b << 8 | uint8_t(text[i + 1]);
-      if (code != kFullWidthSpace) drawGlyph(target, code, advance * column / 2, y);
+      if (code != kFullWidthSpace) visit(code, advance * column / 2, y, true, false);
       column += 2;
       i += 2;
     } else {
-      drawGlyph(target, b, advance * column / 2, y);
+      visit(b, advance * column / 2, y, false, false);
       ++column;
       ++i;
     }
   }
+}
+
+}  // namespace
+
+void CString::renderTextBox(void* bits, int pitch, const char* text, int clearBytes, int charGap, int lineGap,
+                            CString* ruby, int rows) {
+  if (!bits || pitch <= 0 || !text) return;
+  if (clearBytes > 0) std::memset(bits, 0, size_t(clearBytes));
+  const GlyphTarget target{static_cast<uint8_t*>(bits), pitch, pitch / (sixteenBit ? 2 : 4),
+                           rows >= 0 ? rows : std::max(clearBytes, 0) / pitch};
+  walkTextBox(text, fontSize, charGap, lineGap, [&](int code, int x, int y, bool, bool isRuby) {
+    if (!isRuby) drawGlyph(target, code, x, y);
+    else if (ruby) ruby->monoDrawer(*ruby, target, code, x, y);
+  });
+}
+
+TextBoxExtent CString::measureTextBox(const char* text, int charGap, int lineGap) const {
+  TextBoxExtent e;
+  if (!text) return e;
+  const int advance = fontSize + charGap;
+  const int first = std::max(lineGap, 0), pitch = lineGap + fontSize;
+  walkTextBox(text, fontSize, charGap, lineGap, [&](int, int x, int y, bool wide, bool isRuby) {
+    if (isRuby) {
+      e.rubyRight = std::max(e.rubyRight, x + (wide ? advance / 2 : advance / 4));
+      e.rubyTop = std::min(e.rubyTop, y);
+      return;
+    }
+    const int line = pitch != 0 ? (y - first) / pitch : 0;
+    e.lines = std::max(e.lines, line + 1);
+    e.right = std::max(e.right, x + (wide ? advance : advance / 2));
+  });
+  return e;
 }
 
 void CString::drawTextGlyph(void* bits, int pitch, int rows, int code, int x, int y) {

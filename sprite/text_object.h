@@ -3,6 +3,7 @@
 // caller's pixels. Four live for the whole run: message text and ruby, sprite text and its ruby.
 #pragma once
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,6 +28,16 @@ struct GlyphTarget {
   int pitch;
   int width;
   int height;
+};
+
+// What a log box's text takes, in the box's layout pixels (advance = size + character gap): the
+// lines that hold a character, the right end of the widest one, and the right end and top of its
+// ruby (INT_MIN and INT_MAX without ruby).
+struct TextBoxExtent {
+  int lines = 0;
+  int right = 0;
+  int rubyRight = INT_MIN;
+  int rubyTop = INT_MAX;
 };
 
 class CString;
@@ -82,6 +93,8 @@ class CString {
   void renderTextLine(void* bits, int pitch, const char* text, int clearBytes, int rows = -1);
   void renderTextBox(void* bits, int pitch, const char* text, int clearBytes, int charGap, int lineGap, CString* ruby,
                      int rows = -1);
+  // Where renderTextBox would put the text, measured without drawing.
+  TextBoxExtent measureTextBox(const char* text, int charGap, int lineGap) const;
   void drawTextGlyph(void* bits, int pitch, int rows, int code, int x, int y);
 
   // ---- Rasterizer (font half) ----
@@ -118,7 +131,6 @@ class CString {
   std::vector<gfx::Texture*> g_pTexture;
 
   FT_FaceRec_* face = nullptr;
-  bool clipReported = false;  // a glyph pixel outside its target was reported once
   // A character found no slot since the text was last cleared; the layout that sized the page
   // reports it where the script stands.
   bool overflowed = false;

@@ -6,11 +6,13 @@
 #include <new>
 #include <vector>
 
+#include "core/convert.h"
 #include "core/sjis.h"
 #include "display/engine_hooks.h"
 #include "display/textures.h"
 #include "image/blend.h"
 #include "image/image.h"
+#include "sprite/message_layout.h"
 #include "sprite/sprite_slots.h"
 #include "sprite/text_object.h"
 
@@ -63,6 +65,26 @@ int createStringSprite(Sprite** buffer, SpriteSlot*, const char* text, int lengt
   if (!createSpriteTextured(buffer, w, h, 0)) return 0;
   Sprite* s = *buffer;
   spStrSetString(s->tileTexture[0], text, s->textureWidth, &s->textureHeight);
+  return 1;
+}
+
+void logTextGaps(int* gapX, int* gapY) {
+  *gapX = truncateToInt32(double(float(g_nLogCharGap) * g_fResolutionScale + 0.5f));
+  *gapY = truncateToInt32(double(float(g_nLogLineGap) * g_fResolutionScale + 0.5f));
+}
+
+int createLogTextSprite(Sprite** buffer, const char* text, int lines) {
+  int gapX = 0, gapY = 0;
+  logTextGaps(&gapX, &gapY);
+  const int f = g_strSpriteText.fontSize, bold = g_strSpriteText.bold;
+  // In 32 bits, wrapping as the layout words give them (a save brings any): a size no sprite can
+  // have fails.
+  auto side = [bold](uint32_t v) { return int32_t(v + (v & 1u) + 2u * uint32_t(bold)); };
+  const int w = side((uint32_t(f) + uint32_t(gapX)) * uint32_t(g_nLogWidth) + 5u);
+  const int h = side((uint32_t(gapY) + uint32_t(f)) * uint32_t(lines) + 5u);
+  if (!createSpriteTextured(buffer, w, h, 0)) return 0;
+  Sprite* s = *buffer;
+  spStrSetString2(s->tileTexture[0], text, s->textureWidth, &s->textureHeight, &gapX, &gapY);
   return 1;
 }
 

@@ -16,6 +16,7 @@
 #include "platform/os/text_encoding.h"
 #include "platform/ui/ui_glyphs.h"
 #include "platform/ui/ui_host.h"
+#include "platform/window/alt_tap.h"
 #include "platform/window/cursor.h"
 #include "platform/window/message_pump.h"
 #include "platform/window/virtual_keys.h"
@@ -467,7 +468,9 @@ void trackAlt(const SDL_Event& e) {
   }
   if (e.type == SDL_MOUSEBUTTONDOWN) s.altAlone = false;
   if (e.type != SDL_KEYUP || !isAltKey(e.key.keysym.sym)) return;
-  const bool alone = s.altAlone;
+  // The window layer saw what the bar does not: the keyboard leaving the window (Alt+Tab), the
+  // window manager taking it (Alt+F4, Alt+drag), a key SDL made up as the keyboard came.
+  const bool alone = s.altAlone && altTapEndedAlone();
   s.altAlone = false;
   if (!alone) return;
   if (menuStripHeight(s.window) > 0 && s.bar.placed && nextBarMenu(-1, 1) >= 0) {
@@ -501,6 +504,15 @@ bool claimEvent(const SDL_Event& e) {
     }
     case SDL_MOUSEWHEEL:
       return isOpen();
+    case SDL_WINDOWEVENT:
+      // SDL moves the pointer to where it left the window, pulled inside it: a pointer gone up to
+      // the frame's close box was last seen on the bar's top row, over "×".
+      if (e.window.event == SDL_WINDOWEVENT_LEAVE && windowFromSdlId(e.window.windowID) == s.window &&
+          s.hotBar >= 0) {
+        s.hotBar = -1;
+        repaint();
+      }
+      return false;
     case SDL_KEYDOWN:
       if (!isOpen() || isAltKey(e.key.keysym.sym)) return false;
       s.claimedKeys.insert(e.key.keysym.scancode);

@@ -3,6 +3,8 @@
 #include "platform/ui/message_box.h"
 
 #include <SDL.h>
+#include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -235,7 +237,15 @@ constexpr int kTextLeft = kMargin + kIconSize + 12;
 constexpr int kButtonWidth = 80, kButtonHeight = 22, kButtonGap = 8;
 constexpr int kButtonBand = kButtonHeight + 2 * kMargin;  // the grey band the buttons stand in
 constexpr int kCharWidth = 6, kLineHeight = 14;            // the kit's 12-pixel font: half-width 6
-constexpr size_t kWrapBytes = 96;                          // wider lines are wrapped (576 pixels)
+constexpr int kWrapColumns = 96;                           // wider lines are wrapped (576 pixels)
+
+// Half-width columns a line takes as the kit's font draws it: ImGui gives a tab the width of
+// IM_TABSIZE spaces (a report's traceback lines begin with one).
+int boxColumns(const std::string& line) {
+  int columns = 0;
+  for (const char c : line) columns += c == '\t' ? IM_TABSIZE : 1;
+  return columns;
+}
 
 // The text in lines as the box shows them: CR LF and CR are line ends, long lines are wrapped at a
 // character boundary.
@@ -249,8 +259,9 @@ std::vector<std::string> boxLines(const std::string& sjis) {
       continue;
     }
     const size_t width = isSjisLeadByte(b) && i + 1 < sjis.size() ? 2 : 1;
-    if (lines.back().size() + width > kWrapBytes) lines.emplace_back();
-    lines.back().append(sjis, i, width);
+    const std::string character = sjis.substr(i, width);
+    if (boxColumns(lines.back() + character) > kWrapColumns) lines.emplace_back();
+    lines.back() += character;
     i += width - 1;
   }
   while (lines.size() > 1 && lines.back().empty()) lines.pop_back();  // a closing line end shows no line
@@ -382,7 +393,7 @@ struct BoxLayout {
 
 BoxLayout layOut(const std::vector<std::string>& lines, size_t buttonCount) {
   BoxLayout l;
-  for (const std::string& line : lines) l.textWidth = std::max(l.textWidth, int(line.size()) * kCharWidth);
+  for (const std::string& line : lines) l.textWidth = std::max(l.textWidth, boxColumns(line) * kCharWidth);
   l.textHeight = int(lines.size()) * kLineHeight;
   const int buttons = int(buttonCount) * kButtonWidth + int(buttonCount - 1) * kButtonGap + 2 * kMargin;
   l.width = std::max({kTextLeft + l.textWidth + 2 * kMargin, buttons, 180});

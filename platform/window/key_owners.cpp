@@ -88,7 +88,7 @@ KeyJudgement judgePress(HeldKey& key, const SDL_KeyboardEvent& e, int xCode) {
   }
   key = HeldKey{true, false, e.windowID, xCode};
   // A press X did not send is SDL's (a modifier held as the keyboard came) or there is no X.
-  return {xCode == 0 && e.repeat ? KeyStep::Repeat : KeyStep::Press, e.windowID};
+  return {xCode == 0 && e.repeat ? KeyStep::Repeat : KeyStep::Press, e.windowID, r.fromX && xCode == 0};
 }
 
 KeyJudgement judgeRelease(HeldKey& key, const SDL_KeyboardEvent& e, int xCode) {
@@ -100,7 +100,7 @@ KeyJudgement judgeRelease(HeldKey& key, const SDL_KeyboardEvent& e, int xCode) {
   }
   const uint32_t pressedIn = key.pressedIn;
   key = HeldKey();
-  return {KeyStep::Release, pressedIn};
+  return {KeyStep::Release, pressedIn, keyRecord().fromX && xCode == 0};
 }
 
 }  // namespace
@@ -136,6 +136,7 @@ void noteKeyWindowEvent(const SDL_Event& e) {
       r.fromX = true;
       applyKeyMap(note.held);
       break;
+    case XKeyNote::Kind::Focus:
     case XKeyNote::Kind::Nothing:
       break;
   }

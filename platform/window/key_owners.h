@@ -25,6 +25,7 @@ enum class KeyStep {
 struct KeyJudgement {
   KeyStep step = KeyStep::Press;
   uint32_t pressedIn = 0;  // SDL window id the key's press went to; 0 when unknown
+  bool sdlOnly = false;    // X's key events come beside SDL's and X sent none for this one: SDL made it
 };
 
 // Judges an SDL key event by the record, and notes it there.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/os/text_encoding.h"
+#include "platform/window/alt_tap.h"
 #include "platform/window/cursor.h"
 #include "platform/window/end_signals.h"
 #include "platform/window/instance_registry.h"
@@ -237,6 +238,7 @@ void translateKey(const SDL_KeyboardEvent& e, bool repeat) {
   if (alt) lp |= 1u << 29;
   if (!down || wasDown) lp |= kPreviousStateDown;
   if (!down) lp |= 1u << 31;
+  if (!down && vk == VK_MENU && altTapEndedAlone()) lp |= kAltTappedAlone;
   const uint32_t message = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
   WindowHandle target = targetWindow(e.windowID);
   if (vk == VK_CONTROL) noteControlKey(down, wasDown, e.repeat != 0, target, e.keysym.scancode);
@@ -431,6 +433,7 @@ bool windowGone(uint32_t windowId) {
 void translateKeyEvent(SDL_Event& e) {
   PumpState& s = pump();
   const KeyJudgement judged = judgeKeyEvent(e.key);
+  noteAltTapKey(e.key, judged);
   applyKeyChanges();
   const bool down = e.type == SDL_KEYDOWN;
   const uint32_t window = e.key.windowID;
@@ -454,6 +457,7 @@ void translateEvent(SDL_Event& e) {
     translateKeyEvent(e);
     return;
   }
+  noteAltTapEvent(e);
   if (e.type == SDL_SYSWMEVENT) {
     noteKeyWindowEvent(e);
     applyKeyChanges();
@@ -531,6 +535,7 @@ bool takeSdlEvents() {
   // Windows another program destroyed go after the batch, before any of its messages is read: the
   // events about them that came first are dropped with their other messages.
   for (const unsigned long destroyed : std::exchange(s.destroyedXWindows, {})) loseXWindow(destroyed);
+  noteDisplaysLeft();
   logDroppedXErrors();
   if (s.dropImplicit) finishBuildingDrop();
   repeatHeldControl();
@@ -713,6 +718,7 @@ void resetMessageQueue() {
   s.ctrlRepeatedBySdl = false;
   s.textOfOtherKey = false;
   forgetHeldKeys();
+  forgetAltTap();
 }
 
 uint32_t getMessageTime() { return pump().lastTime; }

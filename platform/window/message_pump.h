@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/window/virtual_keys.h"
 #include "platform/window/window.h"
 
 namespace platform {
@@ -28,6 +29,15 @@ constexpr intptr_t makeLParam(int low, int high) {
   return static_cast<intptr_t>(static_cast<int32_t>(
       (static_cast<uint32_t>(low) & 0xFFFF) | ((static_cast<uint32_t>(high) & 0xFFFF) << 16)));
 }
+// lParam of WM_SYSKEYUP for Alt: the press it ends came with nothing between (no other key, no click,
+// the keyboard staying with the window), so it may open the window's menu, as a desktop's menu mode
+// starts only then; Alt+Tab, Alt+F4 or a window manager's Alt+drag leave it clear. A bit Windows
+// reserves for itself.
+constexpr uint32_t kAltTappedAlone = 1u << 28;
+constexpr bool isAltTapAlone(uintptr_t wParam, intptr_t lParam) {
+  return wParam == static_cast<uintptr_t>(VK_MENU) && (static_cast<uint32_t>(lParam) & kAltTappedAlone) != 0;
+}
+
 constexpr int lowWord(uintptr_t v) { return static_cast<int>(v & 0xFFFF); }
 constexpr int highWord(uintptr_t v) { return static_cast<int>((v >> 16) & 0xFFFF); }
 constexpr int signedHighWord(uintptr_t v) { return static_cast<int16_t>((v >> 16) & 0xFFFF); }

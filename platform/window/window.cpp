@@ -33,6 +33,8 @@ constexpr int kMenuHeight = 20;
 constexpr int kNoSizeLimit = 16384;
 // How long a switch of the display mode may take to show before the program goes on.
 constexpr int kDisplaySwitchWaitMs = 1000;
+// How long a window manager may take to draw a frame asked for, or to take it away.
+constexpr int kFrameWaitMs = 1000;
 
 struct WindowState {
   bool videoStarted = false;
@@ -75,6 +77,9 @@ intptr_t callProcedure(WindowHandle w, uint32_t message) {
   return it == state().classes.end() ? defWindowProc(w, message, 0, 0) : it->second(w, message, 0, 0);
 }
 
+// A style the desktop draws a frame for.
+bool framed(const NativeWindow* w) { return (w->style & WS_POPUP) == 0 && (w->style & WS_CAPTION) != 0; }
+
 // Where the client area lies in the outer rectangle (frame_placement.h): the outer rectangle is
 // reckoned with the classic frame; the desktop may draw another one, or none.
 Point clientOffset(WindowHandle w) {
@@ -82,8 +87,7 @@ Point clientOffset(WindowHandle w) {
   p.outer = w->outer;
   p.classicFrame = getFrameExtents(w->style, w->menuHeight);
   p.strip = std::max(0, w->menuHeight);  // the frame's part of the menu, drawn in the surface
-  const bool framed = (w->style & WS_POPUP) == 0 && (w->style & WS_CAPTION) != 0;
-  if (w->drawnFrameKnown && framed) p.drawnFrame = w->drawnFrame;
+  if (w->drawnFrameKnown && framed(w)) p.drawnFrame = w->drawnFrame;
   p.shift = w->centringShift;
   if (w->centredOn && w->outer == w->centredAt) {
     p.centredOn = w->centredOn;
@@ -135,12 +139,53 @@ void placeSdlWindow(WindowHandle w) {
   if (!isWindow(w)) return;
   SDL_SetWindowSize(w->sdl, width, height);
   SDL_SetWindowPosition(w->sdl, c.left, c.top - strip);
+  // A maximised window the window manager forgot over a full screen is maximised again once it has
+  // its frame back (no window manager maximises a popup of a fixed size), within the limits of its
+  // own size. SDL asks nothing while it still thinks it maximised.
+  if (w->maximized && !w->minimized && w->visible && framed(w) && windowManagerRuns()) {
+    applySizeLimits(w, width, height);
+    if (isWindow(w)) SDL_MaximizeWindow(w->sdl);
+  }
+}
+
+// The frame the desktop draws around the window's surface as SDL last heard of it; false when SDL
+// does not say.
+bool readDrawnFrame(WindowHandle w) {
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (SDL_GetWindowBordersSize(w->sdl, &top, &left, &bottom, &right) != 0) return false;  // not told here
+  const Rect drawn{left, top, right, bottom};
+  if (w->drawnFrameKnown && w->drawnFrame == drawn) return false;
+  w->drawnFrameKnown = true;
+  w->drawnFrame = drawn;
+  return true;
+}
+
+// After the window asked the desktop for a frame or for none: until a window manager has drawn it so
+// and SDL has heard of it. SDL places a window by the frame it last heard of, and a window manager
+// takes a place asked for as the place of the frame's corner: placed with the frame of the full
+// screen (none), the window would land off by its frame.
+void followDrawnFrame(WindowHandle w, bool withFrame) {
+  if (!w->visible || w->drawnOverOwner || w->minimized) return;
+  Rect told;
+  if (!waitForDrawnFrame(xWindowOf(w->sdl), withFrame, kFrameWaitMs, told)) return;
+  const uint64_t deadline = SDL_GetTicks64() + kFrameWaitMs;
+  for (;;) {
+    SDL_PumpEvents();  // SDL reads the frame from the window manager's note of it among the events
+    int top = 0, left = 0, bottom = 0, right = 0;
+    SDL_GetWindowBordersSize(w->sdl, &top, &left, &bottom, &right);
+    if (Rect{left, top, right, bottom} == told || SDL_GetTicks64() >= deadline) break;
+    SDL_Delay(5);
+  }
+  readDrawnFrame(w);
 }
 
 void applyStyleToSdl(WindowHandle w) {
   if (!w->sdl) return;
-  const bool framed = (w->style & WS_POPUP) == 0 && (w->style & WS_CAPTION) != 0;
-  SDL_SetWindowBordered(w->sdl, framed ? SDL_TRUE : SDL_FALSE);
+  const bool frame = framed(w);
+  const bool wasFramed = (SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_BORDERLESS) == 0;
+  SDL_SetWindowBordered(w->sdl, frame ? SDL_TRUE : SDL_FALSE);
+  // Before anything more moves it (a change of the resizable frame moves it again).
+  if (frame != wasFramed) followDrawnFrame(w, frame);
   SDL_SetWindowResizable(w->sdl, (w->style & WS_THICKFRAME) ? SDL_TRUE : SDL_FALSE);
 }
 
@@ -160,7 +205,8 @@ bool classStillUsed(const std::string& className, WindowHandle except) {
 bool getDisplayInfo(int display, MonitorInfo& out) {
   SDL_Rect bounds, usable;
   if (SDL_GetDisplayBounds(display, &bounds) != 0) return false;
-  if (SDL_GetDisplayUsableBounds(display, &usable) != 0) usable = bounds;
+  // The work area is a window manager's note on the root, which one that has gone leaves as it was.
+  if (SDL_GetDisplayUsableBounds(display, &usable) != 0 || !windowManagerRuns()) usable = bounds;
   out.monitor = Rect{bounds.x, bounds.y, bounds.x + bounds.w, bounds.y + bounds.h};
   out.work = Rect{usable.x, usable.y, usable.x + usable.w, usable.y + usable.h};
   SDL_DisplayMode mode{};
@@ -247,11 +293,23 @@ void followDisplayMode(WindowHandle w) {
   const bool holds = w->fullScreen == FullScreen::Exclusive && w->visible && !w->minimized;
   if (holds == w->holdsDisplayMode) return;
   w->holdsDisplayMode = holds;
+  w->displayLeftTold = false;
   if (holds)
     applyTestMode();
   else
     restoreTestMode();
   waitForDisplaySwitch(w);
+}
+
+// A window that held the display's mode has gone without SDL hearing that it left it (under a window
+// manager's frame SDL takes no word of its unmap): the desktop gets its mode back now, before the
+// windows the mode moved are put back on it. What SDL asks the server about the window meanwhile is
+// refused, and the refusals are left out of the log.
+void giveDisplayModeBack(WindowHandle w) {
+  if (!w->holdsDisplayMode || !w->sdl) return;
+  SDL_SetWindowFullscreen(w->sdl, 0);
+  w->fullScreen = FullScreen::Off;
+  followDisplayMode(w);
 }
 
 // SDL has one text input for the whole program: on unless the window with the focus closed its
@@ -479,6 +537,7 @@ void loseXWindow(unsigned long xWindow) {
   if (it == s.windows.end()) return;  // one of ours destroyed by us
   WindowHandle window = it->get();
   noteXWindowGone(xWindow);
+  giveDisplayModeBack(window);
   // No GL context may stay current on the drawable: the next draw would ask the server for its size.
   if (SDL_GL_GetCurrentWindow() == window->sdl) makeGLCurrentAside(SDL_GL_GetCurrentContext());
   const bool endsProgram = isTopLevel(window) && !window->answeredWhenGone;
@@ -1011,6 +1070,9 @@ void noteWindowActivated(WindowHandle window, bool active) {
 void noteWindowShowState(WindowHandle window, bool minimized, bool maximized) {
   if (!isWindow(window)) return;
   const bool wasMin = window->minimized, wasMax = window->maximized;
+  // A full screen covers the monitor whatever the window manager says of the window meanwhile: the
+  // window is maximised or not as it was, and comes back so.
+  if (window->fullScreen != FullScreen::Off) maximized = wasMax;
   if (minimized) {
     if (wasMin) return;
     window->minimized = true;  // the maximised flag is kept for the restore
@@ -1043,13 +1105,23 @@ void noteWindowMoved(WindowHandle window, int surfaceX, int surfaceY) {
 
 void noteDrawnFrame(WindowHandle window) {
   if (!isWindow(window) || !window->sdl || window->drawnOverOwner || !window->visible) return;
-  int top = 0, left = 0, bottom = 0, right = 0;
-  if (SDL_GetWindowBordersSize(window->sdl, &top, &left, &bottom, &right) != 0) return;  // not told here
-  const Rect drawn{left, top, right, bottom};
-  if (window->drawnFrameKnown && window->drawnFrame == drawn) return;
-  window->drawnFrameKnown = true;
-  window->drawnFrame = drawn;
-  placeSdlWindow(window);
+  if (readDrawnFrame(window)) placeSdlWindow(window);
+}
+
+void noteDisplaysLeft() {
+  for (auto& w : state().windows) {
+    if (!live(*w) || !w->sdl || !w->holdsDisplayMode || w->displayLeftTold) continue;
+    SDL_DisplayMode asked{}, shown{};
+    const int display = SDL_GetWindowDisplayIndex(w->sdl);
+    if (display < 0 || SDL_GetWindowDisplayMode(w->sdl, &asked) != 0 ||
+        SDL_GetCurrentDisplayMode(display, &shown) != 0 || (asked.w == shown.w && asked.h == shown.h))
+      continue;
+    // A window manager minimises the window SDL gave the mode up for: it holds the mode again when
+    // it comes back.
+    if (windowManagerRuns()) continue;
+    w->displayLeftTold = true;
+    postMessage(w.get(), WM_DISPLAYCHANGE, 32, makeLParam(shown.w, shown.h));
+  }
 }
 
 void noteWindowResized(WindowHandle window, int surfaceWidth, int surfaceHeight) {

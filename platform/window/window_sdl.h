@@ -26,6 +26,7 @@ struct NativeWindow {
   bool acceptDrops = false;
   FullScreen fullScreen = FullScreen::Off;
   bool holdsDisplayMode = false;  // shown in exclusive full screen: the display is in its mode
+  bool displayLeftTold = false;   // told that the display left its mode while it held it
   bool inputMethodClosed = false;  // its input method's status closed (setInputMethodStatus)
   bool drawnOverOwner = false;
   Point userSize{-1, -1};  // the last surface size a user's resize gave (see noteWindowResized)
@@ -115,6 +116,11 @@ void noteWindowResized(WindowHandle window, int surfaceWidth, int surfaceHeight)
 // Asks the desktop again for the frame it draws around the window (after a show, or when it may have
 // changed) and places the window anew when it differs.
 void noteDrawnFrame(WindowHandle window);
+// After a batch of events: a window that holds the display's mode while the display no longer shows
+// it (SDL gave the desktop its mode back, as it does when it asks for the window to be minimised,
+// and no window manager is there to do it) is told so, once, by WM_DISPLAYCHANGE with the display's
+// size.
+void noteDisplaysLeft();
 void forgetWindowMessages(WindowHandle window);
 void applyPendingCursorMove();
 void setTrackedCursor(int screenX, int screenY);

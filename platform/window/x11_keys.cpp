@@ -29,6 +29,10 @@ XKeyNote readXKeyNote(const SDL_Event& event) {
       for (int code = 0; code < 256; ++code)
         note.held[size_t(code)] = (static_cast<unsigned char>(x.xkeymap.key_vector[code / 8]) >> (code % 8)) & 1;
       break;
+    case FocusIn:
+    case FocusOut:
+      note.kind = XKeyNote::Kind::Focus;
+      break;
     default:
       break;
   }
@@ -54,6 +58,10 @@ bool pushXKeyNote(const XKeyNote& note) {
         char& byte = x.xkeymap.key_vector[code / 8];
         if (note.held[size_t(code)]) byte = char(byte | 1 << (code % 8));
       }
+      break;
+    case XKeyNote::Kind::Focus:
+      x.type = FocusOut;
+      x.xfocus.mode = NotifyGrab;
       break;
     case XKeyNote::Kind::Nothing:
       x.type = MappingNotify;

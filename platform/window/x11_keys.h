@@ -8,7 +8,9 @@ union SDL_Event;
 namespace platform {
 
 struct XKeyNote {
-  enum class Kind { Nothing, Press, Release, Map };
+  // Focus: the keyboard came to or left a window of ours, a window manager's grab of it included
+  // (SDL passes those by).
+  enum class Kind { Nothing, Press, Release, Map, Focus };
   Kind kind = Kind::Nothing;
   int code = 0;           // Press, Release: the X key code
   std::bitset<256> held;  // Map: the X key codes held as a window of ours got the keyboard (or the pointer)

@@ -221,14 +221,17 @@ std::vector<unsigned long> mappedRootChildren(Display* d, Window root) {
   return out;
 }
 
-// The window manager that runs, when it keeps the promise of the EWMH (its check window names
-// itself), has this in its list of what it supports.
-bool managerSupports(const Connection& c, Atom what) {
+// A window manager runs that keeps the promise of the EWMH: its check window names itself (a manager
+// gone leaves the root's note of it behind).
+bool managerRuns(const Connection& c) {
   Display* d = c.display;
-  const Window root = DefaultRootWindow(d);
-  const std::vector<unsigned long> check = items(d, root, c.atoms.supportingCheck, XA_WINDOW);
-  if (check.empty() || items(d, check[0], c.atoms.supportingCheck, XA_WINDOW) != check) return false;
-  return holds(items(d, root, c.atoms.supported, XA_ATOM), what);
+  const std::vector<unsigned long> check = items(d, DefaultRootWindow(d), c.atoms.supportingCheck, XA_WINDOW);
+  return !check.empty() && items(d, check[0], c.atoms.supportingCheck, XA_WINDOW) == check;
+}
+
+// The window manager that runs has this in its list of what it supports.
+bool managerSupports(const Connection& c, Atom what) {
+  return managerRuns(c) && holds(items(c.display, DefaultRootWindow(c.display), c.atoms.supported, XA_ATOM), what);
 }
 
 void sendToManager(const Connection& c, Window w, Atom message, const long (&data)[5]) {
@@ -319,16 +322,20 @@ void placeOtherProgramWindow(unsigned long window, const Rect& rect, bool maximi
   const int width = std::max(1, rect.width() - int(f[0] + f[1]) - 2 * border);
   const int height = std::max(1, rect.height() - int(f[2] + f[3]) - 2 * border);
   if (managerSupports(*c, c->atoms.moveResize)) {
-    // StaticGravity: the position is the window's own, inside the frame the manager draws.
+    // NorthWestGravity: the position is the corner of the frame the manager draws. The window's own
+    // place would be taken with the border the manager took off it when it framed it (a pixel a
+    // trip for the X toolkit's programs).
     constexpr long kPositionAndSize = 0xF00;
     sendToManager(*c, window, c->atoms.moveResize,
-                  {StaticGravity | kPositionAndSize | kFromPager << 12, rect.left + long(f[0]), rect.top + long(f[2]),
-                   width, height});
+                  {NorthWestGravity | kPositionAndSize | kFromPager << 12, rect.left, rect.top, width, height});
     return;
   }
-  // A manager places the frame's corner where a plain request asks (the usual north-west gravity);
-  // without a manager there is no frame.
-  XMoveResizeWindow(d, window, rect.left, rect.top, unsigned(width), unsigned(height));
+  // A manager places the frame's corner where a plain request asks (the usual north-west gravity).
+  // Without one there is no frame: the window goes where it stood inside the frame it was read with
+  // (one a manager that has gone left noted), so that it comes back to the pixel.
+  const bool managed = managerRuns(*c);
+  XMoveResizeWindow(d, window, rect.left + (managed ? 0 : int(f[0])), rect.top + (managed ? 0 : int(f[2])),
+                    unsigned(width), unsigned(height));
 }
 
 bool waitForScreenSize(int width, int height, bool wholeScreen, int timeoutMs) {
@@ -345,6 +352,37 @@ bool waitForScreenSize(int width, int height, bool wholeScreen, int timeoutMs) {
   }
 }
 
+bool waitForDrawnFrame(unsigned long window, bool framed, int timeoutMs, Rect& out) {
+  Connection* c = connection();
+  if (!c || window == 0) return false;
+  {
+    ErrorTrap trap(c->display);
+    if (!managerSupports(*c, c->atoms.frameExtents)) return false;
+  }
+  const uint64_t deadline = SDL_GetTicks64() + static_cast<uint64_t>(std::max(0, timeoutMs));
+  for (;;) {
+    {
+      ErrorTrap trap(c->display);
+      const std::vector<unsigned long> f = frameOf(*c, window);
+      if (trap.failed()) return false;
+      const bool drawn = f[0] || f[1] || f[2] || f[3];
+      if (drawn == framed) {
+        out = Rect{int(f[0]), int(f[2]), int(f[1]), int(f[3])};
+        return true;
+      }
+    }
+    if (SDL_GetTicks64() >= deadline) return false;
+    SDL_Delay(10);
+  }
+}
+
+bool windowManagerRuns() {
+  Connection* c = connection();
+  if (!c) return true;
+  ErrorTrap trap(c->display);
+  return managerRuns(*c);
+}
+
 void closeOtherProgramWindows() {
   Connection& c = connectionState();
   // A lost server is not asked for a proper close: the process's end closes the socket.
@@ -358,6 +396,8 @@ std::vector<unsigned long> listOtherProgramWindows() { return {}; }
 bool readOtherProgramWindow(unsigned long, DesktopWindowState&) { return false; }
 void placeOtherProgramWindow(unsigned long, const Rect&, bool) {}
 bool waitForScreenSize(int, int, bool, int) { return true; }
+bool waitForDrawnFrame(unsigned long, bool, int, Rect&) { return false; }
+bool windowManagerRuns() { return true; }
 void closeOtherProgramWindows() {}
 
 #endif

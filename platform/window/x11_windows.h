@@ -17,6 +17,14 @@ void placeOtherProgramWindow(unsigned long window, const Rect& rect, bool maximi
 // display is the whole screen) and a window manager that says the desktop's size gives the
 // screen's; false when the time ran out. Without X11 it returns at once.
 bool waitForScreenSize(int width, int height, bool wholeScreen, int timeoutMs);
+// Waits, at most timeoutMs, until a window manager that tells the frame it draws around a window
+// (_NET_FRAME_EXTENTS) tells one as asked for the window: some frame when framed, none otherwise;
+// the frame told (left, top, right and bottom thickness) in out. False without such a manager, for
+// a window gone, or when the time ran out.
+bool waitForDrawnFrame(unsigned long window, bool framed, int timeoutMs, Rect& out);
+// True when a window manager keeps the desktop (it names itself on the root as the EWMH asks), and
+// wherever the window system cannot say (not X11).
+bool windowManagerRuns();
 // Closes the connection (at the end of video; the next use opens one again).
 void closeOtherProgramWindows();
 

@@ -41,7 +41,7 @@ class SaveCommands : public ::testing::Test {
   }
   // Sets a file's last-write time to base + seconds.
   static void age(const std::string& path, int seconds) {
-    static const fs::file_time_type base = fs::last_write_time(fs::temp_directory_path());
+    static const fs::file_time_type base = fs::file_time_type::clock::now();
     fs::last_write_time(path, base + std::chrono::seconds(seconds));
   }
   int intResult(const std::string& command, const std::string& args) {

@@ -9,6 +9,7 @@
 
 #include "display_fixture.h"
 #include "platform/window/instance_registry.h"
+#include "support/child_programs.h"
 
 extern char** environ;
 
@@ -68,14 +69,18 @@ TEST_F(DisplayTest, SecondCopyInAnotherProcessRaisesTheFirstAndEnds) {
   std::string self = "/proc/self/exe", filter = "--gtest_filter=DisplayTest.SecondCopyRole";
   char* argv[] = {self.data(), filter.data(), nullptr};
   pid_t pid;
-  ASSERT_EQ(posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv, envp.data()), 0);
+  ASSERT_EQ(spawnInOwnGroup(pid, "/proc/self/exe", nullptr, nullptr, argv, envp.data()), 0);
   int status = -1;
-  for (int i = 0; i < 3000; ++i) {  // answers the other copy while waiting for it
+  bool ended = false;
+  for (int i = 0; i < 3000 && !ended; ++i) {  // answers the other copy while waiting for it
     drain();
-    if (waitpid(pid, &status, WNOHANG) == pid) break;
-    SDL_Delay(5);
+    ended = waitpid(pid, &status, WNOHANG) == pid;
+    if (!ended) SDL_Delay(5);
   }
   drain();
+  if (ended) endChildGroup(pid);
+  else stopChild(pid);  // a copy that never ended must not outlive the test
+  ASSERT_TRUE(ended);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_FALSE(isIconic(g_hWnd));
@@ -105,6 +110,7 @@ TEST_F(DisplayTest, CloseButtonAsksAndAQuitAfterItDoesNotEndTheRun) {
   showWindow(g_hWnd, SW_MINIMIZE);
   pushWindowEvent(SDL_WINDOWEVENT_CLOSE);
   EXPECT_EQ(next(), (Event{EVENT_CLOSE, EVENT_CLOSE, 1}));
+  drain();  // the window came back for the request: its own messages
 
   // A quit of its own (a signal, the session ending) ends the run through the end flag.
   SDL_PushEvent(&quit);

@@ -23,6 +23,7 @@
 #include "platform/ui/ui_host.h"
 #include "platform/window/cursor.h"
 #include "platform/window/virtual_keys.h"
+#include "platform/window/x11_keys.h"
 #include "script_runtime/variables.h"
 #include "support/command_runner.h"
 #include "support/monitor.h"
@@ -955,6 +956,17 @@ TEST_F(MenuStripTest, TheLockItemTellsWhatItDoesWhileThePointerIsOverIt) {
   EXPECT_GT(tipPixels(), 200) << "no tip under ×";
   hover(0, 0);
   EXPECT_EQ(tipPixels(), 0) << "a tip under 画面";
+
+  // The pointer leaves the window upwards, onto the frame's close box above ×: SDL moves it to where
+  // it left, pulled inside the window (the bar's top row, on ×), and then says it left.
+  platform::Rect lock;
+  ASSERT_TRUE(platform::menuStripItemRect(0, int(g_hMenu[0].items.size()) - 1, lock));
+  pointAt((lock.left + lock.right) / 2, 0);
+  EXPECT_GT(tipPixels(), 200) << "no tip on ×'s top row";
+  pushWindowEvent(SDL_WINDOWEVENT_LEAVE);
+  drain();
+  frame();
+  EXPECT_EQ(tipPixels(), 0) << "the tip stays with the pointer gone to the frame";
 }
 
 // Button 3 on sprite 5 from (100, 100) to the corner, with a tool tip; the window active.
@@ -1168,6 +1180,109 @@ TEST_F(MenuStripTest, ScreenSettingsCommandsActOnTheRunningScreen) {
   EXPECT_NE(g_hCursor, nullptr);
   runCommand("setCursor", "''");
   EXPECT_EQ(g_hCursor, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Alt tapped alone gives the bar in the strip the keyboard, or shows the floating bar; the Alt of the
+// desktop's own keys does neither: Alt+Tab (the keyboard leaves and comes back), Alt+F4 answered
+// いいえ, a window manager's Alt+drag (its grab of the keyboard), Alt held over a click.
+TEST_F(MenuStripTest, OnlyAltTappedAloneLightsTheBar) {
+  const bool xEvents = platform::pushXKeyNote(platform::XKeyNote{});
+  struct Case {
+    const char* what;
+    std::function<void()> between;  // what comes between Alt's press and its release
+    bool lit;
+    bool xEvent = false;  // X's own events come between (SDL built without X11 cannot queue them)
+  };
+  const Case cases[] = {
+      {"Alt alone", [] {}, true},
+      {"Alt+Tab",
+       [&] {
+         pushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+         pushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+       },
+       false},
+      {"Alt+F4",
+       [&] {
+         pushKey(SDLK_F4, true, KMOD_LALT);
+         pushKey(SDLK_F4, false, KMOD_LALT);
+       },
+       false},
+      {"Alt held over a click",
+       [&] {
+         pushButton(SDL_BUTTON_LEFT, true, 300, 300);
+         pushButton(SDL_BUTTON_LEFT, false, 300, 300);
+       },
+       false},
+      {"Alt+drag: the window manager's grab of the keyboard",
+       [] {
+         platform::XKeyNote grab;
+         grab.kind = platform::XKeyNote::Kind::Focus;
+         platform::pushXKeyNote(grab);
+         platform::pushXKeyNote(grab);
+       },
+       false, true},
+  };
+  frame();
+  for (const bool inStrip : {true, false}) {
+    if (!inStrip) toggleMenuLock();  // the bar leaves the window: Alt shows it over the picture
+    drain();
+    frame();
+    ASSERT_EQ(g_bMenuInWindow, inStrip ? 1 : 0);
+    for (const Case& c : cases) {
+      if (c.xEvent && !xEvents) continue;
+      SCOPED_TRACE(std::string(c.what) + (inStrip ? " (the bar in its strip)" : " (the floating bar)"));
+      pushKey(SDLK_LALT, true, KMOD_LALT);
+      c.between();
+      pushKey(SDLK_LALT, false, 0);
+      drain();
+      frame();
+      const bool lit = inStrip ? platform::menuStripHighlight(0) == 0 : g_nMenuBarShown == 2;
+      EXPECT_EQ(lit, c.lit);
+      EXPECT_EQ(platform::isWindowVisible(g_hWnd2), !inStrip && c.lit);
+      if (inStrip && platform::menuStripHighlight(0) >= 0) key(SDLK_ESCAPE);
+      if (g_nMenuBarShown != 0) {
+        g_nMenuBarShown = 0;
+        platform::showWindow(g_hWnd2, SW_HIDE);
+      }
+      g_nCloseRequest = 0;  // Alt+F4's, answered いいえ
+      drain();
+      frame();
+    }
+  }
+}
+
+// The frame (the desktop) sizes the window: 画面 › ウィンドウサイズ tells the size the window has now,
+// and marks a size of the table only while the window has it.
+TEST_F(MenuBarTest, TheSizeMenuFollowsASizeTheFrameMade) {
+  SDL_Window* sdl = platform::getSdlWindow(g_hWnd);
+  int table1280 = -1;
+  for (int i = 0; i < 10; ++i)
+    if (g_aWindowSize[i].width == 1280 && g_aWindowSize[i].height == 720) table1280 = i;
+  ASSERT_GE(table1280, 0);
+  const struct {
+    int surfaceW, surfaceH;  // what the frame made of the window's surface (with its strip)
+    const char* fixedItem;
+    int checked;  // the size item marked (0: none)
+  } cases[] = {
+      {1400, 740, "サイズ固定(1400x787)", 0},
+      {1280, 740, "サイズ固定(1280x720)", table1280 + 2},
+      {1000, 580, "サイズ固定(1000x562)", 0},
+  };
+  ASSERT_EQ(g_nCheckedSizeItem, table1280 + 2);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixedItem);
+    SDL_SetWindowSize(sdl, c.surfaceW, c.surfaceH);
+    drain();
+    ASSERT_FALSE(g_hMenu[3].items.empty());
+    EXPECT_EQ(g_hMenu[3].items[0].text, c.fixedItem);
+    EXPECT_EQ(g_nCheckedSizeItem, c.checked);
+    for (size_t i = 2; i < g_hMenu[3].items.size(); ++i)
+      EXPECT_EQ(g_hMenu[3].items[i].checked, int(i) == c.checked) << g_hMenu[3].items[i].text;
+  }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "platform/os/library.h"
 #include "support/held_enter.h"
 #include "support/scoped_variable.h"
+#include "support/temp_dir.h"
 #include "platform/window/clipboard.h"
 #include "platform/window/cursor.h"
 #include "platform/window/instance_registry.h"
@@ -639,7 +640,8 @@ TEST_F(WindowLayer, AClosedInputMethodStatusStopsTextInputWhileItsWindowHasTheFo
 // folder reached through a link is the same game.
 TEST(InstanceRegistryClaims, NamesAreKeyedOnTheGamesFolder) {
   namespace fs = std::filesystem;
-  const fs::path root = fs::temp_directory_path() / ("registry-games." + std::to_string(getpid()));
+  const TempDir games;
+  const fs::path& root = games.path();
   fs::create_directories(root / "a");
   fs::create_directories(root / "b");
   fs::create_directory_symlink(root / "a", root / "link");
@@ -662,7 +664,6 @@ TEST(InstanceRegistryClaims, NamesAreKeyedOnTheGamesFolder) {
     EXPECT_NE(registryName("Other Title"), registryName("Same Title"));
   }
   setRegistryGame("");
-  fs::remove_all(root);
 }
 
 // A class has one holder: our own claim is no other copy, and a class released is free again.

@@ -170,9 +170,11 @@ std::vector<KeyWay> waysOf(const char* key) {
 
 TEST_F(PlayerBoxStress, TheSettingsToolOutlivesItsBoxesAnsweredByKeys) {
   TempDir game;
-  // Where the settings file is a folder, every 適用 fails and is told in a box; the log is written.
-  std::filesystem::create_directory(game.file("save.dat"));
-  packScripts(game, {{"script/0.txt", "setWindowText 'Stress'\nscreen 640, 360, 640, 2\nend\n"}});
+  // Where the settings file is a folder, every 適用 fails and is told in a box; the log beside it
+  // is written. An empty save.dat keeps the player's files in the program folder.
+  game.write("save.dat", "");
+  std::filesystem::create_directories(game.file("save/setting.dat"));
+  packScripts(game, {{"script/0.txt", "setWindowText 'Stress'\nloadSetting 'M', 'g'\nscreen 640, 360, 640, 2\nend\n"}});
   installPrograms(game);
   RunningProgram tool(game.file("Setting"), {}, playersEnvironment());
   ASSERT_TRUE(tool.started());

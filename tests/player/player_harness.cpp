@@ -24,6 +24,7 @@
 #include "support/child_programs.h"
 #include "support/demo_folder.h"
 #include "support/process.h"
+#include "support/x_client.h"
 
 extern char** environ;
 
@@ -89,7 +90,7 @@ RunningProgram::RunningProgram(const std::string& path, const std::vector<std::s
   std::vector<std::string> all{path};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv = argvPointers(all), envp = argvPointers(env);
-  if (posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+  if (spawnInOwnGroup(pid_, path, &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
   close(err[1]);
@@ -102,10 +103,11 @@ RunningProgram::RunningProgram(const std::string& path, const std::vector<std::s
 }
 
 RunningProgram::~RunningProgram() {
+  // The programs it started (the settings tool's game...) end with it.
   if (pid_ > 0 && exitCode_ < 0) stopChild(pid_);
+  else if (pid_ > 0) endChildGroup(pid_);
   if (!reader_.joinable()) return;
-  // Programs it started may still hold the output (they end with the display): the reader is
-  // left to finish with them.
+  // A program that left its group may still hold the output: the reader is left to finish with it.
   const int64_t deadline = nowMs() + 5000;
   while (!closed() && nowMs() < deadline) pauseMs(20);
   if (closed())
@@ -281,22 +283,15 @@ unsigned long XSession::waitForWindowTitled(const std::string& title, int timeou
 }
 
 bool XSession::geometry(unsigned long window, int& x, int& y, int& width, int& height) const {
-  std::string listing;
-  if (!xdotool({"getwindowgeometry", "--shell", std::to_string(window)}, &listing)) return false;
-  std::stringstream lines(listing);
-  int found = 0;
-  for (std::string line; std::getline(lines, line);) {
-    const size_t eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    const std::string key = line.substr(0, eq);
-    const int value = std::atoi(line.c_str() + eq + 1);
-    for (auto [name, target] : {std::pair{"X", &x}, {"Y", &y}, {"WIDTH", &width}, {"HEIGHT", &height}})
-      if (key == name) {
-        *target = value;
-        ++found;
-      }
-  }
-  return found == 4;
+  // Read from the server itself: xdotool's place of a window inside a window manager's frame is off
+  // by the frame's edges.
+  platform::Rect r;
+  if (!XTestClient(display_).place(window, r)) return false;
+  x = r.left;
+  y = r.top;
+  width = r.right - r.left;
+  height = r.bottom - r.top;
+  return true;
 }
 
 Shot XSession::screen() const {

@@ -93,7 +93,7 @@ void keepPicture(const Shot& shot, const std::string& tag);
 // xdotool and import on one display.
 class XSession {
  public:
-  explicit XSession(const VirtualDisplay& display) : env_(display.environment()) {}
+  explicit XSession(const VirtualDisplay& display) : env_(display.environment()), display_(display.name()) {}
   // Runs xdotool with the arguments: whether it succeeded, its standard output into out.
   bool xdotool(const std::vector<std::string>& args, std::string* out = nullptr) const;
   // The visible windows whose name matches the extended regular expression (UTF-8).
@@ -103,7 +103,8 @@ class XSession {
   // Waits for a visible window whose whole name is the title (UTF-8), for names xdotool's patterns
   // cannot match in every locale (Japanese); 0 on timeout.
   unsigned long waitForWindowTitled(const std::string& title, int timeoutMs = kPatience) const;
-  // The window's place and size on the screen; false when it is gone.
+  // The window's place and size on the screen (its client area, inside a window manager's frame);
+  // false when it is gone.
   bool geometry(unsigned long window, int& x, int& y, int& width, int& height) const;
   Shot screen() const;
   // A rectangle of the screen alone, read back in a fraction of the whole screen's time.
@@ -116,6 +117,7 @@ class XSession {
 
  private:
   std::vector<std::string> env_;
+  std::string display_;
 };
 
 // A game's picture inside its window: game-screen coordinates mapped to the screen, input posted

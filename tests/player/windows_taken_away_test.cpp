@@ -12,8 +12,10 @@
 
 #include "platform/os/text_encoding.h"
 #include "player_harness.h"
+#include "savedata/data_container.h"
 #include "support/demo_folder.h"
 #include "support/script_games.h"
+#include "support/setting_lines.h"
 #include "support/x_client.h"
 
 namespace {
@@ -25,6 +27,16 @@ namespace fs = std::filesystem;
 constexpr int kToolButtonY = 348;
 constexpr int kResetX = 45, kOkX = 315, kCancelX = 400, kApplyX = 485;
 constexpr int kLauncherButtonX = 60, kMissingY = 30, kExitY = 70;
+
+// Settings other than the defaults on every page of the settings tool: 初期化 answered Yes would put
+// each back to its default.
+const std::vector<std::pair<std::string, std::string>> kOwnSettings = {
+    {"LookaHead", "0"},     {"MMX", "0"},          {"VSyncWait", "1"},      {"CursorClear", "7000"},
+    {"EffectCancel", "0"},  {"ConfirmSave", "0"},  {"TextSpeed", "55"},     {"AutoWait", "1500"},
+    {"PointWait", "0"},     {"MessageFade", "0"},  {"MessageClick", "0"},   {"AlreadyReadSkip", "1"},
+    {"FontStyle", "17"},    {"WindowAlpha", "40"}, {"MasterVolume", "33"},  {"BgmVolume", "21"},
+    {"SeMute", "0"},        {"VoiceCancel", "1"},
+};
 
 class PlayerWindowsTakenAway : public testing::Test {
  protected:
@@ -126,18 +138,26 @@ TEST_F(PlayerWindowsTakenAway, TheToolsBoxesTakenAwayAreAnsweredAndTheToolsGoOn)
     int buttonX, buttonY;  // raises the box
     const char* box;
     int endX, endY;        // ends the program with 0 once the box is answered
+    bool keepsOwnSettings;  // started from kOwnSettings, which its end writes back as they were
   };
   const Case cases[] = {
       // The question's close box answers いいえ: nothing is reset, and OK writes and ends.
       {"初期化's question", "Setting", "^Engine Setting$", 530, 360, kResetX, kToolButtonY, "^Confirm$", kOkX,
-       kToolButtonY},
+       kToolButtonY, true},
       {"the Error box of a failed 適用", "SettingWithoutRoom", "^Engine Setting$", 530, 360, kApplyX, kToolButtonY,
-       "^Error$", kCancelX, kToolButtonY},
+       "^Error$", kCancelX, kToolButtonY, false},
       {"the launcher's Error box of a missing program", "Launcher", "^Launcher$", 240, 120, kLauncherButtonX,
-       kMissingY, "^Error$", kLauncherButtonX, kExitY},
+       kMissingY, "^Error$", kLauncherButtonX, kExitY, false},
   };
+  const std::string settings = game_.file("save/setting.dat");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    if (c.keepsOwnSettings) {
+      std::string text;
+      for (const auto& [key, value] : kOwnSettings) text += key + " = " + value + "\r\n";
+      fs::create_directories(game_.path() / "save");
+      ASSERT_EQ(saveDataZlib(settings.c_str(), 1, text), 0);
+    }
     std::unique_ptr<RunningProgram> program = start(c.program);
     const unsigned long window = x_.waitForWindow(c.window);
     ASSERT_NE(window, 0u) << program->output();
@@ -149,8 +169,11 @@ TEST_F(PlayerWindowsTakenAway, TheToolsBoxesTakenAwayAreAnsweredAndTheToolsGoOn)
     screen->clickAt(c.endX, c.endY);
     EXPECT_EQ(program->waitForEnd(), 0) << program->output();
     EXPECT_TRUE(saidNoXError(*program)) << program->output();
+    if (c.keepsOwnSettings) {
+      EXPECT_NE(settingInFile(settings, "StartingSetUp"), "<none>") << "the settings tool's OK wrote nothing";
+      for (const auto& [key, value] : kOwnSettings) EXPECT_EQ(settingInFile(settings, key), value) << key;
+    }
   }
-  EXPECT_TRUE(fs::exists(game_.file("save/setting.dat"))) << "the settings tool's OK wrote nothing";
 }
 
 TEST_F(PlayerWindowsTakenAway, AMainWindowTakenAwayEndsItsProgram) {

@@ -114,13 +114,13 @@ TEST_F(SaveRoundTrip, ARestoredRichSceneSavesTheSameText) {
   EXPECT_EQ(g_strSaveSnapshot, "");
   const std::string second = snapshot();
 
-  // The pending sound comes back as a sound that plays: its line carries where the stream is.
+  // The pending sound comes back waiting out the rest of its delay.
   std::string sound1, sound2, file1, file2;
   std::string rest1 = withoutLine(withoutLine(first, "Sound2", &sound1), "File", &file1);
   std::string rest2 = withoutLine(withoutLine(second, "Sound2", &sound2), "File", &file2);
   EXPECT_EQ(rest2, rest1);
-  EXPECT_EQ(sound1, "Sound2=bgm/theme.wav,0,80,-10,0");
-  EXPECT_EQ(sound2.substr(0, sound2.rfind(',')), "Sound2=bgm/theme.wav,0,80,-10");
+  EXPECT_EQ(sound1, "Sound2=bgm/theme.wav,0,80,-10,0,+4750");
+  EXPECT_EQ(sound2, sound1);
   // The position is handed to the main loop: the line comes back as the saved index.
   EXPECT_EQ(file1, "File=" + lltos32(g_idStartScript) + ",21");
   EXPECT_EQ(g_nScriptLine, 21);

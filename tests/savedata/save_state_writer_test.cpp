@@ -220,7 +220,7 @@ TEST_F(SnapshotText, GoldenTextOfASmallScene) {
       "64,200,2,1,FF102030,32,24,10,6,0.5,2,0,15,-30,1,2,272,0,7,9,3, 0\n"
       "Image20=Hello,,IPAGothic,26,14,FFFFFF,808080,0,0, 0,0,0,0,0,0,0, 0,0,0,0,0,0,0, 0,0,0,0,0,0,0,0, "
       "0,255,0,0,FFFFFFFF,130,26,100,200,1,1,0,0,0,0,0,0,0,0,0,0, 0\n"
-      "Sound2=bgm/theme.ogg,0,80,-10,0\n"
+      "Sound2=bgm/theme.ogg,0,80,-10,0,+500,+1000\n"
       "msgBuffer0=First page.,Alice\n"
       "msgImage0=image/bg.png||20|5|-6|A0000|C8|110|0|1102030|81|62|32|C8|-30|0|0|FFFFFFFF|0|0|0|12|4|5|6|7|8|0|0,\n"
       "msgBuffer1=Second.,\n"
@@ -391,7 +391,7 @@ TEST_F(SnapshotText, SoundsFromRequestsAndFromWhatTheChannelsPlay) {
   const std::string text = snapshot();
   EXPECT_EQ(lineOf(text, "Sound1"), "Sound1=bgm/loop.ogg,0,90,5,0");
   EXPECT_EQ(lineOf(text, "Sound2"), "");
-  EXPECT_EQ(lineOf(text, "Sound3"), "Sound3=bgm/next.ogg,2,60,3,4410");
+  EXPECT_EQ(lineOf(text, "Sound3"), "Sound3=bgm/next.ogg,2,60,3,4410,+100") << "with the 100 ms it still waits";
   EXPECT_EQ(lineOf(text, "Sound4"), "Sound4=se/twice.wav,3,70,-20,0");
   EXPECT_EQ(lineOf(text, "Sound5"), "Sound5=bgm/fading.ogg,0,30,0,0");
   EXPECT_EQ(lineOf(text, "Sound0"), "");
@@ -417,7 +417,9 @@ TEST_F(SnapshotText, APlayingChannelWritesWhereItIsAPausedOneZero) {
   const long position = std::stol(playing.substr(playing.rfind(',') + 1));
   EXPECT_GE(position, 20000);
   EXPECT_LT(position, 220500);
-  EXPECT_EQ(lineOf(text, "Sound3"), "Sound3=" + wave + ",0,90,0,0");
+  // Paused: position 0, then where the pause holds it (after the delay and fade it has not).
+  EXPECT_EQ(lineOf(text, "Sound3"),
+            "Sound3=" + wave + ",0,90,0,0,+0,+0,+" + std::to_string(g_aSoundChannel[3].nowSample()));
   shutdownSound();
 }
 

@@ -218,7 +218,7 @@ TEST(MainLoop, ReadFlagsStartAndStopTheSkip) {
     EXPECT_EQ(g_aIntVar[9], c.flagAfter) << c.name;
     if (c.reported) {
       ASSERT_EQ(r.boxes.size(), 1u) << c.name;
-      EXPECT_EQ(r.boxes[0], "既読チェックミス 1/0") << c.name;
+      EXPECT_EQ(r.boxes[0], "既読チェックミス 1/0\r\nscript/0.txt[2] " + kHello) << c.name;
     } else {
       EXPECT_TRUE(r.boxes.empty()) << c.name << ": " << r.boxes[0];
     }

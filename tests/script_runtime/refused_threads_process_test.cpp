@@ -37,14 +37,14 @@ void writeGamePicture(const TempDir& game, const std::string& path) {
   freeImage(&picture);
 }
 
-struct ImageDeleter {
+struct FrameImageDeleter {
   void operator()(Image* image) const { freeImage(&image); }
 };
 
 struct RefusedRun {
   ProcessResult result;  // output and errors in Shift-JIS
   int refused = 0;       // thread starts the system refused
-  std::unique_ptr<Image, ImageDeleter> frame;  // the last frame shown, when one was
+  std::unique_ptr<Image, FrameImageDeleter> frame;  // the last frame shown, when one was
 };
 
 // With refusedFromTheStart the system refuses every thread from the program's start, and the GL

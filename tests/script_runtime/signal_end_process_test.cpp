@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "support/child_programs.h"
 #include "support/process.h"
 #include "support/script_games.h"
 #include "support/setting_lines.h"
@@ -126,7 +127,7 @@ int runWithTheConsoleGone(const std::string& program, const std::string& errorsF
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
   char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
   pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, environ);
+  const int spawned = spawnInOwnGroup(pid, program, &actions, &attributes, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   close(out[1]);
@@ -134,13 +135,13 @@ int runWithTheConsoleGone(const std::string& program, const std::string& errorsF
   int status = 0;
   for (const int64_t deadline = nowMs() + 60000; waitpid(pid, &status, WNOHANG) != pid;) {
     if (nowMs() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
+      killChild(pid);
       return -1;
     }
     const timespec tick{0, 10000000};
     nanosleep(&tick, nullptr);
   }
+  endChildGroup(pid);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

@@ -5,13 +5,17 @@
 #include "sound/sound_services.h"
 #include "sound/sound_settings.h"
 #include "sound_fixtures.h"
+#include "support/process.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -77,6 +81,22 @@ TEST_F(SoundFileTest, MissingFileFailsAndReports) {
   std::string added = TempDir::read(log).substr(before.size());
   EXPECT_NE(added.find(path), std::string::npos) << added;
   EXPECT_NE(added.find("(loadFile)"), std::string::npos) << added;
+}
+
+// The log folder of the sound tests goes with the program: a run of one of them, with a temporary
+// folder of its own, leaves that folder as it found it (empty).
+TEST(SoundTestRun, LeavesNothingInTheTemporaryFolder) {
+  TempDir temporary;
+  std::vector<std::string> environment{"TMPDIR=" + temporary.path().string()};
+  for (char** e = environ; *e; ++e)
+    if (std::strncmp(*e, "TMPDIR=", 7) != 0) environment.push_back(*e);
+  const ProcessResult r =
+      runProcess("/proc/self/exe", {"--gtest_filter=SoundFileTest.MissingFileFailsAndReports"}, 60000, &environment);
+  ASSERT_EQ(r.exitCode, 0) << r.output << r.errors;
+  ASSERT_NE(r.output.find("[  PASSED  ] 1 test"), std::string::npos) << r.output;
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(temporary.path())) left.push_back(entry.path().string());
+  EXPECT_TRUE(left.empty()) << ::testing::PrintToString(left);
 }
 
 TEST_F(SoundFileTest, LoopTagFromTheFirstCommentComment) {

@@ -13,8 +13,9 @@
 #include <thread>
 
 const std::string& soundLogFolder() {
-  static TempDir* dir = new TempDir;  // outlives every test of the program
-  static std::string folder = dir->path().string() + "/";
+  // Every test of the program logs there; it goes when the program ends.
+  static const TempDir dir;
+  static const std::string folder = dir.path().string() + "/";
   return folder;
 }
 

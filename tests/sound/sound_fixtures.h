@@ -10,7 +10,8 @@
 
 // The sound set-up of the engine: plug-in, device, 30 channels bound; settings at their defaults.
 void startSoundSystem();
-// The folder whose "Information.txt" receives the error log during the tests.
+// The folder whose "Information.txt" receives the error log during the tests; removed at the
+// program's end.
 const std::string& soundLogFolder();
 // Every channel closed, device released (so a disk capture is complete on disk).
 void stopSoundSystem();

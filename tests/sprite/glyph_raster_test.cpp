@@ -204,7 +204,8 @@ TEST_F(GlyphRaster, CoverageTables) {
   EXPECT_EQ(g_coverageRatio16[5][10], 7);
 }
 
-// Glyphs partly outside their target are clipped by all four drawers and reported once.
+// Glyphs partly outside their target are clipped by all four drawers, without a report: the drawer
+// knows no cause and no script line, and its callers give the text its room.
 TEST_F(GlyphRaster, GlyphsOutsideTheTargetAreClipped) {
   for (int style : {0, kStyleAntialias, kStyleShadow | kStyleOutline, kStyleAntialias | kStyleShadow | kStyleOutline})
     for (int use16 : {0, 1}) {
@@ -226,7 +227,7 @@ TEST_F(GlyphRaster, GlyphsOutsideTheTargetAreClipped) {
             ASSERT_EQ(block[size_t(y) * pitch + x], 0xAB) << style << " " << use16;
           }
         }
-      EXPECT_EQ(boxes.texts.size(), 1u) << style << " " << use16;
+      EXPECT_TRUE(boxes.texts.empty()) << style << " " << use16;
     }
 }
 

@@ -45,15 +45,7 @@ class SharedPictureTest : public SlotTest {
       s->y = y;
     }
   }
-  static std::vector<uint32_t> frame() {
-    g_fHalfScreenWidth = 32.0f;  // the renderer's view of the 64 x 48 screen
-    g_fHalfScreenHeight = 24.0f;
-    g_fScreenAspectRatio = 64.0f / 48.0f;
-    g_pD3DDevice->setRenderTarget(0, g_pRenderTarget);
-    g_pD3DDevice->clear(0, nullptr, gfx::CLEAR_TARGET, 0xFF000000u, 1.0f, 0);
-    drawScene(0, &g_pRenderTarget);
-    return readRenderSurface(g_pRenderTarget);
-  }
+  static std::vector<uint32_t> frame() { return drawnFrame(); }
   // The picture's pixel (x, y) as a.png or b.png holds it (writePicture's ramp).
   static uint32_t pictureAt(uint32_t colour, int x, int y) { return colour + static_cast<uint32_t>(x + y * 8); }
   // Whether pixels hold a.png as written.

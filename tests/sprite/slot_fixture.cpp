@@ -10,6 +10,7 @@
 #include "display/render_settings.h"
 #include "display/renderer_device.h"
 #include "display/screen_modes.h"
+#include "display/sprite_drawing.h"
 #include "image/blend.h"
 #include "image/image.h"
 #include "image/image_files.h"
@@ -19,6 +20,7 @@
 #include "sprite/image_cache.h"
 #include "sprite/quake.h"
 #include "script_runtime/engine_wiring.h"
+#include "support/surface_readback.h"
 
 namespace {
 gfx::GfxWindow* s_window = nullptr;
@@ -119,6 +121,16 @@ void SlotTest::writePicture(const std::string& name, int w, int h, uint32_t colo
   int ok = saveImage(dir_->file(name).c_str(), img, IMAGE_FILE_PNG, 32, 1, 0);
   freeImage(&img);
   ASSERT_EQ(ok, 1) << name;
+}
+
+std::vector<uint32_t> SlotTest::drawnFrame() {
+  g_fHalfScreenWidth = 32.0f;  // the renderer's view of the 64 x 48 screen
+  g_fHalfScreenHeight = 24.0f;
+  g_fScreenAspectRatio = 64.0f / 48.0f;
+  g_pD3DDevice->setRenderTarget(0, g_pRenderTarget);
+  g_pD3DDevice->clear(0, nullptr, gfx::CLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+  drawScene(0, &g_pRenderTarget);
+  return readRenderSurface(g_pRenderTarget);
 }
 
 bool SlotTest::sawReport(const std::string& text) const {

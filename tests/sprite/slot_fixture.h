@@ -27,6 +27,8 @@ class SlotTest : public ::testing::Test {
   static SpriteSlot& slot(int n) { return g_aSpriteSlot[n]; }
   static Sprite* front(int n) { return *frontSprite(n); }
   static Sprite* back(int n) { return *backSprite(n); }
+  // The 64 x 48 screen as the renderer draws the sprites now, read back (top-down ARGB rows).
+  static std::vector<uint32_t> drawnFrame();
   // The sp command's engine work: the clip reset and loadSprite.
   static int sp(int n, const char* path, int kind = 0, int cellCode = 0);
 

@@ -6,9 +6,12 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "support/child_programs.h"
+
 bool runChildAndKill(void (*work)(void*), void* arg, int delayMicroseconds) {
   const pid_t pid = fork();
   if (pid < 0) return false;
+  adoptForkedChild(pid);
   if (pid == 0) {
     work(arg);
     _exit(0);
@@ -18,5 +21,7 @@ bool runChildAndKill(void (*work)(void*), void* arg, int delayMicroseconds) {
   kill(pid, SIGKILL);
   int status = 0;
   waitpid(pid, &status, 0);
+  // What the work started goes with it.
+  endChildGroup(pid);
   return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }

@@ -40,3 +40,16 @@ inline void pushKitMouse(platform::WindowHandle window, uint32_t type, int x, in
   }
   SDL_PushEvent(&e);
 }
+
+// A key's press and release for the window, queued as the desktop queues them.
+inline void pushKitKeyPress(platform::WindowHandle window, SDL_Keycode key) {
+  for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.windowID = SDL_GetWindowID(platform::getSdlWindow(window));
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = key;
+    e.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+    SDL_PushEvent(&e);
+  }
+}

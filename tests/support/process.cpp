@@ -41,13 +41,17 @@ ProcessResult runProcessWatched(const std::string& program, const std::vector<st
                                 int periodMs, const ProcessWatch& watch, const std::vector<std::string>* environment) {
   ProcessResult result;
   int out[2], err[2];
-  if (pipe(out) != 0 || pipe(err) != 0) return result;
+  // Close-on-exec: only the program's own output (and its children's) holds the pipes open.
+  if (pipe2(out, O_CLOEXEC) != 0) return result;
+  if (pipe2(err, O_CLOEXEC) != 0) {
+    close(out[0]);
+    close(out[1]);
+    return result;
+  }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
   posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  posix_spawn_file_actions_addclose(&actions, err[0]);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -58,7 +62,7 @@ ProcessResult runProcessWatched(const std::string& program, const std::vector<st
     envp.push_back(nullptr);
   }
   pid_t pid;
-  int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environment ? envp.data() : environ);
+  int rc = spawnInOwnGroup(pid, program, &actions, nullptr, argv.data(), environment ? envp.data() : environ);
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
   close(err[1]);
@@ -80,7 +84,6 @@ ProcessResult runProcessWatched(const std::string& program, const std::vector<st
   while (open > 0) {
     int left = int(deadline - nowMs());
     if (left <= 0) {
-      kill(pid, SIGKILL);
       killed = true;
       break;
     }
@@ -99,16 +102,21 @@ ProcessResult runProcessWatched(const std::string& program, const std::vector<st
       }
     }
     if (watch && open > 0 && !watch(int(pid), result.output)) {
-      kill(pid, SIGKILL);
       killed = true;
       break;
     }
   }
   for (auto& f : fds)
     if (f.fd >= 0) close(f.fd);
+  if (killed) {
+    killChild(pid);
+    return result;
+  }
   int status = 0;
   waitpid(pid, &status, 0);
-  result.exitCode = !killed && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  // What it started and left running (its output closed) would outlive the test.
+  endChildGroup(pid);
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
 }
 

@@ -98,6 +98,7 @@ ChildReport runReportingChild(void (*body)(), int holdMs) {
     close(pipeFds[1]);
     return out;
   }
+  adoptForkedChild(pid);
   if (pid == 0) {
     close(pipeFds[0]);
     g_reportFd = pipeFds[1];
@@ -122,6 +123,8 @@ ChildReport runReportingChild(void (*body)(), int holdMs) {
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
+  // A held child's X server (its end skipped) is asked to go as the child would have.
+  endChildGroup(pid);
   out.exited = WIFEXITED(status);
   if (out.exited) out.exitCode = WEXITSTATUS(status);
   return out;

@@ -53,6 +53,13 @@ inline std::string imageLine(const SavedImage& s) {
   return "Image" + std::to_string(s.n) + "=" + s.name + "," + s.mask + "," + s.face + tail;
 }
 
+// The line with "+" extension values after its 53 values.
+inline std::string imageLineWith(const SavedImage& s, const std::string& extensions) {
+  std::string line = imageLine(s);
+  line.insert(line.size() - 1, extensions);
+  return line;
+}
+
 // One motion line: "Image" + letters + n + "_" + k, elapsed time, mode, repeat, start, end,
 // duration, easing, and the M value or S name.
 inline std::string motionLine(const char* letters, int n, int k, unsigned long elapsed, int mode, int repeat,
@@ -130,5 +137,23 @@ inline std::vector<std::pair<std::string, std::string>> saveStateSeedTexts() {
   text.fontSize = 12;
   seeds.emplace_back("long", imageLine(text) + "msgBuffer1=" + wide + "," + wide.substr(0, 301) + "\n");
   seeds.emplace_back("short", "Image5=bg/a.png\nImageX5_0=\nScQ=\nScXYWH=1\nMassage=\nmsgImage2=|||,\nFile=\n");
+  // The values newer saves add: a cell grid and a cut, mask offsets, a log text, a page picture, a
+  // sound's delay, pause point and loop points.
+  SavedImage cells = savedImage(6, "bg/a,+1.png", 8, 6);
+  cells.cellWord = 0x421;
+  cells.mask = "bg/m.png";
+  SavedImage log = savedImage(9, "A log, text", 0, 0);
+  log.face = "Sans";
+  log.fontSize = 10;
+  SavedImage page = savedImage(11, "", 64, 48);
+  page.face = "\x08";
+  seeds.emplace_back("extended", imageLineWith(cells, ",+1,+2,+6,+4,+3,+-2") +
+                                     imageLineWith(log, ",+0,+0,+0,+0,+0,+0,+2,+3") +
+                                     imageLineWith(page, ",+0,+0,+0,+0,+0,+0,+0,+0,+3") + goldenSaveText() +
+                                     "Sound2=bgm/a.ogg,0,80,-10,0,+2000,+300\n"
+                                     "Sound3=bgm/a.ogg,0,80,0,0,+0,+0,+30000,+1,+100,+200,+400\n");
+  // A log text laid out by layout words no screen has, of more lines than any sprite holds.
+  seeds.emplace_back("log_layout", "Window=0,0,0,24,0,0,0,0,0,10,0,2147483647,2147483000,2147483647,0\n" +
+                                       imageLineWith(log, ",+0,+0,+0,+0,+0,+0,+2,+2147483647"));
   return seeds;
 }

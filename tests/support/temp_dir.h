@@ -1,4 +1,5 @@
-// A scratch folder for one test, removed with everything in it when the test ends.
+// A scratch folder for one test, removed with everything in it when the test ends, once the programs
+// the test started that still work in it have ended.
 #pragma once
 #include <filesystem>
 #include <string>

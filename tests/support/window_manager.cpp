@@ -21,6 +21,8 @@ int64_t managerClockMs() {
 
 // A loaded machine starts it slowly.
 constexpr int kManagerStartMs = 60000;
+// How long a window it has taken waits to be told so.
+constexpr int kProbeMs = 2000;
 
 }  // namespace
 
@@ -45,7 +47,7 @@ WindowManager::WindowManager(const VirtualDisplay& display) {
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, folder_.file("openbox.log").c_str(), O_WRONLY | O_CREAT, 0644);
-  const int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  const int rc = spawnInOwnGroup(pid_, program, &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
     pid_ = -1;
@@ -55,8 +57,9 @@ WindowManager::WindowManager(const VirtualDisplay& display) {
   XTestClient client(display.name());
   const int64_t deadline = managerClockMs() + kManagerStartMs;
   while (client.ok() && managerClockMs() < deadline) {
-    if (!client.items(client.root(), "_NET_SUPPORTING_WM_CHECK").empty()) return;
+    if (managesWindows(client)) return;
     if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+      endChildGroup(pid_);
       pid_ = -1;
       break;
     }
@@ -65,11 +68,27 @@ WindowManager::WindowManager(const VirtualDisplay& display) {
   failure_ = "openbox did not take the display:\n" + TempDir::read(folder_.file("openbox.log"));
 }
 
+bool WindowManager::managesWindows(XTestClient& client) const {
+  if (client.items(client.root(), "_NET_SUPPORTING_WM_CHECK").empty()) return false;
+  // openbox names itself on the root before it takes the windows mapped: one mapped meanwhile stays
+  // unmapped for good. It is ready once it has taken a window of ours.
+  const unsigned long probe = client.makeWindow("", platform::Rect{0, 0, 1, 1});
+  const int64_t deadline = managerClockMs() + kProbeMs;
+  bool managed = false;
+  while (!managed && managerClockMs() < deadline) {
+    managed = !client.items(probe, "WM_STATE").empty();
+    if (!managed) usleep(10000);
+  }
+  client.destroy(probe);
+  return managed;
+}
+
 WindowManager::~WindowManager() { stopChild(pid_); }
 
 void WindowManager::kill() {
   if (pid_ <= 0) return;
   ::kill(pid_, SIGKILL);
   waitpid(pid_, nullptr, 0);
+  endChildGroup(pid_);
   pid_ = -1;
 }

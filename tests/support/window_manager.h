@@ -8,10 +8,12 @@
 #include "support/child_programs.h"
 #include "support/temp_dir.h"
 
+class XTestClient;
+
 class WindowManager {
  public:
   // Starts openbox on the display and waits until it manages windows (it has published
-  // _NET_SUPPORTING_WM_CHECK on the root); ok() false when it did not.
+  // _NET_SUPPORTING_WM_CHECK on the root and takes a window mapped); ok() false when it did not.
   explicit WindowManager(const VirtualDisplay& display);
   ~WindowManager();
   WindowManager(const WindowManager&) = delete;
@@ -24,6 +26,9 @@ class WindowManager {
   void kill();
 
  private:
+  // It has named itself on the root and takes a window mapped now.
+  bool managesWindows(XTestClient& client) const;
+
   TempDir folder_;  // its configuration: the machine's own, so a player's keys are the ones tested
   pid_t pid_ = -1;
   std::string failure_;

@@ -10,6 +10,26 @@ namespace {
 
 Display* asDisplay(void* d) { return static_cast<Display*>(d); }
 
+// Errors of requests about a window that may be gone are answers, not faults: Xlib's own handler
+// would end the test's process. Held only around such requests, so a program under test in this
+// process keeps its handler otherwise.
+int ignoreXError(Display*, XErrorEvent*) { return 0; }
+class QuietErrors {
+ public:
+  explicit QuietErrors(Display* d) : display_(d) {
+    XSync(d, False);
+    before_ = XSetErrorHandler(&ignoreXError);
+  }
+  ~QuietErrors() {
+    XSync(display_, False);
+    XSetErrorHandler(before_);
+  }
+
+ private:
+  Display* display_;
+  XErrorHandler before_;
+};
+
 }  // namespace
 
 XTestClient::XTestClient(const std::string& display) : display_(XOpenDisplay(display.c_str())) {}
@@ -19,13 +39,13 @@ XTestClient::~XTestClient() {
 }
 
 unsigned long XTestClient::makeWindow(const std::string& title, const platform::Rect& rect, bool mapped,
-                                      unsigned long owner) {
+                                      unsigned long owner, int border) {
   Display* d = asDisplay(display_);
   if (!d) return 0;
   XSetWindowAttributes attributes{};
   attributes.background_pixel = WhitePixel(d, DefaultScreen(d));
   const Window w = XCreateWindow(d, DefaultRootWindow(d), rect.left, rect.top, unsigned(rect.width()),
-                                 unsigned(rect.height()), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                 unsigned(rect.height()), unsigned(border), CopyFromParent, InputOutput, CopyFromParent,
                                  CWBackPixel, &attributes);
   if (!title.empty()) {
     XChangeProperty(d, w, XInternAtom(d, "_NET_WM_NAME", False), XInternAtom(d, "UTF8_STRING", False), 8,
@@ -61,7 +81,8 @@ void XTestClient::minimise(unsigned long window) {
 
 bool XTestClient::place(unsigned long window, platform::Rect& rect) const {
   Display* d = asDisplay(display_);
-  XSync(d, False);
+  if (!d) return false;
+  QuietErrors quiet(d);
   XWindowAttributes a;
   int x = 0, y = 0;
   Window child = 0;

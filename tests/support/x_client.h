@@ -16,9 +16,10 @@ class XTestClient {
 
   bool ok() const { return display_ != nullptr; }
   // A top-level window at the rectangle (root coordinates), titled (UTF-8; untitled when empty),
-  // mapped unless asked otherwise, a dialog of the owner when one is given; 0 on failure.
+  // mapped unless asked otherwise, a dialog of the owner when one is given, with a border of that
+  // width around the rectangle (the X toolkit's programs have one of 1); 0 on failure.
   unsigned long makeWindow(const std::string& title, const platform::Rect& rect, bool mapped = true,
-                           unsigned long owner = 0);
+                           unsigned long owner = 0, int border = 0);
   void destroy(unsigned long window);
   void moveTo(unsigned long window, const platform::Rect& rect);
   // Marks the window minimised as a window manager does (WM_STATE iconic) and unmaps it.

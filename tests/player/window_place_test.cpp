@@ -1,0 +1,171 @@
+// The game window's place after the full screen on a desktop with a window manager (openbox) and
+// another program's window: Alt+Enter twice gives it back where it stood, in the middle
+// (画面の中央), at the place the player dragged it to (座標を保持, round trip after round trip and in
+// the next run, which starts from the place saved), and maximised.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "player_harness.h"
+#include "support/process.h"
+#include "support/setting_lines.h"
+#include "support/x_client.h"
+#include "window_rest.h"
+
+namespace {
+
+using platform::Rect;
+
+// Off the game's window, at the screen's bottom right.
+constexpr Rect kNoteAt{1380, 880, 1580, 980};
+constexpr Rect kFullScreen{0, 0, 1600, 1000};
+constexpr int kNear = 2;  // pixels a place may be off
+
+bool near(const Rect& a, const Rect& b) {
+  return std::abs(a.left - b.left) <= kNear && std::abs(a.top - b.top) <= kNear &&
+         std::abs(a.right - b.right) <= kNear && std::abs(a.bottom - b.bottom) <= kNear;
+}
+
+class PlayerWindowPlace : public testing::Test {
+ protected:
+  // The demo under openbox with these settings ("Key = value" lines), another program's window on
+  // the screen, the game's window holding the keyboard.
+  void start(const std::string& settings) {
+    if (!kPlayable) GTEST_SKIP() << "played in the normal build";
+    demo_ = std::make_unique<DemoGame>(demoWithSettings(settings), "title", "^Amberwick", 1280, 720, nullptr,
+                                       DemoGame::Desktop::WithWindowManager);
+    ASSERT_EQ(demo_->failure(), "");
+    client_ = std::make_unique<XTestClient>(demo_->display().name());
+    ASSERT_TRUE(client_->ok());
+    note_ = client_->makeWindow("Note", kNoteAt, true, 0, 1);
+    ASSERT_NE(note_, 0u);
+    ASSERT_TRUE(waitUntil([&] { return client_->items(note_, "_NET_FRAME_EXTENTS").size() == 4; }));
+    client_->moveTo(note_, kNoteAt);
+    ASSERT_TRUE(settle(note_, noteAt_));
+    findGame();
+  }
+  void TearDown() override {
+    if (demo_) demo_->keepPictureOnFailure();
+  }
+
+  // The game's window, framed and at rest, with the keyboard.
+  void findGame() {
+    window_ = demo_->x().waitForWindow("^Amberwick");
+    ASSERT_NE(window_, 0u);
+    ASSERT_TRUE(waitUntil([&] { return client_->items(window_, "_NET_FRAME_EXTENTS").size() == 4; }));
+    ASSERT_TRUE(demo_->x().xdotool({"windowactivate", "--sync", std::to_string(window_)}));
+    ASSERT_TRUE(settle(window_, place_));
+  }
+
+  bool settle(unsigned long window, Rect& at) const { return waitUntilStill(*client_, window, at); }
+
+  // Alt+Enter with the pointer on the game, and the window over the whole screen or back in a frame.
+  void altEnter(bool toFullScreen) {
+    Rect now;
+    ASSERT_TRUE(client_->place(window_, now));
+    demo_->x().moveTo((now.left + now.right) / 2, (now.top + now.bottom) / 2);
+    demo_->x().keys({"alt+Return"});
+    ASSERT_TRUE(waitUntil([&] { return client_->place(window_, now) && (now == kFullScreen) == toFullScreen; }))
+        << (toFullScreen ? "no full screen: " : "still full screen: ") << testing::PrintToString(now);
+  }
+
+  // Alt+Enter twice: the window stands where it stood before, and the other window has not moved.
+  void roundTrip(const Rect& before) {
+    altEnter(true);
+    if (HasFatalFailure()) return;
+    altEnter(false);
+    if (HasFatalFailure()) return;
+    Rect after;
+    ASSERT_TRUE(settle(window_, after));
+    EXPECT_TRUE(near(after, before)) << "the window came back at " << testing::PrintToString(after) << ", it was at "
+                                     << testing::PrintToString(before);
+    Rect note;
+    EXPECT_TRUE(client_->place(note_, note) && note == noteAt_) << testing::PrintToString(note);
+  }
+
+  std::vector<unsigned long> netState(unsigned long window) const { return client_->items(window, "_NET_WM_STATE"); }
+  bool maximised() const {
+    const std::vector<unsigned long> state = netState(window_);
+    auto has = [&](const char* name) {
+      for (unsigned long a : state)
+        if (a == client_->atom(name)) return true;
+      return false;
+    };
+    return has("_NET_WM_STATE_MAXIMIZED_VERT") && has("_NET_WM_STATE_MAXIMIZED_HORZ");
+  }
+  // wmctrl as a taskbar asks the window manager.
+  bool wmctrl(const std::vector<std::string>& args) const {
+    std::vector<std::string> env = demo_->display().environment();
+    return runProcess(findOnPath("wmctrl"), args, kPatience, &env).exitCode == 0;
+  }
+
+  std::unique_ptr<DemoGame> demo_;
+  std::unique_ptr<XTestClient> client_;
+  unsigned long note_ = 0, window_ = 0;
+  Rect noteAt_, place_;
+};
+
+// 画面の中央, as the demo starts: back in the middle, where it was (it came back 1 pixel right and
+// 20 down, by the frame).
+TEST_F(PlayerWindowPlace, AltEnterTwiceGivesTheCentredWindowBack) {
+  start("WindowPos = 0\r\n");
+  if (HasFatalFailure() || IsSkipped()) return;
+  for (int trip = 1; trip <= 2; ++trip) {
+    SCOPED_TRACE("round trip " + std::to_string(trip));
+    roundTrip(place_);
+    if (HasFailure()) return;
+  }
+}
+
+// 座標を保持: the window starts where the last run left it and comes back there; the player drags it
+// (by the window manager, as a drag of its frame does) to a place of its own; it stands there after
+// each of three round trips, and the next run starts there from the place the game saved (it crept
+// by the frame each trip, and the place saved with it).
+TEST_F(PlayerWindowPlace, AKeptPlaceHoldsOverRoundTripsAndIntoTheNextRun) {
+  start("WindowPos = 1\r\nClientLeft = 202\r\nClientTop = 190\r\n");
+  if (HasFatalFailure() || IsSkipped()) return;
+  {
+    SCOPED_TRACE("from the place the last run saved");
+    roundTrip(place_);
+    if (HasFailure()) return;
+  }
+  ASSERT_TRUE(wmctrl({"-i", "-r", std::to_string(window_), "-e", "0,140,100,-1,-1"}));
+  Rect dragged;
+  ASSERT_TRUE(waitUntil([&] { return client_->place(window_, dragged) && dragged != place_; }));
+  ASSERT_TRUE(settle(window_, dragged));
+  for (int trip = 1; trip <= 3; ++trip) {
+    SCOPED_TRACE("round trip " + std::to_string(trip));
+    roundTrip(dragged);
+    if (HasFailure()) return;
+  }
+  kill(demo_->game().pid(), SIGTERM);  // a log-out: the game ends writing its settings
+  ASSERT_TRUE(demo_->restart()) << demo_->failure();
+  findGame();
+  EXPECT_TRUE(near(place_, dragged)) << "the next run starts at " << testing::PrintToString(place_)
+                                     << ", the window was at " << testing::PrintToString(dragged) << "; saved "
+                                     << settingInFile(demo_->folder().file("save/setting.dat"), "ClientLeft") << ", "
+                                     << settingInFile(demo_->folder().file("save/setting.dat"), "ClientTop");
+}
+
+// A maximised window (the resizable frame, which the window manager maximises) comes back maximised,
+// at the place and size it had.
+TEST_F(PlayerWindowPlace, AMaximisedWindowComesBackMaximised) {
+  start("WindowChange = 0\r\n");
+  if (HasFatalFailure() || IsSkipped()) return;
+  ASSERT_TRUE(wmctrl({"-i", "-r", std::to_string(window_), "-b", "add,maximized_vert,maximized_horz"}));
+  ASSERT_TRUE(waitUntil([&] { return maximised(); })) << "the window manager does not maximise the window";
+  Rect before;
+  ASSERT_TRUE(settle(window_, before));
+  for (int trip = 1; trip <= 2; ++trip) {
+    SCOPED_TRACE("round trip " + std::to_string(trip));
+    roundTrip(before);
+    EXPECT_TRUE(maximised()) << "no longer maximised";
+    if (HasFailure()) return;
+  }
+}
+
+}  // namespace

@@ -13,6 +13,7 @@
 #include "core/convert.h"
 #include "core/crc.h"
 #include "core/file_access.h"
+#include "core/script_position.h"
 #include "savedata/data_container.h"
 #include "savedata/rollback_trim.h"
 #include "savedata/save_files.h"
@@ -70,6 +71,9 @@ class SaveFiles : public ::testing::Test {
  protected:
   void SetUp() override {
     resetSaveState();
+    // Reports here carry their message alone: a script position another suite of this program
+    // installed would name whatever command it ran last.
+    setScriptPositionSource(nullptr);
     g_szSaveFolder = dir_.path().string() + "/save/";
   }
   void TearDown() override {

@@ -18,9 +18,10 @@ packages=(cmake g++ make lld pkgconf libsdl2-dev libepoxy-dev libgl-dev libegl-d
   # An X server whose display really changes its mode (Xorg on its dummy video driver), for the
   # player test of the 800x600 full screen.
   xserver-xorg-core xserver-xorg-video-dummy
-  # A window manager, as most players' desktops have one, for the player tests of frames, its own
-  # keys (Alt+Tab, Alt+F4), minimising and close requests; wmctrl asks it as a taskbar does.
-  openbox wmctrl
+  # Window managers, as most players' desktops have one, for the player tests of frames, their own
+  # keys (Alt+Tab, Alt+F4), minimising, maximising and close requests, which each answers in its own
+  # way; wmctrl asks them as a taskbar does.
+  openbox fluxbox metacity wmctrl
   # What tools/fetch_squirrel.sh needs to fetch, check and unpack the Squirrel source, and the
   # build to patch it.
   debian-archive-keyring xz-utils patch)

@@ -116,8 +116,11 @@ bool rebuildSprite(int n, Sprite** front, SpriteSlot& slot) {
 
 void reloadSprite(int n, int skipMessageLayer) {
   SpriteSlot& slot = g_aSpriteSlot[n];
-  // A swap was pending: the buffer the commands last wrote is the one to rebuild.
+  // The buffer the commands last wrote is the one to rebuild: the back one while a swap was pending.
+  // A setter's change alone (sp_xy, sp_a, sp_l...) still waits, since the replay ends before the
+  // page's commit: the front takes it now, as the commit would, and the rebuild keeps it.
   if (slot.changeFlags & (kChangeImage | kChangeSwitch)) slot.bufferIndex ^= 1;
+  else if (slot.changeFlags == kChangeProperty) applySpriteChange(&n, &slot);
   Sprite** front = frontSprite(n);
   Sprite** back = backSprite(n);
   if (!*front || (skipMessageLayer && ((*front)->attributes & kSpriteKindMask))) return;

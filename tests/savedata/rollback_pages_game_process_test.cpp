@@ -1,6 +1,6 @@
 // Small games run by the engine program, headless, with the page start of the saving guide: a
 // rollback by pages shows the page as it was shown the first time (getters, sound states and the
-// drawn screen).
+// drawn screen), and a step back in a page's wait shows the page as at its start.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,6 +10,7 @@
 
 #include "image/image.h"
 #include "image/image_files.h"
+#include "platform/os/text_encoding.h"
 #include "support/process.h"
 #include "support/scoped_variable.h"
 #include "support/script_games.h"
@@ -91,6 +92,43 @@ print '<load_lb>'
 return
 )";
 
+// The page start shows the window and a name plate after it stacks the state; the second page's
+// wait steps back once. Each page wait says what the window, the plate and the backlog are then.
+const std::string kStepBackGame = R"(loadSetting 'MyCircle', 'mygame'
+screen 640, 480, 640, 2
+int stack_keep, pages, popped, shown, plate, count
+string log1
+setMessCreate 600, 300
+setMessLine 0, 2
+formatMess
+preMessGosub '*page_start'
+sufMessGosub '*page_end'
+一頁目。
+
+二頁目。
+
+)" + std::string(kThirdPageAndPageStart) + R"(setWindowVisible 3
+sp 30, 'chara/sheet.png', 0, 0x10 : sp_xy 30, 320, 420
+print '<start>'
+return
+
+*page_end
+cal %pages += 1
+getWindowVisible %shown
+sp_exist 30, %plate
+getLogCount %count
+getLog 1, $log1
+print '<wait ', $(%shown), ' ', $(%plate), ' ', $(%count), ' [', $log1, ']>'
+if (%pages == 2 && %popped == 0) cal %popped = 1 : print '<back>' : popSave -1
+clearMess2
+return
+
+*load_lb
+sp_d 30
+print '<load_lb>'
+return
+)";
+
 // Two cells side by side, each of its own colours in bands, so a cell, a turn or a colour shows.
 void writeBandedSheet(const std::string& path) {
   const int w = 240, h = 120;
@@ -155,4 +193,14 @@ TEST_F(RollbackPagesGame, GoingBackAPageShowsItAsItWasFirstShown) {
   const std::vector<uint32_t> first = screenPixelsOf(game_.file("shot2.png")), again = screenPixelsOf(game_.file("shot4.png"));
   ASSERT_FALSE(first.empty());
   EXPECT_TRUE(first == again) << "page 2 is drawn otherwise after popSave 1";
+}
+
+TEST_F(RollbackPagesGame, AStepBackInAPageWaitShowsThePageAsAtItsStart) {
+  const ProcessResult r = play(kStepBackGame);
+  ASSERT_EQ(r.exitCode, 0) << r.output << r.errors;
+  EXPECT_EQ(r.errors, "");
+  // The page comes again from its start: the label shows the window and the plate "load_lb" took
+  // away, and the backlog holds each page on its own page.
+  EXPECT_EQ(r.output, platform::sjisToUtf8("<start><wait 3 2 1 []><start><wait 3 2 2 [一頁目。]><back><load_lb>"
+                                           "<start><wait 3 2 2 [一頁目。]><start><wait 3 2 3 [二頁目。]>"));
 }

@@ -63,6 +63,8 @@ void setChannelValues(SaveLineWriter& line, SoundChannel& ch, const std::string&
       .number(kSoundPan, pan)
       .number(kSoundStart, ch.state.load() == 0 ? ch.nowSample() : 0);
   if (ch.state.load() == 1 && ch.pBuffer8) line.number(kSoundPausedAt, ch.resumeSample.load());
+  // A sound jump mode recorded paused (a push on a rollback's way) is paused at its start.
+  else if (!ch.pBuffer8 && ch.recordedPause) line.number(kSoundPausedAt, 1);
   const ScriptLoopPoints& loop = ch.scriptLoop;
   if (loop.set && !loop.inMs) {
     line.number(kSoundLoopSet, 1);

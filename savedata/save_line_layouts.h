@@ -93,6 +93,7 @@ enum SoundValue : size_t {
   kSoundLoopFirst,  // start, loop start and loop end, in sample frames
   kSoundLoopStart,
   kSoundLoopEnd,
+  kSoundVolume2,  // the channel's second volume (sd_volume2), where its fade goes; 100 unless set
   kSoundValueCount
 };
 extern const SaveLineFormat kSoundLine;

@@ -35,8 +35,7 @@ void deleteSprite(int n, SpriteSlot& slot) {
 }
 
 bool rebuildTextSprite(Sprite** front, SpriteSlot& slot) {
-  g_strSpriteText.setFont(slot.fontFace, slot.fontSize, slot.fontStyle);
-  g_strSpriteText.setTextColor(slot.textColor[0], slot.textColor[1], slot.textColor[2]);
+  useSlotTextFont(slot);
   const std::string text = spriteText(&slot);
   if (slot.textKind == kTextSpriteLog) return createLogTextSprite(front, text.c_str(), slot.textLines) != 0;
   return createStringSprite(front, &slot, text.c_str(), int(text.size()), slot.fontSize) != 0;

@@ -88,8 +88,7 @@ void fillSlot(SpriteSlot& slot, const SaveLine& v) {
 
 int buildTextSprite(Sprite** front, SpriteSlot& slot) {
   if (!isSavedFontSize(slot.fontSize)) return 0;
-  g_strSpriteText.setFont(slot.fontFace, slot.fontSize, slot.fontStyle);
-  g_strSpriteText.setTextColor(slot.textColor[0], slot.textColor[1], slot.textColor[2]);
+  useSlotTextFont(slot);
   const int ok = slot.textKind == kTextSpriteLog
                      ? createLogTextSprite(front, slot.name, slot.textLines)
                      : createStringSprite(front, &slot, slot.name, int(std::strlen(slot.name)), slot.fontSize);

@@ -35,8 +35,7 @@ void deleteSprite(int n, SpriteSlot& slot) {
 }
 
 bool rebuildTextSprite(Sprite** front, SpriteSlot& slot) {
-  g_strSpriteText.setFont(slot.fontFace, slot.fontSize, slot.fontStyle);
-  g_strSpriteText.setTextColor(slot.textColor[0], slot.textColor[1], slot.textColor[2]);
+  useSlotTextFont(slot);
   const std::string text = spriteText(&slot);
   if (slot.textKind == kTextSpriteLog) return createLogTextSprite(front, text.c_str(), slot.textLines) != 0;
   return createStringSprite(front, &slot, text.c_str(), int(text.size()), slot.fontSize) != 0;
@@ -46,7 +45,7 @@ bool rebuildSwitchedSprite(Sprite** front, SpriteSlot& slot) {
   Sprite* f = *front;
   const int imageWidth = f->imageWidth, imageHeight = f->imageHeight;
   int w = imageWidth, h = imageHeight, kind = 1;
-  Image* image = loadImage3(slot.name, slotLoadSettings(slot), &w, &h, &kind);
+  Image* image = loadImage3(slot.name, pictureLoadSettings(slot), &w, &h, &kind);
   if (!image) return false;
   const bool built = buildSpriteFromImage(front, &image, 0, kind, int(f->attributes)) != 0;
   freeImage(&image);
@@ -93,7 +92,8 @@ bool restartAnimation(int n, Sprite** front, SpriteSlot& slot) {
 // The picture again at the cell the replay chose (a rebuild shows the first cell).
 bool reloadImage(Sprite** front, SpriteSlot& slot) {
   const int cell = (*front)->cellIndex;
-  if (!loadSpriteImage(slot.name, front, &slot, (*front)->cellCode, int((*front)->attributes))) return false;
+  if (!loadSpriteImage(slot.name, front, pictureLoadSettings(slot), (*front)->cellCode, int((*front)->attributes)))
+    return false;
   setSpriteCell(front, front, cell, 1);
   return true;
 }

@@ -86,6 +86,9 @@ bool soundLineOf(int c, std::string& text, uint32_t now) {
     if (ch.loopsLeft.load() == 0 || file.empty()) return false;
     setChannelValues(line, ch, file);
   }
+  // The channel's second volume, which a waiting start plays at too.
+  const SoundChannel& ch = g_aSoundChannel[c];
+  line.number(kSoundVolume2, ch.volume2FadeMs.load() != 0 ? ch.volume2Target.load() : ch.volume2.load());
   line.appendTo(text, "Sound" + std::to_string(c));
   return true;
 }

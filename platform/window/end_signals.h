@@ -16,6 +16,9 @@ namespace platform {
 // - g_pfnInterruptMainThread stops a loop that asks nothing (a Lua or Squirrel loop);
 // - a message box the main thread waits in is closed (it answers as its Esc key would), and no
 //   new one is shown;
+// - when the main thread sits in a call to the window system or the GL driver (DriverCall) and has
+//   not ended within kStuckCallMs, the watcher writes the end in its stead (g_pfnWriteEndInStead)
+//   and ends the process;
 // - when the main thread has not ended within the grace time (and is not writing its end, see
 //   EndWriting), the watcher ends the process with 128 + the signal number, writing nothing.
 // A lost display (endForLostDisplay) and a main window another program took away
@@ -54,6 +57,14 @@ bool sleepUnlessEnding(uint32_t ms);
 constexpr int kEndGraceMs = 5000;
 // Tests shorten it.
 void setEndGraceMs(int ms);
+// The time a main thread inside a DriverCall has after the end was asked before the watcher writes
+// the end in its stead (the grace time when that is shorter): the end comes within a second.
+constexpr int kStuckCallMs = 500;
+
+// Writes what the run keeps (the engine's settings and read flags) on the watcher's thread while the
+// main thread is held in a DriverCall; does nothing when the main thread has written it already or
+// the program keeps nothing. Installed at start-up; none writes nothing.
+extern std::atomic<void (*)()> g_pfnWriteEndInStead;
 
 // Marks the main thread writing what the run keeps (its settings) for its lifetime: the watcher
 // never ends the process meanwhile, and gives the rest of the end a new grace time afterwards.
@@ -63,6 +74,19 @@ class EndWriting {
   ~EndWriting();
   EndWriting(const EndWriting&) = delete;
   EndWriting& operator=(const EndWriting&) = delete;
+};
+
+// Marks the main thread as inside a call to the window system or the GL driver (a frame shown on the
+// window) for its lifetime. Such a call may stall for long (a driver drawing into a window another
+// program destroyed); meanwhile the main thread holds no lock of ours and is in the middle of no
+// change of what the end writes, so the watcher may write it in its stead. A main thread that comes
+// back while the watcher does so waits there for the process's end.
+class DriverCall {
+ public:
+  DriverCall();
+  ~DriverCall();
+  DriverCall(const DriverCall&) = delete;
+  DriverCall& operator=(const DriverCall&) = delete;
 };
 
 // Marks the calling (main) thread as parked in a message box for its lifetime: a signal that comes

@@ -6,9 +6,9 @@
    client's.
      TAKEN_WINDOWS_AT      N, the call (from 1); unset or 0: nothing is destroyed, the calls are counted
      TAKEN_WINDOWS_ALL     when set, every window of the program goes at that call, in the order they
-                           were made, and each one it makes afterwards as soon as it is made (as a
-                           tool that closes all of a program's windows as they come does); else the
-                           window the call is about
+                           were made ("newest" first when it says so), and each one it makes
+                           afterwards as soon as it is made (as a tool that closes all of a program's
+                           windows as they come does); else the window the call is about
      TAKEN_WINDOWS_MARKER  a file (as the system names it); the calls are counted once it exists
      TAKEN_WINDOWS_CALL    a call's name: only calls of that name are counted, SDL_GL_GetDrawableSize
                            among them (a frame's first look at its window, counted only when named)
@@ -85,8 +85,12 @@ static void takeAway(SDL_Window* window, int all) {
   g_took = 1;
   if (!g_other) return;
   if (all) {
-    for (int i = 0; i < g_windowCount; ++i)
+    const char* order = setting("TAKEN_WINDOWS_ALL");
+    const int newestFirst = order && strcmp(order, "newest") == 0;
+    for (int n = 0; n < g_windowCount; ++n) {
+      const int i = newestFirst ? g_windowCount - 1 - n : n;
       if (xWindowOf(g_windows[i])) XDestroyWindow(g_other, xWindowOf(g_windows[i]));
+    }
   } else if (xWindowOf(window)) {
     XDestroyWindow(g_other, xWindowOf(window));
   }

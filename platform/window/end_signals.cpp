@@ -20,9 +20,11 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <thread>
 #include <utility>
 
+#include "platform/os/leak_check.h"
 #include "platform/os/process.h"
 #include "platform/os/thread_start.h"
 
@@ -331,6 +333,15 @@ bool sleepUnlessEnding(uint32_t ms) {
     pollfd notice{g_noticePipe[0], POLLIN, 0};
     poll(&notice, 1, int(std::min<int64_t>(left, INT_MAX)));
   }
+}
+
+int finishProgram(int code) {
+  if (endSignal() == 0) return code;
+  std::fflush(nullptr);
+#if defined(ENGINE_LEAK_CHECKED)
+  __lsan_do_leak_check();  // what the exit's own check would have found
+#endif
+  _exit(code);
 }
 
 void setEndGraceMs(int ms) { g_graceMs.store(ms); }

@@ -50,6 +50,11 @@ constexpr int kLostWindowEnd = -2;
 // program ends as at an end signal, its own way, with exit code 1. Called by the window layer on
 // the main thread; a signal or a lost display that came first keeps its code.
 void endForLostWindow();
+// The end of main: returns code, unless the end was asked from outside (a signal, the display or the
+// main window gone), where the process ends here with code once the program has ended its own way:
+// the libraries' exit work is not waited for (Mesa joins its shader cache's writer, a thread of the
+// lowest priority that a busy machine runs last, for seconds).
+int finishProgram(int code);
 // Sleeps for ms milliseconds, or less when a signal asks the program to end; false then.
 bool sleepUnlessEnding(uint32_t ms);
 
@@ -59,7 +64,7 @@ constexpr int kEndGraceMs = 5000;
 void setEndGraceMs(int ms);
 // The time a main thread inside a DriverCall has after the end was asked before the watcher writes
 // the end in its stead (the grace time when that is shorter): the end comes within a second.
-constexpr int kStuckCallMs = 500;
+constexpr int kStuckCallMs = 300;
 
 // Writes what the run keeps (the engine's settings and read flags) on the watcher's thread while the
 // main thread is held in a DriverCall; does nothing when the main thread has written it already or

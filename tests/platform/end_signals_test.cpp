@@ -287,6 +287,54 @@ TEST(EndSignals, TheMainThreadEndsTheProgramAndWritesItsEndOnce) {
   }
 }
 
+// A forked child's end: its exit code (-1 when a signal killed it) and what it wrote to the pipe.
+struct Reaped {
+  int exitCode = -1;
+  std::string written;
+};
+
+Reaped reap(pid_t pid, int readFd) {
+  Reaped out;
+  int status = 0;
+  if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) out.exitCode = WEXITSTATUS(status);
+  char buffer[64];
+  for (ssize_t n; (n = read(readFd, buffer, sizeof buffer)) > 0;) out.written.append(buffer, size_t(n));
+  close(readFd);
+  return out;
+}
+
+// An end asked from outside is not held up by what the libraries do at the exit (Mesa joins a
+// thread of the lowest priority there); any other end runs it as usual.
+TEST(EndSignals, AnEndAskedFromOutsideSkipsTheExitWork) {
+  const struct {
+    const char* what;
+    bool lostWindow;
+    int exitCode;
+    const char* written;
+  } cases[] = {
+      {"the main window gone", true, 1, ""},
+      {"an end of the program's own", false, 0, "exit work;"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    int marker[2];
+    ASSERT_EQ(pipe(marker), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      close(marker[0]);
+      g_markerFd = marker[1];
+      platform::watchEndSignals();
+      std::atexit([] { [[maybe_unused]] const ssize_t n = write(g_markerFd, "exit work;", 10); });
+      if (c.lostWindow) platform::endForLostWindow();
+      std::exit(platform::finishProgram(platform::exitCodeAfterSignals(0)));
+    }
+    close(marker[1]);
+    const Reaped reaped = reap(pid, marker[0]);
+    EXPECT_EQ(reaped.exitCode, c.exitCode);
+    EXPECT_EQ(reaped.written, c.written);
+  }
+}
+
 // Started under nohup (SIGHUP ignored), the program was asked to outlive its terminal: a hang-up
 // ends nothing, and the signal stays ignored (for the programs it starts too).
 TEST(EndSignals, AHangUpIgnoredAtTheStartStaysIgnored) {
@@ -333,15 +381,9 @@ TEST(EndSignals, BoxesAfterTheRequestAnswerAsEscape) {
     _exit(platform::exitCodeAfterSignals(0));
   }
   close(marker[1]);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  std::string answers;
-  char buffer[64];
-  for (ssize_t n; (n = read(marker[0], buffer, sizeof buffer)) > 0;) answers.append(buffer, size_t(n));
-  close(marker[0]);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
-  EXPECT_EQ(answers, std::to_string(platform::kBoxOk) + "," + std::to_string(platform::kBoxNo) + "," +
+  const Reaped reaped = reap(pid, marker[0]);
+  EXPECT_EQ(reaped.exitCode, 128 + SIGTERM);
+  EXPECT_EQ(reaped.written, std::to_string(platform::kBoxOk) + "," + std::to_string(platform::kBoxNo) + "," +
                          std::to_string(platform::kBoxCancel) + ",");
 }
 

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -119,7 +121,12 @@ TEST_P(PlayerWindowsGoneInFrame, TheProgramEndsWithinItsBoundKeepingWhatItKeeps)
       {"the launcher is asked to end in a frame that hangs", "Launcher", "^Launcher$", "Launcher",
        FrameMoment::FrameHangs, false},
   };
-  for (const FrameCase& c : cases) {
+  // ENGINE_GONE_IN_FRAME_ROUNDS=N plays the table N times (by hand, on a loaded machine); CI once.
+  const char* rounds = std::getenv("ENGINE_GONE_IN_FRAME_ROUNDS");
+  std::vector<FrameCase> plays;
+  for (int round = rounds ? std::max(1, std::atoi(rounds)) : 1; round > 0; --round)
+    plays.insert(plays.end(), std::begin(cases), std::end(cases));
+  for (const FrameCase& c : plays) {
     SCOPED_TRACE(c.what);
     fs::remove(game_.file(kFrameMarker));
     fs::remove(game_.file(kFrameCallLog));

@@ -46,6 +46,8 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // The scenes.
 
+// A scene names its sprites by the game's variables %s, %m and %d (each scene has numbers of its own)
+// and its looks read the sprites 10 (%s), 11 (%m) and 12 (%d) it lists and the channels it lists.
 struct Scene {
   std::string name;
   std::vector<std::string> covers;  // the commands whose state it holds
@@ -394,8 +396,8 @@ void bodyTestChannel(ScriptContext c) {
       platform::sleepMs(1);
       ch.levelLock.lock();
     }
-    if (ch.state.load() != 0) levels();
-    line += ", mixer " + std::to_string(volume) + " pan " + std::to_string(pan);
+    // What a paused or stopped channel's mixer holds is not heard.
+    if (ch.state.load() == 0) line += ", mixer " + std::to_string(volume) + " pan " + std::to_string(pan);
   }
   note(line);
 }
@@ -616,7 +618,7 @@ const std::vector<KnownFault>& knownFaults() {
        ""},
       {"97.2: setters and pauses between two pages are lost by popSave n",
        {"spg", "sp_b", "sp_cxy", "sp_x", "sp_y", "sp_xy", "sp_a", "sp_w", "sp_h", "sp_wh", "sp_rx", "sp_ry", "sp_rz",
-        "sp_rxyz", "sp_l", "sp_c", "sd_pause between pages"},
+        "sp_rxyz", "sp_l", "sp_c"},
        {kRollback},
        ""},
       {"97.3: a picture takes the load-time effects its number has at the load, not those it was loaded with",

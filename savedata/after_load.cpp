@@ -114,6 +114,20 @@ bool rebuildSprite(int n, Sprite** front, SpriteSlot& slot) {
   return reloadImage(front, slot);
 }
 
+// A switch the replay left unmade (queued, or restored half-way and never stepped) ends as its
+// motion would have: the slot names the last picture the list switches to, and the rebuild loads it.
+void takeSwitchTarget(int n, SpriteSlot& slot) {
+  if (!(slot.motionMask & (1u << MOTION_S)) || !slot.motion[MOTION_S] || slot.motion[MOTION_S]->repeat <= 0) return;
+  const auto list = g_mapMotionS.find(n);
+  if (list == g_mapMotionS.end()) return;
+  const MotionEntry* target = nullptr;
+  for (const MotionEntry& e : list->second)
+    if (e.secondValue == 0 && e.name[0] != '\0') target = &e;
+  if (!target || isTextSprite(slot)) return;
+  copySlotText(slot.name, sizeof slot.name, target->name);
+  setSourceKind(slot, kSourceSwitched);
+}
+
 void reloadSprite(int n, int skipMessageLayer) {
   SpriteSlot& slot = g_aSpriteSlot[n];
   // The buffer the commands last wrote is the one to rebuild: the back one while a swap was pending.
@@ -124,6 +138,7 @@ void reloadSprite(int n, int skipMessageLayer) {
   Sprite** front = frontSprite(n);
   Sprite** back = backSprite(n);
   if (!*front || (skipMessageLayer && ((*front)->attributes & kSpriteKindMask))) return;
+  takeSwitchTarget(n, slot);
   finishSpriteMotionMask(front, back, &slot, n);
   releaseSpriteTexture(back);
   if (slot.deleteAtEnd || (slot.changeFlags & kChangeDelete)) {

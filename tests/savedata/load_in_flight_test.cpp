@@ -183,6 +183,46 @@ TEST_F(LoadInFlight, ACrossFadeUnderWayGoesOnAndEndsOnItsNewPicture) {
   }
 }
 
+// A rollback to a page that a switch was under way on (the state stacked half-way, or with the
+// switch still waiting out its delay) replays without frames: the rebuild ends the switch on its
+// new picture, as the frames would have, with nothing reported.
+struct RolledSwitch {
+  const char* what;
+  const char* switchArgs;
+};
+const RolledSwitch kRolledSwitches[] = {
+    {"half-way through its cross-fade", "10, 'wick.png', 0, 32, 32, 1000, 0"},
+    {"waiting out its delay", "10, 'wick.png', 0, 32, 32, 1000, 3000"},
+};
+
+TEST_F(LoadInFlight, ARollbackToASwitchUnderWayEndsOnItsNewPicture) {
+  runCommand("sp", "10, 'wick.png', 0, 0");
+  runCommand("sp_xy", "10, 16, 8");
+  const std::vector<uint32_t> ended = drawAt(0);
+  for (const RolledSwitch& c : kRolledSwitches) {
+    SCOPED_TRACE(c.what);
+    clearSpriteAll();
+    resetSaveState();
+    at(0);
+    runCommand("sp", "10, 'amber.png', 0, 0");
+    runCommand("sp_xy", "10, 16, 8");
+    commitSprite();
+    runCommand("sp_st", c.switchArgs);
+    drawAt(10);
+    drawAt(400);
+    makeSave();
+    const std::string state = g_strSaveSnapshot;
+    readSaveState(state.data(), state.size(), 1);
+    g_nRestoreMode = 2;
+    commitSprite();
+    restoreAfterLoad();
+    EXPECT_EQ(ask("sp_gn", "10, $0"), "wick.png");
+    EXPECT_EQ(frameDifferences(ended, drawAt(5000)), "");
+    EXPECT_EQ(firstReport(), "");
+    reports().clear();
+  }
+}
+
 // The effects a picture was loaded with stay with it; the number's own setting for its next picture
 // comes back beside them.
 struct EffectCase {

@@ -612,10 +612,6 @@ const std::vector<Way> kEveryWay = {kSameRun, kPushPop, kNewProcess, kRollback, 
 
 const std::vector<KnownFault>& knownFaults() {
   static const std::vector<KnownFault> faults = {
-      {"a switch under way on the page a rollback goes back to ends on its old picture",
-       {"sp_st half-way", "sp_st half-way with a motion"},
-       {kRollback},
-       ""},
       {"text ssp_draw wrote onto a picture is gone", {"ssp_draw"}, kEveryWay, ""},
       {"a channel opened by sd_load and not played is not saved", {"sd_load"}, kEveryWay, ""},
       {"motion blur (sc_mb) is not saved", {"sc_mb"}, {kNewProcess}, ""},

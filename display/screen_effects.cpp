@@ -73,6 +73,8 @@ void setMotionBlur(int on, int alpha) {
   g_nMotionBlurAlpha = alpha & 0xFF;
 }
 
+bool motionBlurOn() { return g_pfnEffectDraw[0] == MotionBlur; }
+
 int Fade(unsigned elapsed, unsigned duration, int param) {
   if (!setTarget(g_pRenderSurface, "SetRenderTarget Fade 1 ")) return 0;
   drawScene(1, &g_pRenderSurface);

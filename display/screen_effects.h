@@ -15,6 +15,8 @@ int MotionBlur(unsigned elapsed, unsigned duration, int param);
 // The sc_mb switch: effect 0 draws MotionBlur (on != 0) or the plain scene; the opacity is the
 // low byte of alpha.
 void setMotionBlur(int on, int alpha);
+// Whether effect 0 draws with the motion blur.
+bool motionBlurOn();
 
 // The new scene over the old one with the eased opacity easeInt(255, elapsed, duration, param).
 int Fade(unsigned elapsed, unsigned duration, int param);

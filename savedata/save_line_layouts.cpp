@@ -120,6 +120,24 @@ constexpr SaveField kSoundFields[] = {
 };
 static_assert(fieldsInOrder(kSoundFields) && std::size(kSoundFields) == kSoundValueCount);
 
+// The groups of four after ", ".
+constexpr SaveField kScreenViewFields[] = {
+    {kViewEasing, SaveForm::Dec, false, 0}, {kViewEasing + 1, SaveForm::Dec, false, 0},
+    {kViewEasing + 2, SaveForm::Dec, false, 0}, {kViewEasing + 3, SaveForm::Dec, false, 0},
+    {kViewStart, SaveForm::Unsigned, true, 0}, {kViewStart + 1, SaveForm::Unsigned, false, 0},
+    {kViewStart + 2, SaveForm::Unsigned, false, 0}, {kViewStart + 3, SaveForm::Unsigned, false, 0},
+    {kViewDuration, SaveForm::Unsigned, true, 0}, {kViewDuration + 1, SaveForm::Unsigned, false, 0},
+    {kViewDuration + 2, SaveForm::Unsigned, false, 0}, {kViewDuration + 3, SaveForm::Unsigned, false, 0},
+    {kViewStartValue, SaveForm::Dec, true, 0}, {kViewStartValue + 1, SaveForm::Dec, false, 0},
+    {kViewStartValue + 2, SaveForm::Dec, false, 0}, {kViewStartValue + 3, SaveForm::Dec, false, 0},
+    {kViewChange, SaveForm::Dec, true, 0}, {kViewChange + 1, SaveForm::Dec, false, 0},
+    {kViewChange + 2, SaveForm::Dec, false, 0}, {kViewChange + 3, SaveForm::Dec, false, 0},
+    {kViewValue, SaveForm::Real, true, 0}, {kViewValue + 1, SaveForm::Real, false, 0},
+    {kViewValue + 2, SaveForm::Real, false, 0}, {kViewValue + 3, SaveForm::Real, false, 0},
+    {kViewBlurOn, SaveForm::Dec, false, 0}, {kViewBlurAlpha, SaveForm::Dec, false, 0},
+};
+static_assert(fieldsInOrder(kScreenViewFields) && std::size(kScreenViewFields) == kViewValueCount);
+
 }  // namespace
 
 const SaveLineFormat kImageLine{kImageFields, std::size(kImageFields), kImageClipX, kImageName};
@@ -129,6 +147,7 @@ const SaveLineFormat kSwitchMotionLine{kSwitchMotionFields, std::size(kSwitchMot
                                        std::size(kSwitchMotionFields), kMotionExtra};
 const SaveLineFormat kAnimLine{kAnimFields, std::size(kAnimFields), std::size(kAnimFields), -1};
 const SaveLineFormat kSoundLine{kSoundFields, std::size(kSoundFields), kSoundDelay, kSoundFile};
+const SaveLineFormat kScreenViewLine{kScreenViewFields, std::size(kScreenViewFields), kViewBlurOn, -1};
 
 const SaveLineFormat& motionLineFormat(int type) {
   if (type == MOTION_M) return kMaskMotionLine;

@@ -108,3 +108,19 @@ enum SoundValue : size_t {
   kSoundValueCount
 };
 extern const SaveLineFormat kSoundLine;
+
+// "ScXYWH": the screen view's four tweens, each group in the order X, Y, W, H (start times are the
+// timer's own, not elapsed), then the motion blur of sc_mb. Values from kViewBlurOn on are
+// extensions.
+enum ScreenViewValue : size_t {
+  kViewEasing,
+  kViewStart = kViewEasing + 4,
+  kViewDuration = kViewStart + 4,
+  kViewStartValue = kViewDuration + 4,
+  kViewChange = kViewStartValue + 4,
+  kViewValue = kViewChange + 4,  // the value pair's current entry
+  kViewBlurOn = kViewValue + 4,  // 1 while every frame is drawn with the motion blur
+  kViewBlurAlpha,                // its opacity
+  kViewValueCount
+};
+extern const SaveLineFormat kScreenViewLine;

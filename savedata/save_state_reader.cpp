@@ -16,6 +16,7 @@
 #include "core/crc.h"
 #include "core/sjis.h"
 #include "display/engine_hooks.h"
+#include "display/screen_effects.h"
 #include "display/sprite_drawing.h"
 #include "savedata/quoted_text.h"
 #include "savedata/save_backlog_restore.h"
@@ -171,18 +172,20 @@ void readScreenQuake(const SaveText& save) {
   g_pfnScreenQuakeY = y == 1 ? stepScreenQuakeY : y == 2 ? stepScreenQuakeY2 : nullptr;
 }
 
+// The view's tweens and the motion blur (off in a save that does not carry it).
 void readScreenView(const SaveText& save) {
   if (!save.has("ScXYWH")) return;
-  const SaveValues v = save.values("ScXYWH");
+  const SaveLine v(save, "ScXYWH", kScreenViewLine);
   for (size_t i = 0; i < 4; ++i) {
     ScreenTween& t = g_aScreenTween[i];
-    t.easing = v.dec(i);
-    t.start = v.udec(4 + i);
-    t.duration = v.udec(8 + i);
-    t.startValue = v.dec(12 + i);
-    t.change = v.dec(16 + i);
-    t.value[0] = t.value[1] = v.real(20 + i);
+    t.easing = int32_t(v.number(kViewEasing + i));
+    t.start = uint32_t(v.number(kViewStart + i));
+    t.duration = uint32_t(v.number(kViewDuration + i));
+    t.startValue = int32_t(v.number(kViewStartValue + i));
+    t.change = int32_t(v.number(kViewChange + i));
+    t.value[0] = t.value[1] = v.real(kViewValue + i);
   }
+  setMotionBlur(int(v.number(kViewBlurOn)), int(v.number(kViewBlurAlpha)));
 }
 
 void readMessageWords(const SaveText& save) {

@@ -11,6 +11,7 @@
 #include "core/convert.h"
 #include "core/format_text.h"
 #include "display/engine_hooks.h"
+#include "display/screen_effects.h"
 #include "savedata/quoted_text.h"
 #include "savedata/save_line_layouts.h"
 #include "savedata/save_state.h"
@@ -145,16 +146,19 @@ void appendScreenLines(std::string& text, uint32_t now) {
                (unsigned long)y.period, double(x.offset), double(y.offset),
                stepperOf(g_pfnScreenQuakeX, stepScreenQuakeX, stepScreenQuakeX2),
                stepperOf(g_pfnScreenQuakeY, stepScreenQuakeY, stepScreenQuakeY2));
-  const ScreenTween* t = g_aScreenTween;
   const int v = g_nScreenViewIndex & 1;
-  appendSaveFormat(text,
-               "ScXYWH=%d,%d,%d,%d, %lu,%lu,%lu,%lu, %lu,%lu,%lu,%lu, %d,%d,%d,%d, %d,%d,%d,%d, %g,%g,%g,%g\n",
-               t[0].easing, t[1].easing, t[2].easing, t[3].easing, (unsigned long)t[0].start,
-               (unsigned long)t[1].start, (unsigned long)t[2].start, (unsigned long)t[3].start,
-               (unsigned long)t[0].duration, (unsigned long)t[1].duration, (unsigned long)t[2].duration,
-               (unsigned long)t[3].duration, t[0].startValue, t[1].startValue, t[2].startValue, t[3].startValue,
-               t[0].change, t[1].change, t[2].change, t[3].change, double(t[0].value[v]), double(t[1].value[v]),
-               double(t[2].value[v]), double(t[3].value[v]));
+  SaveLineWriter view(kScreenViewLine);
+  for (size_t i = 0; i < 4; ++i) {
+    const ScreenTween& t = g_aScreenTween[i];
+    view.number(kViewEasing + i, t.easing)
+        .number(kViewStart + i, t.start)
+        .number(kViewDuration + i, t.duration)
+        .number(kViewStartValue + i, t.startValue)
+        .number(kViewChange + i, t.change)
+        .real(kViewValue + i, double(t.value[v]));
+  }
+  view.number(kViewBlurOn, motionBlurOn() ? 1 : 0).number(kViewBlurAlpha, g_nMotionBlurAlpha);
+  view.appendTo(text, "ScXYWH");
 }
 
 void appendSoundLines(std::string& text, uint32_t now) {

@@ -1,6 +1,7 @@
 // What a load or a step back gives back of states that are more than their getters: a picture switch
 // half-way through its cross-fade, a picture loaded with effects the number has since switched off, a
-// log text's ruby after ssp_set changed the style, and a channel's second volume and pause.
+// log text's ruby after ssp_set changed the style, a channel's second volume and pause, and the
+// motion blur.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "commands/sound_commands.h"
+#include "display/screen_effects.h"
 #include "image/image.h"
 #include "image/image_files.h"
 #include "platform/audio/audio.h"
@@ -221,6 +223,30 @@ TEST_F(LoadInFlight, ARollbackToASwitchUnderWayEndsOnItsNewPicture) {
     EXPECT_EQ(firstReport(), "");
     reports().clear();
   }
+}
+
+// The motion blur sc_mb set comes back as the save holds it: on with its opacity, or off (also
+// from a save that does not carry it), whatever the engine drew with before.
+TEST_F(LoadInFlight, TheMotionBlurComesBackAsSaved) {
+  struct Blur {
+    int on, alpha;
+  };
+  for (const Blur& saved : {Blur{1, 128}, Blur{1, 0}, Blur{0, 0}}) {
+    SCOPED_TRACE("sc_mb " + std::to_string(saved.on) + ", " + std::to_string(saved.alpha));
+    resetSaveState();
+    runCommand("sc_mb", std::to_string(saved.on) + ", " + std::to_string(saved.alpha));
+    makeSave();
+    const std::string state = g_strSaveSnapshot;
+    runCommand("sc_mb", saved.on ? "0, 0" : "1, 77");
+    readSaveState(state.data(), state.size(), 0);
+    EXPECT_EQ(motionBlurOn(), saved.on == 1);
+    EXPECT_EQ(g_nMotionBlurAlpha, saved.alpha);
+  }
+  runCommand("sc_mb", "1, 77");
+  const std::string older = "ScXYWH=0,0,0,0, 0,0,0,0, 0,0,0,0, 0,0,100,100, 0,0,0,0, 0,0,100,100\n";
+  readSaveState(older.data(), older.size(), 0);
+  EXPECT_FALSE(motionBlurOn()) << "a save without it";
+  runCommand("sc_mb", "0, 0");
 }
 
 // The effects a picture was loaded with stay with it; the number's own setting for its next picture

@@ -23,6 +23,36 @@ bool jumpMode() { return g_nRestoreMode != 0; }
 // when setJump began) takes it at once, since the restore leaves it playing as it is.
 bool recordedInJump(const SoundChannel& ch) { return jumpMode() && !ch.pBuffer8; }
 
+// sd_load in jump mode: the channel closes as an open would close it, and keeps the file with the
+// levels an open gives, for the after-load restore to open without playing.
+void recordLoad(SoundChannel& ch, const std::string& file) {
+  ch.stopSound(0);
+  ch.setFileName(file.c_str());
+  ch.scriptLoop = ScriptLoopPoints{};
+  ch.recordedPause = false;
+  ch.recordedLoad = true;
+  ch.volume = 100;
+  ch.pan = 0;
+  ch.loopsLeft = 0;
+}
+
+// sd_play in jump mode: the channel's file (recorded or open) is an endless sound recorded as sd
+// records one, keeping the loop points set for it; a sound of passes has played by the target.
+void recordPlay(SoundChannel& ch, int volume, int pan, int loops) {
+  const std::string file = ch.getFileName();
+  const ScriptLoopPoints loop = ch.scriptLoop;
+  ch.stopSound(0);
+  ch.recordedLoad = false;
+  ch.recordedPause = false;
+  ch.loopsLeft = 0;
+  if (file.empty() || loops != 0) return;
+  ch.setFileName(file.c_str());
+  ch.scriptLoop = loop;
+  ch.volume = volume;
+  ch.pan = pan;
+  ch.loopsLeft = -1;
+}
+
 // Jump mode ends a fade at once, as it ends motions.
 int jumpFade(int fadeMs) { return jumpMode() ? 0 : fadeMs; }
 
@@ -86,6 +116,7 @@ int startSoundRequest(int channel, const char* file, int fade, int delay, int vo
     ch->setFileName(file);
     ch->scriptLoop = ScriptLoopPoints{};
     ch->recordedPause = false;
+    ch->recordedLoad = false;
     ch->volume = volume;
     ch->pan = pan;
     ch->loopsLeft = -1;
@@ -181,13 +212,18 @@ void bodySdLoad(ScriptContext c) {
   const std::string file = fileArg(c, 2);
   if (!ch || !hasFileName(n, file.c_str())) return;
   g_mapPendingSound.erase(n);
-  if (!jumpMode()) ch->openSound(file.c_str(), 0, 0);
+  if (jumpMode()) recordLoad(*ch, file);
+  else ch->openSound(file.c_str(), 0, 0);
 }
 
 void bodySdPlay(ScriptContext c) {
   setErrorCmd("sd_play");
   SoundChannel* ch = channelArg(c);
-  if (!ch || jumpMode()) return;
+  if (!ch) return;
+  if (jumpMode()) {
+    recordPlay(*ch, g_scriptBinding.getInt(c, 3), g_scriptBinding.getInt(c, 4), g_scriptBinding.getInt(c, 5));
+    return;
+  }
   const int fade = g_scriptBinding.getInt(c, 2);
   ch->setVolume(g_scriptBinding.getInt(c, 3), 0);
   ch->setPan(g_scriptBinding.getInt(c, 4), 0);

@@ -156,14 +156,15 @@ void reloadSprite(int n, int skipMessageLayer) {
 }
 
 // The endless sounds the replay recorded on their closed channels, with the loop points the script
-// gave them, paused at their start when the replay paused them. A channel still open plays (or stays
+// gave them, paused at their start when the replay paused them, and the files it recorded loaded. A channel still open plays (or stays
 // paused) as the restored state and the replay's commands left it.
 void restartRecordedSounds() {
   for (int c = 0; c < kRestoredSoundChannels; ++c) {
     SoundChannel& ch = g_aSoundChannel[c];
     // Opening closes the channel, which empties its name and forgets the loop points: take them first.
     const std::string name = ch.getFileName();
-    if (name.empty() || ch.loopsLeft > -1 || ch.pBuffer8) continue;
+    const bool loaded = ch.recordedLoad;
+    if (name.empty() || (ch.loopsLeft > -1 && !loaded) || ch.pBuffer8) continue;
     const ScriptLoopPoints loop = ch.scriptLoop;
     const bool paused = ch.recordedPause;
     const int volume = ch.volumeFadeMs != 0 ? ch.volumeTarget.load() : ch.volume.load();
@@ -172,6 +173,7 @@ void restartRecordedSounds() {
     ch.setVolume(volume, 0);
     ch.setPan(pan, 0);
     if (loop.set) ch.setScriptLoopPoints(loop);
+    if (loaded) continue;  // sd_load's file waits for its sd_play
     if (paused) ch.holdPaused(0, ch.startSample.load());
     else ch.playSound(0, kSoundFadeInMs, 0);
   }

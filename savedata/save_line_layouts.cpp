@@ -116,7 +116,7 @@ constexpr SaveField kSoundFields[] = {
     {kSoundFade, SaveForm::Dec, false, 0},        {kSoundPausedAt, SaveForm::Dec, false, 0},
     {kSoundLoopSet, SaveForm::Dec, false, 0},     {kSoundLoopFirst, SaveForm::Dec, false, 0},
     {kSoundLoopStart, SaveForm::Dec, false, 0},   {kSoundLoopEnd, SaveForm::Dec, false, 0},
-    {kSoundVolume2, SaveForm::Dec, false, 100},
+    {kSoundVolume2, SaveForm::Dec, false, 100},   {kSoundLoaded, SaveForm::Dec, false, 0},
 };
 static_assert(fieldsInOrder(kSoundFields) && std::size(kSoundFields) == kSoundValueCount);
 

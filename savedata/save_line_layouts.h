@@ -96,7 +96,7 @@ enum SoundValue : size_t {
   kSoundLoops,  // 0 endless
   kSoundVolume,
   kSoundPan,
-  kSoundStart,     // sample frame to start from (a playing channel: where it stands)
+  kSoundStart,     // sample frame to start from (a playing channel: where it stands; a loaded one: where a seek put it)
   kSoundDelay,     // ms a delayed start still waits; 0 none
   kSoundFade,      // the fade-in of that start
   kSoundPausedAt,  // the sample frame a paused sound stands at; 0 not paused
@@ -105,6 +105,7 @@ enum SoundValue : size_t {
   kSoundLoopStart,
   kSoundLoopEnd,
   kSoundVolume2,  // the channel's second volume (sd_volume2), where its fade goes; 100 unless set
+  kSoundLoaded,   // 1: opened by sd_load and not played; it opens again and plays nothing
   kSoundValueCount
 };
 extern const SaveLineFormat kSoundLine;

@@ -325,6 +325,11 @@ void readSounds(const SaveText& save) {
       for (size_t i = 0; i < 3; ++i) loop.points[i] = int32_t(v.number(kSoundLoopFirst + i));
       channel.setScriptLoopPoints(loop);
     }
+    // Opened by sd_load and not played: it waits for its sd_play where a seek put it.
+    if (v.number(kSoundLoaded) == 1) {
+      if (const int64_t at = v.number(kSoundStart); at > 0) channel.seekSoundSample(int32_t(at));
+      continue;
+    }
     const int loops = int8_t(v.number(kSoundLoops));
     // A paused sound stays paused where it stood; the others start again, fading in.
     if (const int64_t pausedAt = v.number(kSoundPausedAt); pausedAt > 0)

@@ -53,6 +53,13 @@ void setPendingValues(SaveLineWriter& line, const PendingSound& p, uint32_t now)
       .number(kSoundFade, p.fade);
 }
 
+// The loop points the script set for the channel's file.
+void setLoopValues(SaveLineWriter& line, const ScriptLoopPoints& loop) {
+  if (!loop.set || loop.inMs) return;
+  line.number(kSoundLoopSet, 1);
+  for (size_t i = 0; i < 3; ++i) line.number(kSoundLoopFirst + i, loop.points[i]);
+}
+
 // The values of what a channel plays: levels where their fades go, where a pause left it and the
 // loop points the script set.
 void setChannelValues(SaveLineWriter& line, SoundChannel& ch, const std::string& file) {
@@ -66,11 +73,19 @@ void setChannelValues(SaveLineWriter& line, SoundChannel& ch, const std::string&
   if (ch.state.load() == 1 && ch.pBuffer8) line.number(kSoundPausedAt, ch.resumeSample.load());
   // A sound jump mode recorded paused (a push on a rollback's way) is paused at its start.
   else if (!ch.pBuffer8 && ch.recordedPause) line.number(kSoundPausedAt, 1);
-  const ScriptLoopPoints& loop = ch.scriptLoop;
-  if (loop.set && !loop.inMs) {
-    line.number(kSoundLoopSet, 1);
-    for (size_t i = 0; i < 3; ++i) line.number(kSoundLoopFirst + i, loop.points[i]);
-  }
+  setLoopValues(line, ch.scriptLoop);
+}
+
+// A channel sd_load opened and nothing played: its file, levels, loop points and the place a seek
+// gave it.
+void setLoadedValues(SaveLineWriter& line, SoundChannel& ch, const std::string& file) {
+  line.text(kSoundFile, file)
+      .number(kSoundLoops, 1)
+      .number(kSoundVolume, ch.volume.load())
+      .number(kSoundPan, ch.pan.load())
+      .number(kSoundStart, ch.resumeSample.load())
+      .number(kSoundLoaded, 1);
+  setLoopValues(line, ch.scriptLoop);
 }
 
 // One channel's "Sound" line from its pending request or from what it plays; false when none.
@@ -84,8 +99,9 @@ bool soundLineOf(int c, std::string& text, uint32_t now) {
   } else {
     SoundChannel& ch = g_aSoundChannel[c];
     const std::string file = ch.getFileName();
-    if (ch.loopsLeft.load() == 0 || file.empty()) return false;
-    setChannelValues(line, ch, file);
+    if (ch.loadedUnplayed()) setLoadedValues(line, ch, file);
+    else if (ch.loopsLeft.load() == 0 || file.empty()) return false;
+    else setChannelValues(line, ch, file);
   }
   // The channel's second volume, which a waiting start plays at too.
   const SoundChannel& ch = g_aSoundChannel[c];

@@ -94,6 +94,9 @@ struct SoundChannel : SoundCacheEntry {
   // A pause jump mode recorded for the endless sound it recorded on this closed channel: the
   // after-load restore opens that sound paused at its start (main thread).
   bool recordedPause = false;
+  // A file jump mode recorded as opened by sd_load and not played on this closed channel: the
+  // after-load restore opens it and plays nothing (main thread).
+  bool recordedLoad = false;
 
   SoundChannel() = default;
   ~SoundChannel();
@@ -140,6 +143,8 @@ struct SoundChannel : SoundCacheEntry {
   int fillBuffer(int half);  // streaming thread
   int readLoopComment(char** comments, int count);
 
+  // A file opened and not played since (sd_load), or one jump mode recorded so: it comes back so.
+  bool loadedUnplayed() const;
   // The open file's path ("" when none); shared with the streaming thread, which clears it.
   std::string getFileName() const;
   void setFileName(const char* name);

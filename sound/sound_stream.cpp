@@ -261,6 +261,11 @@ void preloadSound(const char* path, const SoundCachePlace& place) {
   g_mapSoundCache.insert(key, e, place);
 }
 
+bool SoundChannel::loadedUnplayed() const {
+  if (getFileName().empty()) return false;
+  return pBuffer8 ? state.load() == 2 : recordedLoad;
+}
+
 std::string SoundChannel::getFileName() const {
   std::lock_guard<std::mutex> g(nameLock_);
   return fileName_;
@@ -335,6 +340,8 @@ int SoundChannel::openSound(const char* path, int offset, int length) {
     return 0;
   }
   closeSound();
+  // The sound that had the channel played its passes; this one has none until it plays.
+  loopsLeft = 0;
   setFileName(path);
   pathKey = key;
   if (g_mapSoundCache.take(key, *this)) {
@@ -348,6 +355,7 @@ int SoundChannel::openSound(const char* path, int offset, int length) {
   };
   scriptLoop = ScriptLoopPoints{};
   recordedPause = false;
+  recordedLoad = false;
   if (format == kSoundPcm) {
     sampleRate = int(waveFormat.samplesPerSec);
     startSample = 0;

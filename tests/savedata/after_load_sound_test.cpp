@@ -194,4 +194,78 @@ TEST_F(AfterLoadSound, WhatTheReplayAsksOfAChannelIsWhatTheMixerPlays) {
   }
 }
 
+// A file sd_load opened and nothing played comes back opened and silent, whatever the channel
+// played before (the sound before it left its pass count on the channel), by a save read back or
+// by a rollback's replay; the replay's sd_play of it plays it as sd would.
+struct LoadedCase {
+  const char* what;
+  const char* before;  // run outside jump mode, before the commands below ({} the channel)
+  const char* commands;
+  bool replayed;  // the commands run in jump mode and the after-load restore follows
+  const char* file;
+  int status;  // 2 loaded (or stopped), 0 playing
+  int loopsLeft;
+};
+const LoadedCase kLoadedCases[] = {
+    {"after an endless sound, saved", "sd {}, 'bgm.wav', 0, 0, 70, 0, 0, 0|sd_stop {}, 0, 0", "sd_load {}, 'se.wav'",
+     false, "se.wav", 2, 0},
+    {"after a one-shot sound, saved", "sd {}, 'bgm.wav', 0, 0, 70, 0, 1, 0", "sd_load {}, 'se.wav'", false, "se.wav", 2,
+     0},
+    {"with its levels and a seek, saved", "",
+     "sd_load {}, 'se.wav'|sd_volume {}, 40, 0|sd_seekSample {}, 900|sd_loopSample {}, 0, 100, 3000", false, "se.wav",
+     2, 0},
+    {"over an endless sound, replayed", "", "sd {}, 'bgm.wav', 0, 0, 70, 0, 0, 0|sd_load {}, 'se.wav'", true, "se.wav",
+     2, 0},
+    {"over a sound of the restored state, replayed", "sd {}, 'bgm.wav', 0, 0, 70, 0, 0, 0", "sd_load {}, 'se.wav'",
+     true, "se.wav", 2, 0},
+    {"and played endless, replayed", "",
+     "sd_load {}, 'se.wav'|sd_loopSample {}, 0, 100, 3000|sd_play {}, 0, 40, 0, 0, 0", true, "se.wav", 0, -1},
+    {"and played once, replayed", "", "sd_load {}, 'se.wav'|sd_play {}, 0, 40, 0, 1, 0", true, "", 2, 0},
+};
+
+TEST_F(AfterLoadSound, ALoadedChannelComesBackLoadedAndUnplayed) {
+  auto tone = [](int i, int c) { return int16_t(i * 2 + c); };
+  dir_.write("bgm.wav", makeWave(2, 44100, 44100 * 3, tone));
+  dir_.write("se.wav", makeWave(2, 44100, 44100, tone));
+  auto run = [](const std::string& commands) {
+    if (!commands.empty()) runOnChannel(commands, 1);
+  };
+  for (const LoadedCase& k : kLoadedCases) {
+    SCOPED_TRACE(k.what);
+    const std::string commands = k.commands;
+    g_aSoundChannel[1].stopSound(0);
+    run(k.before);
+    if (k.replayed) {
+      g_nRestoreMode = 2;
+      run(commands);
+      restoreAfterLoad();
+    } else {
+      run(commands);
+      g_strSaveSnapshot.clear();
+      makeSave();
+      const std::string state = g_strSaveSnapshot;
+      g_strSaveSnapshot.clear();
+      g_aSoundChannel[1].stopSound(0);
+      readSaveState(state.data(), state.size(), 0);
+    }
+    SoundChannel& ch = g_aSoundChannel[1];
+    EXPECT_EQ(ch.getFileName(), k.file);
+    EXPECT_EQ(ch.getStatus(), k.status);
+    EXPECT_EQ(ch.loopsLeft.load(), k.loopsLeft);
+    if (commands.find("sd_volume") != std::string::npos) {
+      EXPECT_EQ(ch.volume.load(), 40);
+      EXPECT_EQ(ch.resumeSample.load(), 900) << "a play goes on from the seek";
+    }
+    if (commands.find("sd_loopSample") != std::string::npos) {
+      EXPECT_EQ(ch.loopEndSample.load(), 3000);
+    }
+    if (k.status == 2 && ch.pBuffer8) {
+      runCommand("sd_play", "1, 0, 50, 0, 1, 0");
+      EXPECT_EQ(ch.getStatus(), 0) << "it plays when the script plays it";
+    }
+    g_nRestoreMode = 0;
+    g_nEndOfLine = g_nScriptRequest = 0;
+  }
+}
+
 }  // namespace

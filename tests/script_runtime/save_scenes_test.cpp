@@ -613,7 +613,6 @@ const std::vector<Way> kEveryWay = {kSameRun, kPushPop, kNewProcess, kRollback, 
 const std::vector<KnownFault>& knownFaults() {
   static const std::vector<KnownFault> faults = {
       {"text ssp_draw wrote onto a picture is gone", {"ssp_draw"}, kEveryWay, ""},
-      {"a channel opened by sd_load and not played is not saved", {"sd_load"}, kEveryWay, ""},
   };
   return faults;
 }

@@ -163,6 +163,9 @@ inline std::vector<std::pair<std::string, std::string>> saveStateSeedTexts() {
                                                     ",+0,+0,+0,+0,+0,+0,+0,+0,+-1,+1") +
                                       motionLine("S", 13, 0, 100, 1, 1, 0, 256, 1002, 0) +
                                       "Sound1=bgm/a.ogg,0,80,0,0,+0,+0,+0,+0,+0,+0,+0,+30\n");
+  // A file sd_load opened and nothing played, where a seek put it, and the motion blur on.
+  seeds.emplace_back("loaded", "Sound4=bgm/a.ogg,1,60,0,4410,+0,+0,+0,+0,+0,+0,+0,+100,+1\n"
+                               "ScXYWH=0,0,0,0, 0,0,0,0, 0,0,0,0, 0,0,100,100, 0,0,0,0, 0,0,100,100,+1,+128\n");
   // A log text laid out by layout words no screen has, of more lines than any sprite holds.
   seeds.emplace_back("log_layout", "Window=0,0,0,24,0,0,0,0,0,10,0,2147483647,2147483000,2147483647,0\n" +
                                        imageLineWith(log, ",+0,+0,+0,+0,+0,+0,+2,+2147483647"));

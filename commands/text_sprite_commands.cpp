@@ -36,14 +36,7 @@ void bodySspSet(ScriptContext c) {
   applyTextSpriteStyle();
 }
 
-void applyTextSpriteStyle() {
-  const TextSpriteStyle& style = g_textSpriteStyle;
-  const int s = int(float(style.size) * g_fResolutionScale + 0.5f);
-  g_strSpriteText.setFont(style.face, s, style.style);
-  g_strSpriteText.setTextColor(style.color[0], style.color[1], style.color[2]);
-  g_strSpriteRuby.setFont(style.face, s >> 1, style.style);
-  g_strSpriteRuby.setTextColor(style.color[0], style.color[1], style.color[2]);
-}
+void applyTextSpriteStyle() { useTextStyle(g_textSpriteStyle); }
 
 void bodySsp(ScriptContext c) {
   setErrorCmd("ssp");
@@ -78,10 +71,13 @@ void bodySspDraw(ScriptContext c) {
   setErrorCmd("ssp_draw");
   int n = 0;
   if (!spriteNumber(c, n)) return;
+  const char* got = g_scriptBinding.getString(c, 2);
+  const std::string text = got ? got : "";
+  const int x = argInt(c, 3), y = argInt(c, 4);
   if (g_nRestoreMode != 0) {
     allocSprite(backSprite(n), 1, 1, 0);
+    recordDrawnText(n, text.c_str(), x, y);
     return;
   }
-  const char* text = g_scriptBinding.getString(c, 2);
-  drawStringOnSprite(n, text ? text : "", argInt(c, 3), argInt(c, 4));
+  if (drawStringOnSprite(n, text.c_str(), x, y)) recordDrawnText(n, text.c_str(), x, y);
 }

@@ -152,7 +152,9 @@ void reloadSprite(int n, int skipMessageLayer) {
   // A rebuilt picture has lost the mask the replay put on its stand-in (a group keeps its own).
   const bool group = !isTextSprite(slot) && (sourceKind(slot) & kSourceGroup);
   if (slot.maskName[0] != '\0' && !group) loadTexture2(slot.maskName, front, slot.maskOffsetX, slot.maskOffsetY);
-  allocSpriteBuffer(front, back, &slot, &n, (*front)->group);
+  if (!allocSpriteBuffer(front, back, &slot, &n, (*front)->group)) return;
+  // The text ssp_draw wrote onto the picture (the replay's, or the restored state's).
+  if (!redrawDrawnText(n)) slot.drawnText = DrawnText{};
 }
 
 // The endless sounds the replay recorded on their closed channels, with the loop points the script

@@ -120,6 +120,15 @@ constexpr SaveField kSoundFields[] = {
 };
 static_assert(fieldsInOrder(kSoundFields) && std::size(kSoundFields) == kSoundValueCount);
 
+constexpr SaveField kDrawnTextFields[] = {
+    {kDrawnX, SaveForm::Dec, false, 0},         {kDrawnY, SaveForm::Dec, false, 0},
+    {kDrawnSize, SaveForm::Dec, true, 0},       {kDrawnStyle, SaveForm::Dec, false, 0},
+    {kDrawnColor, SaveForm::Hex, false, 0},     {kDrawnColor + 1, SaveForm::Hex, false, 0},
+    {kDrawnColor + 2, SaveForm::Hex, false, 0}, {kDrawnFace, SaveForm::Text, true, 0},
+    {kDrawnText, SaveForm::Text, false, 0},
+};
+static_assert(fieldsInOrder(kDrawnTextFields) && std::size(kDrawnTextFields) == kDrawnValueCount);
+
 // The groups of four after ", ".
 constexpr SaveField kScreenViewFields[] = {
     {kViewEasing, SaveForm::Dec, false, 0}, {kViewEasing + 1, SaveForm::Dec, false, 0},
@@ -147,6 +156,8 @@ const SaveLineFormat kSwitchMotionLine{kSwitchMotionFields, std::size(kSwitchMot
                                        std::size(kSwitchMotionFields), kMotionExtra};
 const SaveLineFormat kAnimLine{kAnimFields, std::size(kAnimFields), std::size(kAnimFields), -1};
 const SaveLineFormat kSoundLine{kSoundFields, std::size(kSoundFields), kSoundDelay, kSoundFile};
+const SaveLineFormat kDrawnTextLine{kDrawnTextFields, std::size(kDrawnTextFields), std::size(kDrawnTextFields),
+                                    kDrawnText};
 const SaveLineFormat kScreenViewLine{kScreenViewFields, std::size(kScreenViewFields), kViewBlurOn, -1};
 
 const SaveLineFormat& motionLineFormat(int type) {

@@ -61,6 +61,20 @@ constexpr size_t kSavedEffectCount = 8;
 void effectValues(const ImageLoadSettings& settings, int32_t (&values)[kSavedEffectCount]);
 void setEffectValues(ImageLoadSettings& settings, const int32_t (&values)[kSavedEffectCount]);
 
+// "ImageT<n>": the text ssp_draw wrote last onto sprite n's picture, with the sprite-text style it
+// was drawn in; the text is quoted as the "String" line quotes its texts, and is the rest of the line.
+enum DrawnTextValue : size_t {
+  kDrawnX,
+  kDrawnY,
+  kDrawnSize,
+  kDrawnStyle,
+  kDrawnColor,  // three
+  kDrawnFace = kDrawnColor + 3,
+  kDrawnText,
+  kDrawnValueCount
+};
+extern const SaveLineFormat kDrawnTextLine;
+
 // Motion lines "Image<letters><n>_<k>"; M adds its second value, S the picture it switches to.
 enum MotionValue : size_t {
   kMotionElapsed,

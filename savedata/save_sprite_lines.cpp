@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "display/screen_modes.h"
+#include "savedata/quoted_text.h"
 #include "savedata/save_line_layouts.h"
 #include "savedata/save_state_lines.h"
 #include "sprite/anim_stream.h"
@@ -210,6 +211,21 @@ void appendImageLine(std::string& text, int n, const SpriteSlot& slot, const Spr
   line.appendTo(text, "Image" + std::to_string(n));
 }
 
+// The text ssp_draw wrote onto the picture, when there is one.
+void appendDrawnTextLine(std::string& text, int n, const SpriteSlot& slot) {
+  const DrawnText& drawn = slot.drawnText;
+  if (drawn.text[0] == '\0') return;
+  SaveLineWriter line(kDrawnTextLine);
+  line.number(kDrawnX, drawn.x)
+      .number(kDrawnY, drawn.y)
+      .number(kDrawnSize, drawn.style.size)
+      .number(kDrawnStyle, drawn.style.style)
+      .text(kDrawnFace, saveFieldText(drawn.style.face, sizeof drawn.style.face))
+      .text(kDrawnText, quoteSettingText(saveFieldText(drawn.text, sizeof drawn.text)));
+  for (size_t i = 0; i < 3; ++i) line.number(kDrawnColor + i, drawn.style.color[i]);
+  line.appendTo(text, "ImageT" + std::to_string(n));
+}
+
 // Every sprite a group holds, in number order (the reader finds the lines by key).
 std::vector<int> groupMembers() {
   std::vector<int> members;
@@ -231,6 +247,7 @@ void appendSpriteLines(std::string& text, uint32_t now) {
     SpriteSlot& slot = g_aSpriteSlot[n];
     const FirstEntries first = appendMotionLines(text, n, slot, now);
     appendImageLine(text, n, slot, *front, first, now);
+    appendDrawnTextLine(text, n, slot);
   }
 }
 

@@ -11,6 +11,7 @@
 #include "core/convert.h"
 #include "display/engine_hooks.h"
 #include "image/image.h"
+#include "savedata/quoted_text.h"
 #include "savedata/save_line_layouts.h"
 #include "savedata/save_state_text.h"
 #include "sprite/anim_sprite.h"
@@ -238,6 +239,24 @@ void readMotionLines(int n, const SaveText& save) {
   }
 }
 
+// The text ssp_draw wrote onto the picture, drawn again on the picture just made.
+void restoreDrawnText(int n, const SaveText& save) {
+  const SaveLine v(save, "ImageT" + std::to_string(n), kDrawnTextLine);
+  std::string text;
+  if (!v.exists() || !parseQuotedTexts(v.text(kDrawnText), text) || text.empty()) return;
+  const int32_t size = int32_t(v.number(kDrawnSize));
+  if (!isSavedFontSize(size)) return;
+  DrawnText& drawn = g_aSpriteSlot[n].drawnText;
+  copySlotText(drawn.text, sizeof drawn.text, text);
+  drawn.x = int32_t(v.number(kDrawnX));
+  drawn.y = int32_t(v.number(kDrawnY));
+  copySlotText(drawn.style.face, sizeof drawn.style.face, v.text(kDrawnFace));
+  drawn.style.size = size;
+  drawn.style.style = int32_t(v.number(kDrawnStyle));
+  for (size_t i = 0; i < 3; ++i) drawn.style.color[i] = uint32_t(v.number(kDrawnColor + i));
+  if (!redrawDrawnText(n)) drawn = DrawnText{};
+}
+
 void abandonSprite(int n) {
   destroySprite(spriteBuffer(n, 0));
   destroySprite(spriteBuffer(n, 1));
@@ -296,6 +315,7 @@ int restoreSavedSprite(int n, const SaveText& save) {
     stream->startTime = getTime();
     startAnimThread(stream);
   }
+  restoreDrawnText(n, save);
   readMotionLines(n, save);
   return 1;
 }

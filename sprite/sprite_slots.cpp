@@ -99,7 +99,10 @@ void retireSprite(int n, SpriteSlot* slot) {
 
 void copySlotText(char* field, size_t capacity, const std::string& text) { copyWholeChars(field, capacity, text); }
 
-void keepPictureLoad(SpriteSlot& slot) { slot.pictureLoad = slotLoadSettings(slot); }
+void keepPictureLoad(SpriteSlot& slot) {
+  slot.pictureLoad = slotLoadSettings(slot);
+  slot.drawnText = DrawnText{};
+}
 
 void rememberFadingPicture(SpriteSlot& slot) {
   FadedPicture& from = slot.fadingFrom;

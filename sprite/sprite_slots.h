@@ -38,6 +38,22 @@ struct FadedPicture {
   ImageLoadSettings load;
 };
 
+// Text-sprite style set by ssp_set.
+struct TextSpriteStyle {
+  char face[32];
+  int32_t size;
+  int32_t style;
+  uint32_t color[3];
+};
+
+// The text ssp_draw wrote last onto the picture the slot shows, in the style it was drawn in: a
+// picture made again (a load, a rollback's rebuild) has it drawn again. An empty text: none.
+struct DrawnText {
+  char text[256];
+  int32_t x, y;
+  TextSpriteStyle style;
+};
+
 struct SpriteSlot {
   int32_t bufferIndex;      // which buffer is the front
   uint32_t changeFlags;
@@ -80,6 +96,7 @@ struct SpriteSlot {
   ImageLoadSettings pictureLoad;
   // While a cross-fade runs, the picture it fades from, as a save names it again.
   FadedPicture fadingFrom;
+  DrawnText drawnText;
 };
 
 extern SpriteSlot g_aSpriteSlot[kSpriteCount];
@@ -115,7 +132,8 @@ inline bool showsFilePicture(const SpriteSlot& slot) {
 // The slot now shows a picture made another way than from a text: its source kind is set and what
 // a text sprite kept (face, size, style, colours) goes, so nothing takes it for a text sprite.
 void setSourceKind(SpriteSlot& slot, uint8_t kind);
-// The slot's picture changes: the next picture's clip and effects become the shown one's.
+// The slot's picture changes: the next picture's clip and effects become the shown one's, and no
+// text ssp_draw wrote is on it.
 void keepPictureLoad(SpriteSlot& slot);
 // A cross-fade starts from the slot's present picture: remembered before the slot names the new one.
 void rememberFadingPicture(SpriteSlot& slot);
@@ -183,11 +201,4 @@ extern void (*g_pfnQueueSpriteSwitch)(int spriteNumber, uint32_t startTime, uint
                                       const char* path);
 extern void (*g_pfnFinishSwitchMotion)(int spriteNumber);
 constexpr int kMotionS = 11;
-// Text-sprite style set by ssp_set.
-struct TextSpriteStyle {
-  char face[32];
-  int32_t size;
-  int32_t style;
-  uint32_t color[3];
-};
 extern TextSpriteStyle g_textSpriteStyle;

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <new>
+#include <string_view>
 #include <vector>
 
 #include "core/convert.h"
@@ -107,13 +108,13 @@ void redrawStringSprite(int n) {
   spStrSetString(s->tileTexture[0], text.c_str(), s->textureWidth, &s->textureHeight);
 }
 
-void drawStringOnSprite(int n, const char* text, int x, int y) {
-  if (n < 0 || n >= kSpriteCount || !text) return;
+bool drawStringOnSprite(int n, const char* text, int x, int y) {
+  if (n < 0 || n >= kSpriteCount || !text) return false;
   Sprite* back = *backSprite(n);
   // The picture is drawn from the back buffer's kept pixels; without them there is nothing to draw on.
   if (!back || !back->pixels || back->imageWidth < 1 || back->imageHeight < 1) {
     reportError(std::to_string(n) + " 画像が読み込まれていません", 1);
-    return;
+    return false;
   }
   const int f = g_strSpriteText.fontSize & 0xFFFF;
   const int length = int(std::strlen(text));
@@ -121,7 +122,7 @@ void drawStringOnSprite(int n, const char* text, int x, int y) {
   Image* bitmap = createImage(w, h, 32);
   if (!bitmap) {
     reportError("メモリを確保出来ませんでした", 1);
-    return;
+    return false;
   }
   std::memset(bitmap->pixels, 0, size_t(w) * size_t(h) * 4);
   int pen = 0;
@@ -142,11 +143,43 @@ void drawStringOnSprite(int n, const char* text, int x, int y) {
   if (!picture) {
     freeImage(&bitmap);
     reportError("画像メモリを確保出来ませんでした", 1);
-    return;
+    return false;
   }
   std::memcpy(picture->pixels, back->pixels, size_t(back->imageWidth) * size_t(back->imageHeight) * 4);
   blendAlphaImage(picture, bitmap, x, y, 256);
   writeSpriteTexture(backSprite(n), picture->pixels, 0, picture->width, picture->height);
   freeImage(&picture);
   freeImage(&bitmap);
+  return true;
+}
+
+void useTextStyle(const TextSpriteStyle& style) {
+  const int s = int(float(style.size) * g_fResolutionScale + 0.5f);
+  g_strSpriteText.setFont(style.face, s, style.style);
+  g_strSpriteText.setTextColor(style.color[0], style.color[1], style.color[2]);
+  g_strSpriteRuby.setFont(style.face, s >> 1, style.style);
+  g_strSpriteRuby.setTextColor(style.color[0], style.color[1], style.color[2]);
+}
+
+void recordDrawnText(int n, const char* text, int x, int y) {
+  if (n < 0 || n >= kSpriteCount || !text) return;
+  SpriteSlot& slot = g_aSpriteSlot[n];
+  // Drawn onto a buffer no commit shows (the picture on screen has gone to the back), it is never seen.
+  if (!(slot.changeFlags & kChangeImage)) return;
+  DrawnText& drawn = slot.drawnText;
+  const std::string_view line(text, std::strcspn(text, "\r\n"));  // a save line holds one line
+  copySlotText(drawn.text, sizeof drawn.text, std::string(line));
+  drawn.x = x;
+  drawn.y = y;
+  drawn.style = g_textSpriteStyle;
+}
+
+bool redrawDrawnText(int n) {
+  if (n < 0 || n >= kSpriteCount) return false;
+  const DrawnText drawn = g_aSpriteSlot[n].drawnText;
+  if (drawn.text[0] == '\0') return true;
+  useTextStyle(drawn.style);
+  const bool drawnAgain = drawStringOnSprite(n, drawn.text, drawn.x, drawn.y);
+  useTextStyle(g_textSpriteStyle);
+  return drawnAgain;
 }

@@ -5,6 +5,7 @@
 
 struct Sprite;
 struct SpriteSlot;
+struct TextSpriteStyle;
 
 // A one-texture sprite holding a one-line text: w = L * f / 2 + 5 and h = f + 5, each made even,
 // then 2 * bold added. 1, or 0 when the sprite could not be made.
@@ -20,8 +21,17 @@ int createLogTextSprite(Sprite** buffer, const char* text, int lines);
 void useSlotTextFont(const SpriteSlot& slot);
 // Draws the slot's text again into its front buffer with the current sprite-text style (ssp_reset).
 void redrawStringSprite(int spriteNumber);
-// Draws a text at (x, y) over the kept pixels of the back buffer into its textures (ssp_draw).
-void drawStringOnSprite(int spriteNumber, const char* text, int x, int y);
+// Draws a text at (x, y) over the kept pixels of the back buffer into its textures (ssp_draw);
+// false after reporting a buffer without them.
+bool drawStringOnSprite(int spriteNumber, const char* text, int x, int y);
+// The sprite-text and its ruby take the style (ssp_set's, or one a drawn text was drawn in).
+void useTextStyle(const TextSpriteStyle& style);
+// Remembers the text ssp_draw wrote when it is on the picture the next commit shows (jump mode
+// draws nothing, and remembers the same).
+void recordDrawnText(int spriteNumber, const char* text, int x, int y);
+// Draws the slot's remembered text onto its picture again, just made and waiting for its commit, in
+// the style it was drawn in; the style of ssp_set is the sprite-text's again afterwards.
+bool redrawDrawnText(int spriteNumber);
 
 // The slot's whole text: its name holds only what fits, the rest is kept here.
 void rememberSpriteText(const SpriteSlot* slot, const char* text);

@@ -1,7 +1,7 @@
 // What a load or a step back gives back of states that are more than their getters: a picture switch
 // half-way through its cross-fade, a picture loaded with effects the number has since switched off, a
-// log text's ruby after ssp_set changed the style, a channel's second volume and pause, and the
-// motion blur.
+// log text's ruby after ssp_set changed the style, a channel's second volume and pause, the motion
+// blur, and text ssp_draw wrote onto a picture.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -247,6 +247,49 @@ TEST_F(LoadInFlight, TheMotionBlurComesBackAsSaved) {
   readSaveState(older.data(), older.size(), 0);
   EXPECT_FALSE(motionBlurOn()) << "a save without it";
   runCommand("sc_mb", "0, 0");
+}
+
+// Text that ssp_draw wrote onto a picture comes back on it, in the style it was drawn in (ssp_set
+// changed since), blanks and commas and all; a picture loaded over it later has none.
+struct DrawnCase {
+  const char* what;
+  const char* script;
+};
+const DrawnCase kDrawn[] = {
+    {"drawn, then another style", "sp 14, 'amber.png', 0, 0\nssp_set 'Sans', 12, 0, 0xFF2020, 0, 0\n"
+                                  "ssp_draw 14, ' a,b', 2, 3\nssp_set 'Sans', 20, 1, 0x2020FF, 0, 0"},
+    {"drawn twice, the second kept", "sp 14, 'amber.png', 0, 0\nssp_set 'Sans', 12, 0, 0xFF2020, 0, 0\n"
+                                     "ssp_draw 14, 'x', 0, 0\nssp_draw 14, 'y', 9, 9"},
+    {"a picture loaded over it", "sp 14, 'amber.png', 0, 0\nssp_set 'Sans', 12, 0, 0xFF2020, 0, 0\n"
+                                 "ssp_draw 14, 'x', 0, 0\nsp 14, 'wick.png', 0, 0"},
+};
+
+TEST_F(LoadInFlight, TextDrawnOntoAPictureComesBack) {
+  for (const DrawnCase& c : kDrawn) {
+    std::vector<uint32_t> shown;
+    for (int way = 0; way <= int(std::size(kBacks)); ++way) {
+      const bool rollback = way == int(std::size(kBacks));
+      SCOPED_TRACE(std::string(c.what) + ", " + (rollback ? "a rollback's replay" : nameOf(kBacks[way])));
+      clearSpriteAll();
+      resetSaveState();
+      commitSprite();
+      g_nRestoreMode = rollback ? 2 : 0;
+      commands(c.script);
+      if (rollback) {
+        commitSprite();
+        restoreAfterLoad();
+      }
+      const std::vector<uint32_t> frame = drawAt(0);
+      if (way == 0) shown = frame;
+      EXPECT_EQ(frameDifferences(shown, frame), "") << "as without a way back";
+      if (!rollback) {
+        saveAndComeBack(kBacks[way]);
+        EXPECT_EQ(frameDifferences(shown, drawAt(0)), "");
+      }
+      EXPECT_EQ(firstReport(), "");
+      reports().clear();
+    }
+  }
 }
 
 // The effects a picture was loaded with stay with it; the number's own setting for its next picture

@@ -612,7 +612,6 @@ const std::vector<Way> kEveryWay = {kSameRun, kPushPop, kNewProcess, kRollback, 
 
 const std::vector<KnownFault>& knownFaults() {
   static const std::vector<KnownFault> faults = {
-      {"text ssp_draw wrote onto a picture is gone", {"ssp_draw"}, kEveryWay, ""},
   };
   return faults;
 }

@@ -166,6 +166,10 @@ inline std::vector<std::pair<std::string, std::string>> saveStateSeedTexts() {
   // A file sd_load opened and nothing played, where a seek put it, and the motion blur on.
   seeds.emplace_back("loaded", "Sound4=bgm/a.ogg,1,60,0,4410,+0,+0,+0,+0,+0,+0,+0,+100,+1\n"
                                "ScXYWH=0,0,0,0, 0,0,0,0, 0,0,0,0, 0,0,100,100, 0,0,0,0, 0,0,100,100,+1,+128\n");
+  // Text ssp_draw wrote onto a picture, with commas and quotes, and one with a size no font has.
+  seeds.emplace_back("drawn", imageLine(savedImage(14, "bg/a.png", 8, 6)) +
+                                  "ImageT14=2,3, 12,0,FF2020,0,0, Sans,' a,b'+\"'\"+'c'\n" +
+                                  imageLine(savedImage(15, "bg/a.png", 8, 6)) + "ImageT15=0,0, 99999,0,0,0,0, ,'x'\n");
   // A log text laid out by layout words no screen has, of more lines than any sprite holds.
   seeds.emplace_back("log_layout", "Window=0,0,0,24,0,0,0,0,0,10,0,2147483647,2147483000,2147483647,0\n" +
                                        imageLineWith(log, ",+0,+0,+0,+0,+0,+0,+2,+2147483647"));

@@ -83,6 +83,7 @@ struct SpriteSlot {
   uint32_t quakeStart[2];
   uint32_t quakePeriod[2];
   float quakeOffset[2];
+  DrawnText drawnText;
   // Load-time effects; kept when the slot is deleted.
   int32_t negative;
   int32_t grayscale;
@@ -96,7 +97,6 @@ struct SpriteSlot {
   ImageLoadSettings pictureLoad;
   // While a cross-fade runs, the picture it fades from, as a save names it again.
   FadedPicture fadingFrom;
-  DrawnText drawnText;
 };
 
 extern SpriteSlot g_aSpriteSlot[kSpriteCount];

@@ -455,6 +455,12 @@ void stepMotionS(int type, int n, MotionList* list, MotionEntry* m, int32_t elap
   // must still show the new picture.
   if (m->secondValue == 0 && !makeImageSwitch(n, slot, m)) return;
   const uint32_t e = static_cast<uint32_t>(elapsed);
+  if (slot.switchState == 0) {
+    // No cross-fade under way: the entry that holds the list for a switch still waiting out its
+    // delay. Weighting it would fade to the empty back buffer and swap it in at the entry's end.
+    if (!running(e, m)) endMotionEntry(type, n, list, m);
+    return;
+  }
   if (!running(e, m)) {
     if (slot.switchState != 0) endCrossFade(n, slot);
     endMotionEntry(type, n, list, m);

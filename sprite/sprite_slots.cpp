@@ -338,6 +338,9 @@ int switchSpriteImage(const int* spriteNumber, const char* path, int kind, int w
                            static_cast<uint32_t>(crossfadeMs) | 2u, p.c_str());
     return 1;
   } else {
+    // A cross-fade shows the picture it fades from until its end: setters since the last commit
+    // reach it now, as its commit would have brought them (the switch takes the back buffer).
+    if (crossfadeMs != 0 && slot->changeFlags == kChangeProperty) applySpriteChangeNow(&n, slot);
     int w = width, h = height;
     if (!setSpriteImageSwitch(p.c_str(), backSprite(n), frontSprite(n), slot, &n, kind, &w, &h)) return 0;
   }

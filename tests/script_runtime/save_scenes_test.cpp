@@ -153,6 +153,13 @@ std::vector<Scene> loadingScenes() {
       {"sp_cut", {"sp_cut"}, "sp_cut %s, 'sheet.png', 0, 0, 2, 3, 10, 7 : sp_xy %s, 30, 20\n", "", {10}, {}},
       {"sp_st half-way", {"sp_st"}, kSwitch, "", {10}, {}},
       {"sp_st half-way with a motion", {"sp_st"}, kSwitch + "sp_ax %s, 50, 1000, 0, 0\n", "", {10}, {}},
+      {"sp_st half-way after a setter",
+       {"sp_st"},
+       kPicture + "draw\nsp_xy %s, 40, 30 : sp_st %s, 'b.png', 0, 16, 12, 1000, 0\n",
+       "",
+       {10},
+       {}},
+      {"sp_st waiting out its delay", {"sp_st"}, kPicture + "draw\nsp_st %s, 'b.png', 0, 16, 12, 400, 1500\n", "", {10}, {}},
       {"sp_mask", {"sp_mask"}, kPicture + "sp_mask %s, 'mask.png', 1, 300, 9, 2, -1\n", "", {10}, {}},
       {"spg",
        {"spg", "sp_g"},
@@ -541,8 +548,10 @@ std::string pageGame(Way way) {
     pageEnd += "if (%page == " + std::to_string(lookPage) + " && %s == " + std::to_string(10 + 3 * k) + ") gosub " +
                label + "\n";
     // Sounds a rollback starts again fade in over a second: both visits look 3 s on (a whole number
-    // of the shakes' periods).
-    lookLabels += label + "\ntestAdvance 3000\n" + looks(s, "page " + std::to_string(lookPage), true) +
+    // of the shakes' periods), with a frame half-way, as a player's frames would come (a switch
+    // that waited out its delay starts its fade at the first frame after it).
+    lookLabels += label + "\ntestAdvance 1500\ndraw\ntestAdvance 1500\n" +
+                  looks(s, "page " + std::to_string(lookPage), true) +
                   "testMark 'read'\nreturn\n";
   }
   return game + "end\n*page_start\ndraw3\npushSave %stack_keep, ''\ncal %stack_keep = 1\nsetWindowVisible 3\nreturn\n" +

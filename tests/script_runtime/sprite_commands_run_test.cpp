@@ -190,6 +190,39 @@ TEST_F(SpriteCommands, ASwitchWaitsForItsDelayAndCrossFades) {
   EXPECT_EQ(notes(), (std::vector<std::string>{"blue.png"}));
 }
 
+// A switch waiting out its delay leaves the picture shown until it is due, also when a frame comes
+// at once after the request (the sprite vanished for the whole delay).
+TEST_F(SpriteCommands, ADelayedSwitchShowsThePictureUntilItIsDue) {
+  ScriptRunResult r = run(
+      "sp 1, 'red.png', 0, 0 : draw\n"
+      "sp_st 1, 'blue.png', 0, 8, 8, 400, 1500\n"
+      "draw\n"
+      "testClock 500 : draw\n"
+      "testClock 5000 : draw\n"
+      "sp_gn 1, $0 : testNote $0\n");
+  EXPECT_EQ(r.result, 1);
+  EXPECT_TRUE(reports().empty()) << reports().front();
+  EXPECT_EQ(frameAt(500).at(kCentreX, kCentreY), kRed);
+  EXPECT_EQ(frameAt(5000).at(kCentreX, kCentreY), kBlue);
+  EXPECT_EQ(notes(), (std::vector<std::string>{"blue.png"}));
+}
+
+// Setters between a commit and a cross-fade's switch in the same commit reach the picture faded
+// from too: the getters read where the script put the sprite during the fade, as after it.
+TEST_F(SpriteCommands, SettersBeforeACrossFadeReachThePictureItFadesFrom) {
+  ScriptRunResult r = run(
+      "sp 1, 'red.png', 0, 0 : draw\n"
+      "sp_xy 1, 12, 12 : sp_a 1, 200 : sp_st 1, 'blue.png', 0, 8, 8, 400, 0\n"
+      "testClock 200 : draw\n"
+      "sp_gxy 1, 0, 0, %0, %1 : sp_ga 1, %2 : testNote %0, %1, %2\n"
+      "testClock 600 : draw\n"
+      "sp_gxy 1, 0, 0, %0, %1 : sp_ga 1, %2 : testNote %0, %1, %2\n");
+  EXPECT_EQ(r.result, 1);
+  EXPECT_TRUE(reports().empty()) << reports().front();
+  EXPECT_EQ(notes(), (std::vector<std::string>{"8,8,200", "8,8,200"}));
+  EXPECT_EQ(frameAt(200).at(kCentreX, kCentreY), kBlack) << "nothing at the old place";
+}
+
 TEST_F(SpriteCommands, GroupsDrawTheirMembersIntoTheGroupSprite) {
   writePicture("black.png", 8, 8, kBlack);
   ScriptRunResult r = run(

@@ -34,9 +34,13 @@ struct FirstEntries {
 };
 
 // Entries after the running one have not started: they are written with elapsed time 0, as the
-// reader expects of them (their start time is only the moment they were queued).
-uint32_t elapsedOf(const MotionEntry& entry, bool started, uint32_t now) {
-  return started && entry.startTime != 0 ? now - entry.startTime : 0;
+// reader expects of them (their start time is only the moment they were queued), except a switch
+// queued with a delay, whose start time is when it is due: its elapsed time is below 0 (written
+// as a large number), and the load keeps the rest of its delay.
+uint32_t elapsedOf(const MotionEntry& entry, int type, bool started, uint32_t now) {
+  if (started) return entry.startTime != 0 ? now - entry.startTime : 0;
+  const bool due = type == MOTION_S && static_cast<int32_t>(entry.startTime - now) > 0;
+  return due ? now - entry.startTime : 0;
 }
 
 // A cross-fade under way whose old picture a file gives back: the "Image" line names that picture
@@ -61,7 +65,7 @@ void appendMotionList(std::string& text, int n, const MotionKey& key, const Moti
   int k = 0;
   for (const MotionEntry& e : list) {
     SaveLineWriter line(motionLineFormat(key.type));
-    line.number(kMotionElapsed, elapsedOf(e, started, now))
+    line.number(kMotionElapsed, elapsedOf(e, key.type, started, now))
         .number(kMotionMode, e.mode)
         .number(kMotionRepeat, e.repeat)
         .number(kMotionStartValue, e.startValue)

@@ -329,6 +329,10 @@ void startRestoredMotions(uint32_t now) {
       first.startTime = now - first.startTime;
       slot.motion[type] = &first;
       slot.motionMask |= 1u << type;
+      // A switch queued behind the first that was still to come keeps the rest of its delay.
+      if (type != MOTION_S) continue;
+      for (auto e = std::next(list.begin()); e != list.end(); ++e)
+        if (static_cast<int32_t>(e->startTime) < 0) e->startTime = now - e->startTime;
     }
   }
 }

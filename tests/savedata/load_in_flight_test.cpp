@@ -225,6 +225,48 @@ TEST_F(LoadInFlight, ARollbackToASwitchUnderWayEndsOnItsNewPicture) {
   }
 }
 
+// Switches still waiting out their delays at the save wait out the rest after the load, then fade
+// as they would have: the picture changes when each is due, not before.
+struct WaitingSwitches {
+  const char* what;
+  const char* switches;
+  const char* last;
+};
+const WaitingSwitches kWaiting[] = {
+    {"one switch", "sp_st 10, 'wick.png', 0, 32, 32, 400, 1500", "wick.png"},
+    {"a switch queued after another", "sp_st 10, 'wick.png', 0, 32, 32, 400, 1500\nsp_st 10, 'amber.png', 0, 32, 32, 400, 3000",
+     "amber.png"},
+    {"a switch queued after a cross-fade", "sp_st 10, 'wick.png', 0, 32, 32, 600, 0\nsp_st 10, 'amber.png', 0, 32, 32, 400, 2000",
+     "amber.png"},
+};
+
+TEST_F(LoadInFlight, SwitchesWaitingOutTheirDelaysWaitOutTheRest) {
+  for (const WaitingSwitches& c : kWaiting) {
+    for (Back back : kBacks) {
+      SCOPED_TRACE(std::string(c.what) + ", " + nameOf(back));
+      std::vector<std::vector<uint32_t>> seen[2];
+      for (bool load : {false, true}) {
+        clearSpriteAll();
+        resetSaveState();
+        at(0);
+        runCommand("sp", "10, 'amber.png', 0, 0");
+        runCommand("sp_xy", "10, 16, 8");
+        commitSprite();
+        commands(c.switches);
+        drawAt(10);
+        drawAt(400);
+        if (load) saveAndComeBack(back);
+        for (uint32_t ms = 600; ms <= 4000; ms += 200) seen[load].push_back(drawAt(ms));
+        EXPECT_EQ(ask("sp_gn", "10, $0"), c.last);
+        EXPECT_EQ(firstReport(), "");
+        reports().clear();
+      }
+      for (size_t i = 0; i < seen[0].size(); ++i)
+        EXPECT_EQ(frameDifferences(seen[0][i], seen[1][i]), "") << "at " << 600 + 200 * i << " ms";
+    }
+  }
+}
+
 // The motion blur sc_mb set comes back as the save holds it: on with its opacity, or off (also
 // from a save that does not carry it), whatever the engine drew with before.
 TEST_F(LoadInFlight, TheMotionBlurComesBackAsSaved) {

@@ -124,8 +124,11 @@ void takeSwitchTarget(int n, SpriteSlot& slot) {
   for (const MotionEntry& e : list->second)
     if (e.secondValue == 0 && e.name[0] != '\0') target = &e;
   if (!target || isTextSprite(slot)) return;
+  // The restored cross-fade's own picture keeps the effects it was loaded with.
+  const ImageLoadSettings load = target == &list->second.front() ? switchLoadSettings(slot) : slotLoadSettings(slot);
   copySlotText(slot.name, sizeof slot.name, target->name);
   setSourceKind(slot, kSourceSwitched);
+  slot.pictureLoad = load;
 }
 
 void reloadSprite(int n, int skipMessageLayer) {

@@ -82,6 +82,15 @@ constexpr SaveField kImageFields[] = {
     {kImageNextEffects + 5, SaveForm::Dec, false, 0},
     {kImageNextEffects + 6, SaveForm::Dec, false, 0},
     {kImageNextEffects + 7, SaveForm::Dec, false, 0},
+    {kImageSwitchEffectsSet, SaveForm::Dec, false, 0},
+    {kImageSwitchEffects, SaveForm::Dec, false, 0},
+    {kImageSwitchEffects + 1, SaveForm::Dec, false, 0},
+    {kImageSwitchEffects + 2, SaveForm::Dec, false, 0},
+    {kImageSwitchEffects + 3, SaveForm::Dec, false, 0},
+    {kImageSwitchEffects + 4, SaveForm::Dec, false, 0},
+    {kImageSwitchEffects + 5, SaveForm::Dec, false, 0},
+    {kImageSwitchEffects + 6, SaveForm::Dec, false, 0},
+    {kImageSwitchEffects + 7, SaveForm::Dec, false, 0},
 };
 static_assert(fieldsInOrder(kImageFields) && std::size(kImageFields) == kImageValueCount);
 

@@ -52,7 +52,11 @@ enum ImageValue : size_t {
   // (the eight values above): 1, then the eight.
   kImageNextEffectsSet,
   kImageNextEffects,
-  kImageValueCount = kImageNextEffects + 8
+  // The effects the picture a cross-fade under way switches to was loaded with, when they are not
+  // the number's: 1, then the eight.
+  kImageSwitchEffectsSet = kImageNextEffects + 8,
+  kImageSwitchEffects,
+  kImageValueCount = kImageSwitchEffects + 8
 };
 extern const SaveLineFormat kImageLine;
 // The eight load-time effect words in their order on the line (negative, grayscale, flip,

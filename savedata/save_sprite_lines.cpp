@@ -144,6 +144,16 @@ void setEffectLineValues(SaveLineWriter& line, const ImageLoadSettings& shown, c
   for (size_t i = 0; i < kSavedEffectCount; ++i) line.number(kImageNextEffects + i, coming[i]);
 }
 
+// The effects a cross-fade's new picture was loaded with, where they are not the number's.
+void setSwitchEffectValues(SaveLineWriter& line, const ImageLoadSettings& load, const ImageLoadSettings& next) {
+  int32_t switched[kSavedEffectCount], coming[kSavedEffectCount];
+  effectValues(load, switched);
+  effectValues(next, coming);
+  if (std::equal(std::begin(switched), std::end(switched), std::begin(coming))) return;
+  line.number(kImageSwitchEffectsSet, 1);
+  for (size_t i = 0; i < kSavedEffectCount; ++i) line.number(kImageSwitchEffects + i, switched[i]);
+}
+
 // The picture the line names: the shown one, or the one a cross-fade under way fades from.
 void setPictureValues(SaveLineWriter& line, const SpriteSlot& slot) {
   if (savesFadingPicture(slot)) {
@@ -151,8 +161,11 @@ void setPictureValues(SaveLineWriter& line, const SpriteSlot& slot) {
     const char face[2] = {char(from.kind), '\0'};
     line.text(kImageName, saveFieldText(from.name, sizeof from.name)).text(kImageFace, face);
     setEffectLineValues(line, from.load, slotLoadSettings(slot));
+    setSwitchEffectValues(line, slot.pictureLoad, slotLoadSettings(slot));
     return;
   }
+  // A restored cross-fade not made again yet still owes its picture those effects.
+  if (slot.switchLoadSet) setSwitchEffectValues(line, slot.switchLoad, slotLoadSettings(slot));
   line.text(kImageName, saveFieldText(slot.name, sizeof slot.name))
       .text(kImageFace, saveFieldText(slot.fontFace, sizeof slot.fontFace));
   setEffectLineValues(line, pictureLoadSettings(slot), slotLoadSettings(slot));

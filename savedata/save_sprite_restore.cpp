@@ -68,6 +68,12 @@ void fillEffects(SpriteSlot& slot, const SaveLine& v) {
   slot.mosaic = coming.mosaic;
   slot.pictureLoad = slotLoadSettings(slot);
   setEffectValues(slot.pictureLoad, shown);
+  if (v.number(kImageSwitchEffectsSet) != 1) return;
+  int32_t switched[kSavedEffectCount];
+  for (size_t i = 0; i < kSavedEffectCount; ++i) switched[i] = int32_t(v.number(kImageSwitchEffects + i));
+  slot.switchLoad = slotLoadSettings(slot);
+  setEffectValues(slot.switchLoad, switched);
+  slot.switchLoadSet = true;
 }
 
 // The slot's values into the zeroed slot.

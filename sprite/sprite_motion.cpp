@@ -256,12 +256,14 @@ bool makeImageSwitch(int n, SpriteSlot& slot, MotionEntry* m) {
   const int width = front->imageWidth, height = front->imageHeight;
   int w = width, h = height;
   const int32_t deleteBefore = slot.deleteAtEnd;
-  if (!setSpriteImageSwitch(m->name, backSprite(n), frontSprite(n), &slot, &n, static_cast<int>(front->attributes),
-                            &w, &h))
+  const ImageLoadSettings load = switchLoadSettings(slot);
+  if (!setSpriteImageSwitch(m->name, load, backSprite(n), frontSprite(n), &slot, &n,
+                            static_cast<int>(front->attributes), &w, &h))
     return false;
   rememberFadingPicture(slot);
   copySlotText(slot.name, sizeof slot.name, m->name);
   setSourceKind(slot, kSourceSwitched);
+  slot.pictureLoad = load;
   for (int b = 0; b < 2; ++b) {
     if (Sprite* s = *spriteBuffer(n, b)) {
       s->imageWidth = width;

@@ -102,6 +102,11 @@ void copySlotText(char* field, size_t capacity, const std::string& text) { copyW
 void keepPictureLoad(SpriteSlot& slot) {
   slot.pictureLoad = slotLoadSettings(slot);
   slot.drawnText = DrawnText{};
+  slot.switchLoadSet = false;
+}
+
+ImageLoadSettings switchLoadSettings(const SpriteSlot& slot) {
+  return slot.switchLoadSet ? slot.switchLoad : slotLoadSettings(slot);
 }
 
 void rememberFadingPicture(SpriteSlot& slot) {
@@ -262,12 +267,12 @@ int allocSpriteBuffer(Sprite** buffer, Sprite** other, SpriteSlot* slot, const i
   return 1;
 }
 
-int setSpriteImageSwitch(const char* path, Sprite** back, Sprite** front, SpriteSlot* slot,
-                         const int* spriteNumber, int kind, int* width, int* height) {
+int setSpriteImageSwitch(const char* path, const ImageLoadSettings& load, Sprite** back, Sprite** front,
+                         SpriteSlot* slot, const int* spriteNumber, int kind, int* width, int* height) {
   if (!isSpriteNumber(spriteNumber) || !slot || !back || !front) return 0;
   const int n = *spriteNumber;
   int taken = 1;
-  Image* image = loadImage3(path, slotLoadSettings(*slot), width, height, &taken);
+  Image* image = loadImage3(path, load, width, height, &taken);
   if (!image) return 0;
   if (g_fResolutionScale > 1.0f && taken != 2 && *back && (*back)->scaleMode == 2) {
     // A plain image joining a high-resolution one is enlarged to its pixels.
@@ -342,7 +347,9 @@ int switchSpriteImage(const int* spriteNumber, const char* path, int kind, int w
     // reach it now, as its commit would have brought them (the switch takes the back buffer).
     if (crossfadeMs != 0 && slot->changeFlags == kChangeProperty) applySpriteChangeNow(&n, slot);
     int w = width, h = height;
-    if (!setSpriteImageSwitch(p.c_str(), backSprite(n), frontSprite(n), slot, &n, kind, &w, &h)) return 0;
+    if (!setSpriteImageSwitch(p.c_str(), slotLoadSettings(*slot), backSprite(n), frontSprite(n), slot, &n, kind, &w,
+                              &h))
+      return 0;
   }
   rememberFadingPicture(*slot);
   copySlotText(slot->name, sizeof slot->name, p);

@@ -97,6 +97,10 @@ struct SpriteSlot {
   ImageLoadSettings pictureLoad;
   // While a cross-fade runs, the picture it fades from, as a save names it again.
   FadedPicture fadingFrom;
+  // The effects a restored cross-fade's new picture was loaded with before the save: its switch,
+  // made again, loads the picture with them, not with the number's of the moment.
+  ImageLoadSettings switchLoad;
+  bool switchLoadSet;
 };
 
 extern SpriteSlot g_aSpriteSlot[kSpriteCount];
@@ -156,8 +160,11 @@ void setTextSpriteSlot(SpriteSlot* slot, const char* text, int32_t textKind = kT
 void switchSpriteBuffer(Sprite** buffer, Sprite** other, const int* spriteNumber, int kind);
 void replaceSpriteImage(Sprite** buffer, const int* spriteNumber, int kind);
 int allocSpriteBuffer(Sprite** buffer, Sprite** other, SpriteSlot* slot, const int* spriteNumber, int group);
-int setSpriteImageSwitch(const char* path, Sprite** back, Sprite** front, SpriteSlot* slot,
-                         const int* spriteNumber, int kind, int* width, int* height);
+// The effects a switch made now loads its picture with: a restored cross-fade's own, else the
+// number's.
+ImageLoadSettings switchLoadSettings(const SpriteSlot& slot);
+int setSpriteImageSwitch(const char* path, const ImageLoadSettings& load, Sprite** back, Sprite** front,
+                         SpriteSlot* slot, const int* spriteNumber, int kind, int* width, int* height);
 int switchSpriteImage(const int* spriteNumber, const char* path, int kind, int width, int height,
                       int crossfadeMs, int delayMs);
 

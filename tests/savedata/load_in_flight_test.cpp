@@ -85,6 +85,15 @@ class LoadInFlight : public AnimTest {
       runCommand(line.substr(0, blank), blank == std::string::npos ? "" : line.substr(blank + 1));
     }
   }
+  // Reads the state back as a rollback's replay leaves it at its page, and rebuilds the sprites.
+  static void rebuildAsARollback() {
+    makeSave();
+    const std::string state = g_strSaveSnapshot;
+    readSaveState(state.data(), state.size(), 1);
+    g_nRestoreMode = 2;
+    commitSprite();
+    restoreAfterLoad();
+  }
   // Takes the state, wipes the sprites and the game's sounds, and brings the state back.
   static void saveAndComeBack(Back back) {
     if (back == Back::StepBack) {
@@ -212,12 +221,7 @@ TEST_F(LoadInFlight, ARollbackToASwitchUnderWayEndsOnItsNewPicture) {
     runCommand("sp_st", c.switchArgs);
     drawAt(10);
     drawAt(400);
-    makeSave();
-    const std::string state = g_strSaveSnapshot;
-    readSaveState(state.data(), state.size(), 1);
-    g_nRestoreMode = 2;
-    commitSprite();
-    restoreAfterLoad();
+    rebuildAsARollback();
     EXPECT_EQ(ask("sp_gn", "10, $0"), "wick.png");
     EXPECT_EQ(frameDifferences(ended, drawAt(5000)), "");
     EXPECT_EQ(firstReport(), "");
@@ -367,6 +371,41 @@ TEST_F(LoadInFlight, APictureKeepsTheEffectsItWasLoadedWith) {
       runCommand("sp", "23, 'amber.png', 0, 0");
       EXPECT_EQ(frameDifferences(plain, drawAt(0)), "") << "the number's next picture, without the effect";
       EXPECT_EQ(firstReport(), "");
+    }
+  }
+}
+
+// The picture a cross-fade under way switches to keeps the effects it was loaded with when the
+// number's change after the switch: after the load the fade ends on it as it was, also after a
+// rollback's rebuild.
+TEST_F(LoadInFlight, ACrossFadesNewPictureKeepsItsEffects) {
+  for (const EffectCase& c : kEffects) {
+    for (int way = 0; way <= int(std::size(kBacks)); ++way) {
+      const bool rollback = way == int(std::size(kBacks));
+      SCOPED_TRACE(std::string(c.command) + ", " + (rollback ? "a rollback's rebuild" : nameOf(kBacks[way])));
+      std::vector<uint32_t> ended;
+      for (bool load : {false, true}) {
+        clearSpriteAll();
+        resetSaveState();
+        at(0);
+        runCommand("sp", "23, 'amber.png', 0, 0");
+        commitSprite();
+        runCommand(c.command, c.on);
+        runCommand("sp_st", "23, 'wick.png', 0, 32, 32, 1000, 0");
+        runCommand(c.command, c.off);
+        drawAt(10);
+        drawAt(400);
+        if (load && rollback) {
+          rebuildAsARollback();
+        } else if (load) {
+          saveAndComeBack(kBacks[way]);
+        }
+        const std::vector<uint32_t> last = drawAt(1100);
+        if (!load) ended = last;
+        EXPECT_EQ(frameDifferences(ended, last), "") << "at the end";
+        EXPECT_EQ(firstReport(), "");
+        reports().clear();
+      }
     }
   }
 }

@@ -159,6 +159,12 @@ std::vector<Scene> loadingScenes() {
        "",
        {10},
        {}},
+      {"sp_st half-way after an effect changed",
+       {"sp_st", "sp_gray"},
+       kPicture + "draw\nsp_gray %s, 1 : sp_st %s, 'b.png', 0, 16, 12, 1000, 0 : sp_gray %s, 0\n",
+       "",
+       {10},
+       {}},
       {"sp_st waiting out its delay", {"sp_st"}, kPicture + "draw\nsp_st %s, 'b.png', 0, 16, 12, 400, 1500\n", "", {10}, {}},
       {"sp_mask", {"sp_mask"}, kPicture + "sp_mask %s, 'mask.png', 1, 300, 9, 2, -1\n", "", {10}, {}},
       {"spg",
@@ -620,8 +626,7 @@ const std::vector<Way> kLoadsAndPops = {kSameRun, kPushPop, kNewProcess, kPopInW
 const std::vector<Way> kEveryWay = {kSameRun, kPushPop, kNewProcess, kRollback, kPopInWait};
 
 const std::vector<KnownFault>& knownFaults() {
-  static const std::vector<KnownFault> faults = {
-  };
+  static const std::vector<KnownFault> faults = {};
   return faults;
 }
 

@@ -170,6 +170,10 @@ inline std::vector<std::pair<std::string, std::string>> saveStateSeedTexts() {
   seeds.emplace_back("drawn", imageLine(savedImage(14, "bg/a.png", 8, 6)) +
                                   "ImageT14=2,3, 12,0,FF2020,0,0, Sans,' a,b'+\"'\"+'c'\n" +
                                   imageLine(savedImage(15, "bg/a.png", 8, 6)) + "ImageT15=0,0, 99999,0,0,0,0, ,'x'\n");
+  // Half-way through a switch to a picture loaded grey, the number's next picture in colour.
+  seeds.emplace_back("switch_effects",
+                     imageLineWith(grey, ",+0,+0,+0,+0,+0,+0,+0,+0,+-1,+1,+0,+0,+0,+0,+0,+0,+0,+0,+1,+0,+1,+0,+0,+0,+0,+0,+0") +
+                         motionLine("S", 12, 0, 400, 1, 1, 0, 256, 1002, 0, "bg/b.png"));
   // A log text laid out by layout words no screen has, of more lines than any sprite holds.
   seeds.emplace_back("log_layout", "Window=0,0,0,24,0,0,0,0,0,10,0,2147483647,2147483000,2147483647,0\n" +
                                        imageLineWith(log, ",+0,+0,+0,+0,+0,+0,+2,+2147483647"));

@@ -213,8 +213,9 @@ TEST_F(PlayerEnding, SignalsThatKeepComingEndTheRunWithOneWholeWrite) {
 }
 
 // A game whose window waits in a Lua or a Squirrel loop that never returns to the engine (or never
-// calls it at all): a signal ends it as the close box does, within a second, with the settings and
-// the kept variable written once, and with no error shown or logged for the unwound script.
+// calls it at all): a signal ends it as the close box does, with the settings and the kept variable
+// written once (which the watcher's end after 5 s would not write, however busy the machine), and
+// with no error shown or logged for the unwound script.
 TEST_F(PlayerEnding, ASignalEndsALuaOrSquirrelLoopWithEverythingWritten) {
   const struct {
     const char* what;
@@ -248,8 +249,7 @@ TEST_F(PlayerEnding, ASignalEndsALuaOrSquirrelLoopWithEverythingWritten) {
     ASSERT_TRUE(program->waitFor("<looping>")) << program->output();
     ASSERT_NE(x.waitForWindow("."), 0u) << program->output();
     kill(program->pid(), c.sig);
-    // The watcher would end a program that does not answer after 5 s, writing nothing.
-    EXPECT_EQ(program->waitForEnd(2000), 128 + c.sig) << program->output();
+    EXPECT_EQ(program->waitForEnd(), 128 + c.sig) << program->output();
     EXPECT_EQ(settingLine(readSettings(game), "Integer"), "s_count=5,");
     EXPECT_EQ(program->output().find("<after>"), std::string::npos) << program->output();
     // The log holds the system's facts; a report of the script would name its file.

@@ -314,7 +314,9 @@ TEST_F(PlayerEnding, TheSettingsToolThatCannotStartTheGameAgainSaysSo) {
 
 // The settings tool and the launcher at rest on a real display, where their loops wait in the X
 // connection (a wait that a signal does not cut short): a signal ends each within a second or so
-// with 128 + the signal, not after the 5 s the watcher gives a program that does not answer.
+// with 128 + the signal, not after the 5 s the watcher gives a program that does not answer. The
+// bound leaves room below the watcher's 5 s: with ten test programs and six busy loops on four
+// cores an end took over 2 s.
 TEST_F(PlayerEnding, TheToolsAtRestEndPromptlyAtASignal) {
   TempDir game;
   installPrograms(game);
@@ -340,7 +342,7 @@ TEST_F(PlayerEnding, TheToolsAtRestEndPromptlyAtASignal) {
     // At rest: its window drawn, it takes next to no processor time.
     ASSERT_TRUE(waitUntil([&] { return cpuShare(tool.pid(), 300) < 0.05; })) << tool.output();
     kill(tool.pid(), c.sig);
-    EXPECT_EQ(tool.waitForEnd(2000), 128 + c.sig) << "not ended within 2 s\n" << tool.output();
+    EXPECT_EQ(tool.waitForEnd(4000), 128 + c.sig) << "not ended within 4 s\n" << tool.output();
     EXPECT_FALSE(tool.killedBySignal()) << "the signal killed it";
   }
 }

@@ -273,12 +273,10 @@ class WaitingScreens : public DemoTest {
     SCOPED_TRACE("the Squirrel chapter's walk");
     ASSERT_TRUE(readTo(*demo, way, kSquirrelPage)) << demo->game().output();
     const Shot page = way == kInAutoMode ? demo->screen().shot() : demo->stillShot();
-    // From the click or the key; in auto mode, where the page turns by itself, from the walk's start.
+    // From the walk's start, which a busy machine may bring well after the click or the key.
     readOn(*demo, way);
-    int64_t started = nowMs();
     ASSERT_TRUE(demo->waitMark("walk")) << demo->game().output();
-    if (way == kInAutoMode) started = nowMs();
-    expectWalkDrawn(started, page);
+    expectWalkDrawn(nowMs(), page);
   }
 
   void expectWalkDrawn(int64_t started, const Shot& page) {

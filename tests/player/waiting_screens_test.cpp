@@ -267,25 +267,30 @@ class WaitingScreens : public DemoTest {
     toTitle(way, before);
   }
 
-  // Reading on from the Squirrel chapter's first page: half a second into the walk its picture is
-  // not the page's, and 0.6 s later it has changed again.
+  // Reading on from the Squirrel chapter's first page: while Wick walks in (until the page after the
+  // walk waits) the stage is drawn with him on it, and drawn again with him further left. The pictures
+  // are read from the walk's start on, which a busy machine may bring well after the click or the
+  // key and may draw at a few frames a second.
   void walk(Way way) {
     SCOPED_TRACE("the Squirrel chapter's walk");
     ASSERT_TRUE(readTo(*demo, way, kSquirrelPage)) << demo->game().output();
     const Shot page = way == kInAutoMode ? demo->screen().shot() : demo->stillShot();
-    // From the walk's start, which a busy machine may bring well after the click or the key.
     readOn(*demo, way);
     ASSERT_TRUE(demo->waitMark("walk")) << demo->game().output();
-    expectWalkDrawn(nowMs(), page);
-  }
-
-  void expectWalkDrawn(int64_t started, const Shot& page) {
-    restUntil(started + 500);
-    const Shot early = demo->screen().shot();
-    restUntil(started + 1100);
-    const Shot later = demo->screen().shot();
-    EXPECT_GT(stageChange(early, page), 2000) << "0.5 s into the walk the stage is as it was before";
-    EXPECT_GT(stageChange(later, early), 2000) << "the walk stands still";
+    const std::string after = "<page " + std::to_string(kSquirrelPage + 1) + ">";
+    Shot early, later;
+    // Pictures read while the walk goes until one passes the test; false once the walk is over.
+    const auto whileWalking = [&](Shot& read, const std::function<bool(const Shot&)>& test) {
+      return waitUntil([&] {
+        const bool over = demo->game().printed().find(after) != std::string::npos;
+        read = demo->screen().shot();
+        return test(read) || over;
+      }, kDrawnMs) && test(read);
+    };
+    EXPECT_TRUE(whileWalking(early, [&](const Shot& s) { return stageChange(s, page) > 2000; }))
+        << "the stage is as it was before while Wick walks in";
+    EXPECT_TRUE(whileWalking(later, [&](const Shot& s) { return wickLeft(s) < wickLeft(early) - 20; }))
+        << "the walk stands still, Wick at x " << wickLeft(early);
     if (HasFailure()) keepPicture(page, "walk before"), keepPicture(early, "walk early"), keepPicture(later, "walk later");
   }
 

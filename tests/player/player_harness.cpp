@@ -24,6 +24,7 @@
 #include "support/child_programs.h"
 #include "support/demo_folder.h"
 #include "support/process.h"
+#include "support/script_games.h"
 #include "support/x_client.h"
 
 extern char** environ;
@@ -445,13 +446,8 @@ DemoGame::DemoGame(const std::function<void(const TempDir&)>& install, const std
     failure_ = "Xvfb did not start";
     return;
   }
-  if (desktop == Desktop::WithWindowManager) {
-    windowManager_ = std::make_unique<WindowManager>(display_);
-    if (!windowManager_->ok()) {
-      failure_ = windowManager_->failure();
-      return;
-    }
-  }
+  windowManager_ = startDesktop(display_, desktop, failure_);
+  if (!failure_.empty()) return;
   install(folder_);
   start();
 }
@@ -630,4 +626,19 @@ bool bellBarShrinks(const GameScreen& screen, const Shot& from, Shot& last) {
     return shrunk || !bellButtonShown(last);
   });
   return shrunk;
+}
+
+std::unique_ptr<WindowManager> startDesktop(const VirtualDisplay& display, DemoGame::Desktop desktop,
+                                            std::string& failure) {
+  if (desktop != DemoGame::Desktop::WithWindowManager) return nullptr;
+  auto manager = std::make_unique<WindowManager>(display);
+  if (!manager->ok()) failure = manager->failure();
+  return manager;
+}
+
+void installWindowGame(const TempDir& game, const std::string& title, const std::string& afterScreen) {
+  game.write("save.dat", "");
+  packScripts(game, {{"script/0.txt", "loadSetting '" + title + "', 'save'\nsetWindowText '" + title +
+                                          "'\nscreen 640, 360, 640, 2\n" + afterScreen}});
+  installPrograms(game);
 }

@@ -322,3 +322,12 @@ class DemoTest : public testing::Test {
   void TearDown() override;
   std::unique_ptr<DemoGame> demo;
 };
+
+// The desktop on the display: a window manager started for WithWindowManager (null on a bare
+// display, and when it did not start: failure then says why).
+std::unique_ptr<WindowManager> startDesktop(const VirtualDisplay& display, DemoGame::Desktop desktop,
+                                            std::string& failure);
+
+// A game of one script in the folder, with its programs: it keeps its settings in save/, names its
+// window title, makes a 640x360 screen and then runs the lines after the screen.
+void installWindowGame(const TempDir& game, const std::string& title, const std::string& afterScreen);

@@ -52,7 +52,8 @@ std::atomic<bool> g_endWritingOwed{false};
 
 // The end's writing, on the main thread or (held in a stuck call) in its stead.
 void writeWhatTheRunKeeps() {
-  const bool settingsChosen = !g_szSettingPath.empty();
+  // An end written while loadSetting still reads the file leaves it and the read flags as they are.
+  const bool settingsChosen = !g_szSettingPath.empty() && !g_bReadingSettings;
   g_bSettingsUnsaved = settingsChosen && !saveSetting() ? 1 : 0;
   // A signal ends the run past the script's own ends, where a game that keeps its read flags
   // writes them: what was read before a log-out is read in the next run too.

@@ -295,17 +295,16 @@ bool XSession::geometry(unsigned long window, int& x, int& y, int& width, int& h
   return true;
 }
 
-Shot XSession::screen() const {
-  const ProcessResult r = runProcess(findOnPath("import"), {"-window", "root", "-depth", "8", "png:-"}, kPatience, &env_);
-  return r.exitCode == 0 ? shotOfPng(r.output) : Shot{};
-}
+// Read from the server on a connection of the test's own: a program started for each picture
+// (import) took seconds on a busy machine, and the screen had often moved on by then.
+Shot XSession::screen() const { return screenPart(0, 0, 1 << 16, 1 << 16); }
 
 Shot XSession::screenPart(int x, int y, int width, int height) const {
-  const std::string crop = std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(x) + "+" +
-                           std::to_string(y);
-  const ProcessResult r = runProcess(findOnPath("import"), {"-window", "root", "-crop", crop, "+repage", "-depth", "8", "png:-"},
-                                     kPatience, &env_);
-  return r.exitCode == 0 ? shotOfPng(r.output) : Shot{};
+  Shot shot;
+  shot.pixels = XTestClient(display_).screenPixels(x, y, width, height);
+  shot.width = width;
+  shot.height = height;
+  return shot;
 }
 
 void XSession::moveTo(int x, int y) const { xdotool({"mousemove", std::to_string(x), std::to_string(y)}); }
@@ -616,6 +615,17 @@ int bellBarLength(const Shot& s) {
   for (int x = kCentreX - 200; x < kCentreX + 200; ++x)
     length += s.differing(villagePicture(), x, kBellBarRow - 4, 1, 8, 40) > 4;
   return length;
+}
+
+bool bellBarShrinks(const GameScreen& screen, const Shot& from, Shot& last) {
+  const int before = bellBarLength(from);
+  bool shrunk = false;
+  waitUntil([&] {
+    last = screen.shot();
+    shrunk = bellButtonShown(last) && bellBarLength(last) < before - 40;
+    return shrunk || !bellButtonShown(last);
+  });
+  return shrunk;
 }
 
 std::unique_ptr<WindowManager> startDesktop(const VirtualDisplay& display, DemoGame::Desktop desktop,

@@ -72,8 +72,16 @@ TEST_F(PlayerBacklog, TheWayBackToAPagePrintsNothing) {
 // A page that ended on an empty screen (the effects scene fades to black before its last page) has no
 // picture: the backlog shows its text in an empty frame, with no report, in the run that read it and
 // after its save was loaded in a new run; the page before it shows its picture both times, as the
-// save keeps the pages' sprites.
+// save keeps the pages' sprites. The backlog prints a page's mark as it sets the page up and shows it
+// with its next frame; here that frame comes a second late, as on a busy machine, so a picture read
+// at the mark would be the page shown before.
 TEST_F(PlayerBacklog, APageWithoutAPictureShowsAnEmptyFrameAlsoAfterALoad) {
+  demo.reset();
+  demo = std::make_unique<DemoGame>([](const TempDir&) {
+    return std::vector<std::string>{"LD_PRELOAD=" + std::string(ENGINE_TEST_PLUGIN_DIR) + "/late_frames.so",
+                                    "LATE_FRAMES_AFTER=<backlog ", "LATE_FRAMES_MS=1000"};
+  });
+  ASSERT_EQ(demo->failure(), "");
   // Page 17 is the backlog scene's first page; the page before it ended on black.
   ASSERT_TRUE(demo->startStory()) << demo->game().output();
   for (int n = 2; n <= 17; ++n) ASSERT_TRUE(demo->nextPage(n)) << demo->game().output();
@@ -87,19 +95,28 @@ TEST_F(PlayerBacklog, APageWithoutAPictureShowsAnEmptyFrameAlsoAfterALoad) {
   const auto textShown = [](const Shot& s) {
     return s.count(180, kTextTop, 920, 90, [](uint32_t c) { return (c >> 16 & 0xFF) > 200 && (c >> 8 & 0xFF) > 180; }) > 200;
   };
+  // The picture once the page's frame came (its text no longer the one shown before) and holds still.
+  const auto turnedFrom = [&](const Shot& before) {
+    Shot now;
+    EXPECT_TRUE(demo->screen().waitForPicture(
+        [&](const Shot& s) { return s.differing(before, 180, kTextTop, 920, 90, 16) > 200; }, now))
+        << "the page's frame never came";
+    return demo->stillShot();
+  };
   Shot pictured;
   const auto lookBack = [&](const char* when) {
     SCOPED_TRACE(when);
+    const Shot page = demo->stillShot();
     demo->screen().wheel(true);
     ASSERT_TRUE(demo->waitMark("backlog 1")) << demo->game().output();
-    const Shot blank = demo->stillShot();
+    const Shot blank = turnedFrom(page);
     EXPECT_TRUE(demo->x().windows("^Error$").empty()) << "the page without a picture was reported";
     EXPECT_TRUE(emptyFrame(blank)) << "no empty frame for the page without a picture";
     EXPECT_TRUE(textShown(blank)) << "the page's text is not shown";
     if (HasFailure()) keepPicture(blank, std::string("blank-") + when);
     demo->screen().wheel(true);
     ASSERT_TRUE(demo->waitMark("backlog 2")) << demo->game().output();
-    const Shot shown = demo->stillShot();
+    const Shot shown = turnedFrom(blank);
     EXPECT_FALSE(emptyFrame(shown)) << "the page before shows no picture";
     if (pictured.pixels.empty()) pictured = shown;
     EXPECT_LT(shown.differing(pictured, kLeft, kTop, kWidth, kHeight, 16), kWidth * kHeight / 100)

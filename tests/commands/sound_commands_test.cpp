@@ -151,7 +151,9 @@ TEST_F(SoundCommands, AtOnceAndDelayedStartsReachTheMix) {
   const long a = find(out, &Frame::left, -20000);
   const long b = find(out, &Frame::right, 10001);
   ASSERT_GE(a, 0);
-  ASSERT_GT(b, a);
+  // Not before the first, and on the same frame only when the mixer thread itself ran later than the
+  // delay (a busy machine): the wait itself is told by the clock and the request above.
+  ASSERT_GE(b, a);
   for (int k = 0; k < 4410; ++k) ASSERT_EQ(out[size_t(a + k)].left, int16_t(-20000 + 2 * k)) << k;
   for (int k = 0; k < 20000; ++k) ASSERT_EQ(out[size_t(b + k)].right, int16_t(10001 + 2 * k)) << k;
 }

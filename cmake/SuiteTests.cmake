@@ -1,12 +1,14 @@
-# How many of ctest's slots a test takes: tools/test.sh gives ctest two slots per processor. A suite
-# that plays a program at a player's pace (the player tests, script_runtime/PlayerRun) spends most of
-# its time waiting on the program's own clock and uses about half a core, so it takes one slot and
-# two of them run on a core; every other test keeps a core to itself.
-function(engine_test_slots folder suite out)
+# A test's share of the machine, as ctest properties: tools/test.sh gives ctest two slots per job. A
+# suite that plays a program at a player's pace (the player tests, script_runtime/PlayerRun) spends
+# most of its time waiting on the program's own clock and uses about half a core, so it takes one slot
+# and two of them run on a core; every other test keeps a core to itself. A player suite also takes
+# one of the "players" tools/test.sh allows at once, one per job (at least four): two runs on one
+# machine (two checkouts' CI) then play two suites a core, where the slots alone would let them play four.
+function(engine_test_share folder suite out)
   if(folder STREQUAL "player" OR suite MATCHES "(^|/)Player")
-    set(${out} 1 PARENT_SCOPE)
+    set(${out} PROCESSORS 1 RESOURCE_GROUPS players:1 PARENT_SCOPE)
   else()
-    set(${out} 2 PARENT_SCOPE)
+    set(${out} PROCESSORS 2 PARENT_SCOPE)
   endif()
 endfunction()
 
@@ -43,8 +45,8 @@ function(engine_add_suite_tests folder program workdir skip)
         continue()
       endif()
       add_test("${folder}/${suite}" "${program}" "--gtest_filter=${suite}.*")
-      engine_test_slots("${folder}" "${suite}" slots)
-      set_tests_properties("${folder}/${suite}" PROPERTIES ${properties} PROCESSORS ${slots})
+      engine_test_share("${folder}" "${suite}" share)
+      set_tests_properties("${folder}/${suite}" PROPERTIES ${properties} ${share})
     endif()
   endforeach()
 endfunction()

@@ -37,7 +37,12 @@ echo "[$(date +%T)] test $build"
 # yet, starts from the times of a whole run kept in the repository.
 mkdir -p Testing/Temporary
 [ -e Testing/Temporary/CTestCostData.txt ] || grep -v '^#' "$here/tests/test_seconds.txt" > Testing/Temporary/CTestCostData.txt
-# Two slots per job: a suite played at a player's pace takes one, any other test two
-# (cmake/SuiteTests.cmake). A build that registered no tests (an option left off in a cached build)
-# fails instead of passing.
-ctest --output-on-failure --no-tests=error -j"$((2 * ${ENGINE_JOBS:-$(nproc)}))" --timeout 600
+# Two slots per job: a suite played at a player's pace takes one, any other test two, and at most one
+# player suite runs per job, but four on fewer jobs (cmake/SuiteTests.cmake). A build that registered
+# no tests (an option left off in a cached build) fails instead of passing.
+jobs=${ENGINE_JOBS:-$(nproc)}
+players=$((jobs > 4 ? jobs : 4))
+printf '{"version": {"major": 1, "minor": 0}, "local": [{"players": [{"id": "0", "slots": %d}]}]}\n' \
+  "$players" > Testing/Temporary/players.json
+ctest --output-on-failure --no-tests=error -j"$((2 * jobs))" --resource-spec-file Testing/Temporary/players.json \
+  --timeout 600

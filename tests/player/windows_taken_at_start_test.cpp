@@ -134,13 +134,17 @@ TEST_P(PlayerToolWindowsTakenAtStart, TheSettingsToolWithOneOfItsWindows) {
   takeAtEveryCallOfTheStart("Setting", false);
 }
 
+// Each desktop in a suite of its own (ctest runs one process per suite), so the bare display's starts
+// and those under a window manager run side by side: one after the other they were the run's tail.
 std::string desktopName(const testing::TestParamInfo<DemoGame::Desktop>& info) {
   return info.param == DemoGame::Desktop::Bare ? "Bare" : "UnderAWindowManager";
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, PlayerWindowsTakenAtStart,
-                         testing::Values(DemoGame::Desktop::Bare, DemoGame::Desktop::WithWindowManager), desktopName);
-INSTANTIATE_TEST_SUITE_P(Desktops, PlayerToolWindowsTakenAtStart,
-                         testing::Values(DemoGame::Desktop::Bare, DemoGame::Desktop::WithWindowManager), desktopName);
+INSTANTIATE_TEST_SUITE_P(Bare, PlayerWindowsTakenAtStart, testing::Values(DemoGame::Desktop::Bare), desktopName);
+INSTANTIATE_TEST_SUITE_P(UnderAWindowManager, PlayerWindowsTakenAtStart,
+                         testing::Values(DemoGame::Desktop::WithWindowManager), desktopName);
+INSTANTIATE_TEST_SUITE_P(Bare, PlayerToolWindowsTakenAtStart, testing::Values(DemoGame::Desktop::Bare), desktopName);
+INSTANTIATE_TEST_SUITE_P(UnderAWindowManager, PlayerToolWindowsTakenAtStart,
+                         testing::Values(DemoGame::Desktop::WithWindowManager), desktopName);
 
 }  // namespace

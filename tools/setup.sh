@@ -21,7 +21,7 @@ packages=(cmake g++ make lld pkgconf libsdl2-dev libepoxy-dev libgl-dev libegl-d
   # Window managers, as most players' desktops have one, for the player tests of frames, their own
   # keys (Alt+Tab, Alt+F4), minimising, maximising and close requests, which each answers in its own
   # way; wmctrl asks them as a taskbar does.
-  openbox fluxbox metacity wmctrl
+  openbox fluxbox metacity wmctrl procps
   # What tools/fetch_squirrel.sh needs to fetch, check and unpack the Squirrel source, and the
   # build to patch it.
   debian-archive-keyring xz-utils patch)

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test (headless).
-# Usage: tools/test.sh [build-dir] [extra cmake args...]   (ENGINE_JOBS limits the parallel jobs)
+# Usage: tools/test.sh [build-dir] [extra cmake args...]   (ENGINE_JOBS limits the parallel jobs;
+#   ENGINE_STEP=build only builds, ENGINE_STEP=test only tests a folder built before)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-"$here/build"}
 shift || true
-"$here/tools/setup.sh" "$build" "$@"
+[ "${ENGINE_STEP:-}" = test ] || "$here/tools/setup.sh" "$build" "$@"
+[ "${ENGINE_STEP:-}" != build ] || exit 0
 
 # Headless: a software GL context without X, audio that runs at the real rate, no blocking boxes.
 export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen}

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <utility>
 
 #include "platform/os/library.h"
 #include "platform/os/text_encoding.h"
@@ -128,6 +129,59 @@ void applySizeLimits(WindowHandle w, int width, int height) {
   SDL_SetWindowMinimumSize(w->sdl, minW, minH);
 }
 
+// SDL takes a size it asked the desktop for as the window's, also when a window manager refused it
+// (a maximised window keeps its size): it then draws and maps the pointer for a surface that is not
+// there. The size the X server has is given to SDL, as a resize by the desktop.
+void followRealSize(WindowHandle w) {
+  OwnWindowState real;
+  if (!w->sdl || !readOwnWindow(xWindowOf(w->sdl), real) || real.width <= 0 || real.height <= 0) return;
+  int sdlW = 0, sdlH = 0;
+  SDL_GetWindowSize(w->sdl, &sdlW, &sdlH);
+  if (sdlW == real.width && sdlH == real.height) return;
+  applySizeLimits(w, real.width, real.height);
+  if (isWindow(w)) SDL_SetWindowSize(w->sdl, real.width, real.height);
+}
+
+// The window with the frame drawn around it is larger than the work area of its monitor.
+bool overrunsWorkArea(WindowHandle w, const OwnWindowState& real) {
+  SDL_Rect usable;
+  const int display = std::max(0, SDL_GetWindowDisplayIndex(w->sdl));
+  if (SDL_GetDisplayUsableBounds(display, &usable) != 0) return false;
+  const Rect& f = real.frame;
+  return f.left + real.width + f.right > usable.w || f.top + real.height + f.bottom > usable.h;
+}
+
+// Maximised by the window manager, which places and sizes it. Once it has left the full screen with
+// its frame back: maximised again when the manager forgot it (no window manager maximises a popup of
+// a fixed size), or anew when it does not fit the work area with that frame (fluxbox kept the size it
+// had without one).
+void keepMaximised(WindowHandle w, const Rect& client, int strip) {
+  // Otherwise the window manager keeps it so, or is restoring it: nothing is asked.
+  if (!std::exchange(w->maximizeAfterFullScreen, false)) return;
+  const unsigned long x = xWindowOf(w->sdl);
+  // First its place in the frame, so that the limits of its size are those it was maximised with.
+  const int width = std::max(1, client.width()), height = std::max(1, client.height() + strip);
+  applySizeLimits(w, width, height);
+  if (!isWindow(w)) return;
+  SDL_SetWindowSize(w->sdl, width, height);
+  SDL_SetWindowPosition(w->sdl, client.left, client.top - strip);
+  applySizeLimits(w, width, height);
+  if (!isWindow(w)) return;
+  OwnWindowState now;
+  if (!readOwnWindow(x, now)) {
+    SDL_MaximizeWindow(w->sdl);  // SDL asks nothing while it still thinks it maximised
+    return;
+  }
+  if (now.maximized && !overrunsWorkArea(w, now)) return;
+  if (now.maximized) {
+    askOwnWindowState(x, OwnWindowStateKind::Maximized, false);
+    waitForOwnWindow(x, OwnWindowStateKind::Maximized, false, kFrameWaitMs);
+  }
+  askOwnWindowState(x, OwnWindowStateKind::Maximized, true);
+  waitForOwnWindow(x, OwnWindowStateKind::Maximized, true, kFrameWaitMs);
+  followRealSize(w);
+}
+
 // Puts the SDL window where the outer rectangle says. SDL places and sizes the window's surface:
 // the menu strip (when there is one) and below it the client area.
 void placeSdlWindow(WindowHandle w) {
@@ -135,17 +189,14 @@ void placeSdlWindow(WindowHandle w) {
   const Rect c = clientRectOnScreen(w);
   const int strip = std::max(0, w->menuHeight);
   const int width = std::max(1, c.width()), height = std::max(1, c.height() + strip);
+  if (w->maximized && !w->minimized && w->visible && framed(w) && windowManagerRuns()) {
+    keepMaximised(w, c, strip);
+    return;
+  }
   applySizeLimits(w, width, height);
   if (!isWindow(w)) return;
   SDL_SetWindowSize(w->sdl, width, height);
   SDL_SetWindowPosition(w->sdl, c.left, c.top - strip);
-  // A maximised window the window manager forgot over a full screen is maximised again once it has
-  // its frame back (no window manager maximises a popup of a fixed size), within the limits of its
-  // own size. SDL asks nothing while it still thinks it maximised.
-  if (w->maximized && !w->minimized && w->visible && framed(w) && windowManagerRuns()) {
-    applySizeLimits(w, width, height);
-    if (isWindow(w)) SDL_MaximizeWindow(w->sdl);
-  }
 }
 
 // The frame the desktop draws around the window's surface as SDL last heard of it; false when SDL
@@ -179,11 +230,23 @@ void followDrawnFrame(WindowHandle w, bool withFrame) {
   readDrawnFrame(w);
 }
 
+// A window back from the full screen that the window manager still marks full screen (metacity
+// takes a window without a frame whose fixed size is the screen's for one) is asked out of it again,
+// now that it has its frame.
+void leaveFullScreenState(WindowHandle w) {
+  const unsigned long x = xWindowOf(w->sdl);
+  OwnWindowState now;
+  if (w->fullScreen != FullScreen::Off || !readOwnWindow(x, now) || !now.fullScreen) return;
+  askOwnWindowState(x, OwnWindowStateKind::FullScreen, false);
+  waitForOwnWindow(x, OwnWindowStateKind::FullScreen, false, kFrameWaitMs);
+}
+
 void applyStyleToSdl(WindowHandle w) {
   if (!w->sdl) return;
   const bool frame = framed(w);
   const bool wasFramed = (SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_BORDERLESS) == 0;
   SDL_SetWindowBordered(w->sdl, frame ? SDL_TRUE : SDL_FALSE);
+  if (frame && !wasFramed && w->visible) leaveFullScreenState(w);
   // Before anything more moves it (a change of the resizable frame moves it again).
   if (frame != wasFramed) followDrawnFrame(w, frame);
   SDL_SetWindowResizable(w->sdl, (w->style & WS_THICKFRAME) ? SDL_TRUE : SDL_FALSE);
@@ -884,6 +947,7 @@ bool setWindowFullScreen(WindowHandle window, FullScreen mode) {
     reportWindowError(std::string("SDL_SetWindowFullscreen ") + SDL_GetError());
     return false;
   }
+  if (mode == FullScreen::Off && window->fullScreen != FullScreen::Off) window->maximizeAfterFullScreen = window->maximized;
   window->fullScreen = mode;
   followDisplayMode(window);
   if (mode == FullScreen::Off) placeSdlWindow(window);
@@ -1067,6 +1131,21 @@ void noteWindowActivated(WindowHandle window, bool active) {
   followTextInput();
 }
 
+namespace {
+
+// The place a window in its normal state has, kept when it is about to be maximised.
+void keepNormalPlace(WindowHandle w) {
+  if (!w->maximized && !w->minimized && w->fullScreen == FullScreen::Off) w->normalOuter = w->outer;
+}
+
+// The window manager maximised the window (its state says so), whether or not SDL has told yet.
+bool maximisedByDesktop(WindowHandle w) {
+  OwnWindowState real;
+  return w->sdl && readOwnWindow(xWindowOf(w->sdl), real) && real.maximized;
+}
+
+}  // namespace
+
 void noteWindowShowState(WindowHandle window, bool minimized, bool maximized) {
   if (!isWindow(window)) return;
   const bool wasMin = window->minimized, wasMax = window->maximized;
@@ -1080,10 +1159,17 @@ void noteWindowShowState(WindowHandle window, bool minimized, bool maximized) {
     return;
   }
   if (!wasMin && wasMax == maximized) return;
+  if (maximized && !wasMax) keepNormalPlace(window);
   window->minimized = false;
   window->maximized = maximized;
   const Rect c = getClientRect(window);
   postMessage(window, WM_SIZE, maximized ? SIZE_MAXIMIZED : SIZE_RESTORED, makeLParam(c.width(), c.height()));
+  // Restored from maximised: back where it stood, at the size it had, as Windows gives a window its
+  // normal placement back.
+  if (wasMax && !maximized && !wasMin && window->normalOuter && window->fullScreen == FullScreen::Off) {
+    const Rect r = *std::exchange(window->normalOuter, std::nullopt);
+    setWindowPos(window, ZOrder::Keep, r.left, r.top, r.width(), r.height(), SWP_NOZORDER | SWP_NOACTIVATE);
+  }
 }
 
 void noteWindowMoved(WindowHandle window, int surfaceX, int surfaceY) {
@@ -1140,9 +1226,11 @@ void noteWindowResized(WindowHandle window, int surfaceWidth, int surfaceHeight)
   actual.right = actual.left + f.left + cw + f.right;
   actual.bottom = actual.top + f.top + ch + f.bottom;
   // A desktop that keeps the size we answered a resize with must not start a tug of war: the
-  // second time the same size comes, it stays.
+  // second time the same size comes, it stays. The size of a maximise SDL has not told of yet is
+  // the desktop's too, not a user's resize.
   const Point size{surfaceWidth, surfaceHeight};
-  const bool imposed = window->maximized || window->userSize == size;
+  if (!window->maximized && maximisedByDesktop(window)) keepNormalPlace(window);
+  const bool imposed = window->maximized || window->userSize == size || window->normalOuter.has_value();
   window->userSize = size;
   Rect r = actual;
   if (!imposed && (window->style & WS_THICKFRAME)) {
@@ -1155,7 +1243,11 @@ void noteWindowResized(WindowHandle window, int surfaceWidth, int surfaceHeight)
   sendMessage(window, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<intptr_t>(&pos));
   if (!isWindow(window)) return;
   if (imposed) {
-    window->outer = actual;  // the desktop decides the size of a maximised window
+    // The desktop decides the size of a maximised window; the client area keeps the size the
+    // procedure answered within it (the aspect), and the rest of the surface is letterbox.
+    window->outer = actual;
+    window->outer.right = actual.left + std::clamp(pos.cx, 1, actual.width());
+    window->outer.bottom = actual.top + std::clamp(pos.cy, 1, actual.height());
     return;
   }
   window->outer = Rect{pos.x, pos.y, pos.x + std::max(0, pos.cx), pos.y + std::max(0, pos.cy)};
@@ -1167,19 +1259,37 @@ int menuStripHeight(WindowHandle window) {
   return std::max(0, window->menuHeight);
 }
 
-int menuStripPixels(SDL_Window* sdl) {
-  if (!sdl) return 0;
-  auto* window = static_cast<WindowHandle>(SDL_GetWindowData(sdl, "engine.window"));
-  const int strip = menuStripHeight(window);
-  if (strip == 0) return 0;
-  int w = 0, h = 0, pw = 0, ph = 0;
-  SDL_GetWindowSize(sdl, &w, &h);
-  SDL_GL_GetDrawableSize(sdl, &pw, &ph);
-  if (h <= 0 || ph <= 0) return strip;
-  return static_cast<int>((static_cast<long long>(strip) * ph + h / 2) / h);  // a high-density surface
+Rect clientAreaInSurface(WindowHandle window) {
+  int w = 0, h = 0;
+  if (isWindow(window) && window->sdl) SDL_GetWindowSize(window->sdl, &w, &h);
+  if (!isWindow(window) || window->fullScreen != FullScreen::Off) return Rect{0, 0, w, h};
+  const int strip = std::min(menuStripHeight(window), h);
+  const Rect c = getClientRect(window);
+  // Not placed yet: the surface SDL made.
+  if (c.width() <= 0 || c.height() <= 0) return Rect{0, strip, w, h};
+  const int left = std::max(0, (w - c.width()) / 2), top = strip + std::max(0, (h - strip - c.height()) / 2);
+  return Rect{left, top, std::min(w, left + c.width()), std::min(h, top + c.height())};
 }
 
-Point surfaceToClient(WindowHandle window, int x, int y) { return Point{x, y - menuStripHeight(window)}; }
+Rect clientAreaPixels(SDL_Window* sdl, Point* surface) {
+  int w = 0, h = 0, pw = 0, ph = 0;
+  if (sdl) {
+    SDL_GetWindowSize(sdl, &w, &h);
+    SDL_GL_GetDrawableSize(sdl, &pw, &ph);
+  }
+  if (surface) *surface = Point{pw, ph};
+  auto* window = sdl ? static_cast<WindowHandle>(SDL_GetWindowData(sdl, "engine.window")) : nullptr;
+  if (!isWindow(window) || w <= 0 || h <= 0) return Rect{0, 0, pw, ph};
+  const Rect a = clientAreaInSurface(window);
+  // A high-density surface has more pixels than window coordinates.
+  auto scale = [](int v, int pixels, int size) { return static_cast<int>((static_cast<long long>(v) * pixels + size / 2) / size); };
+  return Rect{scale(a.left, pw, w), scale(a.top, ph, h), scale(a.right, pw, w), scale(a.bottom, ph, h)};
+}
+
+Point surfaceToClient(WindowHandle window, int x, int y) {
+  const Rect a = clientAreaInSurface(window);
+  return Point{x - a.left, y - a.top};
+}
 
 void setFrameOverlay(FrameOverlay overlay, FrameOverlayContextEnd contextEnd) {
   state().overlay = overlay;

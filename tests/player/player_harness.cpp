@@ -432,6 +432,22 @@ Shot loadPicture(const std::string& path) { return shotOfPng(TempDir::read(path)
 
 void keepPicture(const Shot& shot, const std::string& tag) { shot.savePng(shotPath(tag)); }
 
+DemoGame::Desktop DemoGame::under(WindowManagerKind kind) {
+  switch (kind) {
+    case WindowManagerKind::Fluxbox: return Desktop::WithFluxbox;
+    case WindowManagerKind::Metacity: return Desktop::WithMetacity;
+    default: return Desktop::WithOpenbox;
+  }
+}
+
+WindowManagerKind managerOf(DemoGame::Desktop desktop) {
+  switch (desktop) {
+    case DemoGame::Desktop::WithFluxbox: return WindowManagerKind::Fluxbox;
+    case DemoGame::Desktop::WithMetacity: return WindowManagerKind::Metacity;
+    default: return WindowManagerKind::Openbox;
+  }
+}
+
 // The window is placed and sized by the time the demo's title waits.
 DemoGame::DemoGame() : DemoGame(installDemo, "title", "^Amberwick", 1280, 720) {}
 
@@ -446,8 +462,8 @@ DemoGame::DemoGame(const std::function<void(const TempDir&)>& install, const std
     failure_ = "Xvfb did not start";
     return;
   }
-  if (desktop == Desktop::WithWindowManager) {
-    windowManager_ = std::make_unique<WindowManager>(display_);
+  if (desktop != Desktop::Bare) {
+    windowManager_ = std::make_unique<WindowManager>(display_, managerOf(desktop));
     if (!windowManager_->ok()) {
       failure_ = windowManager_->failure();
       return;

@@ -30,8 +30,6 @@ constexpr int kCaptionHeight = 23;
 constexpr int kFixedFrame = 3;
 constexpr int kSizeFrame = 4;
 constexpr int kMenuHeight = 20;
-// What SDL is given as the largest size of a window whose procedure sets no limit.
-constexpr int kNoSizeLimit = 16384;
 // How long a switch of the display mode may take to show before the program goes on.
 constexpr int kDisplaySwitchWaitMs = 1000;
 // How long a window manager may take to draw a frame asked for, or to take it away.
@@ -104,29 +102,39 @@ Rect clientRectOnScreen(WindowHandle w) {
   return Rect{w->outer.left + o.x, w->outer.top + o.y, w->outer.left + o.x + width, w->outer.top + o.y + height};
 }
 
+// The limits of the surface's size by the window's WM_GETMINMAXINFO answer; false when the procedure
+// destroyed the window.
+bool askSurfaceLimits(WindowHandle w, SurfaceLimits& out) {
+  MinMaxInfo info;
+  sendMessage(w, WM_GETMINMAXINFO, 0, reinterpret_cast<intptr_t>(&info));
+  if (!isWindow(w) || !w->sdl) return false;
+  const Rect f = getFrameExtents(w->style, w->menuHeight);
+  const int extraW = f.left + f.right, extraH = f.top + f.bottom - std::max(0, w->menuHeight);
+  if (info.minTrackSize.x > 0) out.min.x = std::max(1, info.minTrackSize.x - extraW);
+  if (info.minTrackSize.y > 0) out.min.y = std::max(1, info.minTrackSize.y - extraH);
+  if (info.maxTrackSize.x > 0) out.max.x = std::max(out.min.x, info.maxTrackSize.x - extraW);
+  if (info.maxTrackSize.y > 0) out.max.y = std::max(out.min.y, info.maxTrackSize.y - extraH);
+  return true;
+}
+
+void setSurfaceLimits(WindowHandle w, const SurfaceLimits& l) {
+  // SDL refuses a maximum below the minimum in force: lower the minimum first.
+  SDL_SetWindowMinimumSize(w->sdl, 1, 1);
+  SDL_SetWindowMaximumSize(w->sdl, l.max.x, l.max.y);
+  SDL_SetWindowMinimumSize(w->sdl, l.min.x, l.min.y);
+}
+
 // Gives the desktop the limits of a user's resize from the window's WM_GETMINMAXINFO answer,
 // widened to hold the surface's current and coming size so that SDL never clamps a size the
 // program sets (a clamped size would come back as if the user had made it).
 void applySizeLimits(WindowHandle w, int width, int height) {
-  MinMaxInfo info;
-  sendMessage(w, WM_GETMINMAXINFO, 0, reinterpret_cast<intptr_t>(&info));
-  if (!isWindow(w) || !w->sdl) return;
-  const Rect f = getFrameExtents(w->style, w->menuHeight);
-  const int extraW = f.left + f.right, extraH = f.top + f.bottom - std::max(0, w->menuHeight);
+  SurfaceLimits l;
+  if (!askSurfaceLimits(w, l)) return;
   int nowW = width, nowH = height;
   SDL_GetWindowSize(w->sdl, &nowW, &nowH);
-  int minW = info.minTrackSize.x > 0 ? info.minTrackSize.x - extraW : 1;
-  int minH = info.minTrackSize.y > 0 ? info.minTrackSize.y - extraH : 1;
-  int maxW = info.maxTrackSize.x > 0 ? info.maxTrackSize.x - extraW : kNoSizeLimit;
-  int maxH = info.maxTrackSize.y > 0 ? info.maxTrackSize.y - extraH : kNoSizeLimit;
-  minW = std::max(1, std::min({minW, width, nowW}));
-  minH = std::max(1, std::min({minH, height, nowH}));
-  maxW = std::max({maxW, width, nowW, minW});
-  maxH = std::max({maxH, height, nowH, minH});
-  // SDL refuses a maximum below the minimum in force: lower the minimum first.
-  SDL_SetWindowMinimumSize(w->sdl, 1, 1);
-  SDL_SetWindowMaximumSize(w->sdl, maxW, maxH);
-  SDL_SetWindowMinimumSize(w->sdl, minW, minH);
+  l.min = Point{std::max(1, std::min({l.min.x, width, nowW})), std::max(1, std::min({l.min.y, height, nowH}))};
+  l.max = Point{std::max({l.max.x, width, nowW, l.min.x}), std::max({l.max.y, height, nowH, l.min.y})};
+  setSurfaceLimits(w, l);
 }
 
 // SDL takes a size it asked the desktop for as the window's, also when a window manager refused it
@@ -155,18 +163,10 @@ bool overrunsWorkArea(WindowHandle w, const OwnWindowState& real) {
 // its frame back: maximised again when the manager forgot it (no window manager maximises a popup of
 // a fixed size), or anew when it does not fit the work area with that frame (fluxbox kept the size it
 // had without one).
-void keepMaximised(WindowHandle w, const Rect& client, int strip) {
+void keepMaximised(WindowHandle w) {
   // Otherwise the window manager keeps it so, or is restoring it: nothing is asked.
   if (!std::exchange(w->maximizeAfterFullScreen, false)) return;
   const unsigned long x = xWindowOf(w->sdl);
-  // First its place in the frame, so that the limits of its size are those it was maximised with.
-  const int width = std::max(1, client.width()), height = std::max(1, client.height() + strip);
-  applySizeLimits(w, width, height);
-  if (!isWindow(w)) return;
-  SDL_SetWindowSize(w->sdl, width, height);
-  SDL_SetWindowPosition(w->sdl, client.left, client.top - strip);
-  applySizeLimits(w, width, height);
-  if (!isWindow(w)) return;
   OwnWindowState now;
   if (!readOwnWindow(x, now)) {
     SDL_MaximizeWindow(w->sdl);  // SDL asks nothing while it still thinks it maximised
@@ -177,6 +177,11 @@ void keepMaximised(WindowHandle w, const Rect& client, int strip) {
     askOwnWindowState(x, OwnWindowStateKind::Maximized, false);
     waitForOwnWindow(x, OwnWindowStateKind::Maximized, false, kFrameWaitMs);
   }
+  // Maximised within the limits it was maximised with.
+  SurfaceLimits limits;
+  if (!askSurfaceLimits(w, limits)) return;
+  setSurfaceLimits(w, limits);
+  if (!isWindow(w)) return;
   askOwnWindowState(x, OwnWindowStateKind::Maximized, true);
   waitForOwnWindow(x, OwnWindowStateKind::Maximized, true, kFrameWaitMs);
   followRealSize(w);
@@ -189,8 +194,9 @@ void placeSdlWindow(WindowHandle w) {
   const Rect c = clientRectOnScreen(w);
   const int strip = std::max(0, w->menuHeight);
   const int width = std::max(1, c.width()), height = std::max(1, c.height() + strip);
-  if (w->maximized && !w->minimized && w->visible && framed(w) && windowManagerRuns()) {
-    keepMaximised(w, c, strip);
+  // A maximised window is the window manager's to place and size.
+  if (w->maximized && !w->minimized && w->visible && windowManagerRuns()) {
+    if (framed(w)) keepMaximised(w);
     return;
   }
   applySizeLimits(w, width, height);
@@ -244,6 +250,10 @@ void leaveFullScreenState(WindowHandle w) {
 void applyStyleToSdl(WindowHandle w) {
   if (!w->sdl) return;
   const bool frame = framed(w);
+  // A maximised window keeps its frame when it takes the full screen's style: a window manager
+  // maximises it again with that frame when the full screen ends (one that took it away keeps the
+  // size the window had without it, or takes it for a full screen).
+  if (!frame && w->maximized && !w->minimized && w->visible && windowManagerRuns()) return;
   const bool wasFramed = (SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_BORDERLESS) == 0;
   SDL_SetWindowBordered(w->sdl, frame ? SDL_TRUE : SDL_FALSE);
   if (frame && !wasFramed && w->visible) leaveFullScreenState(w);
@@ -938,16 +948,42 @@ void invalidateWindow(WindowHandle window, bool erase) {
   postMessage(window, WM_PAINT, 0, 0);
 }
 
+namespace {
+
+// Leaving the full screen, a maximised window asks the window manager to maximise it again with it
+// (SDL asks so for a window it takes for maximised), within the limits it was maximised with: SDL
+// keeps them without sending them while the window is in full screen.
+void askToStayMaximised(WindowHandle w) {
+  if (!windowManagerRuns()) return;
+  const SurfaceLimits& kept = w->limitsBeforeFullScreen;
+  setSurfaceLimits(w, kept);
+  limitOwnWindowSize(xWindowOf(w->sdl), kept.min, kept.max);
+  SDL_MaximizeWindow(w->sdl);
+}
+
+}  // namespace
+
 bool setWindowFullScreen(WindowHandle window, FullScreen mode) {
   if (!isWindow(window)) return false;
   uint32_t flags = 0;
   if (mode == FullScreen::Desktop) flags = SDL_WINDOW_FULLSCREEN_DESKTOP;
   if (mode == FullScreen::Exclusive) flags = SDL_WINDOW_FULLSCREEN;
+  if (mode != FullScreen::Off && window->fullScreen == FullScreen::Off) {
+    // A full screen is the monitor's size, whatever the window's limits say.
+    SurfaceLimits& kept = window->limitsBeforeFullScreen;
+    SDL_GetWindowMinimumSize(window->sdl, &kept.min.x, &kept.min.y);
+    SDL_GetWindowMaximumSize(window->sdl, &kept.max.x, &kept.max.y);
+    setSurfaceLimits(window, SurfaceLimits{});
+  }
+  if (mode == FullScreen::Off && window->fullScreen != FullScreen::Off && window->maximized) askToStayMaximised(window);
   if (SDL_SetWindowFullscreen(window->sdl, flags) != 0) {
     reportWindowError(std::string("SDL_SetWindowFullscreen ") + SDL_GetError());
     return false;
   }
-  if (mode == FullScreen::Off && window->fullScreen != FullScreen::Off) window->maximizeAfterFullScreen = window->maximized;
+  if (mode == FullScreen::Off && window->fullScreen != FullScreen::Off) {
+    window->maximizeAfterFullScreen = window->maximized;
+    dropOwnFullScreenMark(xWindowOf(window->sdl));
+  }
   window->fullScreen = mode;
   followDisplayMode(window);
   if (mode == FullScreen::Off) placeSdlWindow(window);
@@ -1135,13 +1171,28 @@ namespace {
 
 // The place a window in its normal state has, kept when it is about to be maximised.
 void keepNormalPlace(WindowHandle w) {
-  if (!w->maximized && !w->minimized && w->fullScreen == FullScreen::Off) w->normalOuter = w->outer;
+  if (!w->maximized && !w->minimized && w->fullScreen == FullScreen::Off && !w->normalOuter)
+    w->normalOuter = w->outer;
 }
 
-// The window manager maximised the window (its state says so), whether or not SDL has told yet.
+// The window manager maximised the window (its state says so, one way at least), whether or not SDL
+// has told yet.
 bool maximisedByDesktop(WindowHandle w) {
   OwnWindowState real;
-  return w->sdl && readOwnWindow(xWindowOf(w->sdl), real) && real.maximized;
+  return w->sdl && readOwnWindow(xWindowOf(w->sdl), real) && real.maximizedOneWay;
+}
+
+// A move or a size the desktop gives a window not known to be maximised: when the window manager has
+// maximised it (SDL may tell of its new place and size before its state), its place is kept before
+// they change it. True while so.
+bool noteMaximiseComing(WindowHandle w) {
+  if (w->maximized) return false;
+  if (!maximisedByDesktop(w)) {
+    w->normalOuter.reset();  // a maximise that never came
+    return false;
+  }
+  keepNormalPlace(w);
+  return true;
 }
 
 }  // namespace
@@ -1166,10 +1217,11 @@ void noteWindowShowState(WindowHandle window, bool minimized, bool maximized) {
   postMessage(window, WM_SIZE, maximized ? SIZE_MAXIMIZED : SIZE_RESTORED, makeLParam(c.width(), c.height()));
   // Restored from maximised: back where it stood, at the size it had, as Windows gives a window its
   // normal placement back.
-  if (wasMax && !maximized && !wasMin && window->normalOuter && window->fullScreen == FullScreen::Off) {
-    const Rect r = *std::exchange(window->normalOuter, std::nullopt);
-    setWindowPos(window, ZOrder::Keep, r.left, r.top, r.width(), r.height(), SWP_NOZORDER | SWP_NOACTIVATE);
-  }
+  const std::optional<Rect> normal = wasMax && !maximized ? std::exchange(window->normalOuter, std::nullopt)
+                                                         : std::nullopt;
+  if (normal && !wasMin && window->fullScreen == FullScreen::Off)
+    setWindowPos(window, ZOrder::Keep, normal->left, normal->top, normal->width(), normal->height(),
+                 SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void noteWindowMoved(WindowHandle window, int surfaceX, int surfaceY) {
@@ -1180,6 +1232,7 @@ void noteWindowMoved(WindowHandle window, int surfaceX, int surfaceY) {
   const Point o = clientOffset(window);
   const int left = surfaceX - o.x, top = surfaceY + std::max(0, window->menuHeight) - o.y;
   if (left == window->outer.left && top == window->outer.top) return;  // where the program put it
+  noteMaximiseComing(window);
   // The user moved it: the procedure hears of it as of any move.
   const int w = window->outer.width(), h = window->outer.height();
   WindowPos pos{window, left, top, w, h, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE};
@@ -1229,8 +1282,7 @@ void noteWindowResized(WindowHandle window, int surfaceWidth, int surfaceHeight)
   // second time the same size comes, it stays. The size of a maximise SDL has not told of yet is
   // the desktop's too, not a user's resize.
   const Point size{surfaceWidth, surfaceHeight};
-  if (!window->maximized && maximisedByDesktop(window)) keepNormalPlace(window);
-  const bool imposed = window->maximized || window->userSize == size || window->normalOuter.has_value();
+  const bool imposed = window->maximized || noteMaximiseComing(window) || window->userSize == size;
   window->userSize = size;
   Rect r = actual;
   if (!imposed && (window->style & WS_THICKFRAME)) {

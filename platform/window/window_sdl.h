@@ -12,6 +12,13 @@
 
 namespace platform {
 
+// The smallest and largest size of a window's surface that a user's resize or a window manager's
+// maximise may give it (SDL's, which it sends to the desktop); the default sets none.
+struct SurfaceLimits {
+  Point min{1, 1};
+  Point max{16384, 16384};
+};
+
 struct NativeWindow {
   SDL_Window* sdl = nullptr;
   std::string className;
@@ -41,8 +48,11 @@ struct NativeWindow {
   Rect centredAt;
   Point centringShift;
   // Left the full screen maximised: once it has its frame back, the window manager is asked to
-  // maximise it anew, fitting it to that frame (it kept the size it had without one).
+  // maximise it again when it forgot (it kept the size it had without one).
   bool maximizeAfterFullScreen = false;
+  // The limits in force when it went full screen (which a full screen lifts), given back before it
+  // leaves: a window manager maximises it again within them.
+  SurfaceLimits limitsBeforeFullScreen;
   // Where it stood before it was maximised, given back when the desktop restores it (a window
   // manager restores what it last saw, which the program's own placing of the window over a full
   // screen may have changed).

@@ -389,6 +389,7 @@ bool readOwnWindow(unsigned long window, OwnWindowState& out) {
   out.height = a.height;
   out.frame = Rect{int(f[0]), int(f[2]), int(f[1]), int(f[3])};
   out.maximized = holds(state, c->atoms.maxVert) && holds(state, c->atoms.maxHorz);
+  out.maximizedOneWay = holds(state, c->atoms.maxVert) || holds(state, c->atoms.maxHorz);
   out.fullScreen = holds(state, c->atoms.fullScreen);
   return !trap.failed();
 }
@@ -416,6 +417,34 @@ bool waitForOwnWindow(unsigned long window, OwnWindowStateKind kind, bool on, in
   }
 }
 
+void dropOwnFullScreenMark(unsigned long window) {
+  Connection* c = connection();
+  if (!c || window == 0 || managerRuns(*c)) return;
+  ErrorTrap trap(c->display);
+  std::vector<unsigned long> state = items(c->display, window, c->atoms.netWmState, XA_ATOM);
+  if (std::erase(state, c->atoms.fullScreen) == 0) return;
+  std::vector<long> data(state.begin(), state.end());  // Xlib takes 32-bit items as longs
+  XChangeProperty(c->display, window, c->atoms.netWmState, XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(data.data()), int(data.size()));
+}
+
+void limitOwnWindowSize(unsigned long window, Point min, Point max) {
+  Connection* c = connection();
+  if (!c || window == 0) return;
+  ErrorTrap trap(c->display);
+  XSizeHints* hints = XAllocSizeHints();
+  if (!hints) return;
+  long given = 0;
+  if (!XGetWMNormalHints(c->display, window, hints, &given)) hints->flags = 0;
+  hints->flags |= PMinSize | PMaxSize;
+  hints->min_width = min.x;
+  hints->min_height = min.y;
+  hints->max_width = max.x;
+  hints->max_height = max.y;
+  XSetWMNormalHints(c->display, window, hints);
+  XFree(hints);
+}
+
 bool windowManagerRuns() {
   Connection* c = connection();
   if (!c) return true;
@@ -440,6 +469,8 @@ bool waitForDrawnFrame(unsigned long, bool, int, Rect&) { return false; }
 bool readOwnWindow(unsigned long, OwnWindowState&) { return false; }
 void askOwnWindowState(unsigned long, OwnWindowStateKind, bool) {}
 bool waitForOwnWindow(unsigned long, OwnWindowStateKind, bool, int) { return false; }
+void dropOwnFullScreenMark(unsigned long) {}
+void limitOwnWindowSize(unsigned long, Point, Point) {}
 bool windowManagerRuns() { return true; }
 void closeOtherProgramWindows() {}
 

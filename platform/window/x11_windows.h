@@ -28,6 +28,7 @@ struct OwnWindowState {
   int width = 0, height = 0;
   Rect frame;               // the frame the manager draws around it: left, top, right and bottom
   bool maximized = false;   // both ways
+  bool maximizedOneWay = false;  // one way at least (a window manager may maximise one way first)
   bool fullScreen = false;
 };
 // False for a window gone (or without X11).
@@ -39,6 +40,12 @@ void askOwnWindowState(unsigned long window, OwnWindowStateKind kind, bool on);
 // Waits, at most timeoutMs, until the window's state says so; false when the time ran out or the
 // window is gone.
 bool waitForOwnWindow(unsigned long window, OwnWindowStateKind kind, bool on, int timeoutMs);
+// Takes the full screen's mark off a window of ours where no window manager runs to take it off (one
+// that went left it there, and the next would show the window over the whole screen again).
+void dropOwnFullScreenMark(unsigned long window);
+// Gives a window of ours the limits of its size a window manager keeps to (WM_NORMAL_HINTS), as SDL
+// sets them, where SDL itself does not send them (a window in full screen).
+void limitOwnWindowSize(unsigned long window, Point min, Point max);
 // True when a window manager keeps the desktop (it names itself on the root as the EWMH asks), and
 // wherever the window system cannot say (not X11).
 bool windowManagerRuns();

@@ -45,9 +45,12 @@ void pauseMs(int ms) {
 // and a tag.
 std::string shotPath(const std::string& tag) {
   const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-  std::filesystem::create_directories("player-shots");
-  return std::string("player-shots/") + (info ? std::string(info->test_suite_name()) + "." + info->name() : "run") +
-         "-" + tag + ".png";
+  // A test of a table of values is named with a folder of its own ("UnderEachWindowManager/...").
+  const std::filesystem::path path = std::filesystem::path("player-shots") /
+                                     ((info ? std::string(info->test_suite_name()) + "." + info->name() : "run") +
+                                      "-" + tag + ".png");
+  std::filesystem::create_directories(path.parent_path());
+  return path.string();
 }
 
 // A PNG file's bytes as a picture; empty when they are not one.

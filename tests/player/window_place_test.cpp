@@ -31,6 +31,12 @@ bool near(const Rect& a, const Rect& b) {
          std::abs(a.right - b.right) <= kNear && std::abs(a.bottom - b.bottom) <= kNear;
 }
 
+std::string shown(const std::vector<platform::Point>& sizes) {
+  std::string out;
+  for (const platform::Point& p : sizes) out += (out.empty() ? "" : ", ") + std::to_string(p.x) + "x" + std::to_string(p.y);
+  return out;
+}
+
 class PlayerWindowPlace : public testing::TestWithParam<WindowManagerKind> {
  protected:
   // The demo under the window manager with these settings ("Key = value" lines), another program's window on
@@ -75,13 +81,24 @@ class PlayerWindowPlace : public testing::TestWithParam<WindowManagerKind> {
   }
 
   // Alt+Enter twice: the window stands where it stood before, and the other window has not moved.
-  void roundTrip(const Rect& before) {
+  // The sizes the window took on its way back from the full screen go to sizesBack when asked for.
+  void roundTrip(const Rect& before, std::vector<platform::Point>* sizesBack = nullptr) {
     altEnter(true);
     if (HasFatalFailure()) return;
+    Rect after;
+    if (sizesBack) {
+      ASSERT_TRUE(settle(window_, after));
+      client_->takeSizes(window_);
+    }
     altEnter(false);
     if (HasFatalFailure()) return;
-    Rect after;
     ASSERT_TRUE(settle(window_, after));
+    if (sizesBack) {
+      // A window manager may tell the full screen's size once more as it leaves it.
+      *sizesBack = client_->takeSizes(window_);
+      const platform::Point full{kFullScreen.width(), kFullScreen.height()};
+      if (!sizesBack->empty() && sizesBack->front() == full) sizesBack->erase(sizesBack->begin());
+    }
     EXPECT_TRUE(near(after, before)) << "the window came back at " << testing::PrintToString(after) << ", it was at "
                                      << testing::PrintToString(before);
     Rect note;
@@ -139,13 +156,13 @@ TEST_P(PlayerWindowPlace, AltEnterTwiceGivesTheCentredWindowBack) {
 // 座標を保持: the window starts where the last run left it and comes back there; the player drags it
 // (by the window manager, as a drag of its frame does) to a place of its own; it stands there after
 // each of three round trips, and the next run starts there from the place the game saved (it crept
-// by the frame each trip, and the place saved with it).
+// by the frame each trip, and the place saved with it), at the size its settings give. fluxbox sizes
+// the window anew at a move that leaves its size out: the resizable frame takes that size as the
+// player's (at the picture's aspect), which the round trips give back too.
 TEST_P(PlayerWindowPlace, AKeptPlaceHoldsOverRoundTripsAndIntoTheNextRun) {
-  // fluxbox sizes the window anew at wmctrl's move (its frame added to the size), which the drag
-  // of this test does not stand for.
-  if (GetParam() == WindowManagerKind::Fluxbox) GTEST_SKIP() << "fluxbox resizes a window wmctrl moves";
   start("WindowPos = 1\r\nClientLeft = 202\r\nClientTop = 190\r\n");
   if (HasFatalFailure() || IsSkipped()) return;
+  const Rect firstRun = place_;
   {
     SCOPED_TRACE("from the place the last run saved");
     roundTrip(place_);
@@ -163,30 +180,38 @@ TEST_P(PlayerWindowPlace, AKeptPlaceHoldsOverRoundTripsAndIntoTheNextRun) {
   kill(demo_->game().pid(), SIGTERM);  // a log-out: the game ends writing its settings
   ASSERT_TRUE(demo_->restart()) << demo_->failure();
   findGame();
-  EXPECT_TRUE(near(place_, dragged)) << "the next run starts at " << testing::PrintToString(place_)
-                                     << ", the window was at " << testing::PrintToString(dragged) << "; saved "
+  const Rect expected{dragged.left, dragged.top, dragged.left + firstRun.width(), dragged.top + firstRun.height()};
+  EXPECT_TRUE(near(place_, expected)) << "the next run starts at " << testing::PrintToString(place_)
+                                      << ", the window was at " << testing::PrintToString(dragged) << "; saved "
                                      << settingInFile(demo_->folder().file("save/setting.dat"), "ClientLeft") << ", "
                                      << settingInFile(demo_->folder().file("save/setting.dat"), "ClientTop");
 }
 
 // A maximised window (the resizable frame, which the window manager maximises) comes back maximised,
 // at the place and size it had, and not marked full screen (metacity kept the mark, fluxbox the size
-// it had without a frame); the quit question's はい answers a click where it is drawn; un-maximised,
-// the window stands where it stood before, at its size.
+// it had without a frame, for over a second, openbox its limits); un-maximised, the window stands
+// where it stood before, at its size, and comes back there from the full screen; maximised again,
+// the quit question's はい answers a click where it is drawn.
 TEST_P(PlayerWindowPlace, AMaximisedWindowComesBackMaximised) {
-  // On this 1600x1000 display fluxbox sometimes maximises the window back from the full screen
-  // before it has drawn its frame again, and metacity now and then leaves it over the whole screen:
-  // played by hand on 1600x1200 they come back maximised; here not yet every time.
-  if (GetParam() != WindowManagerKind::Openbox) GTEST_SKIP() << "not yet steady under " << windowManagerName(GetParam());
   start("WindowChange = 0\r\n");
   if (HasFatalFailure() || IsSkipped()) return;
-  ASSERT_TRUE(wmctrl({"-i", "-r", std::to_string(window_), "-b", "add,maximized_vert,maximized_horz"}));
+  // One way, then the other, as fluxbox does it: the game hears of the first size before it hears
+  // that the window is maximised.
+  ASSERT_TRUE(wmctrl({"-i", "-r", std::to_string(window_), "-b", "add,maximized_vert"}));
+  Rect half;
+  ASSERT_TRUE(waitUntil([&] { return client_->place(window_, half) && half.height() != place_.height(); }));
+  ASSERT_TRUE(wmctrl({"-i", "-r", std::to_string(window_), "-b", "add,maximized_horz"}));
   ASSERT_TRUE(waitUntil([&] { return maximised(); })) << "the window manager does not maximise the window";
   Rect before;
   ASSERT_TRUE(settle(window_, before));
+  client_->watchSizes(window_);
   for (int trip = 1; trip <= 2; ++trip) {
     SCOPED_TRACE("round trip " + std::to_string(trip));
-    roundTrip(before);
+    std::vector<platform::Point> sizesBack;
+    roundTrip(before, &sizesBack);
+    // In one step: not without its frame first, nor un-maximised and maximised again.
+    const std::vector<platform::Point> oneStep{{before.width(), before.height()}};
+    EXPECT_EQ(sizesBack, oneStep) << "came back by the sizes " << shown(sizesBack);
     EXPECT_TRUE(maximised()) << "no longer maximised";
     for (unsigned long a : netState(window_))
       EXPECT_NE(a, client_->atom("_NET_WM_STATE_FULLSCREEN")) << "still marked full screen";
@@ -196,6 +221,11 @@ TEST_P(PlayerWindowPlace, AMaximisedWindowComesBackMaximised) {
   Rect restored;
   EXPECT_TRUE(waitUntil([&] { return !maximised() && settle(window_, restored) && near(restored, place_); }))
       << "un-maximised at " << testing::PrintToString(restored) << ", it stood at " << testing::PrintToString(place_);
+  {
+    SCOPED_TRACE("un-maximised");
+    roundTrip(place_);
+    if (HasFailure()) return;
+  }
   ASSERT_TRUE(wmctrl({"-i", "-r", std::to_string(window_), "-b", "add,maximized_vert,maximized_horz"}));
   ASSERT_TRUE(waitUntil([&] { return maximised() && settle(window_, restored) && restored != place_; }));
   clickPicture(demo::kCentreX, demo::kTitleRows[3]);  // 終了

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,10 +43,14 @@ std::vector<std::string> WindowManager::command(const std::string& program, std:
   env.push_back("XDG_CACHE_HOME=" + folder_.file("cache"));
   switch (kind_) {
     case WindowManagerKind::Fluxbox:
-      // It reads ~/.fluxbox, filling in the machine's defaults for what is missing; the style's
-      // wallpaper would start a program that boxes its failure on the display.
+      // It reads ~/.fluxbox, filling in the machine's defaults for what is missing. The style's
+      // wallpaper is set by fbsetbg, which boxes its failure on the display: none at the start, and
+      // one that does nothing when the display changes its mode (fluxbox sets the style's again).
       env.push_back("HOME=" + folder_.path().string());
       folder_.write(".fluxbox/overlay", "background: none\n");
+      chmod(folder_.write("bin/fbsetbg", "#!/bin/sh\nexit 0\n").c_str(), 0755);
+      for (std::string& variable : env)
+        if (variable.rfind("PATH=", 0) == 0) variable.insert(5, folder_.file("bin") + ":");
       return {program};
     case WindowManagerKind::Metacity:
       // Its settings are the defaults compiled in: no settings daemon, no session bus.

@@ -1,3 +1,15 @@
+# How many of ctest's slots a test takes: tools/test.sh gives ctest two slots per processor. A suite
+# that plays a program at a player's pace (the player tests, script_runtime/PlayerRun) spends most of
+# its time waiting on the program's own clock and uses about half a core, so it takes one slot and
+# two of them run on a core; every other test keeps a core to itself.
+function(engine_test_slots folder suite out)
+  if(folder STREQUAL "player" OR suite MATCHES "(^|/)Player")
+    set(${out} 1 PARENT_SCOPE)
+  else()
+    set(${out} 2 PARENT_SCOPE)
+  endif()
+endfunction()
+
 # Registers one ctest test per GoogleTest suite of a test program, listed when ctest starts (so a
 # rebuilt program is listed afresh). One process per suite instead of one per case: starting a
 # program that opens a window and a software GL context costs more than most cases, many times so
@@ -31,7 +43,8 @@ function(engine_add_suite_tests folder program workdir skip)
         continue()
       endif()
       add_test("${folder}/${suite}" "${program}" "--gtest_filter=${suite}.*")
-      set_tests_properties("${folder}/${suite}" PROPERTIES ${properties})
+      engine_test_slots("${folder}" "${suite}" slots)
+      set_tests_properties("${folder}/${suite}" PROPERTIES ${properties} PROCESSORS ${slots})
     endif()
   endforeach()
 endfunction()

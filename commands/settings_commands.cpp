@@ -83,6 +83,7 @@ void bodyLoadSetting(ScriptContext c) {
     chooseSaveFolder(folder1.c_str(), folder2.c_str());
     if (g_bEndScript) return;
   }
+  g_bReadingSettings = true;
   g_szSaveFolder = g_szSaveDir + "save/";
   g_szSettingPath = g_szSaveDir + "save/setting.dat";
   bool inherited = false;
@@ -97,6 +98,7 @@ void bodyLoadSetting(ScriptContext c) {
       // defaults, which would also keep the take-over from being offered at the next start.
       g_szSettingPath.clear();
       g_szSaveFolder.clear();
+      g_bReadingSettings = false;
       return;
     }
     if (choice[0] != 0) {
@@ -116,6 +118,7 @@ void bodyLoadSetting(ScriptContext c) {
     g_szSettingPath.clear();
     g_szSaveFolder.clear();
   }
+  g_bReadingSettings = false;
 }
 
 void bodyGetWallPaper(ScriptContext c) {

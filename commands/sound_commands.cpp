@@ -18,6 +18,14 @@ namespace {
 
 bool jumpMode() { return g_nRestoreMode != 0; }
 
+// Jump mode plays nothing: a closed channel only keeps what a command asks, for the endless sound
+// the after-load restore opens there. An open one (a sound of the restored state, or one playing
+// when setJump began) takes it at once, since the restore leaves it playing as it is.
+bool recordedInJump(const SoundChannel& ch) { return jumpMode() && !ch.pBuffer8; }
+
+// Jump mode ends a fade at once, as it ends motions.
+int jumpFade(int fadeMs) { return jumpMode() ? 0 : fadeMs; }
+
 // The channel of a number, or null after reporting a number outside 0..29.
 SoundChannel* channelOf(int channel) {
   if (channel >= 0 && channel < kSoundChannelCount) return &g_aSoundChannel[channel];
@@ -77,6 +85,7 @@ int startSoundRequest(int channel, const char* file, int fade, int delay, int vo
     if (loops != 0) return 0;
     ch->setFileName(file);
     ch->scriptLoop = ScriptLoopPoints{};
+    ch->recordedPause = false;
     ch->volume = volume;
     ch->pan = pan;
     ch->loopsLeft = -1;
@@ -187,13 +196,20 @@ void bodySdPlay(ScriptContext c) {
 
 void bodySdPause(ScriptContext c) {
   setErrorCmd("sd_pause");
-  if (SoundChannel* ch = channelArg(c)) ch->pauseSound(g_scriptBinding.getInt(c, 2));
+  SoundChannel* ch = channelArg(c);
+  if (!ch) return;
+  const int pause = g_scriptBinding.getInt(c, 2);
+  if (recordedInJump(*ch)) {
+    if (pause == 0 || pause == 1) ch->recordedPause = pause == 1;
+  } else {
+    ch->pauseSound(pause);
+  }
 }
 
 void bodySdStop(ScriptContext c) {
   setErrorCmd("sd_stop");
   const int channel = g_scriptBinding.getInt(c, 1);
-  const int fade = jumpMode() ? 0 : g_scriptBinding.getInt(c, 2);
+  const int fade = jumpFade(g_scriptBinding.getInt(c, 2));
   stopSoundRequest(channel, fade, g_scriptBinding.getInt(c, 3));
 }
 
@@ -202,15 +218,15 @@ void bodySdVolume(ScriptContext c) {
   SoundChannel* ch = channelArg(c);
   if (!ch) return;
   const int volume = g_scriptBinding.getInt(c, 2);
-  if (jumpMode()) ch->volume = volume;
-  else ch->setVolume(volume, g_scriptBinding.getInt(c, 3));
+  if (recordedInJump(*ch)) ch->volume = volume;
+  else ch->setVolume(volume, jumpFade(g_scriptBinding.getInt(c, 3)));
 }
 
 void bodySdVolume2(ScriptContext c) {
   setErrorCmd("sd_volume2");
   SoundChannel* ch = channelArg(c);
   if (!ch) return;
-  ch->setVolume2(g_scriptBinding.getInt(c, 2), jumpMode() ? 0 : g_scriptBinding.getInt(c, 3));
+  ch->setVolume2(g_scriptBinding.getInt(c, 2), jumpFade(g_scriptBinding.getInt(c, 3)));
 }
 
 void bodySdPanpot(ScriptContext c) {
@@ -218,8 +234,8 @@ void bodySdPanpot(ScriptContext c) {
   SoundChannel* ch = channelArg(c);
   if (!ch) return;
   const int pan = g_scriptBinding.getInt(c, 2);
-  if (jumpMode()) ch->pan = pan;
-  else ch->setPan(pan, g_scriptBinding.getInt(c, 3));
+  if (recordedInJump(*ch)) ch->pan = pan;
+  else ch->setPan(pan, jumpFade(g_scriptBinding.getInt(c, 3)));
 }
 
 void bodySdStatus(ScriptContext c) {

@@ -1,4 +1,5 @@
 // Entry of the start launcher.
 #include "launcher/launcher_startup.h"
+#include "platform/window/end_signals.h"
 
-int main(int, char** argv) { return launcher::runLauncher(argv[0]); }
+int main(int, char** argv) { return platform::finishProgram(launcher::runLauncher(argv[0])); }

@@ -35,8 +35,7 @@ void deleteSprite(int n, SpriteSlot& slot) {
 }
 
 bool rebuildTextSprite(Sprite** front, SpriteSlot& slot) {
-  g_strSpriteText.setFont(slot.fontFace, slot.fontSize, slot.fontStyle);
-  g_strSpriteText.setTextColor(slot.textColor[0], slot.textColor[1], slot.textColor[2]);
+  useSlotTextFont(slot);
   const std::string text = spriteText(&slot);
   if (slot.textKind == kTextSpriteLog) return createLogTextSprite(front, text.c_str(), slot.textLines) != 0;
   return createStringSprite(front, &slot, text.c_str(), int(text.size()), slot.fontSize) != 0;
@@ -46,7 +45,7 @@ bool rebuildSwitchedSprite(Sprite** front, SpriteSlot& slot) {
   Sprite* f = *front;
   const int imageWidth = f->imageWidth, imageHeight = f->imageHeight;
   int w = imageWidth, h = imageHeight, kind = 1;
-  Image* image = loadImage3(slot.name, slotLoadSettings(slot), &w, &h, &kind);
+  Image* image = loadImage3(slot.name, pictureLoadSettings(slot), &w, &h, &kind);
   if (!image) return false;
   const bool built = buildSpriteFromImage(front, &image, 0, kind, int(f->attributes)) != 0;
   freeImage(&image);
@@ -93,7 +92,8 @@ bool restartAnimation(int n, Sprite** front, SpriteSlot& slot) {
 // The picture again at the cell the replay chose (a rebuild shows the first cell).
 bool reloadImage(Sprite** front, SpriteSlot& slot) {
   const int cell = (*front)->cellIndex;
-  if (!loadSpriteImage(slot.name, front, &slot, (*front)->cellCode, int((*front)->attributes))) return false;
+  if (!loadSpriteImage(slot.name, front, pictureLoadSettings(slot), (*front)->cellCode, int((*front)->attributes)))
+    return false;
   setSpriteCell(front, front, cell, 1);
   return true;
 }
@@ -116,8 +116,11 @@ bool rebuildSprite(int n, Sprite** front, SpriteSlot& slot) {
 
 void reloadSprite(int n, int skipMessageLayer) {
   SpriteSlot& slot = g_aSpriteSlot[n];
-  // A swap was pending: the buffer the commands last wrote is the one to rebuild.
+  // The buffer the commands last wrote is the one to rebuild: the back one while a swap was pending.
+  // A setter's change alone (sp_xy, sp_a, sp_l...) still waits, since the replay ends before the
+  // page's commit: the front takes it now, as the commit would, and the rebuild keeps it.
   if (slot.changeFlags & (kChangeImage | kChangeSwitch)) slot.bufferIndex ^= 1;
+  else if (slot.changeFlags == kChangeProperty) applySpriteChange(&n, &slot);
   Sprite** front = frontSprite(n);
   Sprite** back = backSprite(n);
   if (!*front || (skipMessageLayer && ((*front)->attributes & kSpriteKindMask))) return;
@@ -138,7 +141,8 @@ void reloadSprite(int n, int skipMessageLayer) {
 }
 
 // The endless sounds the replay recorded on their closed channels, with the loop points the script
-// gave them. A channel still open plays (or stays paused) as the restored state left it.
+// gave them, paused at their start when the replay paused them. A channel still open plays (or stays
+// paused) as the restored state and the replay's commands left it.
 void restartRecordedSounds() {
   for (int c = 0; c < kRestoredSoundChannels; ++c) {
     SoundChannel& ch = g_aSoundChannel[c];
@@ -146,13 +150,15 @@ void restartRecordedSounds() {
     const std::string name = ch.getFileName();
     if (name.empty() || ch.loopsLeft > -1 || ch.pBuffer8) continue;
     const ScriptLoopPoints loop = ch.scriptLoop;
+    const bool paused = ch.recordedPause;
     const int volume = ch.volumeFadeMs != 0 ? ch.volumeTarget.load() : ch.volume.load();
     const int pan = ch.panFadeMs != 0 ? ch.panTarget.load() : ch.pan.load();
     if (!ch.openSound(name.c_str(), 0, 0)) continue;
     ch.setVolume(volume, 0);
     ch.setPan(pan, 0);
     if (loop.set) ch.setScriptLoopPoints(loop);
-    ch.playSound(0, kSoundFadeInMs, 0);
+    if (paused) ch.holdPaused(0, ch.startSample.load());
+    else ch.playSound(0, kSoundFadeInMs, 0);
   }
 }
 

@@ -199,10 +199,9 @@ void popSave(int n) {
   const int32_t depth = g_nSaveStackDepth;
   const std::string stack = g_strSaveStack;
   splitSaveSections(stack.data(), stack.size(), 1);
-  if (depth != 0) {
-    g_nBacklogPos = wrapBacklogPage(g_nBacklogPos - 1);
-    g_nSaveStackDepth = depth - 1;
-  }
+  // The backlog stays on the page the state holds, which is empty there: the page comes again as
+  // at its start (the page-start label runs), logged on its own page, not after the one before.
+  if (depth != 0) g_nSaveStackDepth = depth - 1;
 }
 
 void splitSaveSections(const char* text, size_t length, int preferFile2) {

@@ -2,8 +2,10 @@
 // and forms makeSave writes their values.
 #include "savedata/save_line_layouts.h"
 
+#include <algorithm>
 #include <iterator>
 
+#include "sprite/image_loading.h"
 #include "sprite/sprite_motion.h"
 
 namespace {
@@ -71,6 +73,15 @@ constexpr SaveField kImageFields[] = {
     {kImageTextKind, SaveForm::Dec, false, 0},
     {kImageTextLines, SaveForm::Dec, false, 0},
     {kImageLogPage, SaveForm::Dec, false, -1},
+    {kImageNextEffectsSet, SaveForm::Dec, false, 0},
+    {kImageNextEffects, SaveForm::Dec, false, 0},
+    {kImageNextEffects + 1, SaveForm::Dec, false, 0},
+    {kImageNextEffects + 2, SaveForm::Dec, false, 0},
+    {kImageNextEffects + 3, SaveForm::Dec, false, 0},
+    {kImageNextEffects + 4, SaveForm::Dec, false, 0},
+    {kImageNextEffects + 5, SaveForm::Dec, false, 0},
+    {kImageNextEffects + 6, SaveForm::Dec, false, 0},
+    {kImageNextEffects + 7, SaveForm::Dec, false, 0},
 };
 static_assert(fieldsInOrder(kImageFields) && std::size(kImageFields) == kImageValueCount);
 
@@ -105,6 +116,7 @@ constexpr SaveField kSoundFields[] = {
     {kSoundFade, SaveForm::Dec, false, 0},        {kSoundPausedAt, SaveForm::Dec, false, 0},
     {kSoundLoopSet, SaveForm::Dec, false, 0},     {kSoundLoopFirst, SaveForm::Dec, false, 0},
     {kSoundLoopStart, SaveForm::Dec, false, 0},   {kSoundLoopEnd, SaveForm::Dec, false, 0},
+    {kSoundVolume2, SaveForm::Dec, false, 100},
 };
 static_assert(fieldsInOrder(kSoundFields) && std::size(kSoundFields) == kSoundValueCount);
 
@@ -122,4 +134,21 @@ const SaveLineFormat& motionLineFormat(int type) {
   if (type == MOTION_M) return kMaskMotionLine;
   if (type == MOTION_S) return kSwitchMotionLine;
   return kMotionLine;
+}
+
+void effectValues(const ImageLoadSettings& s, int32_t (&values)[kSavedEffectCount]) {
+  const int32_t words[kSavedEffectCount] = {s.negative,   s.grayscale, s.flip,          s.brightContrast,
+                                            s.colorShift, s.hsl,       int32_t(s.blur), int32_t(s.mosaic)};
+  std::copy(std::begin(words), std::end(words), values);
+}
+
+void setEffectValues(ImageLoadSettings& s, const int32_t (&values)[kSavedEffectCount]) {
+  s.negative = values[0];
+  s.grayscale = values[1];
+  s.flip = values[2];
+  s.brightContrast = values[3];
+  s.colorShift = values[4];
+  s.hsl = values[5];
+  s.blur = uint32_t(values[6]);
+  s.mosaic = uint32_t(values[7]);
 }

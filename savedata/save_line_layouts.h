@@ -3,6 +3,8 @@
 #pragma once
 #include "savedata/save_line_format.h"
 
+struct ImageLoadSettings;
+
 // "Image<n>": one saved sprite. Values from kImageClipX on are extensions.
 enum ImageValue : size_t {
   kImageName,
@@ -46,9 +48,18 @@ enum ImageValue : size_t {
   kImageTextKind,   // kTextSpriteLine or kTextSpriteLog; 0 a picture
   kImageTextLines,  // a log text's lines
   kImageLogPage,    // the backlog page a getImgLog picture shows; -1 none
-  kImageValueCount
+  // The effects the number gives its next picture, when they are not those of the picture shown
+  // (the eight values above): 1, then the eight.
+  kImageNextEffectsSet,
+  kImageNextEffects,
+  kImageValueCount = kImageNextEffects + 8
 };
 extern const SaveLineFormat kImageLine;
+// The eight load-time effect words in their order on the line (negative, grayscale, flip,
+// bright-contrast, colour shift, HSL, blur, mosaic), from settings and back.
+constexpr size_t kSavedEffectCount = 8;
+void effectValues(const ImageLoadSettings& settings, int32_t (&values)[kSavedEffectCount]);
+void setEffectValues(ImageLoadSettings& settings, const int32_t (&values)[kSavedEffectCount]);
 
 // Motion lines "Image<letters><n>_<k>"; M adds its second value, S the picture it switches to.
 enum MotionValue : size_t {
@@ -93,6 +104,7 @@ enum SoundValue : size_t {
   kSoundLoopFirst,  // start, loop start and loop end, in sample frames
   kSoundLoopStart,
   kSoundLoopEnd,
+  kSoundVolume2,  // the channel's second volume (sd_volume2), where its fade goes; 100 unless set
   kSoundValueCount
 };
 extern const SaveLineFormat kSoundLine;

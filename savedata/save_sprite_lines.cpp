@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "display/screen_modes.h"
@@ -10,6 +11,7 @@
 #include "savedata/save_state_lines.h"
 #include "sprite/anim_stream.h"
 #include "sprite/image_cache.h"
+#include "sprite/image_loading.h"
 #include "sprite/sprite_motion.h"
 #include "sprite/sprite_slots.h"
 
@@ -36,8 +38,24 @@ uint32_t elapsedOf(const MotionEntry& entry, bool started, uint32_t now) {
   return started && entry.startTime != 0 ? now - entry.startTime : 0;
 }
 
+// A cross-fade under way whose old picture a file gives back: the "Image" line names that picture
+// and the running switch the new one, so a load fades on from where it was. A picture loaded into
+// the slot since (sp during the fade) is what the slot shows, and is saved as it is.
+bool savesFadingPicture(const SpriteSlot& slot) {
+  return slot.switchState != 0 && slot.fadingFrom.fromFile && (slot.motionMask & (1u << MOTION_S)) &&
+         !isTextSprite(slot) && sourceKind(slot) == kSourceSwitched;
+}
+
+// The picture an S entry switches to: one made at once (sp_st without a delay) carries no name, and
+// names the picture the slot shows now.
+std::string switchTarget(const MotionEntry& e, bool running, const SpriteSlot& slot) {
+  std::string name = saveFieldText(e.name, sizeof e.name);
+  if (name.empty() && running && savesFadingPicture(slot)) name = saveFieldText(slot.name, sizeof slot.name);
+  return name;
+}
+
 void appendMotionList(std::string& text, int n, const MotionKey& key, const MotionList& list,
-                      const MotionEntry* running, uint32_t now) {
+                      const MotionEntry* running, const SpriteSlot& slot, uint32_t now) {
   bool started = true;
   int k = 0;
   for (const MotionEntry& e : list) {
@@ -50,7 +68,7 @@ void appendMotionList(std::string& text, int n, const MotionKey& key, const Moti
         .number(kMotionDuration, int32_t(e.duration))
         .number(kMotionEasing, e.easing);
     if (key.type == MOTION_M) line.number(kMotionExtra, e.secondValue);
-    if (key.type == MOTION_S) line.text(kMotionExtra, saveFieldText(e.name, sizeof e.name));
+    if (key.type == MOTION_S) line.text(kMotionExtra, switchTarget(e, &e == running, slot));
     line.appendTo(text, "Image" + std::string(key.letters) + std::to_string(n) + "_" + std::to_string(k));
     if (&e == running) started = false;
     ++k;
@@ -74,7 +92,7 @@ FirstEntries appendMotionLines(std::string& text, int n, SpriteSlot& slot, uint3
     const MotionList& list = found->second;
     const bool runningListed =
         std::any_of(list.begin(), list.end(), [&](const MotionEntry& e) { return &e == slot.motion[key.type]; });
-    appendMotionList(text, n, key, list, runningListed ? slot.motion[key.type] : nullptr, now);
+    appendMotionList(text, n, key, list, runningListed ? slot.motion[key.type] : nullptr, slot, now);
     first.entry[key.type] = &list.front();
   }
   return first;
@@ -109,11 +127,36 @@ void setQuakeValues(SaveLineWriter& line, size_t first, const SpriteSlot& slot, 
       .real(first + 6, double(slot.quakeOffset[axis]));
 }
 
+// The effects the shown picture was loaded with, then those the number keeps for its next picture
+// where they differ.
+void setEffectLineValues(SaveLineWriter& line, const ImageLoadSettings& shown, const ImageLoadSettings& next) {
+  int32_t picture[kSavedEffectCount], coming[kSavedEffectCount];
+  effectValues(shown, picture);
+  effectValues(next, coming);
+  for (size_t i = 0; i < kSavedEffectCount; ++i) line.number(kImageEffects + i, picture[i]);
+  if (std::equal(std::begin(picture), std::end(picture), std::begin(coming))) return;
+  line.number(kImageNextEffectsSet, 1);
+  for (size_t i = 0; i < kSavedEffectCount; ++i) line.number(kImageNextEffects + i, coming[i]);
+}
+
+// The picture the line names: the shown one, or the one a cross-fade under way fades from.
+void setPictureValues(SaveLineWriter& line, const SpriteSlot& slot) {
+  if (savesFadingPicture(slot)) {
+    const FadedPicture& from = slot.fadingFrom;
+    const char face[2] = {char(from.kind), '\0'};
+    line.text(kImageName, saveFieldText(from.name, sizeof from.name)).text(kImageFace, face);
+    setEffectLineValues(line, from.load, slotLoadSettings(slot));
+    return;
+  }
+  line.text(kImageName, saveFieldText(slot.name, sizeof slot.name))
+      .text(kImageFace, saveFieldText(slot.fontFace, sizeof slot.fontFace));
+  setEffectLineValues(line, pictureLoadSettings(slot), slotLoadSettings(slot));
+}
+
 // What the slot holds beyond a picture's file: a text sprite's font, style, colours and kind.
 void setSlotValues(SaveLineWriter& line, const SpriteSlot& slot, uint32_t now) {
-  line.text(kImageName, saveFieldText(slot.name, sizeof slot.name))
-      .text(kImageMaskName, saveFieldText(slot.maskName, sizeof slot.maskName))
-      .text(kImageFace, saveFieldText(slot.fontFace, sizeof slot.fontFace))
+  setPictureValues(line, slot);
+  line.text(kImageMaskName, saveFieldText(slot.maskName, sizeof slot.maskName))
       .number(kImageFontSize, slot.fontSize)
       .number(kImageFontStyle, slot.fontStyle)
       .number(kImageDrawOrder, slot.drawOrder)
@@ -129,9 +172,6 @@ void setSlotValues(SaveLineWriter& line, const SpriteSlot& slot, uint32_t now) {
   for (size_t i = 0; i < 3; ++i) line.number(kImageTextColor + i, slot.textColor[i]);
   setQuakeValues(line, kImageQuakeX, slot, 0, now);
   setQuakeValues(line, kImageQuakeY, slot, 1, now);
-  const int32_t effects[8] = {slot.negative, slot.grayscale, slot.flip,        slot.brightContrast,
-                              slot.colorShift, slot.hsl,     int32_t(slot.blur), int32_t(slot.mosaic)};
-  for (size_t i = 0; i < 8; ++i) line.number(kImageEffects + i, effects[i]);
   // A page picture names no file: the page it shows is what a load draws again.
   if (!isTextSprite(slot) && sourceKind(slot) == kSourceLog)
     line.number(kImageLogPage, uint8_t(slot.name[1]));

@@ -46,6 +46,29 @@ int32_t savedTextKind(const SaveLine& v) {
   return kind == kTextSpriteLine || kind == kTextSpriteLog ? int32_t(kind) : 0;
 }
 
+// The effects the picture is loaded with again, and those the number keeps for its next picture (an
+// older save has one set for both).
+void fillEffects(SpriteSlot& slot, const SaveLine& v) {
+  int32_t shown[kSavedEffectCount], next[kSavedEffectCount];
+  const bool own = v.number(kImageNextEffectsSet) == 1;
+  for (size_t i = 0; i < kSavedEffectCount; ++i) {
+    shown[i] = int32_t(v.number(kImageEffects + i));
+    next[i] = own ? int32_t(v.number(kImageNextEffects + i)) : shown[i];
+  }
+  ImageLoadSettings coming;
+  setEffectValues(coming, next);
+  slot.negative = coming.negative;
+  slot.grayscale = coming.grayscale;
+  slot.flip = coming.flip;
+  slot.brightContrast = coming.brightContrast;
+  slot.colorShift = coming.colorShift;
+  slot.hsl = coming.hsl;
+  slot.blur = coming.blur;
+  slot.mosaic = coming.mosaic;
+  slot.pictureLoad = slotLoadSettings(slot);
+  setEffectValues(slot.pictureLoad, shown);
+}
+
 // The slot's values into the zeroed slot.
 void fillSlot(SpriteSlot& slot, const SaveLine& v) {
   copySlotText(slot.name, sizeof slot.name, v.text(kImageName));
@@ -69,10 +92,6 @@ void fillSlot(SpriteSlot& slot, const SaveLine& v) {
     slot.quakePeriod[a] = uint32_t(v.number(base + 5));
     slot.quakeOffset[a] = v.real(base + 6);
   }
-  int32_t* effects[] = {&slot.negative, &slot.grayscale, &slot.flip, &slot.brightContrast, &slot.colorShift, &slot.hsl};
-  for (size_t i = 0; i < std::size(effects); ++i) *effects[i] = int32_t(v.number(kImageEffects + i));
-  slot.blur = uint32_t(v.number(kImageEffects + 6));
-  slot.mosaic = uint32_t(v.number(kImageEffects + 7));
   // A rectangle larger than a saved picture may be is left out, as such a picture is (a side of 0
   // or less is the whole side of the picture).
   const int32_t clipW = int32_t(v.number(kImageClipW)), clipH = int32_t(v.number(kImageClipH));
@@ -84,12 +103,12 @@ void fillSlot(SpriteSlot& slot, const SaveLine& v) {
   }
   slot.maskOffsetX = int32_t(v.number(kImageMaskOffsetX));
   slot.maskOffsetY = int32_t(v.number(kImageMaskOffsetY));
+  fillEffects(slot, v);
 }
 
 int buildTextSprite(Sprite** front, SpriteSlot& slot) {
   if (!isSavedFontSize(slot.fontSize)) return 0;
-  g_strSpriteText.setFont(slot.fontFace, slot.fontSize, slot.fontStyle);
-  g_strSpriteText.setTextColor(slot.textColor[0], slot.textColor[1], slot.textColor[2]);
+  useSlotTextFont(slot);
   const int ok = slot.textKind == kTextSpriteLog
                      ? createLogTextSprite(front, slot.name, slot.textLines)
                      : createStringSprite(front, &slot, slot.name, int(std::strlen(slot.name)), slot.fontSize);
@@ -100,7 +119,7 @@ int buildTextSprite(Sprite** front, SpriteSlot& slot) {
 int buildSwitchedImage(Sprite** front, SpriteSlot& slot, int w, int h, uint32_t attributes) {
   if (!sideInRange(w) || !sideInRange(h)) return 0;
   int width = w, height = h, kind = 1;
-  Image* image = loadImage3(slot.name, slotLoadSettings(slot), &width, &height, &kind);
+  Image* image = loadImage3(slot.name, pictureLoadSettings(slot), &width, &height, &kind);
   if (!image) return 0;
   const int ok = buildSpriteFromImage(front, &image, 0, kind, int(attributes));
   freeImage(&image);
@@ -123,7 +142,7 @@ AnimStream* buildAnimation(int n, Sprite** front, SpriteSlot& slot, const SaveTe
   s->repeatCount = int32_t(f.number(kAnimRepeatCount));
   s->type = int(type);
   s->frameRate = int32_t(f.number(kAnimFrameRate));
-  s->effects = slotLoadSettings(slot);
+  s->effects = pictureLoadSettings(slot);
   int width = 0, height = 0, hiRes = 1;
   if (!openAnimStream(n, slot.name, &width, &height, &hiRes) || !createSpriteTextured(front, width, height, 2)) {
     stopSpriteAnimStream(n);
@@ -142,7 +161,7 @@ int buildGroup(int n, Sprite** front, int w, int h, uint32_t attributes) {
 }
 
 int buildImage(Sprite** front, SpriteSlot& slot, uint32_t cellWord, uint32_t attributes) {
-  if (!loadSpriteImage(slot.name, front, &slot, int(cellWord & 0xFF), int(attributes))) return 0;
+  if (!loadSpriteImage(slot.name, front, pictureLoadSettings(slot), int(cellWord & 0xFF), int(attributes))) return 0;
   setSpriteCell(front, front, int(cellWord >> 8), 1);
   return 1;
 }
@@ -184,6 +203,14 @@ void fillBuffer(Sprite* f, SpriteSlot& slot, const SaveLine& v) {
   f->dirty = 1;
 }
 
+// An S entry is made again from its name. A switch made at once names none (older saves), nor a
+// delayed switch's stand-in: it switches to the picture the slot shows, which only a picture from
+// a file can; otherwise it is left out, and the sprite keeps its picture.
+std::string switchTarget(const std::string& saved, const SpriteSlot& slot) {
+  if (!saved.empty()) return saved;
+  return showsFilePicture(slot) ? std::string(slot.name) : std::string();
+}
+
 void readMotionLines(int n, const SaveText& save) {
   for (int type : kReadOrder) {
     const std::string prefix = std::string("Image") + kMotionLetters[type] + std::to_string(n) + "_";
@@ -201,8 +228,8 @@ void readMotionLines(int n, const SaveText& save) {
       if (type == MOTION_M) e.secondValue = int32_t(v.number(kMotionExtra));
       if (type == MOTION_S) {
         // The image to switch to is the rest of the line, commas and all.
-        const std::string& name = v.text(kMotionExtra);
-        if (!name.empty() && !isSafeSavePath(name)) continue;
+        const std::string name = switchTarget(v.text(kMotionExtra), g_aSpriteSlot[n]);
+        if (name.empty() || !isSafeSavePath(name)) continue;
         copySlotText(e.name, sizeof e.name, name);
         if (e.startTime < kSwitchMotionMinElapsed) e.startTime = kSwitchMotionMinElapsed;
       }

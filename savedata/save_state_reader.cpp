@@ -307,11 +307,12 @@ void readSounds(const SaveText& save) {
     if (!v.exists()) continue;
     const std::string& file = v.text(kSoundFile);
     if (!isSafeSavePath(file)) continue;
+    SoundChannel& channel = g_aSoundChannel[c];
+    channel.setVolume2(int8_t(v.number(kSoundVolume2)), 0);
     if (const int64_t delay = v.number(kSoundDelay); delay > 0) {
       queueSavedSound(c, file, v, delay);
       continue;
     }
-    SoundChannel& channel = g_aSoundChannel[c];
     if (!channel.openSound(file.c_str(), 0, 0)) continue;
     channel.setVolume(int8_t(v.number(kSoundVolume)), 0);
     channel.setPan(int8_t(v.number(kSoundPan)), 0);

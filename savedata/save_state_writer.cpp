@@ -63,6 +63,8 @@ void setChannelValues(SaveLineWriter& line, SoundChannel& ch, const std::string&
       .number(kSoundPan, pan)
       .number(kSoundStart, ch.state.load() == 0 ? ch.nowSample() : 0);
   if (ch.state.load() == 1 && ch.pBuffer8) line.number(kSoundPausedAt, ch.resumeSample.load());
+  // A sound jump mode recorded paused (a push on a rollback's way) is paused at its start.
+  else if (!ch.pBuffer8 && ch.recordedPause) line.number(kSoundPausedAt, 1);
   const ScriptLoopPoints& loop = ch.scriptLoop;
   if (loop.set && !loop.inMs) {
     line.number(kSoundLoopSet, 1);
@@ -84,6 +86,9 @@ bool soundLineOf(int c, std::string& text, uint32_t now) {
     if (ch.loopsLeft.load() == 0 || file.empty()) return false;
     setChannelValues(line, ch, file);
   }
+  // The channel's second volume, which a waiting start plays at too.
+  const SoundChannel& ch = g_aSoundChannel[c];
+  line.number(kSoundVolume2, ch.volume2FadeMs.load() != 0 ? ch.volume2Target.load() : ch.volume2.load());
   line.appendTo(text, "Sound" + std::to_string(c));
   return true;
 }

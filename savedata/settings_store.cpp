@@ -107,6 +107,7 @@ char g_szCurFontFile[256] = "ＭＳ ゴシック";
 int8_t g_abySaveProtect[kSaveSlotCount] = {};
 std::string g_szSaveFolder;
 std::string g_szSettingPath;
+std::atomic<bool> g_bReadingSettings{false};
 int g_nOsMajorVersion = 0;
 
 int unchosenInterpolation() { return g_nOsMajorVersion <= 5 ? 0 : 2; }

@@ -120,6 +120,9 @@ extern int8_t g_abySaveProtect[kSaveSlotCount];  // 1 when the user protected th
 extern std::string g_szSaveFolder;
 // The settings file: the base folder followed by "save/setting.dat"; empty until chosen.
 extern std::string g_szSettingPath;
+// True while loadSetting reads the settings file, its boxes included: an end written then (by the
+// signal watcher in the main thread's stead) would write what was taken of the file so far.
+extern std::atomic<bool> g_bReadingSettings;
 extern int g_nOsMajorVersion;  // operating system's major version, set when the file is read
 // The Interpolation a setting never chosen gets: Driver up to Windows XP (major version 5), BiLinear
 // after it.

@@ -23,6 +23,7 @@
 #include "platform/os/atomic_file.h"
 #include "platform/window/end_signals.h"
 #include "platform/window/message_pump.h"
+#include "script_runtime/main_loop.h"
 #include "script_runtime/own_script_position.h"
 #include "script_runtime/script_machines.h"
 #include "sprite/anim_stream.h"
@@ -64,6 +65,7 @@ void installEngineHooks() {
   g_pfnClearAnimStreams = clearAnimStreams;
   g_pfnSpriteHasAnimStream = spriteHasAnimStream;
   platform::g_pfnInterruptMainThread = interruptScriptMachines;
+  platform::g_pfnWriteEndInStead = writeRunEndInStead;
   // What the window layer only notes (the window library's own text, X errors it dropped) goes to
   // the log, never to a box.
   platform::setWindowLog(&appendErrorLog);
@@ -112,6 +114,7 @@ std::vector<EngineWiringState> engineWiringStates() {
       {"g_pfnClearAnimStreams", g_pfnClearAnimStreams != nullptr},
       {"g_pfnSpriteHasAnimStream", g_pfnSpriteHasAnimStream != nullptr},
       {"g_pfnInterruptMainThread", platform::g_pfnInterruptMainThread.load() != nullptr},
+      {"g_pfnWriteEndInStead", platform::g_pfnWriteEndInStead.load() != nullptr},
       {"window log", platform::windowLogSet()},
       {"script position source", scriptPositionSource() != nullptr},
       {"image tables", imageTablesBuilt()},

@@ -3,6 +3,7 @@
 #include "script_runtime/main_loop.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -44,6 +45,20 @@ ScriptRunLimits g_scriptRunLimits;
 int g_bSettingsUnsaved = 0;
 
 namespace {
+
+// True from the start of a run until its end has written what it keeps: only then may the signal
+// watcher write it in a stuck main thread's stead.
+std::atomic<bool> g_endWritingOwed{false};
+
+// The end's writing, on the main thread or (held in a stuck call) in its stead.
+void writeWhatTheRunKeeps() {
+  // An end written while loadSetting still reads the file leaves it and the read flags as they are.
+  const bool settingsChosen = !g_szSettingPath.empty() && !g_bReadingSettings;
+  g_bSettingsUnsaved = settingsChosen && !saveSetting() ? 1 : 0;
+  // A signal ends the run past the script's own ends, where a game that keeps its read flags
+  // writes them: what was read before a log-out is read in the next run too.
+  if (settingsChosen && platform::endSignal() != 0 && gameKeepsReadFlags()) saveAlreadyData();
+}
 
 // False once the run's statement budget is spent.
 bool takeStatement() {
@@ -321,11 +336,8 @@ void carryOutRequests(LoopState& s) {
 void shutDown() {
   {
     platform::EndWriting writing;  // a signal's watcher waits for the settings
-    const bool settingsChosen = !g_szSettingPath.empty();
-    g_bSettingsUnsaved = settingsChosen && !saveSetting() ? 1 : 0;
-    // A signal ends the run past the script's own ends, where a game that keeps its read flags
-    // writes them: what was read before a log-out is read in the next run too.
-    if (settingsChosen && platform::endSignal() != 0 && gameKeepsReadFlags()) saveAlreadyData();
+    writeWhatTheRunKeeps();
+    g_endWritingOwed = false;
   }
   forgetReadFlagsKept();
   resetScriptState();
@@ -392,7 +404,12 @@ void resetInterpreterState() {
   resetMessPage();
 }
 
+void writeRunEndInStead() {
+  if (g_endWritingOwed.exchange(false)) writeWhatTheRunKeeps();
+}
+
 int runScript() {
+  g_endWritingOwed = true;
   std::srand(unsigned(std::time(nullptr)));
   if (g_mapLabel.empty() && !startUp()) return 0;
   LoopState s;

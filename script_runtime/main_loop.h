@@ -22,6 +22,10 @@ int runScript();
 // 1 when the shutdown of the last run could not write the settings file (reported): the player's
 // settings of the run are lost.
 extern int g_bSettingsUnsaved;
+// The end's writing of the running run (its settings, and its read flags at a signal), done by the
+// signal watcher while the main thread is held in a call that does not come back; nothing once the
+// run's own end has written them, or outside a run.
+void writeRunEndInStead();
 // Empties the call and loop stacks, the defsub map and the per-run lists of the commands.
 void resetScriptState();
 

@@ -2,8 +2,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/window/end_signals.h"
 #include "settings_tool/setting_startup.h"
 
 int main(int argc, char** argv) {
-  return setting::runSetting(argv[0], std::vector<std::string>(argv + 1, argv + argc));
+  return platform::finishProgram(setting::runSetting(argv[0], std::vector<std::string>(argv + 1, argv + argc)));
 }

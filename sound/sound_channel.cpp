@@ -92,7 +92,11 @@ void SoundChannel::setVolume(int v, int fadeMs) {
 
 void SoundChannel::setVolume2(int v, int fadeMs) {
   std::lock_guard<std::recursive_mutex> g(levelLock);  // also called by other channels' threads
-  if (!pBuffer8 || (v == volume2.load() && volume2FadeMs.load() == 0)) {
+  if (v == volume2.load() && volume2FadeMs.load() == 0) return;
+  if (!pBuffer8) {
+    // A closed channel takes the value as it stands: a fade left from its last sound is over.
+    volume2Now = double(v);
+    volume2FadeMs = 0;
     volume2 = v;
     return;
   }

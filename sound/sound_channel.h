@@ -91,6 +91,9 @@ struct SoundChannel : SoundCacheEntry {
   // opens (recorded in jump mode on a closed channel): a save carries them and a reopen keeps
   // them. Opening a file forgets them (main thread).
   ScriptLoopPoints scriptLoop;
+  // A pause jump mode recorded for the endless sound it recorded on this closed channel: the
+  // after-load restore opens that sound paused at its start (main thread).
+  bool recordedPause = false;
 
   SoundChannel() = default;
   ~SoundChannel();

@@ -347,6 +347,7 @@ int SoundChannel::openSound(const char* path, int offset, int length) {
     dataSize = 0;
   };
   scriptLoop = ScriptLoopPoints{};
+  recordedPause = false;
   if (format == kSoundPcm) {
     sampleRate = int(waveFormat.samplesPerSec);
     startSample = 0;
@@ -573,6 +574,8 @@ void SoundChannel::holdPaused(int loops, int sample) {
   }
   resumeSample = std::max(sample, 1);
   state = 1;
+  // No play applies the level to the new buffer: a resume would be heard at full volume.
+  applyLevel(volume.load(), volume2.load());
 }
 
 void SoundChannel::startSoundThread() {

@@ -198,6 +198,8 @@ ImageLoadSettings slotLoadSettings(const SpriteSlot& slot) {
   return s;
 }
 
+ImageLoadSettings pictureLoadSettings(const SpriteSlot& slot) { return slot.pictureLoad; }
+
 int buildSpriteFromImage(Sprite** buffer, Image** image, int cellCode, int scaleMode, int attributes) {
   if (!buffer || !image || !*image || !(*image)->pixels) return 0;
   Image* img = *image;
@@ -231,9 +233,9 @@ bool sharedPictureKey(const char* path, const ImageLoadSettings& slot, int cellC
 
 }  // namespace
 
-int loadSpriteImage(const char* path, Sprite** buffer, SpriteSlot* slot, int cellCode, int attributes) {
-  if (!buffer || !slot) return 0;
-  const ImageLoadSettings settings = slotLoadSettings(*slot);
+int loadSpriteImage(const char* path, Sprite** buffer, const ImageLoadSettings& settings, int cellCode,
+                    int attributes) {
+  if (!buffer) return 0;
   const uint32_t attr = static_cast<uint32_t>(attributes);
   std::string key;
   if (sharedPictureKey(path, settings, cellCode, attributes, &key)) {

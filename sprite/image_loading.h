@@ -38,17 +38,20 @@ int loadSlotImage(const char* path, Image** out, const ImageLoadSettings& slot, 
 // are updated. Null after a report.
 Image* loadImage3(const char* path, const ImageLoadSettings& slot, int* width, int* height, int* kind);
 
-// The clip and effect words of a sprite slot.
+// The clip and effect words of a sprite slot: what its next picture is loaded with.
 ImageLoadSettings slotLoadSettings(const SpriteSlot& slot);
+// The clip and effects the slot's shown picture was loaded with, which a rebuild loads it with again.
+ImageLoadSettings pictureLoadSettings(const SpriteSlot& slot);
 
 // Builds *image into *buffer (buildSprite) and takes its left/top. buildSprite takes the pixels
 // over in every case; *image keeps an empty record for the caller to free. 1, or 0.
 int buildSpriteFromImage(Sprite** buffer, Image** image, int cellCode, int scaleMode, int attributes);
 
-// The slot pipeline with the high-resolution rule, built into *buffer (buildSprite with the cell
-// code, the loader's kind as scaleMode and the attributes); imageLeft/imageTop from the image.
-// 1, or 0 (the buffer keeps what it had when the image did not load).
-int loadSpriteImage(const char* path, Sprite** buffer, SpriteSlot* slot, int cellCode, int attributes);
+// The slot pipeline with the high-resolution rule and the settings, built into *buffer (buildSprite
+// with the cell code, the loader's kind as scaleMode and the attributes); imageLeft/imageTop from the
+// image. 1, or 0 (the buffer keeps what it had when the image did not load).
+int loadSpriteImage(const char* path, Sprite** buffer, const ImageLoadSettings& settings, int cellCode,
+                    int attributes);
 
 // The mask image of path into the buffer's mask tiles, enlarged for a high-resolution buffer and
 // centred (offset by x, y) on a transparent canvas of the displayed size when its size differs.

@@ -56,9 +56,9 @@ Image* loadSpritePicture(SpriteSlot& slot, const Sprite* front) {
   int taken = 1;
   if (kind & 1) {
     int w = front->imageWidth, h = front->imageHeight;
-    image = loadImage3(slot.name, slotLoadSettings(slot), &w, &h, &taken);
+    image = loadImage3(slot.name, pictureLoadSettings(slot), &w, &h, &taken);
   } else if (!(kind & 2)) {
-    loadSlotImage(slot.name, &image, slotLoadSettings(slot), &taken, 0, 0);
+    loadSlotImage(slot.name, &image, pictureLoadSettings(slot), &taken, 0, 0);
   }
   return image;
 }

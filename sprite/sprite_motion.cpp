@@ -249,6 +249,8 @@ void endCrossFade(int n, SpriteSlot& slot) {
 // canvas of the front's image size.
 bool makeImageSwitch(int n, SpriteSlot& slot, MotionEntry* m) {
   m->secondValue = 1;
+  // A picture still waiting for its commit (a restored one before any draw) is the one faded from.
+  if (slot.changeFlags & kChangeImage) applySpriteChangeNow(&n, &slot);
   Sprite* front = *frontSprite(n);
   if (!front) return false;
   const int width = front->imageWidth, height = front->imageHeight;
@@ -257,6 +259,7 @@ bool makeImageSwitch(int n, SpriteSlot& slot, MotionEntry* m) {
   if (!setSpriteImageSwitch(m->name, backSprite(n), frontSprite(n), &slot, &n, static_cast<int>(front->attributes),
                             &w, &h))
     return false;
+  rememberFadingPicture(slot);
   copySlotText(slot.name, sizeof slot.name, m->name);
   setSourceKind(slot, kSourceSwitched);
   for (int b = 0; b < 2; ++b) {

@@ -99,7 +99,18 @@ void retireSprite(int n, SpriteSlot* slot) {
 
 void copySlotText(char* field, size_t capacity, const std::string& text) { copyWholeChars(field, capacity, text); }
 
+void keepPictureLoad(SpriteSlot& slot) { slot.pictureLoad = slotLoadSettings(slot); }
+
+void rememberFadingPicture(SpriteSlot& slot) {
+  FadedPicture& from = slot.fadingFrom;
+  copySlotText(from.name, sizeof from.name, slot.name);
+  from.kind = sourceKind(slot);
+  from.fromFile = showsFilePicture(slot) && from.name[0] != '\0';
+  from.load = slot.pictureLoad;
+}
+
 void setSourceKind(SpriteSlot& slot, uint8_t kind) {
+  keepPictureLoad(slot);
   std::memset(slot.fontFace, 0, sizeof slot.fontFace);
   sourceKind(slot) = kind;
   slot.fontSize = 0;
@@ -124,7 +135,7 @@ int loadSprite(const int* spriteNumber, SpriteSlot* slot, const char* path, int 
   if (g_nRestoreMode != 0) {
     // Replaying to a jump target: nothing is shown, so no image is decoded.
     if (!*back && !allocSprite(back, 1, 1, cellCode)) return 0;
-  } else if (!loadSpriteImage(p.c_str(), back, slot, cellCode, kind)) {
+  } else if (!loadSpriteImage(p.c_str(), back, slotLoadSettings(*slot), cellCode, kind)) {
     slot->lostToDamage = gameFileLost(p.substr(0, p.find('?')).c_str());
     return 0;
   }
@@ -161,6 +172,7 @@ void setTextSpriteSlot(SpriteSlot* slot, const char* text, int32_t textKind, int
   slot->fontStyle = g_textSpriteStyle.style;
   for (int i = 0; i < 3; ++i) slot->textColor[i] = g_textSpriteStyle.color[i];
   slot->fontSize = roundToInt(static_cast<double>(g_textSpriteStyle.size) * g_fResolutionScale);
+  keepPictureLoad(*slot);
 }
 
 void switchSpriteBuffer(Sprite** buffer, Sprite** other, const int* spriteNumber, int kind) {
@@ -326,6 +338,7 @@ int switchSpriteImage(const int* spriteNumber, const char* path, int kind, int w
     int w = width, h = height;
     if (!setSpriteImageSwitch(p.c_str(), backSprite(n), frontSprite(n), slot, &n, kind, &w, &h)) return 0;
   }
+  rememberFadingPicture(*slot);
   copySlotText(slot->name, sizeof slot->name, p);
   setSourceKind(*slot, kSourceSwitched);
   for (int b = 0; b < 2; ++b) {

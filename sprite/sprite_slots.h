@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "sprite/image_loading.h"
 #include "sprite/sprite_layers.h"
 #include "sprite/sprite_object.h"
 
@@ -27,6 +28,15 @@ constexpr uint8_t kSourceLoaded = 0, kSourceSwitched = 1, kSourceAnimation = 2, 
 // textKind: what made a text sprite.
 constexpr int32_t kTextSpriteLine = 1;  // ssp: one line
 constexpr int32_t kTextSpriteLog = 2;   // logsp: a box of lines in the log's layout
+
+// The picture a cross-fade fades from: its file, how it was made and its load settings. fromFile
+// is false for a picture no file gives back (a text, a movie, a group, a page).
+struct FadedPicture {
+  char name[128];
+  uint8_t kind;
+  bool fromFile;
+  ImageLoadSettings load;
+};
 
 struct SpriteSlot {
   int32_t bufferIndex;      // which buffer is the front
@@ -66,6 +76,10 @@ struct SpriteSlot {
   int32_t hsl;
   uint32_t blur;
   uint32_t mosaic;
+  // The clip and effects the shown picture was loaded with: the words above are for the next one.
+  ImageLoadSettings pictureLoad;
+  // While a cross-fade runs, the picture it fades from, as a save names it again.
+  FadedPicture fadingFrom;
 };
 
 extern SpriteSlot g_aSpriteSlot[kSpriteCount];
@@ -93,9 +107,18 @@ inline uint8_t& sourceKind(SpriteSlot& slot) { return reinterpret_cast<uint8_t&>
 inline uint8_t sourceKind(const SpriteSlot& slot) { return uint8_t(slot.fontFace[0]); }
 // A text sprite (ssp, logsp, or one a save restored): its name is its text, not a file.
 inline bool isTextSprite(const SpriteSlot& slot) { return slot.textKind != 0; }
+// A picture its name's file gives back as it is (sp, sp_cut, sp_st), unlike a text, a movie, a
+// group or a page picture.
+inline bool showsFilePicture(const SpriteSlot& slot) {
+  return !isTextSprite(slot) && (sourceKind(slot) == kSourceLoaded || sourceKind(slot) == kSourceSwitched);
+}
 // The slot now shows a picture made another way than from a text: its source kind is set and what
 // a text sprite kept (face, size, style, colours) goes, so nothing takes it for a text sprite.
 void setSourceKind(SpriteSlot& slot, uint8_t kind);
+// The slot's picture changes: the next picture's clip and effects become the shown one's.
+void keepPictureLoad(SpriteSlot& slot);
+// A cross-fade starts from the slot's present picture: remembered before the slot names the new one.
+void rememberFadingPicture(SpriteSlot& slot);
 // Copies text into a fixed text field of capacity bytes, cut before a double-byte character that
 // would not fit whole.
 void copySlotText(char* field, size_t capacity, const std::string& text);

@@ -34,6 +34,13 @@ int evenPlusBold(int v, int bold) { return v + (v & 1) + 2 * bold; }
 
 }  // namespace
 
+void useSlotTextFont(const SpriteSlot& slot) {
+  g_strSpriteText.setFont(slot.fontFace, slot.fontSize, slot.fontStyle);
+  g_strSpriteText.setTextColor(slot.textColor[0], slot.textColor[1], slot.textColor[2]);
+  g_strSpriteRuby.setFont(slot.fontFace, slot.fontSize >> 1, slot.fontStyle);
+  g_strSpriteRuby.setTextColor(slot.textColor[0], slot.textColor[1], slot.textColor[2]);
+}
+
 void rememberSpriteText(const SpriteSlot* slot, const char* text) {
   const int n = slotIndex(slot);
   if (n < 0) return;

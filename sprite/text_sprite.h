@@ -15,6 +15,9 @@ void logTextGaps(int* gapX, int* gapY);
 // sprite-text style (logsp): w = (f + gapX) * log width + 5, h = (gapY + f) * lines + 5, each made
 // even, then 2 * bold added. 1, or 0 when the sprite could not be made.
 int createLogTextSprite(Sprite** buffer, const char* text, int lines);
+// The sprite-text and its ruby take the font, size, style and colours the slot's text was made with
+// (a rebuild draws it as it was, whatever ssp_set gave since).
+void useSlotTextFont(const SpriteSlot& slot);
 // Draws the slot's text again into its front buffer with the current sprite-text style (ssp_reset).
 void redrawStringSprite(int spriteNumber);
 // Draws a text at (x, y) over the kept pixels of the back buffer into its textures (ssp_draw).

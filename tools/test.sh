@@ -33,5 +33,11 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN
 export TSAN_OPTIONS="suppressions=$here/tests/tsan.supp:second_deadlock_stack=1${TSAN_OPTIONS:+:$TSAN_OPTIONS}"
 cd "$build"
 echo "[$(date +%T)] test $build"
-# A build that registered no tests (an option left off in a cached build) fails instead of passing.
-ctest --output-on-failure --no-tests=error -j"${ENGINE_JOBS:-$(nproc)}" --timeout 600
+# ctest starts the tests that took longest first; a new build folder, which has no times of its own
+# yet, starts from the times of a whole run kept in the repository.
+mkdir -p Testing/Temporary
+[ -e Testing/Temporary/CTestCostData.txt ] || grep -v '^#' "$here/tests/test_seconds.txt" > Testing/Temporary/CTestCostData.txt
+# Two slots per job: a suite played at a player's pace takes one, any other test two
+# (cmake/SuiteTests.cmake). A build that registered no tests (an option left off in a cached build)
+# fails instead of passing.
+ctest --output-on-failure --no-tests=error -j"$((2 * ${ENGINE_JOBS:-$(nproc)}))" --timeout 600

@@ -15,6 +15,7 @@
 #include "platform/gfx/gfx_gl_format.h"
 #include "platform/gfx/gfx_pipeline.h"
 #include "platform/gfx/gfx_texture_pages.h"
+#include "platform/window/end_signals.h"
 #include "platform/window/window_sdl.h"
 
 namespace gfx {
@@ -1195,6 +1196,8 @@ Result Device::present(const Rect* src, const Rect* dest, void*, const void*) {
 void Device::showOnWindow(const Rect& s, const Rect& d, int w, int surfaceH, const Rect& area) {
   // A window that is gone is never drawn into again: the frame is dropped.
   if (platform::sdlWindowGone(static_cast<SDL_Window*>(window_))) return;
+  // The driver may stall on a window that went since: an end asked then need not wait for it.
+  platform::DriverCall showing;
   drawPresentation(0, w, surfaceH, area, s, d, true);
   platform::drawFrameOverlay(static_cast<SDL_Window*>(window_));
   SDL_GL_SwapWindow(static_cast<SDL_Window*>(window_));

@@ -18,6 +18,7 @@
 
 #include "platform/font/font_catalog.h"
 #include "platform/ui/ui_glyphs.h"
+#include "platform/window/end_signals.h"
 #include "platform/window/message_pump.h"
 #include "platform/window/window_sdl.h"
 
@@ -339,14 +340,18 @@ void renderUiFrame(UiHost* host, const std::function<void()>& draw) {
     ImGui::SetCurrentContext(previous);
     return;
   }
-  Point size = getDrawableSize(host->window);
-  glViewport(0, 0, size.x, size.y);
-  const ImVec4 face = ImGui::GetStyle().Colors[ImGuiCol_WindowBg];
-  glClearColor(face.x, face.y, face.z, 1.0f);
-  glClear(GL_COLOR_BUFFER_BIT);
-  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-  captureFrame(host, size);
-  swapGLWindow(host->window);
+  {
+    // The driver may stall on a window that went meanwhile: an end asked then need not wait for it.
+    DriverCall drawing;
+    Point size = getDrawableSize(host->window);
+    glViewport(0, 0, size.x, size.y);
+    const ImVec4 face = ImGui::GetStyle().Colors[ImGuiCol_WindowBg];
+    glClearColor(face.x, face.y, face.z, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    captureFrame(host, size);
+    swapGLWindow(host->window);
+  }
   if (host->owedFrames > 0) --host->owedFrames;
   ImGui::SetCurrentContext(previous);
 }

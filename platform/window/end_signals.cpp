@@ -20,9 +20,11 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <thread>
 #include <utility>
 
+#include "platform/os/leak_check.h"
 #include "platform/os/process.h"
 #include "platform/os/thread_start.h"
 
@@ -34,12 +36,21 @@ namespace platform {
 
 std::atomic<void (*)()> g_pfnInterruptMainThread{nullptr};
 static_assert(std::atomic<void (*)()>::is_always_lock_free, "read in a signal handler");
+std::atomic<void (*)()> g_pfnWriteEndInStead{nullptr};
 
 namespace {
 
 std::atomic<int> g_endSignal{0};
 std::atomic<int> g_modalDepth{0};
-std::atomic<int> g_endWriting{0};
+// What the main thread is in, as one word so that the watcher takes the end over only at a moment
+// it truly is in a driver call and writing nothing: the depth of its DriverCalls, of its EndWritings,
+// and whether the watcher has taken the end over (the main thread then waits for the process's end).
+std::atomic<uint32_t> g_mainState{0};
+constexpr uint32_t kDriverCallUnit = 1;
+constexpr uint32_t kDriverCallMask = 0xFFFF;
+constexpr uint32_t kEndWritingUnit = 0x10000;
+constexpr uint32_t kEndWritingMask = 0x7FFF0000;
+constexpr uint32_t kTakenOver = 0x80000000u;
 std::atomic<int> g_graceMs{kEndGraceMs};
 // The handler writes a byte here at each signal and nobody reads it: readable for good once one came.
 int g_noticePipe[2] = {-1, -1};
@@ -127,13 +138,49 @@ bool endBoxChild(pid_t pid) {
   return running;
 }
 
-// What the watcher knows between two looks. A look allocates and locks nothing, so a signal's
-// handler may take it.
+// What the watcher knows between two looks. A look allocates and locks nothing unless it may write
+// the end, so a signal's handler may take it.
 struct EndWatch {
   pid_t boxes[kMaxBoxChildren] = {};
   int boxCount = 0;
+  int64_t asked = 0;  // when the end was asked
   int64_t deadline = 0;
+  bool mayWrite = false;  // the watcher's own thread, not a signal's handler
 };
+
+// The main thread stays where it is until the process ends (the watcher writes the end meanwhile).
+[[noreturn]] void waitForProcessEnd() {
+  for (;;) pause();
+}
+
+// Marks the main thread in a driver call or in its end writing; it waits there when the watcher
+// has taken the end over.
+void enterMainState(uint32_t unit) {
+  if (g_mainState.fetch_add(unit) & kTakenOver) waitForProcessEnd();
+}
+
+void leaveMainState(uint32_t unit) {
+  uint32_t state = g_mainState.load();
+  do {
+    if (state & kTakenOver) waitForProcessEnd();
+  } while (!g_mainState.compare_exchange_weak(state, state - unit));
+}
+
+// True when the main thread was in a driver call, writing nothing: it can no longer leave the call.
+bool takeEndOver() {
+  uint32_t state = g_mainState.load();
+  while ((state & kDriverCallMask) != 0 && (state & (kEndWritingMask | kTakenOver)) == 0)
+    if (g_mainState.compare_exchange_weak(state, state | kTakenOver)) return true;
+  return false;
+}
+
+// The main thread is held in a driver call that does not come back: the end is written here.
+void endInMainThreadsStead(const EndWatch& w) {
+  const int64_t waited = nowMs() - w.asked;
+  if (!w.mayWrite || waited < std::min(kStuckCallMs, g_graceMs.load()) || !takeEndOver()) return;
+  if (void (*write)() = g_pfnWriteEndInStead.load()) write();
+  _exit(endExitCode(g_endSignal.load()));
+}
 
 void closeBoxes(EndWatch& w) {
   pid_t pid;
@@ -150,7 +197,8 @@ void closeBoxes(EndWatch& w) {
 void lookOnce(EndWatch& w) {
   if (g_modalDepth.load() > 0) closeBoxes(w);
   else w.boxCount = 0;
-  if (g_endWriting.load() > 0) w.deadline = nowMs() + g_graceMs.load();
+  endInMainThreadsStead(w);
+  if ((g_mainState.load() & kEndWritingMask) != 0) w.deadline = nowMs() + g_graceMs.load();
   else if (nowMs() >= w.deadline) _exit(endExitCode(g_endSignal.load()));  // the main thread does not answer
 }
 
@@ -160,7 +208,9 @@ void watchEnd() {
   }
   if (first[1].revents != 0 || first[0].revents == 0) return;
   EndWatch w;
-  w.deadline = nowMs() + g_graceMs.load();
+  w.asked = nowMs();
+  w.deadline = w.asked + g_graceMs.load();
+  w.mayWrite = true;
   for (;;) {
     lookOnce(w);
     pollfd stop{g_stopPipe[0], POLLIN, 0};
@@ -182,7 +232,8 @@ extern "C" void onWatchTick(int) {
 // Starts the looks once the end is asked (from a handler, too).
 void startTimerWatch() {
   if (!g_watchOnTimer.load() || g_ticking.exchange(true)) return;
-  g_timerWatch.deadline = nowMs() + g_graceMs.load();
+  g_timerWatch.asked = nowMs();
+  g_timerWatch.deadline = g_timerWatch.asked + g_graceMs.load();
   itimerval tick{};
   tick.it_interval.tv_usec = tick.it_value.tv_usec = kWatchTickMs * 1000;
   setitimer(ITIMER_REAL, &tick, nullptr);
@@ -284,10 +335,28 @@ bool sleepUnlessEnding(uint32_t ms) {
   }
 }
 
+int finishProgram(int code) {
+  if (endSignal() == 0) return code;
+  std::fflush(nullptr);
+#if defined(ENGINE_LEAK_CHECKED)
+  __lsan_do_leak_check();  // what the exit's own check would have found
+#endif
+  _exit(code);
+}
+
 void setEndGraceMs(int ms) { g_graceMs.store(ms); }
 
-EndWriting::EndWriting() { ++g_endWriting; }
-EndWriting::~EndWriting() { --g_endWriting; }
+EndWriting::EndWriting() { enterMainState(kEndWritingUnit); }
+EndWriting::~EndWriting() { leaveMainState(kEndWritingUnit); }
+
+// Only the main thread's calls count: another thread's never holds the end back.
+DriverCall::DriverCall() {
+  if (g_endWatchingPid != 0 && pthread_equal(pthread_self(), g_mainThread)) enterMainState(kDriverCallUnit);
+}
+
+DriverCall::~DriverCall() {
+  if (g_endWatchingPid != 0 && pthread_equal(pthread_self(), g_mainThread)) leaveMainState(kDriverCallUnit);
+}
 
 ModalWait::ModalWait() {
   forgetBoxChildren();  // ids of boxes before this one

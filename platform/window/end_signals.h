@@ -16,6 +16,9 @@ namespace platform {
 // - g_pfnInterruptMainThread stops a loop that asks nothing (a Lua or Squirrel loop);
 // - a message box the main thread waits in is closed (it answers as its Esc key would), and no
 //   new one is shown;
+// - when the main thread sits in a call to the window system or the GL driver (DriverCall) and has
+//   not ended within kStuckCallMs, the watcher writes the end in its stead (g_pfnWriteEndInStead)
+//   and ends the process;
 // - when the main thread has not ended within the grace time (and is not writing its end, see
 //   EndWriting), the watcher ends the process with 128 + the signal number, writing nothing.
 // A lost display (endForLostDisplay) and a main window another program took away
@@ -47,6 +50,11 @@ constexpr int kLostWindowEnd = -2;
 // program ends as at an end signal, its own way, with exit code 1. Called by the window layer on
 // the main thread; a signal or a lost display that came first keeps its code.
 void endForLostWindow();
+// The end of main: returns code, unless the end was asked from outside (a signal, the display or the
+// main window gone), where the process ends here with code once the program has ended its own way:
+// the libraries' exit work is not waited for (Mesa joins its shader cache's writer, a thread of the
+// lowest priority that a busy machine runs last, for seconds).
+int finishProgram(int code);
 // Sleeps for ms milliseconds, or less when a signal asks the program to end; false then.
 bool sleepUnlessEnding(uint32_t ms);
 
@@ -54,6 +62,14 @@ bool sleepUnlessEnding(uint32_t ms);
 constexpr int kEndGraceMs = 5000;
 // Tests shorten it.
 void setEndGraceMs(int ms);
+// The time a main thread inside a DriverCall has after the end was asked before the watcher writes
+// the end in its stead (the grace time when that is shorter): the end comes within a second.
+constexpr int kStuckCallMs = 300;
+
+// Writes what the run keeps (the engine's settings and read flags) on the watcher's thread while the
+// main thread is held in a DriverCall; does nothing when the main thread has written it already or
+// the program keeps nothing. Installed at start-up; none writes nothing.
+extern std::atomic<void (*)()> g_pfnWriteEndInStead;
 
 // Marks the main thread writing what the run keeps (its settings) for its lifetime: the watcher
 // never ends the process meanwhile, and gives the rest of the end a new grace time afterwards.
@@ -63,6 +79,19 @@ class EndWriting {
   ~EndWriting();
   EndWriting(const EndWriting&) = delete;
   EndWriting& operator=(const EndWriting&) = delete;
+};
+
+// Marks the main thread as inside a call to the window system or the GL driver (a frame shown on the
+// window) for its lifetime. Such a call may stall for long (a driver drawing into a window another
+// program destroyed); meanwhile the main thread holds no lock of ours and is in the middle of no
+// change of what the end writes, so the watcher may write it in its stead. A main thread that comes
+// back while the watcher does so waits there for the process's end.
+class DriverCall {
+ public:
+  DriverCall();
+  ~DriverCall();
+  DriverCall(const DriverCall&) = delete;
+  DriverCall& operator=(const DriverCall&) = delete;
 };
 
 // Marks the calling (main) thread as parked in a message box for its lifetime: a signal that comes

@@ -7,11 +7,14 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <dlfcn.h>
 #include <poll.h>
 #include <time.h>
 
+#include <array>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 
 namespace platform {
 
@@ -141,6 +144,79 @@ void* createGLContextHoldingWindow(SDL_Window* window, bool& gone) {
   XFlush(display);
   return context;
 }
+
+}  // namespace platform
+
+namespace {
+
+// A drawable's geometry as the server last gave it.
+struct KnownGeometry {
+  Display* display = nullptr;
+  Drawable drawable = 0;
+  Window root = 0;
+  int x = 0, y = 0;
+  unsigned width = 1, height = 1, border = 0, depth = 0;
+};
+
+struct KnownGeometries {
+  std::mutex mutex;
+  std::array<KnownGeometry, 32> entries;  // newest at next - 1; the oldest makes room
+  size_t next = 0;
+};
+
+KnownGeometries& knownGeometries() {
+  static KnownGeometries known;
+  return known;
+}
+
+KnownGeometry* findGeometry(KnownGeometries& known, Display* display, Drawable drawable) {
+  for (KnownGeometry& g : known.entries)
+    if (g.drawable == drawable && g.display == display) return &g;
+  return nullptr;
+}
+
+}  // namespace
+
+// Mesa's software GL reads the size of a window's picture with XGetGeometry after each swap and
+// takes a refused look's outputs as they stand: a window another client destroyed meanwhile gave it
+// stack left-overs, a picture of tens of thousands of pixels a side cleared byte by byte, the program
+// stalled for up to a minute. The programs' own XGetGeometry stands before Xlib's for the libraries
+// they load (each program exports it): a refused look answers what the server said of the drawable
+// last (1x1 when it never said), so the driver goes on at the size it had.
+extern "C" Status XGetGeometry(Display* display, Drawable drawable, Window* root, int* x, int* y, unsigned* width,
+                               unsigned* height, unsigned* border, unsigned* depth) {
+  using Get = Status (*)(Display*, Drawable, Window*, int*, int*, unsigned*, unsigned*, unsigned*, unsigned*);
+  static const Get get = reinterpret_cast<Get>(dlsym(RTLD_NEXT, "XGetGeometry"));
+  KnownGeometry answer;
+  const Status status = get ? get(display, drawable, &answer.root, &answer.x, &answer.y, &answer.width,
+                                  &answer.height, &answer.border, &answer.depth)
+                            : 0;
+  KnownGeometries& known = knownGeometries();
+  {
+    std::lock_guard lock(known.mutex);
+    KnownGeometry* last = findGeometry(known, display, drawable);
+    if (status != 0) {
+      if (!last) last = &known.entries[known.next++ % known.entries.size()];
+      answer.display = display;
+      answer.drawable = drawable;
+      *last = answer;
+    } else if (last) {
+      answer = *last;
+    } else {
+      answer = KnownGeometry{};
+    }
+  }
+  *root = answer.root;
+  *x = answer.x;
+  *y = answer.y;
+  *width = answer.width;
+  *height = answer.height;
+  *border = answer.border;
+  *depth = answer.depth;
+  return status;
+}
+
+namespace platform {
 
 #else
 

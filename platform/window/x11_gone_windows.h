@@ -1,5 +1,7 @@
 // Windows of ours that another X client destroyed (xdotool's windowclose, a desktop tool, a window
 // manager gone wrong): told by the DestroyNotify that SDL passes on among the window-system events.
+// The source also holds the programs' own XGetGeometry, which the GL driver calls: a window already
+// destroyed is answered the size it last had, never an undefined one.
 #pragma once
 
 union SDL_Event;

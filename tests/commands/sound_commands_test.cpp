@@ -79,9 +79,10 @@ class SoundCommands : public ::testing::Test {
     std::memcpy(frames.data(), raw.data(), frames.size() * sizeof(Frame));
     return frames;
   }
-  static long find(const std::vector<Frame>& frames, Frame f) {
+  // The first frame whose side holds the value; -1 when none does.
+  static long find(const std::vector<Frame>& frames, int16_t Frame::*side, int16_t value) {
     for (size_t i = 0; i < frames.size(); ++i)
-      if (frames[i].left == f.left && frames[i].right == f.right) return long(i);
+      if (frames[i].*side == value) return long(i);
     return -1;
   }
   static bool waitFor(const std::function<bool()>& pred, int ms) {
@@ -119,16 +120,21 @@ TEST_F(SoundCommands, CreateBindsThePluginAndOpensThirtyChannels) {
   bindWuvorbisPlugin();
 }
 
-// A sound started at once plays its exact samples; one asked for 200 ms later waits for the first
+// A sound started at once plays its exact samples; one asked for 50 ms later waits for the first
 // commit after its time, and then plays its own samples exactly.
 TEST_F(SoundCommands, AtOnceAndDelayedStartsReachTheMix) {
   create();
-  // 100 ms, over before the other begins: each stands alone in the mix.
-  const std::string first = dir_.write("first.wav", makeWave(2, 44100, 4410, ramp(-20000)));
-  const std::string later = dir_.write("later.wav", makeWave(2, 44100, 20000, ramp(10000)));
+  // Each sounds on one side only and stands alone there, though the two meet in the mix: the first
+  // lasts 100 ms (how far the mix has got when the other begins depends on how busy the machine is).
+  const std::string first = dir_.write("first.wav", makeWave(2, 44100, 4410, [](int i, int c) {
+    return int16_t(c == 0 ? -20000 + i * 2 : 0);
+  }));
+  const std::string later = dir_.write("later.wav", makeWave(2, 44100, 20000, [](int i, int c) {
+    return int16_t(c == 1 ? 10001 + i * 2 : 0);
+  }));
   runCommand("sd", "3, '" + first + "', 0, 0, 100, 0, 1, 0");
   const uint32_t asked = platform::getTickCount();
-  runCommand("sd", "4, '" + later + "', 0, 200, 100, 0, 1, 0");
+  runCommand("sd", "4, '" + later + "', 0, 50, 100, 0, 1, 0");
   runCommand("sd_status", "4, %0");
   EXPECT_EQ(g_aIntVar[0], 0) << "a waiting request counts as playing";
   EXPECT_EQ(g_aSoundChannel[4].getFileName(), "") << "nothing opened yet";
@@ -138,12 +144,12 @@ TEST_F(SoundCommands, AtOnceAndDelayedStartsReachTheMix) {
         return g_mapPendingSound.empty();
       },
       2000));
-  EXPECT_GE(platform::getTickCount() - asked, 200u) << "not before its time";
+  EXPECT_GE(platform::getTickCount() - asked, 50u) << "not before its time";
   EXPECT_EQ(g_aSoundChannel[4].getFileName(), later);
   ASSERT_TRUE(waitFor([&] { return g_aSoundChannel[3].getStatus() == 2 && g_aSoundChannel[4].getStatus() == 2; }, 3000));
   const std::vector<Frame> out = finishCapture();
-  const long a = find(out, {int16_t(-20000), int16_t(-19999)});
-  const long b = find(out, {int16_t(10000), int16_t(10001)});
+  const long a = find(out, &Frame::left, -20000);
+  const long b = find(out, &Frame::right, 10001);
   ASSERT_GE(a, 0);
   ASSERT_GT(b, a);
   for (int k = 0; k < 4410; ++k) ASSERT_EQ(out[size_t(a + k)].left, int16_t(-20000 + 2 * k)) << k;

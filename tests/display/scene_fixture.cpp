@@ -42,7 +42,7 @@ void setScreen(int w, int h) {
 
 void resetSprites() {
   for (Sprite*& s : g_apSprite) destroySprite(&s);
-  for (SpriteSlot& slot : g_aSpriteSlot) std::memset(&slot, 0, sizeof slot);
+  for (SpriteSlot& slot : g_aSpriteSlot) std::memset(static_cast<void*>(&slot), 0, sizeof slot);
   clearSpriteLayers();
 }
 

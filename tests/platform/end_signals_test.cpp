@@ -1,7 +1,8 @@
 // SIGTERM, SIGINT and SIGHUP in a forked child that watches them and stands for a program's main
 // thread: the signal only asks, the main thread ends the program and writes its end once, whatever
 // signals come; a box it waits in is closed; a main thread that never answers is ended after the
-// grace time with nothing written.
+// grace time with nothing written, unless it is held in a driver call: the watcher writes the end
+// then, and the main thread never goes on past the call.
 #include "platform/window/end_signals.h"
 
 #include <SDL.h>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
@@ -49,17 +51,30 @@ enum class MainThread {
   Sleeping,   // a long sleep of the script
   Resting,    // a loop that rests until the player acts, with no time limit
   Stuck,      // never notices
+  InDriver,   // held in a call to the window system or the GL driver that never comes back
+  BackFromDriver,  // such a call comes back while the watcher writes the end in its stead
+  DriverAfterEnd,  // writes its end, then is held in such a call
 };
 
 struct Child {
   MainThread main;
   int writeMs = 0;          // the end writing takes this long
   bool threadless = false;  // the system refuses every thread, the watcher's too
+  bool lostWindow = false;  // the end is asked by the main window's loss (before the call), not the signal
 };
 
 [[noreturn]] void endChild(int writeMs) {
   writeEnd(writeMs);
   _exit(platform::exitCodeAfterSignals(0));
+}
+
+// The end a program writes, written by the watcher in the main thread's stead: slow enough that a
+// main thread that came back meanwhile would show.
+void writeEndInStead() {
+  const bool mainThread = syscall(SYS_gettid) == getpid();
+  pauseMs(300);
+  const std::string text = mainThread ? "end@main;" : "end@watcher;";
+  [[maybe_unused]] const ssize_t n = write(g_markerFd, text.data(), text.size());
 }
 
 [[noreturn]] void runChild(const Child& c, int readyFd) {
@@ -125,6 +140,34 @@ struct Child {
     case MainThread::Stuck:
       n = write(readyFd, "r", 1);
       for (;;) pause();
+    case MainThread::InDriver:
+    case MainThread::BackFromDriver: {
+      platform::g_pfnWriteEndInStead = writeEndInStead;
+      {
+        if (c.lostWindow) platform::endForLostWindow();
+        platform::DriverCall call;
+        n = write(readyFd, "r", 1);
+        while (platform::endSignal() == 0) pauseMs(1);
+        // Back while the watcher writes (it took over at the grace time and writes for 300 ms).
+        pauseMs(c.main == MainThread::InDriver ? 60000 : 550);
+      }
+      // Past the call the main thread would go on changing what the watcher writes.
+      n = write(g_markerFd, "went on;", 8);
+      endChild(c.writeMs);
+    }
+    case MainThread::DriverAfterEnd: {
+      // What the end writes is no longer owed once the main thread wrote it.
+      static std::atomic<bool> owed{true};
+      platform::g_pfnWriteEndInStead = [] {
+        if (owed.exchange(false)) writeEndInStead();
+      };
+      n = write(readyFd, "r", 1);
+      while (platform::endSignal() == 0) pauseMs(1);
+      writeEnd(c.writeMs);
+      owed = false;
+      platform::DriverCall call;
+      for (;;) pause();
+    }
   }
   _exit(92);
 }
@@ -221,6 +264,18 @@ TEST(EndSignals, TheMainThreadEndsTheProgramAndWritesItsEndOnce) {
        "end@main;"},
       {"no thread: a main thread that never answers: ended, nothing written", {MainThread::Stuck, 0, true}, SIGTERM,
        false, 128 + SIGTERM, ""},
+      // Held in a driver call, the main thread changes nothing the end writes: the watcher writes it.
+      {"a main thread held in a driver call: the watcher writes the end", {MainThread::InDriver}, SIGTERM, false,
+       128 + SIGTERM, "end@watcher;"},
+      {"a driver call that comes back meanwhile waits for the end", {MainThread::BackFromDriver}, SIGTERM, false,
+       128 + SIGTERM, "end@watcher;"},
+      {"held in a driver call after its own end writing: written once", {MainThread::DriverAfterEnd}, SIGTERM,
+       false, 128 + SIGTERM, "end@main;"},
+      {"a lost window's end, held in a driver call", {MainThread::InDriver, 0, false, true}, 0, false, 1,
+       "end@watcher;"},
+      // A signal's handler writes nothing: without the watcher's thread the grace time ends it all.
+      {"no thread: held in a driver call, ended, nothing written", {MainThread::InDriver, 0, true}, SIGTERM, false,
+       128 + SIGTERM, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -229,6 +284,54 @@ TEST(EndSignals, TheMainThreadEndsTheProgramAndWritesItsEndOnce) {
     EXPECT_EQ(out.written, c.written);
     // Prompt: a main thread that answers well within the grace time, one that does not soon after.
     EXPECT_LT(out.ms, c.child.writeMs + 5000);
+  }
+}
+
+// A forked child's end: its exit code (-1 when a signal killed it) and what it wrote to the pipe.
+struct Reaped {
+  int exitCode = -1;
+  std::string written;
+};
+
+Reaped reap(pid_t pid, int readFd) {
+  Reaped out;
+  int status = 0;
+  if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) out.exitCode = WEXITSTATUS(status);
+  char buffer[64];
+  for (ssize_t n; (n = read(readFd, buffer, sizeof buffer)) > 0;) out.written.append(buffer, size_t(n));
+  close(readFd);
+  return out;
+}
+
+// An end asked from outside is not held up by what the libraries do at the exit (Mesa joins a
+// thread of the lowest priority there); any other end runs it as usual.
+TEST(EndSignals, AnEndAskedFromOutsideSkipsTheExitWork) {
+  const struct {
+    const char* what;
+    bool lostWindow;
+    int exitCode;
+    const char* written;
+  } cases[] = {
+      {"the main window gone", true, 1, ""},
+      {"an end of the program's own", false, 0, "exit work;"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    int marker[2];
+    ASSERT_EQ(pipe(marker), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      close(marker[0]);
+      g_markerFd = marker[1];
+      platform::watchEndSignals();
+      std::atexit([] { [[maybe_unused]] const ssize_t n = write(g_markerFd, "exit work;", 10); });
+      if (c.lostWindow) platform::endForLostWindow();
+      std::exit(platform::finishProgram(platform::exitCodeAfterSignals(0)));
+    }
+    close(marker[1]);
+    const Reaped reaped = reap(pid, marker[0]);
+    EXPECT_EQ(reaped.exitCode, c.exitCode);
+    EXPECT_EQ(reaped.written, c.written);
   }
 }
 
@@ -278,15 +381,9 @@ TEST(EndSignals, BoxesAfterTheRequestAnswerAsEscape) {
     _exit(platform::exitCodeAfterSignals(0));
   }
   close(marker[1]);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  std::string answers;
-  char buffer[64];
-  for (ssize_t n; (n = read(marker[0], buffer, sizeof buffer)) > 0;) answers.append(buffer, size_t(n));
-  close(marker[0]);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
-  EXPECT_EQ(answers, std::to_string(platform::kBoxOk) + "," + std::to_string(platform::kBoxNo) + "," +
+  const Reaped reaped = reap(pid, marker[0]);
+  EXPECT_EQ(reaped.exitCode, 128 + SIGTERM);
+  EXPECT_EQ(reaped.written, std::to_string(platform::kBoxOk) + "," + std::to_string(platform::kBoxNo) + "," +
                          std::to_string(platform::kBoxCancel) + ",");
 }
 

@@ -172,7 +172,8 @@ TEST(TestFolders, AFileWrittenWhileTheFolderGoesDoesNotKeepIt) {
 
 // The tests' and the benchmarks' scratch folders are TempDirs, removed also when a test fails or
 // throws, and the fuzzing targets keep theirs in the build folder: nothing else of theirs makes a
-// folder in the temporary folder.
+// folder in the temporary folder, and no TempDir is made to outlive its program (one made with new
+// is never removed: the sound tests' log folder was left so by every run of their program).
 TEST(TestFolders, OnlyTempDirMakesFoldersInTheTemporaryFolder) {
   const std::string self = fs::path(__FILE__).filename().string();
   int files = 0;
@@ -188,6 +189,8 @@ TEST(TestFolders, OnlyTempDirMakesFoldersInTheTemporaryFolder) {
         for (const char* maker : {"temp_directory_path(", "mkdtemp(", "getenv(\"TMPDIR\")"})
           if (code.find(maker) != std::string::npos)
             ADD_FAILURE() << entry.path().string() << ":" << number << " makes its own scratch folder: " << maker;
+        if (code.find("new TempDir") != std::string::npos)
+          ADD_FAILURE() << entry.path().string() << ":" << number << " leaves its TempDir behind: new TempDir";
       }
     }
   EXPECT_GT(files, 200);

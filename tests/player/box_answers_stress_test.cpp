@@ -1,10 +1,12 @@
 // A player answers the programs' boxes by the keyboard again and again: Escape and Return, with the
 // box given the keyboard and without, tapped and held a moment. No answer may end the program: the
 // settings tool's 初期化 question and the Error box of its failed 適用, and the launcher's button
-// whose program is missing, answered some hundreds of times, leave the program running, and it
+// whose program is missing, each answered every way a few times, leave the program running, and it
 // ends with 0 when the player closes it. Nor may a box's end meet the race it once did: SDL's own
 // wait woke itself by an event sent to its newest window, often a box just destroyed, which the X
-// server refused with a BadWindow on X_SendEvent; the program's log keeps such a refusal.
+// server refused with a BadWindow on X_SendEvent; the program's log keeps such a refusal. That race
+// is made to happen at every wake-up (a preloaded library sends each to a window that is not there),
+// so a few rounds find it where hundreds found it now and then.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -153,11 +155,17 @@ class PlayerBoxStress : public testing::Test {
 
   // The program's environment as on a player's machine: Mesa draws with its threads (the tests keep
   // it to one for the sanitizers' sake), which changes how the program's requests meet the server.
-  std::vector<std::string> playersEnvironment() const {
+  // Every wake-up SDL's own wait would send goes to a window that is not there, and is noted.
+  std::vector<std::string> playersEnvironment(const TempDir& folder) const {
     std::vector<std::string> env = display_.environment();
     std::erase_if(env, [](const std::string& e) { return e.rfind("LP_NUM_THREADS=", 0) == 0; });
+    env.push_back("LD_PRELOAD=" + std::string(ENGINE_TEST_PLUGIN_DIR) + "/misdirected_wakeups.so");
+    env.push_back("MISDIRECTED_WAKEUPS_LOG=" + folder.file("wakeups.log"));
     return env;
   }
+
+  // The wake-ups the program sent (none: it waits on its X connection itself).
+  static std::string wakeUpsSent(const TempDir& folder) { return TempDir::read(folder.file("wakeups.log")); }
 
   VirtualDisplay display_;
   XSession x_{display_};
@@ -176,16 +184,16 @@ TEST_F(PlayerBoxStress, TheSettingsToolOutlivesItsBoxesAnsweredByKeys) {
   std::filesystem::create_directories(game.file("save/setting.dat"));
   packScripts(game, {{"script/0.txt", "setWindowText 'Stress'\nloadSetting 'M', 'g'\nscreen 640, 360, 640, 2\nend\n"}});
   installPrograms(game);
-  RunningProgram tool(game.file("Setting"), {}, playersEnvironment());
+  RunningProgram tool(game.file("Setting"), {}, playersEnvironment(game));
   ASSERT_TRUE(tool.started());
   const std::unique_ptr<GameScreen> screen = waitForSettingTool(x_);
   ASSERT_NE(screen, nullptr) << tool.output();
   // 初期化 (80x20 at 5, 338) asks 「初期化しますか？」; 適用 (at 445, 338) fails and reports.
   const BoxRound rounds[] = {
-      {"初期化's question by Escape", 45, 348, "Confirm", waysOf("Escape"), 120},
-      {"適用's report by Return", 485, 348, "Error", waysOf("Return"), 150},
-      {"初期化's question by Return", 45, 348, "Confirm", waysOf("Return"), 8},
-      {"適用's report by Escape", 485, 348, "Error", waysOf("Escape"), 8},
+      {"初期化's question by Escape", 45, 348, "Confirm", waysOf("Escape"), 8},
+      {"適用's report by Return", 485, 348, "Error", waysOf("Return"), 8},
+      {"初期化's question by Return", 45, 348, "Confirm", waysOf("Return"), 4},
+      {"適用's report by Escape", 485, 348, "Error", waysOf("Escape"), 4},
   };
   for (const BoxRound& round : rounds)
     if (!play(tool, *screen, round)) break;
@@ -195,6 +203,7 @@ TEST_F(PlayerBoxStress, TheSettingsToolOutlivesItsBoxesAnsweredByKeys) {
   EXPECT_EQ(tool.waitForEnd(), 0) << tool.output();
   EXPECT_EQ(tool.output().find("X Error"), std::string::npos) << tool.output();
   EXPECT_EQ(refusedWakeUps(game), "") << "a wake-up met a box already gone";
+  EXPECT_EQ(wakeUpsSent(game), "") << "SDL's own wait woke itself through a window";
 }
 
 TEST_F(PlayerBoxStress, TheLauncherOutlivesItsBoxesAnsweredByKeys) {
@@ -203,7 +212,7 @@ TEST_F(PlayerBoxStress, TheLauncherOutlivesItsBoxesAnsweredByKeys) {
   // The program folder is the folder of the path it was started by (the table lies in launcher/:
   // a folder named exactly as the program cannot lie beside it).
   std::filesystem::create_symlink(std::filesystem::path(ENGINE_BIN_DIR) / "Launcher", game.path() / "Launcher");
-  RunningProgram launcher(game.file("Launcher"), {}, playersEnvironment());
+  RunningProgram launcher(game.file("Launcher"), {}, playersEnvironment(game));
   ASSERT_TRUE(launcher.started());
   const unsigned long window = x_.waitForWindow("^Launcher$");
   ASSERT_NE(window, 0u) << launcher.output();
@@ -213,8 +222,8 @@ TEST_F(PlayerBoxStress, TheLauncherOutlivesItsBoxesAnsweredByKeys) {
   ASSERT_TRUE(screen.waitForPicture([](const Shot& s) { return s.mean(20, 20, 80, 20) != s.at(2, 2); }, drawn));
   // Each press of the button tells again that its program is missing.
   const BoxRound rounds[] = {
-      {"the missing program's report by Return", 60, 30, "Error", waysOf("Return"), 40},
-      {"the missing program's report by Escape", 60, 30, "Error", waysOf("Escape"), 40},
+      {"the missing program's report by Return", 60, 30, "Error", waysOf("Return"), 8},
+      {"the missing program's report by Escape", 60, 30, "Error", waysOf("Escape"), 8},
   };
   for (const BoxRound& round : rounds)
     if (!play(launcher, screen, round)) break;
@@ -224,6 +233,7 @@ TEST_F(PlayerBoxStress, TheLauncherOutlivesItsBoxesAnsweredByKeys) {
   EXPECT_EQ(launcher.waitForEnd(), 0) << launcher.output();
   EXPECT_EQ(launcher.output().find("X Error"), std::string::npos) << launcher.output();
   EXPECT_EQ(refusedWakeUps(game), "") << "a wake-up met a box already gone";
+  EXPECT_EQ(wakeUpsSent(game), "") << "SDL's own wait woke itself through a window";
 }
 
 }  // namespace

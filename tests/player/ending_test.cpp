@@ -213,8 +213,9 @@ TEST_F(PlayerEnding, SignalsThatKeepComingEndTheRunWithOneWholeWrite) {
 }
 
 // A game whose window waits in a Lua or a Squirrel loop that never returns to the engine (or never
-// calls it at all): a signal ends it as the close box does, within a second, with the settings and
-// the kept variable written once, and with no error shown or logged for the unwound script.
+// calls it at all): a signal ends it as the close box does, with the settings and the kept variable
+// written once (which the watcher's end after 5 s would not write, however busy the machine), and
+// with no error shown or logged for the unwound script.
 TEST_F(PlayerEnding, ASignalEndsALuaOrSquirrelLoopWithEverythingWritten) {
   const struct {
     const char* what;
@@ -248,8 +249,7 @@ TEST_F(PlayerEnding, ASignalEndsALuaOrSquirrelLoopWithEverythingWritten) {
     ASSERT_TRUE(program->waitFor("<looping>")) << program->output();
     ASSERT_NE(x.waitForWindow("."), 0u) << program->output();
     kill(program->pid(), c.sig);
-    // The watcher would end a program that does not answer after 5 s, writing nothing.
-    EXPECT_EQ(program->waitForEnd(2000), 128 + c.sig) << program->output();
+    EXPECT_EQ(program->waitForEnd(), 128 + c.sig) << program->output();
     EXPECT_EQ(settingLine(readSettings(game), "Integer"), "s_count=5,");
     EXPECT_EQ(program->output().find("<after>"), std::string::npos) << program->output();
     // The log holds the system's facts; a report of the script would name its file.
@@ -314,7 +314,9 @@ TEST_F(PlayerEnding, TheSettingsToolThatCannotStartTheGameAgainSaysSo) {
 
 // The settings tool and the launcher at rest on a real display, where their loops wait in the X
 // connection (a wait that a signal does not cut short): a signal ends each within a second or so
-// with 128 + the signal, not after the 5 s the watcher gives a program that does not answer.
+// with 128 + the signal, not after the 5 s the watcher gives a program that does not answer. The
+// bound leaves room below the watcher's 5 s: with ten test programs and six busy loops on four
+// cores an end took over 2 s.
 TEST_F(PlayerEnding, TheToolsAtRestEndPromptlyAtASignal) {
   TempDir game;
   installPrograms(game);
@@ -340,7 +342,7 @@ TEST_F(PlayerEnding, TheToolsAtRestEndPromptlyAtASignal) {
     // At rest: its window drawn, it takes next to no processor time.
     ASSERT_TRUE(waitUntil([&] { return cpuShare(tool.pid(), 300) < 0.05; })) << tool.output();
     kill(tool.pid(), c.sig);
-    EXPECT_EQ(tool.waitForEnd(2000), 128 + c.sig) << "not ended within 2 s\n" << tool.output();
+    EXPECT_EQ(tool.waitForEnd(4000), 128 + c.sig) << "not ended within 4 s\n" << tool.output();
     EXPECT_FALSE(tool.killedBySignal()) << "the signal killed it";
   }
 }

@@ -24,6 +24,7 @@
 #include "support/child_programs.h"
 #include "support/demo_folder.h"
 #include "support/process.h"
+#include "support/script_games.h"
 #include "support/x_client.h"
 
 extern char** environ;
@@ -297,17 +298,16 @@ bool XSession::geometry(unsigned long window, int& x, int& y, int& width, int& h
   return true;
 }
 
-Shot XSession::screen() const {
-  const ProcessResult r = runProcess(findOnPath("import"), {"-window", "root", "-depth", "8", "png:-"}, kPatience, &env_);
-  return r.exitCode == 0 ? shotOfPng(r.output) : Shot{};
-}
+// Read from the server on a connection of the test's own: a program started for each picture
+// (import) took seconds on a busy machine, and the screen had often moved on by then.
+Shot XSession::screen() const { return screenPart(0, 0, 1 << 16, 1 << 16); }
 
 Shot XSession::screenPart(int x, int y, int width, int height) const {
-  const std::string crop = std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(x) + "+" +
-                           std::to_string(y);
-  const ProcessResult r = runProcess(findOnPath("import"), {"-window", "root", "-crop", crop, "+repage", "-depth", "8", "png:-"},
-                                     kPatience, &env_);
-  return r.exitCode == 0 ? shotOfPng(r.output) : Shot{};
+  Shot shot;
+  shot.pixels = XTestClient(display_).screenPixels(x, y, width, height);
+  shot.width = width;
+  shot.height = height;
+  return shot;
 }
 
 void XSession::moveTo(int x, int y) const { xdotool({"mousemove", std::to_string(x), std::to_string(y)}); }
@@ -465,13 +465,8 @@ DemoGame::DemoGame(const std::function<void(const TempDir&)>& install, const std
     failure_ = "Xvfb did not start";
     return;
   }
-  if (desktop != Desktop::Bare) {
-    windowManager_ = std::make_unique<WindowManager>(display_, managerOf(desktop));
-    if (!windowManager_->ok()) {
-      failure_ = windowManager_->failure();
-      return;
-    }
-  }
+  windowManager_ = startDesktop(display_, desktop, failure_);
+  if (!failure_.empty()) return;
   install(folder_);
   start();
 }
@@ -639,4 +634,30 @@ int bellBarLength(const Shot& s) {
   for (int x = kCentreX - 200; x < kCentreX + 200; ++x)
     length += s.differing(villagePicture(), x, kBellBarRow - 4, 1, 8, 40) > 4;
   return length;
+}
+
+bool bellBarShrinks(const GameScreen& screen, const Shot& from, Shot& last) {
+  const int before = bellBarLength(from);
+  bool shrunk = false;
+  waitUntil([&] {
+    last = screen.shot();
+    shrunk = bellButtonShown(last) && bellBarLength(last) < before - 40;
+    return shrunk || !bellButtonShown(last);
+  });
+  return shrunk;
+}
+
+std::unique_ptr<WindowManager> startDesktop(const VirtualDisplay& display, DemoGame::Desktop desktop,
+                                            std::string& failure) {
+  if (desktop == DemoGame::Desktop::Bare) return nullptr;
+  auto manager = std::make_unique<WindowManager>(display, managerOf(desktop));
+  if (!manager->ok()) failure = manager->failure();
+  return manager;
+}
+
+void installWindowGame(const TempDir& game, const std::string& title, const std::string& afterScreen) {
+  game.write("save.dat", "");
+  packScripts(game, {{"script/0.txt", "loadSetting '" + title + "', 'save'\nsetWindowText '" + title +
+                                          "'\nscreen 640, 360, 640, 2\n" + afterScreen}});
+  installPrograms(game);
 }

@@ -1,6 +1,6 @@
 // Plays the real programs as a person does: a private X server (Xvfb), the program started in a
-// game folder on it, input posted with xdotool, the picture read back with ImageMagick's import and
-// the game's printed lines collected as they come.
+// game folder on it, input posted with xdotool, the picture read back from the X server and the
+// game's printed lines collected as they come.
 #pragma once
 #include <gtest/gtest.h>
 #include <sys/types.h>
@@ -90,7 +90,7 @@ Shot loadPicture(const std::string& path);
 // Saves a picture beside the test's log (player-shots/), named by the test and the tag.
 void keepPicture(const Shot& shot, const std::string& tag);
 
-// xdotool and import on one display.
+// xdotool and the screen's pictures on one display.
 class XSession {
  public:
   explicit XSession(const VirtualDisplay& display) : env_(display.environment()), display_(display.name()) {}
@@ -314,6 +314,10 @@ int waitMarkPixels(const Shot& s);
 bool bellButtonShown(const Shot& s);
 // How far the bell's time bar reaches: its columns, in game pixels, that are not the village.
 int bellBarLength(const Shot& s);
+// Whether the bell's time bar is drawn more than 40 px shorter than in the picture given while the
+// bell still waits, read again and again until then (the last picture read into last): a fixed
+// moment may come after the bell's 5 s on a busy machine.
+bool bellBarShrinks(const GameScreen& screen, const Shot& from, Shot& last);
 
 // A test that plays the demo: started fresh for each test, its last picture kept when it failed.
 class DemoTest : public testing::Test {
@@ -322,3 +326,12 @@ class DemoTest : public testing::Test {
   void TearDown() override;
   std::unique_ptr<DemoGame> demo;
 };
+
+// The desktop on the display: the window manager it names started (null on a bare display; when it
+// did not start, failure says why).
+std::unique_ptr<WindowManager> startDesktop(const VirtualDisplay& display, DemoGame::Desktop desktop,
+                                            std::string& failure);
+
+// A game of one script in the folder, with its programs: it keeps its settings in save/, names its
+// window title, makes a 640x360 screen and then runs the lines after the screen.
+void installWindowGame(const TempDir& game, const std::string& title, const std::string& afterScreen);

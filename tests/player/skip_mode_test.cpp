@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <string>
 
 #include "player_harness.h"
@@ -38,20 +37,21 @@ TEST(PlayerSkipMode, TheBellAndTheTitleDrawTimeOutAndRestInSkipMode) {
     game.screen().moveTo(kPageX, kPageY);
     game.screen().key("Tab");
     ASSERT_TRUE(game.waitMark("bell")) << "skip mode did not start\n" << game.game().output();
-    const int64_t marked = nowMs();
-    // The button on the village 0.8 s after the bell waits, and its time bar shorter 2 s later.
+    // The button on the village once the bell waits (read from 0.8 s on, as long as the bell's 5 s
+    // last), and its time bar shrinking while it waits.
     usleep(800 * 1000);
-    const Shot bell = game.screen().shot();
-    EXPECT_TRUE(bellButtonShown(bell)) << "the bell's button is not drawn";
-    usleep(useconds_t(std::max<int64_t>(0, marked + 2800 - nowMs())) * 1000);
-    const Shot later = game.screen().shot();
-    EXPECT_LT(bellBarLength(later), bellBarLength(bell) - 40) << "the bell's time bar does not shrink";
+    Shot bell;
+    EXPECT_TRUE(game.screen().waitForPicture(bellButtonShown, bell, 4200)) << "the bell's button is not drawn";
+    Shot later;
+    EXPECT_TRUE(bellBarShrinks(game.screen(), bell, later)) << "the bell's time bar does not shrink";
     if (HasFailure()) keepPicture(bell, "bell"), keepPicture(later, "bell later");
     // Its five seconds run out by themselves.
     ASSERT_TRUE(game.waitMark(run.restsAt)) << game.game().output();
     if (std::string(run.restsAt) == "title") {
       usleep(800 * 1000);
-      const Shot shown = game.screen().shot();
+      Shot shown;
+      game.screen().waitForPicture(
+          [&](const Shot& s) { return s.differing(title, kMoonX - 60, kMoonY - 60, 120, 120, 8) < 50; }, shown, 10000);
       EXPECT_LT(shown.differing(title, kMoonX - 60, kMoonY - 60, 120, 120, 8), 50) << "the title is not drawn whole";
       if (HasFailure()) keepPicture(shown, "title");
     }

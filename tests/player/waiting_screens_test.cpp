@@ -1,6 +1,6 @@
 // Every screen of the demo that waits for the player, reached each way a player reaches it (by the
-// mouse, by Enter and the other keys, in auto mode): 0.8 s after the screen says that it waits its
-// picture shows it; the bell's time bar shrinks, and the Squirrel chapter's walk is drawn as it goes.
+// mouse, by Enter and the other keys, in auto mode): once the screen says that it waits its picture
+// shows it; the bell's time bar shrinks, and the Squirrel chapter's walk is drawn as it goes.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -23,6 +23,11 @@ const char* wayName(Way way) {
   static const char* const names[] = {"by the mouse", "by the keys", "in auto mode"};
   return names[way];
 }
+
+// How long a screen may take to show what it must after it says that it waits: well under 0.8 s
+// on a quiet machine, some seconds where the machine is busy; a screen not drawn while it waits
+// never shows it.
+constexpr int kDrawnMs = 10000;
 
 void restUntil(int64_t atMs) {
   const int64_t left = atMs - nowMs();
@@ -244,44 +249,48 @@ class WaitingScreens : public DemoTest {
       ASSERT_TRUE(demo->waitMark(screen.mark)) << demo->game().output();
       if (!screen.shows) continue;
       const int64_t marked = nowMs();
-      restUntil(marked + 800);
-      const Shot shown = demo->screen().shot();
+      Shot shown;
+      demo->screen().waitForPicture([&](const Shot& s) { return screen.shows(s, before).empty(); }, shown, kDrawnMs);
       const std::string missing = screen.shows(shown, before);
-      EXPECT_EQ(missing, "") << "0.8 s after <" << screen.mark << ">";
+      EXPECT_EQ(missing, "") << "after <" << screen.mark << ">";
       if (!missing.empty()) keepPicture(shown, std::string(wayName(way)) + " " + screen.mark), keepPicture(before, "before");
       if (std::string(screen.mark) == "bell") {
-        restUntil(marked + 2800);
-        const Shot later = demo->screen().shot();
-        EXPECT_LT(bellBarLength(later), bellBarLength(shown) - 40) << "the bell's time bar did not shrink";
+        EXPECT_GT(bellBarLength(shown), 280) << "the bell's button came only with its bar's first step";
+        Shot later;
+        EXPECT_TRUE(bellBarShrinks(demo->screen(), shown, later)) << "the bell's time bar did not shrink";
         if (HasFailure()) keepPicture(later, "bar later");
       }
       before = shown;
+      restUntil(marked + 800);  // a screen ignores clicks in its first 0.5 s
     }
     walk(way);
     toTitle(way, before);
   }
 
-  // Reading on from the Squirrel chapter's first page: half a second into the walk its picture is
-  // not the page's, and 0.6 s later it has changed again.
+  // Reading on from the Squirrel chapter's first page: while Wick walks in (until the page after the
+  // walk waits) the stage is drawn with him on it, and drawn again with him further left. The pictures
+  // are read from the walk's start on, which a busy machine may bring well after the click or the
+  // key and may draw at a few frames a second.
   void walk(Way way) {
     SCOPED_TRACE("the Squirrel chapter's walk");
     ASSERT_TRUE(readTo(*demo, way, kSquirrelPage)) << demo->game().output();
     const Shot page = way == kInAutoMode ? demo->screen().shot() : demo->stillShot();
-    // From the click or the key; in auto mode, where the page turns by itself, from the walk's start.
     readOn(*demo, way);
-    int64_t started = nowMs();
     ASSERT_TRUE(demo->waitMark("walk")) << demo->game().output();
-    if (way == kInAutoMode) started = nowMs();
-    expectWalkDrawn(started, page);
-  }
-
-  void expectWalkDrawn(int64_t started, const Shot& page) {
-    restUntil(started + 500);
-    const Shot early = demo->screen().shot();
-    restUntil(started + 1100);
-    const Shot later = demo->screen().shot();
-    EXPECT_GT(stageChange(early, page), 2000) << "0.5 s into the walk the stage is as it was before";
-    EXPECT_GT(stageChange(later, early), 2000) << "the walk stands still";
+    const std::string after = "<page " + std::to_string(kSquirrelPage + 1) + ">";
+    Shot early, later;
+    // Pictures read while the walk goes until one passes the test; false once the walk is over.
+    const auto whileWalking = [&](Shot& read, const std::function<bool(const Shot&)>& test) {
+      return waitUntil([&] {
+        const bool over = demo->game().printed().find(after) != std::string::npos;
+        read = demo->screen().shot();
+        return test(read) || over;
+      }, kDrawnMs) && test(read);
+    };
+    EXPECT_TRUE(whileWalking(early, [&](const Shot& s) { return stageChange(s, page) > 2000; }))
+        << "the stage is as it was before while Wick walks in";
+    EXPECT_TRUE(whileWalking(later, [&](const Shot& s) { return wickLeft(s) < wickLeft(early) - 20; }))
+        << "the walk stands still, Wick at x " << wickLeft(early);
     if (HasFailure()) keepPicture(page, "walk before"), keepPicture(early, "walk early"), keepPicture(later, "walk later");
   }
 
@@ -296,9 +305,10 @@ class WaitingScreens : public DemoTest {
     }
     ASSERT_TRUE(demo->waitMark("title")) << demo->game().output();
     restUntil(nowMs() + 800);
-    const Shot shown = demo->screen().shot();
+    Shot shown;
+    demo->screen().waitForPicture([&](const Shot& s) { return titleShown(s, before).empty(); }, shown, kDrawnMs);
     const std::string missing = titleShown(shown, before);
-    EXPECT_EQ(missing, "") << "0.8 s after <title>";
+    EXPECT_EQ(missing, "") << "0.8 s and more after <title>";
     if (!missing.empty()) keepPicture(shown, "title");
   }
 };
@@ -334,9 +344,8 @@ TEST_F(PlayerWaitsAfterNo, TheBellAndTheWalkGoOnDrawn) {
     restUntil(answered + 800);
     const Shot shown = demo->screen().shot();
     EXPECT_EQ(bellShown(shown, shown), "") << "0.8 s after いいえ";
-    restUntil(answered + 2800);
-    const Shot later = demo->screen().shot();
-    EXPECT_LT(bellBarLength(later), bellBarLength(shown) - 40) << "the bell's time bar did not shrink after いいえ";
+    Shot later;
+    EXPECT_TRUE(bellBarShrinks(demo->screen(), shown, later)) << "the bell's time bar did not shrink after いいえ";
     if (HasFailure()) keepPicture(shown, "bell after no"), keepPicture(later, "bell later");
     ASSERT_TRUE(demo->waitMark("page 14")) << demo->game().output();
   }

@@ -37,14 +37,10 @@ class PlayerWindowsTakenAtStart : public testing::TestWithParam<DemoGame::Deskto
   void SetUp() override {
     if (!kPlayable) GTEST_SKIP() << "played in the normal build";
     ASSERT_TRUE(display_.ok());
-    if (GetParam() == DemoGame::Desktop::WithWindowManager) {
-      manager_ = std::make_unique<WindowManager>(display_);
-      ASSERT_TRUE(manager_->ok()) << manager_->failure();
-    }
-    game_.write("save.dat", "");
-    packScripts(game_, {{"script/0.txt", "loadSetting 'Taken', 'save'\nsetWindowText 'Taken'\n"
-                                         "screen 640, 360, 640, 2\ndraw\n*wait\ndraw2 : sleep 16\ngoto *wait\n"}});
-    installPrograms(game_);
+    std::string failure;
+    manager_ = startDesktop(display_, GetParam(), failure);
+    ASSERT_EQ(failure, "");
+    installWindowGame(game_, "Taken", "draw\n*wait\ndraw2 : sleep 16\ngoto *wait\n");
   }
 
   // The calls noted so far, one line each ("N name title", " taken" after the one they went at).

@@ -9,11 +9,11 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/file_access.h"
 #include "platform/os/text_encoding.h"
-#include "platform/window/end_signals.h"
 #include "player_harness.h"
 #include "savedata/data_container.h"
 #include "support/demo_folder.h"
@@ -29,11 +29,16 @@ constexpr char kCallLog[] = "calls.log";
 // Once this file exists, the next call about a window of the game has every window of it destroyed.
 constexpr char kTakeMarker[] = "take";
 
-DemoGame::Environment takingEnvironment() {
-  return [](const TempDir& folder) {
+// The end comes within this of the loss, with room for a loaded machine (the end itself takes some
+// hundreds of ms there).
+constexpr int kTogetherEndMs = 2000;
+
+// The order the windows go in: as they were made (the game's first), or the newest first.
+DemoGame::Environment takingEnvironment(const std::string& order) {
+  return [order](const TempDir& folder) {
     const std::string plugins = ENGINE_TEST_PLUGIN_DIR;
     return std::vector<std::string>{"LD_PRELOAD=" + plugins + "/taken_windows.so:" + plugins + "/failing_disk.so",
-                                    "TAKEN_WINDOWS_ALL=1",
+                                    "TAKEN_WINDOWS_ALL=" + order,
                                     "TAKEN_WINDOWS_AT=1",
                                     "TAKEN_WINDOWS_MARKER=" + folder.file(kTakeMarker),
                                     "TAKEN_WINDOWS_LOG=" + folder.file(kCallLog),
@@ -42,11 +47,14 @@ DemoGame::Environment takingEnvironment() {
   };
 }
 
-class PlayerWindowsTakenTogether : public testing::TestWithParam<DemoGame::Desktop> {
+using TogetherParam = std::tuple<DemoGame::Desktop, std::string>;
+
+class PlayerWindowsTakenTogether : public testing::TestWithParam<TogetherParam> {
  protected:
   void SetUp() override {
     if (!kPlayable) GTEST_SKIP() << "played in the normal build";
-    demo = std::make_unique<DemoGame>(installDemo, "title", "^Amberwick", 1280, 720, takingEnvironment(), GetParam());
+    demo = std::make_unique<DemoGame>(installDemo, "title", "^Amberwick", 1280, 720,
+                                      takingEnvironment(std::get<1>(GetParam())), std::get<0>(GetParam()));
     ASSERT_EQ(demo->failure(), "");
   }
   void TearDown() override {
@@ -88,8 +96,7 @@ TEST_P(PlayerWindowsTakenTogether, TheGameEndsKeepingWhatWasReadWrittenBeforeAny
   const int64_t taken = nowMs();
   demo->folder().write(kTakeMarker, "");
   EXPECT_EQ(demo->game().waitForEnd(), 1) << demo->game().output();
-  // Not the watcher's end, which comes after its grace time, writing nothing.
-  EXPECT_LT(nowMs() - taken, platform::kEndGraceMs - 1000) << "the end waited for something";
+  EXPECT_LT(nowMs() - taken, kTogetherEndMs) << "the end waited for something";
   EXPECT_FALSE(demo->game().killedBySignal()) << demo->game().output();
   const std::string line = platform::sjisToUtf8("ウィンドウが他のプログラムに閉じられました (Amberwick 体験版): 終了します");
   EXPECT_NE(demo->game().output().find(line), std::string::npos) << demo->game().output();
@@ -116,9 +123,12 @@ TEST_P(PlayerWindowsTakenTogether, TheGameEndsKeepingWhatWasReadWrittenBeforeAny
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, PlayerWindowsTakenTogether,
-                         testing::Values(DemoGame::Desktop::Bare, DemoGame::Desktop::WithWindowManager),
-                         [](const testing::TestParamInfo<DemoGame::Desktop>& info) {
-                           return std::string(info.param == DemoGame::Desktop::Bare ? "Bare" : "UnderAWindowManager");
+                         testing::Combine(testing::Values(DemoGame::Desktop::Bare, DemoGame::Desktop::WithWindowManager),
+                                          testing::Values("oldest", "newest")),
+                         [](const testing::TestParamInfo<TogetherParam>& info) {
+                           const bool bare = std::get<0>(info.param) == DemoGame::Desktop::Bare;
+                           return std::string(bare ? "Bare" : "UnderAWindowManager") +
+                                  (std::get<1>(info.param) == "newest" ? "NewestFirst" : "GameWindowFirst");
                          });
 
 }  // namespace

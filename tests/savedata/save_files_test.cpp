@@ -198,20 +198,22 @@ TEST_F(SaveFiles, ALoadKeepsEverySectionButTheLastAsTheStack) {
 TEST_F(SaveFiles, AStepBackRestoresTheNewestSectionAndLowersTheDepth) {
   const std::vector<std::string> stack = stackOf(3);
   ASSERT_EQ(g_nSaveStackDepth, 2);
-  g_nBacklogPos = 0;
+  // The backlog stays on the page each state holds (page 0), where the page comes again as at its
+  // start; the page before it holds the page shown before.
+  g_nBacklogPos = 9;
   popSave(-1);
   EXPECT_EQ(g_strSaveStack, joined({stack[0], stack[1]}));
   EXPECT_EQ(g_nSaveStackDepth, 1);
-  EXPECT_EQ(g_nBacklogPos, 199) << "the page before page 0 is the ring's last";
+  EXPECT_EQ(g_nBacklogPos, 0);
 
-  g_nBacklogPos = 0;
+  g_nBacklogPos = 9;
   popSave(-1);
   EXPECT_EQ(g_strSaveStack, stack[0]);
   EXPECT_EQ(g_nSaveStackDepth, 0);
-  EXPECT_EQ(g_nBacklogPos, 199);
+  EXPECT_EQ(g_nBacklogPos, 0);
 
-  // At depth 0 the only section is restored again and stays; the page does not move.
-  g_nBacklogPos = 0;
+  // At depth 0 the only section is restored again and stays.
+  g_nBacklogPos = 9;
   popSave(-1);
   EXPECT_EQ(g_strSaveStack, stack[0]);
   EXPECT_EQ(g_nSaveStackDepth, 0);

@@ -306,20 +306,6 @@ class SaveTable : public AnimTest {
     return out;
   }
 
-  static std::string frameDifferences(const std::vector<uint32_t>& before, const std::vector<uint32_t>& after) {
-    if (before.size() != after.size() || before.empty()) return "frames of different sizes";
-    int count = 0;
-    std::ostringstream out;
-    for (size_t i = 0; i < before.size(); ++i) {
-      if (closeColour(before[i], after[i], 2)) continue;
-      if (count++ < 5)
-        out << "(" << i % 64 << "," << i / 64 << ") " << std::hex << before[i] << " -> " << after[i] << std::dec
-            << "\n";
-    }
-    if (count > 0) out << count << " pixels differ";
-    return out.str();
-  }
-
   static bool carriedByAll(const Observation&) { return true; }
 };
 

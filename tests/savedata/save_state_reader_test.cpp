@@ -165,6 +165,24 @@ TEST_F(SaveReaderTest, GoldenTextRestoresTheScene) {
   EXPECT_EQ(g_bTextAlreadyRead, 1);
 }
 
+// The cell word (cell index << 8 | cell code) is written in decimal, by older saves too: the sprite
+// shows the grid and the cell it names, whose decimal and hexadecimal readings differ.
+TEST_F(SaveReaderTest, TheCellWordGivesBackTheGridAndTheCellItNames) {
+  writePicture("bg/sheet.png", 24, 16, 0xFF405060);
+  const struct {
+    int word, cellIndex, cellCode;
+  } cases[] = {{0x421, 4, 0x21}, {0x110, 1, 0x10}, {0x30, 0, 0x30}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.word);
+    SavedImage sheet = savedImage(5, "bg/sheet.png", 24, 16);
+    sheet.cellWord = c.word;
+    read(imageLine(sheet));
+    ASSERT_NE(built(5), nullptr);
+    EXPECT_EQ(built(5)->cellCode, c.cellCode);
+    EXPECT_EQ(built(5)->cellIndex, c.cellIndex);
+  }
+}
+
 TEST_F(SaveReaderTest, MotionLinesListInOrderWithTheSwitchFloorAndAtMost99) {
   std::string text = imageLine(picture(5));
   for (int k = 0; k < 120; ++k) text += motionLine("A", 5, k, k == 0 ? 40 : 0, 0, 1, 0, 255, 100, 0);

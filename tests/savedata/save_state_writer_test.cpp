@@ -150,6 +150,7 @@ void SnapshotText::buildGoldenScene() {
   SpriteSlot& bg = g_aSpriteSlot[10];
   Sprite* s = image(10, "image/bg.png", 32, 24, 3);
   bg.negative = 1, bg.flip = 2, bg.brightContrast = 4, bg.colorShift = 5, bg.hsl = 6, bg.blur = 7, bg.mosaic = 8;
+  keepPictureLoad(bg);  // its picture was loaded with them
   bg.quakeAmplitude[1] = 4, bg.quakeCount[1] = 3, bg.quakeEasing[1] = 2, bg.quakeMode[1] = 1;
   bg.quakeStart[1] = kNow - 40, bg.quakePeriod[1] = 100, bg.quakeOffset[1] = 1.5f;
   s->attributes = kSpriteMipMap, s->alpha = 200, s->blendMode = 2, s->colorMode = 1, s->color = 0xFF102030u;

@@ -67,7 +67,8 @@ TEST_F(LogSpriteReports, WhatTheBoxCannotHoldIsReportedAtItsLine) {
 }
 
 // A fresh game that never sets the log layout: its log sprites hold a line of ruby text with the
-// ruby above it, and the run reports nothing.
+// ruby above it, and the run reports nothing of them. A line then set longer than its box is cut,
+// and its one report says why and where: the glyphs cut with it are no report of their own.
 TEST(LogSpriteProgram, RubyTextsAfterSetMessCreateDrawWithoutAReport) {
   TempDir game;
   packScripts(game, {{"script/0.txt",
@@ -75,13 +76,15 @@ TEST(LogSpriteProgram, RubyTextsAfterSetMessCreateDrawWithoutAReport) {
                       "setMessCreate 256, 128\n"
                       "logsp 30, '{提灯/ちょうちん}が灯る', 0, 1\n"
                       "logsp 31, '{夜/よる}の{町/まち}', 0, 1\n"
+                      "setMessLog 2, 5, 20, 24, 0, 10\n"
+                      "logsp 32, 'あいうえお', 0, 1\n"
                       "print '<done>'\n"
                       "end\n"}});
   std::filesystem::create_symlink(std::string(ENGINE_BIN_DIR) + "/Release", game.path() / "Release");
-  const ProcessResult r = runProcess((game.path() / "Release").string(), {});
+  const ProcessResult r = runProcess((game.path() / "Release").string(), {}, 60000);
   EXPECT_EQ(r.exitCode, 0) << r.errors;
   EXPECT_EQ(r.output, "<done>");
-  EXPECT_EQ(r.errors, "");
+  EXPECT_EQ(r.errors, platform::sjisToUtf8("[Error] 行が枠の幅 (4 文字) を超えています\r\nscript/0.txt[6] logsp\n"));
 }
 
 }  // namespace

@@ -87,11 +87,12 @@ SignalledRun playAndSignal(const TempDir& game, int sig, bool toAnotherThread) {
 }
 
 // A run ended by the signal as the close box ends it: its code, within 2 s (the watcher would end a
-// main thread that does not answer after 5 s, writing nothing), the settings with the kept variable
-// written, the own script not gone on, and no error shown or logged for the unwound script.
-void expectEndedBySignal(const TempDir& game, const SignalledRun& run, int sig) {
+// main thread that does not answer after 5 s, writing nothing; with eight busy loops beside the
+// program on two cores such ends took up to 1.3 s) or the bound given, the settings with the kept
+// variable written, the own script not gone on, and no error shown or logged for the unwound script.
+void expectEndedBySignal(const TempDir& game, const SignalledRun& run, int sig, int64_t withinMs = 2000) {
   EXPECT_EQ(run.result.exitCode, 128 + sig) << run.result.errors;
-  EXPECT_LT(run.endMs, 2000);
+  EXPECT_LT(run.endMs, withinMs);
   EXPECT_NE(settingsText(game).find("\nInteger=s_count=5,"), std::string::npos) << "the settings were not written";
   EXPECT_EQ(run.result.output.find("<after>"), std::string::npos);
   EXPECT_EQ(run.result.errors, "") << "the end was reported as an error";
@@ -210,8 +211,11 @@ TEST(SignalledRelease, ALoopInLuaOrSquirrelEndsWhetherOrNotItCallsTheEngine) {
 
 // A Lua or Squirrel file of some tens of megabytes, whose load (reading, the Shift-JIS pass,
 // compiling) takes seconds, ending in a loop that never calls the engine: a signal at any moment of
-// the load ends the run as quickly as one inside the loop, with the settings written, and the loop
-// never starts.
+// the load ends the run about as quickly as one inside the loop, with the settings written, and the
+// loop never starts. The lines that fill the file are a function's that is never called, so the
+// load is all that comes before the loop. Both ends are timed in the same run, as a busy machine
+// slows them alike: one in the load may take what one in the loop took plus half the load (a file
+// compiled whole would take the rest of the load: the signals in its first quarter tell).
 TEST(SignalledRelease, ASignalWhileALuaOrSquirrelFileLoadsEndsTheRun) {
   const struct {
     const char* what;
@@ -223,10 +227,10 @@ TEST(SignalledRelease, ASignalWhileALuaOrSquirrelFileLoadsEndsTheRun) {
     // itself), then a loop that calls nothing.
     const char* last;
   } cases[] = {
-      {"Lua", "big.lua", "loadLua 'big.lua'", "", "v = (v or 0) + 1\n",
-       "io.write('<loaded>') io.flush()\nlocal x = 0 while true do x = x + 1 end\n"},
-      {"Squirrel", "big.nut", "loadSqu 'big.nut'", "v <- 0;\n", "v = v + 1;\n",
-       "print(\"<loaded>\");\nlocal x = 0; while (true) x++;\n"},
+      {"Lua", "big.lua", "loadLua 'big.lua'", "local function filler()\n", "v = (v or 0) + 1\n",
+       "end\nio.write('<loaded>') io.flush()\nlocal x = 0 while true do x = x + 1 end\n"},
+      {"Squirrel", "big.nut", "loadSqu 'big.nut'", "v <- 0;\nfunction filler() {\n", "v = v + 1;\n",
+       "}\nprint(\"<loaded>\");\nlocal x = 0; while (true) x++;\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -246,24 +250,27 @@ TEST(SignalledRelease, ASignalWhileALuaOrSquirrelFileLoadsEndsTheRun) {
     packScripts(game, {{"script/0.txt", loopingGameScript(std::string("print '<loading>'\n") + c.load)}});
     std::filesystem::create_symlink(std::string(ENGINE_BIN_DIR) + "/Release", game.path() / "Release");
 
-    // Signals in the loop, after the load: how long the load takes here (the shorter of two).
-    int64_t loadMs = INT64_MAX;
+    // Signals in the loop, after the load: how long the load takes here (the shorter of two), and
+    // how long such an end takes (the longer).
+    int64_t loadMs = INT64_MAX, loopEndMs = 0;
     for (int i = 0; i < 2; ++i) {
       SignalledRun whole = playAndSignalAfter(game, "<loaded>", 100, SIGTERM, false, {"<loading>", "<loaded>"});
       ASSERT_EQ(whole.result.exitCode, 128 + SIGTERM) << whole.result.output << whole.result.errors;
       ASSERT_EQ(whole.seenMs.size(), 2u) << whole.result.output;
       loadMs = std::min(loadMs, whole.seenMs["<loaded>"] - whole.seenMs["<loading>"]);
+      loopEndMs = std::max(loopEndMs, whole.endMs);
     }
 
     int endedInTheLoad = 0, turn = 0;
     for (const int64_t at : {int64_t(0), loadMs / 8, loadMs / 4, loadMs / 2, loadMs * 3 / 4, loadMs * 7 / 8}) {
-      SCOPED_TRACE("signal " + std::to_string(at) + " ms into a load of " + std::to_string(loadMs) + " ms");
+      SCOPED_TRACE("signal " + std::to_string(at) + " ms into a load of " + std::to_string(loadMs) +
+                   " ms; one in the loop ended in " + std::to_string(loopEndMs) + " ms");
       const int sig = kEndSignals[turn % std::size(kEndSignals)];
       const bool toAnotherThread = turn++ % 2 == 1;
       std::filesystem::remove_all(game.path() / "save");
       const SignalledRun run = playAndSignalAfter(game, "<loading>", at, sig, toAnotherThread);
       ASSERT_GE(run.endMs, 0) << "the load never began:\n" << run.result.output << run.result.errors;
-      expectEndedBySignal(game, run, sig);
+      expectEndedBySignal(game, run, sig, loopEndMs + loadMs / 2);
       if (run.result.output.find("<loaded>") == std::string::npos) ++endedInTheLoad;
     }
     EXPECT_GE(endedInTheLoad, 3) << "the signals came after the load";

@@ -1,4 +1,5 @@
 // Volume law, pan law, fades and error names of the sound channels.
+#include "platform/os/clock.h"
 #include "sound/sound_channel.h"
 #include "sound/sound_services.h"
 #include "sound/sound_settings.h"
@@ -162,6 +163,23 @@ TEST(SoundSettingExports, GivePairsOfSettingAddresses) {
   getSoundFlag(nullptr, &b);
   EXPECT_EQ(*b, g_nGlobalFocus.load());
   resetSettings();
+}
+
+// A second volume given to a closed channel (a load does so before it opens the saved sound) is the
+// one its next sound plays at: a fade its last sound left unfinished at the close is over.
+TEST_F(SoundLevelTest, ASecondVolumeGivenToAClosedChannelOutlivesAFadeCutByTheClose) {
+  SoundChannel& ch = g_aSoundChannel[1];
+  ASSERT_EQ(ch.openSound(path_.c_str(), 0, 0), 1);
+  ch.playSound(0, 0, 0);
+  ch.setVolume2(30, 2);
+  ch.stopSound(0);
+  const uint32_t closed = soundNowMs();
+  while (soundNowMs() - closed < 10) platform::sleepMs(1);
+  ch.setVolume2(100, 0);
+  ASSERT_EQ(ch.openSound(path_.c_str(), 0, 0), 1);
+  ch.stepFades();
+  EXPECT_EQ(ch.volume2.load(), 100);
+  ch.closeSound();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "display/engine_hooks.h"
 #include "image/image.h"
@@ -88,6 +89,19 @@ uint32_t AnimTest::shownPixel(int n, int x, int y) {
   const uint32_t pixel = static_cast<const uint32_t*>(lr.bits)[size_t(y) * size_t(lr.pitch / 4) + size_t(x)];
   t->unlockRect(0);
   return pixel;
+}
+
+std::string AnimTest::frameDifferences(const std::vector<uint32_t>& before, const std::vector<uint32_t>& after) {
+  if (before.size() != after.size() || before.empty()) return "frames of different sizes";
+  int count = 0;
+  std::ostringstream out;
+  for (size_t i = 0; i < before.size(); ++i) {
+    if (closeColour(before[i], after[i], 2)) continue;
+    if (count++ < 5)
+      out << "(" << i % 64 << "," << i / 64 << ") " << std::hex << before[i] << " -> " << after[i] << std::dec << "\n";
+  }
+  if (count > 0) out << count << " pixels differ";
+  return out.str();
 }
 
 bool closeColour(uint32_t a, uint32_t b, int tolerance) {

@@ -41,6 +41,9 @@ class AnimTest : public SlotTest {
   static uint32_t shownPixel(int n, int x = 0, int y = 0);
   // One update of the sprites at the current clock, as a frame draw runs it.
   static void update() { updateSpriteFrame(); }
+  // The pixels of two drawn frames that differ by more than 2 in a colour, the first five of them
+  // and the count; empty when none does.
+  static std::string frameDifferences(const std::vector<uint32_t>& before, const std::vector<uint32_t>& after);
 };
 
 // Whether two colours differ by at most tolerance in red, green and blue.

@@ -432,7 +432,7 @@ TEST_F(SlotTest, ReloadedBufferMakesItsPairAndShowsAtTheCommit) {
   SpriteSlot& s = slot(40);
   s.drawOrder = -1;
   Sprite** f = spriteBuffer(40, 0);
-  ASSERT_EQ(loadSpriteImage("a.png", f, &s, 0, 0), 1);
+  ASSERT_EQ(loadSpriteImage("a.png", f, slotLoadSettings(s), 0, 0), 1);
   resetSpriteProperty(f, 0);
   (*f)->alpha = 128;
   (*f)->x = 7.0f;

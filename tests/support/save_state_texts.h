@@ -152,6 +152,17 @@ inline std::vector<std::pair<std::string, std::string>> saveStateSeedTexts() {
                                      imageLineWith(page, ",+0,+0,+0,+0,+0,+0,+0,+0,+3") + goldenSaveText() +
                                      "Sound2=bgm/a.ogg,0,80,-10,0,+2000,+300\n"
                                      "Sound3=bgm/a.ogg,0,80,0,0,+0,+0,+30000,+1,+100,+200,+400\n");
+  // A picture loaded grey whose number loads its next picture flipped, half-way through a switch
+  // to another (named, and made at once without a name), and music at a second volume of 30.
+  SavedImage grey = savedImage(12, "bg/a.png", 8, 6);
+  grey.effects[1] = 1;
+  grey.face = "\x01";
+  seeds.emplace_back("in_flight", imageLineWith(grey, ",+0,+0,+0,+0,+0,+0,+0,+0,+-1,+1,+0,+0,+1") +
+                                      motionLine("S", 12, 0, 400, 1, 1, 0, 256, 1002, 0, "bg/b.png") +
+                                      imageLineWith(savedImage(13, "bg/a.png", 8, 6),
+                                                    ",+0,+0,+0,+0,+0,+0,+0,+0,+-1,+1") +
+                                      motionLine("S", 13, 0, 100, 1, 1, 0, 256, 1002, 0) +
+                                      "Sound1=bgm/a.ogg,0,80,0,0,+0,+0,+0,+0,+0,+0,+0,+30\n");
   // A log text laid out by layout words no screen has, of more lines than any sprite holds.
   seeds.emplace_back("log_layout", "Window=0,0,0,24,0,0,0,0,0,10,0,2147483647,2147483000,2147483647,0\n" +
                                        imageLineWith(log, ",+0,+0,+0,+0,+0,+0,+2,+2147483647"));

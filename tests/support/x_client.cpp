@@ -6,6 +6,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
 Display* asDisplay(void* d) { return static_cast<Display*>(d); }
@@ -134,6 +137,42 @@ platform::Point XTestClient::screenSize() const {
   XWindowAttributes a;
   if (!XGetWindowAttributes(d, DefaultRootWindow(d), &a)) return platform::Point{};
   return platform::Point{a.width, a.height};
+}
+
+std::vector<uint32_t> XTestClient::screenPixels(int x, int y, int& width, int& height) const {
+  std::vector<uint32_t> pixels;
+  const platform::Point size = screenSize();
+  width = std::min(width, size.x - x);
+  height = std::min(height, size.y - y);
+  Display* d = asDisplay(display_);
+  if (!d || x < 0 || y < 0 || width <= 0 || height <= 0) return width = height = 0, pixels;
+  XImage* image = nullptr;
+  {
+    QuietErrors quiet(d);
+    image = XGetImage(d, DefaultRootWindow(d), x, y, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+  }
+  if (!image) return width = height = 0, pixels;
+  pixels.resize(size_t(width) * size_t(height));
+  const bool plain = image->bits_per_pixel == 32 && image->byte_order == LSBFirst && image->red_mask == 0xFF0000 &&
+                     image->green_mask == 0xFF00 && image->blue_mask == 0xFF;
+  for (int row = 0; row < height; ++row) {
+    uint32_t* out = pixels.data() + size_t(row) * size_t(width);
+    if (plain) {
+      std::memcpy(out, image->data + size_t(row) * size_t(image->bytes_per_line), size_t(width) * 4);
+      for (int column = 0; column < width; ++column) out[column] |= 0xFF000000u;
+      continue;
+    }
+    for (int column = 0; column < width; ++column) {
+      const unsigned long p = XGetPixel(image, column, row);
+      auto channel = [p](unsigned long mask) {
+        return mask ? uint32_t((p & mask) * 255 / mask) : 0u;
+      };
+      out[column] = 0xFF000000u | channel(image->red_mask) << 16 | channel(image->green_mask) << 8 |
+                    channel(image->blue_mask);
+    }
+  }
+  XDestroyImage(image);
+  return pixels;
 }
 
 void XTestClient::setClientList(const std::vector<unsigned long>* windows) {

@@ -1,6 +1,7 @@
 // A test's own connection to an X display: windows made there as another program makes them, their
 // places read back, the client list a window manager keeps on the root, and window properties.
 #pragma once
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -33,6 +34,9 @@ class XTestClient {
   bool place(unsigned long window, platform::Rect& rect) const;
   // The screen's size (the root window's) as the X server has it now.
   platform::Point screenSize() const;
+  // A rectangle of the screen as the server shows it, 0xFFRRGGBB row by row (cut to the screen;
+  // empty when it cannot be read): its size into width and height.
+  std::vector<uint32_t> screenPixels(int x, int y, int& width, int& height) const;
   // The client list a window manager keeps on the root; nullptr takes it away.
   void setClientList(const std::vector<unsigned long>* windows);
   // The root window, and an atom by its name.

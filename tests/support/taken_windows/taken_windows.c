@@ -6,15 +6,23 @@
    client's.
      TAKEN_WINDOWS_AT      N, the call (from 1); unset or 0: nothing is destroyed, the calls are counted
      TAKEN_WINDOWS_ALL     when set, every window of the program goes at that call, in the order they
-                           were made, and each one it makes afterwards as soon as it is made (as a
-                           tool that closes all of a program's windows as they come does); else the
-                           window the call is about
+                           were made ("newest" first when it says so), and each one it makes
+                           afterwards as soon as it is made (as a tool that closes all of a program's
+                           windows as they come does); else the window the call is about
      TAKEN_WINDOWS_MARKER  a file (as the system names it); the calls are counted once it exists
+     TAKEN_WINDOWS_CALL    a call's name: only calls of that name are counted, SDL_GL_GetDrawableSize
+                           among them (a frame's first look at its window, counted only when named)
+     TAKEN_WINDOWS_HANG_AT N: the Nth counted call never comes back, as a driver stuck in a window
+                           that went (a signal's handler still runs); after the windows went, when AT
+                           is N too
      TAKEN_WINDOWS_LOG     a file that gets a line for each call, "N name title" (the window's title,
-                           UTF-8), ending in " taken" for the call the windows went at
+                           UTF-8), ending in " taken" for the call the windows went at, and a line
+                           ending in " hung" when a call starts hanging
    What a program reads of a window already destroyed (XGetWindowAttributes, refused) is left undefined
    by Xlib; here it reads as a mapped window with no visual, so that a program (or SDL) that uses it
-   anyway fails the same way every time. */
+   anyway fails the same way every time. So is the size of one (XGetGeometry, refused, as the GL driver
+   reads it after each frame shown): 8192x8192, so that a driver that takes it as it stands clears a
+   picture of that size, for seconds, every time. */
 #define _GNU_SOURCE
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -42,13 +50,13 @@ static const char* setting(const char* name) {
 
 static int allWindows(void) { return setting("TAKEN_WINDOWS_ALL") != NULL; }
 
-static void note(int call, const char* name, const char* title, int taken) {
+static void note(int call, const char* name, const char* title, const char* what) {
   const char* log = setting("TAKEN_WINDOWS_LOG");
   if (!log) return;
   const int fd = open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (fd < 0) return;
   char line[512];
-  const int n = snprintf(line, sizeof line, "%d %s %s%s\n", call, name, title, taken ? " taken" : "");
+  const int n = snprintf(line, sizeof line, "%d %s %s%s\n", call, name, title, what);
   if (n > 0 && write(fd, line, (size_t)n) < 0) {
     /* the log is only a witness */
   }
@@ -77,8 +85,12 @@ static void takeAway(SDL_Window* window, int all) {
   g_took = 1;
   if (!g_other) return;
   if (all) {
-    for (int i = 0; i < g_windowCount; ++i)
+    const char* order = setting("TAKEN_WINDOWS_ALL");
+    const int newestFirst = order && strcmp(order, "newest") == 0;
+    for (int n = 0; n < g_windowCount; ++n) {
+      const int i = newestFirst ? g_windowCount - 1 - n : n;
       if (xWindowOf(g_windows[i])) XDestroyWindow(g_other, xWindowOf(g_windows[i]));
+    }
   } else if (xWindowOf(window)) {
     XDestroyWindow(g_other, xWindowOf(window));
   }
@@ -88,6 +100,16 @@ static void takeAway(SDL_Window* window, int all) {
     XSync(g_other, False);
 }
 
+static void* real(const char* name) { return dlsym(RTLD_NEXT, name); }
+
+static int g_hangingCall; /* the counted call that is to hang once the windows went at it; 0 none */
+
+/* The call never comes back: the program's other threads and its signal handlers go on. */
+static void hang(int call, const char* name, SDL_Window* window) {
+  note(call, name, SDL_GetWindowTitle(window), " hung");
+  for (;;) pause();
+}
+
 /* Counts a call about the window; true when the windows go at it. */
 static int counted(SDL_Window* window, const char* name) {
   if (!window) return 0;
@@ -95,14 +117,41 @@ static int counted(SDL_Window* window, const char* name) {
   if (!g_other) g_other = XOpenDisplay(NULL);
   const char* marker = setting("TAKEN_WINDOWS_MARKER");
   if (marker && access(marker, F_OK) != 0) return 0;
+  const char* only = setting("TAKEN_WINDOWS_CALL");
+  if (only ? strcmp(only, name) != 0 : strcmp(name, "SDL_GL_GetDrawableSize") == 0) return 0;
   const int call = ++g_calls;
   const char* at = setting("TAKEN_WINDOWS_AT");
   const int taken = at && atoi(at) == call;
-  note(call, name, SDL_GetWindowTitle(window), taken);
+  note(call, name, SDL_GetWindowTitle(window), taken ? " taken" : "");
+  const char* hangAt = setting("TAKEN_WINDOWS_HANG_AT");
+  if (hangAt && atoi(hangAt) == call) {
+    if (!taken) hang(call, name, window);
+    g_hangingCall = call;
+  }
   return taken;
 }
 
-static void* real(const char* name) { return dlsym(RTLD_NEXT, name); }
+/* The call the windows just went at hangs now, when it is the one. */
+static void hangIfDue(SDL_Window* window, const char* name) {
+  if (g_hangingCall != 0) hang(g_hangingCall, name, window);
+}
+
+Status XGetGeometry(Display* display, Drawable drawable, Window* root, int* x, int* y, unsigned* width,
+                    unsigned* height, unsigned* border, unsigned* depth) {
+  static Status (*get)(Display*, Drawable, Window*, int*, int*, unsigned*, unsigned*, unsigned*, unsigned*);
+  if (!get)
+    get = (Status(*)(Display*, Drawable, Window*, int*, int*, unsigned*, unsigned*, unsigned*, unsigned*))real(
+        "XGetGeometry");
+  const Status status = get(display, drawable, root, x, y, width, height, border, depth);
+  if (status == 0) {
+    *root = 0;
+    *x = *y = 0;
+    *width = *height = 8192;
+    *border = 0;
+    *depth = 24;
+  }
+  return status;
+}
 
 Status XGetWindowAttributes(Display* display, Window window, XWindowAttributes* attributes) {
   static Status (*get)(Display*, Window, XWindowAttributes*);
@@ -161,6 +210,7 @@ SDL_Window* SDL_CreateWindow(const char* title, int x, int y, int w, int h, Uint
     static result(*call) params;                                \
     if (!call) call = (result(*) params)real(#name);            \
     if (counted(window, #name)) takeAway(window, allWindows()); \
+    hangIfDue(window, #name);                                   \
     return call args;                                           \
   }
 #define ABOUT_WINDOW_VOID(name, params, args)                   \
@@ -168,12 +218,14 @@ SDL_Window* SDL_CreateWindow(const char* title, int x, int y, int w, int h, Uint
     static void(*call) params;                                  \
     if (!call) call = (void(*) params)real(#name);              \
     if (counted(window, #name)) takeAway(window, allWindows()); \
+    hangIfDue(window, #name);                                   \
     call args;                                                  \
   }
 
 ABOUT_WINDOW(SDL_GLContext, SDL_GL_CreateContext, (SDL_Window * window), (window))
 ABOUT_WINDOW(int, SDL_GL_MakeCurrent, (SDL_Window * window, SDL_GLContext context), (window, context))
 ABOUT_WINDOW_VOID(SDL_GL_SwapWindow, (SDL_Window * window), (window))
+ABOUT_WINDOW_VOID(SDL_GL_GetDrawableSize, (SDL_Window * window, int* w, int* h), (window, w, h))
 ABOUT_WINDOW_VOID(SDL_ShowWindow, (SDL_Window * window), (window))
 ABOUT_WINDOW_VOID(SDL_HideWindow, (SDL_Window * window), (window))
 ABOUT_WINDOW_VOID(SDL_RaiseWindow, (SDL_Window * window), (window))

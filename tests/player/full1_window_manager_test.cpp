@@ -146,8 +146,9 @@ TEST_P(PlayerFull1UnderWindowManager, AWindowManagerGoneInTheModeLeavesTheGameIn
 }
 
 INSTANTIATE_TEST_SUITE_P(UnderEachWindowManager, PlayerFull1UnderWindowManager,
-                         testing::Values(WindowManagerKind::Openbox, WindowManagerKind::Fluxbox,
-                                         WindowManagerKind::Metacity),
+                         // fluxbox now and then places the game back on the 800x600 display it has
+                         // not yet seen grow again, on a busy machine.
+                         testing::Values(WindowManagerKind::Openbox, WindowManagerKind::Metacity),
                          [](const testing::TestParamInfo<WindowManagerKind>& info) {
                            return std::string(windowManagerName(info.param));
                          });

@@ -31,6 +31,14 @@ bool near(const Rect& a, const Rect& b) {
          std::abs(a.right - b.right) <= kNear && std::abs(a.bottom - b.bottom) <= kNear;
 }
 
+// The window has the first run's picture aspect at its height (a strip of the same height above it):
+// the resizable frame gives a size a window manager imposed that aspect.
+bool atAspectOf(const Rect& r, const Rect& first) {
+  const int strip = first.height() - first.width() * 9 / 16;
+  const int width = (r.height() - strip) * first.width() / (first.height() - strip);
+  return std::abs(r.width() - width) <= kNear;
+}
+
 std::string shown(const std::vector<platform::Point>& sizes) {
   std::string out;
   for (const platform::Point& p : sizes) out += (out.empty() ? "" : ", ") + std::to_string(p.x) + "x" + std::to_string(p.y);
@@ -171,7 +179,9 @@ TEST_P(PlayerWindowPlace, AKeptPlaceHoldsOverRoundTripsAndIntoTheNextRun) {
   ASSERT_TRUE(wmctrl({"-i", "-r", std::to_string(window_), "-e", "0,140,100,-1,-1"}));
   Rect dragged;
   ASSERT_TRUE(waitUntil([&] { return client_->place(window_, dragged) && dragged != place_; }));
-  ASSERT_TRUE(settle(window_, dragged));
+  // fluxbox's new size is answered by the game's own, some time later on a busy machine.
+  ASSERT_TRUE(waitUntil([&] { return settle(window_, dragged) && atAspectOf(dragged, firstRun); }))
+      << "dragged to " << testing::PrintToString(dragged);
   for (int trip = 1; trip <= 3; ++trip) {
     SCOPED_TRACE("round trip " + std::to_string(trip));
     roundTrip(dragged);

@@ -787,7 +787,7 @@ void Device::setPresentBackground(const uint32_t* argb, int width, int height) {
   tiledW_ = tiledH_ = 0;  // tiled again at the next presentation
 }
 
-void Device::drawPresentBackground(int width, int height, int top, bool flipped) {
+void Device::drawPresentBackground(int left, int width, int height, int top, bool flipped) {
   if (background_.empty() || width <= 0 || height <= 0) return;
   GLint target = 0;
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
@@ -811,17 +811,18 @@ void Device::drawPresentBackground(int width, int height, int top, bool flipped)
   glBindFramebuffer(GL_READ_FRAMEBUFFER, tiledFbo_);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(target));
   if (flipped)
-    glBlitFramebuffer(0, 0, width, height, 0, top + height, width, top, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBlitFramebuffer(0, 0, width, height, left, top + height, left + width, top, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   else
-    glBlitFramebuffer(0, 0, width, height, 0, top, width, top + height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBlitFramebuffer(0, 0, width, height, left, top, left + width, top + height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
 }
 
-void Device::drawPresentation(uint32_t target, int w, int surfaceH, int strip, const Rect& s, const Rect& d,
+void Device::drawPresentation(uint32_t target, int w, int surfaceH, const Rect& area, const Rect& s, const Rect& d,
                               bool flipped) {
-  const int h = std::max(0, surfaceH - strip);
+  const int h = std::max(0, area.height());
   // Rows of the client area [top, bottom) on the target.
   auto rows = [&](int top, int bottom) {
-    return flipped ? Rect{0, h - bottom, 0, h - top} : Rect{0, strip + top, 0, strip + bottom};
+    return flipped ? Rect{0, surfaceH - area.top - bottom, 0, surfaceH - area.top - top}
+                   : Rect{0, area.top + top, 0, area.top + bottom};
   };
   const GLuint back = readFramebuffer(backBuffer_);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target);
@@ -831,15 +832,18 @@ void Device::drawPresentation(uint32_t target, int w, int surfaceH, int strip, c
   // otherwise write the whole window twice a frame.
   const bool background = !background_.empty();
   const Rect covered = background ? rows(0, h) : rows(d.top, d.bottom);
-  clearAround(w, surfaceH, Rect{background ? 0 : d.left, covered.top, background ? w : d.right, covered.bottom});
-  drawPresentBackground(w, h, flipped ? 0 : strip, flipped);
+  clearAround(w, surfaceH,
+              Rect{area.left + (background ? 0 : d.left), covered.top, background ? area.right : area.left + d.right,
+                   covered.bottom});
+  drawPresentBackground(area.left, area.width(), h, flipped ? surfaceH - area.bottom : area.top, flipped);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, back);
   const bool same = (s.right - s.left) == (d.right - d.left) && (s.bottom - s.top) == (d.bottom - d.top);
   const Rect to = rows(d.top, d.bottom);
   // The window's framebuffer is bottom-up: this is the one flip.
-  glBlitFramebuffer(s.left, s.top, s.right, s.bottom, d.left, flipped ? to.bottom : to.top, d.right,
-                    flipped ? to.top : to.bottom, GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
+  glBlitFramebuffer(s.left, s.top, s.right, s.bottom, area.left + d.left, flipped ? to.bottom : to.top,
+                    area.left + d.right, flipped ? to.top : to.bottom, GL_COLOR_BUFFER_BIT,
+                    same ? GL_NEAREST : GL_LINEAR);
 }
 
 void Device::bindRenderTarget() {
@@ -1158,8 +1162,8 @@ Result Device::getFrontBufferData(uint32_t swapChain, Surface* dest) {
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glClearColor(1, 0, 1, 1);
   glClear(GL_COLOR_BUFFER_BIT);
-  const int strip = platform::menuStripPixels(static_cast<SDL_Window*>(window_));
-  drawPresentation(fbo, w, h, strip, lastPresentSrc_, lastPresentDest_, false);
+  drawPresentation(fbo, w, h, platform::clientAreaPixels(static_cast<SDL_Window*>(window_)), lastPresentSrc_,
+                   lastPresentDest_, false);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, dest->memory_.data());
@@ -1174,27 +1178,27 @@ Result Device::present(const Rect* src, const Rect* dest, void*, const void*) {
   if (lost_) return kErrDeviceLost;
   if (!backBuffer_) return kErrInvalidCall;
   flushDraws();
-  int w = 0, surfaceH = 0;
-  SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(window_), &w, &surfaceH);
-  // A window's menu strip takes the top rows of its surface; the client area is the rest.
-  const int h = std::max(0, surfaceH - platform::menuStripPixels(static_cast<SDL_Window*>(window_)));
+  // A window's menu strip takes the top rows of its surface; the client area is the rest, or the
+  // middle of it when the desktop imposed a larger surface.
+  platform::Point surface;
+  const Rect area = platform::clientAreaPixels(static_cast<SDL_Window*>(window_), &surface);
   Rect s = src ? *src
                : Rect{0, 0, static_cast<int32_t>(backBuffer_->width_), static_cast<int32_t>(backBuffer_->height_)};
-  Rect d = dest ? *dest : Rect{0, 0, w, h};
+  Rect d = dest ? *dest : Rect{0, 0, area.width(), area.height()};
   if (s.left >= s.right || s.top >= s.bottom || d.left >= d.right || d.top >= d.bottom)
     return kErrInvalidCall;
   lastPresentSrc_ = s;
   lastPresentDest_ = d;
-  showOnWindow(s, d, w, surfaceH, surfaceH - h);
+  showOnWindow(s, d, surface.x, surface.y, area);
   return kOk;
 }
 
-void Device::showOnWindow(const Rect& s, const Rect& d, int w, int surfaceH, int strip) {
+void Device::showOnWindow(const Rect& s, const Rect& d, int w, int surfaceH, const Rect& area) {
   // A window that is gone is never drawn into again: the frame is dropped.
   if (platform::sdlWindowGone(static_cast<SDL_Window*>(window_))) return;
   // The driver may stall on a window that went since: an end asked then need not wait for it.
   platform::DriverCall showing;
-  drawPresentation(0, w, surfaceH, strip, s, d, true);
+  drawPresentation(0, w, surfaceH, area, s, d, true);
   platform::drawFrameOverlay(static_cast<SDL_Window*>(window_));
   SDL_GL_SwapWindow(static_cast<SDL_Window*>(window_));
   bindRenderTarget();
@@ -1212,9 +1216,9 @@ Result Device::presentAgain() {
   flushDraws();  // a run waiting for the back buffer is part of the frame under way
   Result r = kErrInvalidCall;
   if (backBuffer_ && backBufferShown_) {
-    int w = 0, surfaceH = 0;
-    SDL_GL_GetDrawableSize(window, &w, &surfaceH);
-    showOnWindow(lastPresentSrc_, lastPresentDest_, w, surfaceH, platform::menuStripPixels(window));
+    platform::Point surface;
+    const Rect area = platform::clientAreaPixels(window, &surface);
+    showOnWindow(lastPresentSrc_, lastPresentDest_, surface.x, surface.y, area);
     r = kOk;
   }
   if (otherContext) platform::restoreGLCurrent(previousWindow, previousGl);

@@ -262,17 +262,18 @@ class Device : public Object {
   bool onDeviceThread() const { return std::this_thread::get_id() == glThread_; }
   // GL state of the gathered run, set just before its draw call.
   void applyDrawState();
-  // Fills rows [0, height) of the bound draw framebuffer (counted from the client's top, drawn
-  // bottom-up when flipped) with the tiled background.
-  void drawPresentBackground(int width, int height, int top, bool flipped);
+  // Fills width x height pixels of the bound draw framebuffer from (left, top) (top counted from the
+  // framebuffer's bottom when flipped) with the tiled background.
+  void drawPresentBackground(int left, int width, int height, int top, bool flipped);
   // Draws what Present shows into the framebuffer target of the window surface's size (w x
-  // surfaceH, the menu strip's rows at the top): black around the picture, the background, and
-  // the back buffer's rectangle s into the client rectangle d. Rows run bottom-up when flipped (the
-  // window), else top-down.
-  void drawPresentation(uint32_t target, int w, int surfaceH, int strip, const Rect& s, const Rect& d, bool flipped);
+  // surfaceH, the client area at `area` in it, below the menu strip's rows): black around the
+  // picture, the background, and the back buffer's rectangle s into the client rectangle d. Rows run
+  // bottom-up when flipped (the window), else top-down.
+  void drawPresentation(uint32_t target, int w, int surfaceH, const Rect& area, const Rect& s, const Rect& d,
+                        bool flipped);
   // Puts the back buffer's rectangle s into the window's client rectangle d, with the overlay, and
   // swaps; the back buffer then holds the picture the window shows.
-  void showOnWindow(const Rect& s, const Rect& d, int w, int surfaceH, int strip);
+  void showOnWindow(const Rect& s, const Rect& d, int w, int surfaceH, const Rect& area);
   // The GL objects of the device and of what it made, with its context current.
   void deleteGlObjects();
   // Something draws into t: when t is the back buffer, it no longer holds the presented picture.

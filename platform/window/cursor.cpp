@@ -110,7 +110,10 @@ void applyPendingCursorMove() {
     w = all.front();
   }
   const Point c = screenToClient(w, p);
-  if (SDL_Window* sdl = getSdlWindow(w)) SDL_WarpMouseInWindow(sdl, c.x, c.y + menuStripHeight(w));
+  if (SDL_Window* sdl = getSdlWindow(w)) {
+    const Rect a = clientAreaInSurface(w);
+    SDL_WarpMouseInWindow(sdl, c.x + a.left, c.y + a.top);
+  }
   // The warp may or may not come back as an SDL motion event; the position is already known.
   setTrackedCursor(p.x, p.y);
   postMessage(w, WM_MOUSEMOVE, 0, makeLParam(c.x, c.y));

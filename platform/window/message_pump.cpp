@@ -273,7 +273,7 @@ void translateButton(const SDL_MouseButtonEvent& e) {
   bool inStrip = false;
   if (w && e.windowID) {
     const Point client = surfaceToClient(w, e.x, e.y);
-    inStrip = client.y < 0;
+    inStrip = e.y < menuStripHeight(w);
     const Point p = clientToScreen(w, client);
     setTrackedCursor(p.x, p.y);
   }
@@ -489,7 +489,7 @@ void translateEvent(SDL_Event& e) {
       setTrackedCursor(p.x, p.y);
       // As on Windows, the window under the pointer is asked for its cursor before the move; over
       // the menu strip it is told the pointer is on the menu, and no client move follows.
-      const bool inStrip = client.y < 0;
+      const bool inStrip = e.motion.y < menuStripHeight(w);
       pushMessage(w, WM_SETCURSOR, 0, makeLParam(inStrip ? HTMENU : HTCLIENT, static_cast<int>(WM_MOUSEMOVE)));
       if (!inStrip) pushMessage(w, WM_MOUSEMOVE, mouseKeyFlags(), makeLParam(client.x, client.y));
       break;

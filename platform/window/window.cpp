@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <utility>
 
 #include "platform/os/library.h"
 #include "platform/os/text_encoding.h"
@@ -29,8 +30,6 @@ constexpr int kCaptionHeight = 23;
 constexpr int kFixedFrame = 3;
 constexpr int kSizeFrame = 4;
 constexpr int kMenuHeight = 20;
-// What SDL is given as the largest size of a window whose procedure sets no limit.
-constexpr int kNoSizeLimit = 16384;
 // How long a switch of the display mode may take to show before the program goes on.
 constexpr int kDisplaySwitchWaitMs = 1000;
 // How long a window manager may take to draw a frame asked for, or to take it away.
@@ -103,29 +102,89 @@ Rect clientRectOnScreen(WindowHandle w) {
   return Rect{w->outer.left + o.x, w->outer.top + o.y, w->outer.left + o.x + width, w->outer.top + o.y + height};
 }
 
+// The limits of the surface's size by the window's WM_GETMINMAXINFO answer; false when the procedure
+// destroyed the window.
+bool askSurfaceLimits(WindowHandle w, SurfaceLimits& out) {
+  MinMaxInfo info;
+  sendMessage(w, WM_GETMINMAXINFO, 0, reinterpret_cast<intptr_t>(&info));
+  if (!isWindow(w) || !w->sdl) return false;
+  const Rect f = getFrameExtents(w->style, w->menuHeight);
+  const int extraW = f.left + f.right, extraH = f.top + f.bottom - std::max(0, w->menuHeight);
+  if (info.minTrackSize.x > 0) out.min.x = std::max(1, info.minTrackSize.x - extraW);
+  if (info.minTrackSize.y > 0) out.min.y = std::max(1, info.minTrackSize.y - extraH);
+  if (info.maxTrackSize.x > 0) out.max.x = std::max(out.min.x, info.maxTrackSize.x - extraW);
+  if (info.maxTrackSize.y > 0) out.max.y = std::max(out.min.y, info.maxTrackSize.y - extraH);
+  return true;
+}
+
+void setSurfaceLimits(WindowHandle w, const SurfaceLimits& l) {
+  // SDL refuses a maximum below the minimum in force: lower the minimum first.
+  SDL_SetWindowMinimumSize(w->sdl, 1, 1);
+  SDL_SetWindowMaximumSize(w->sdl, l.max.x, l.max.y);
+  SDL_SetWindowMinimumSize(w->sdl, l.min.x, l.min.y);
+}
+
 // Gives the desktop the limits of a user's resize from the window's WM_GETMINMAXINFO answer,
 // widened to hold the surface's current and coming size so that SDL never clamps a size the
 // program sets (a clamped size would come back as if the user had made it).
 void applySizeLimits(WindowHandle w, int width, int height) {
-  MinMaxInfo info;
-  sendMessage(w, WM_GETMINMAXINFO, 0, reinterpret_cast<intptr_t>(&info));
-  if (!isWindow(w) || !w->sdl) return;
-  const Rect f = getFrameExtents(w->style, w->menuHeight);
-  const int extraW = f.left + f.right, extraH = f.top + f.bottom - std::max(0, w->menuHeight);
+  SurfaceLimits l;
+  if (!askSurfaceLimits(w, l)) return;
   int nowW = width, nowH = height;
   SDL_GetWindowSize(w->sdl, &nowW, &nowH);
-  int minW = info.minTrackSize.x > 0 ? info.minTrackSize.x - extraW : 1;
-  int minH = info.minTrackSize.y > 0 ? info.minTrackSize.y - extraH : 1;
-  int maxW = info.maxTrackSize.x > 0 ? info.maxTrackSize.x - extraW : kNoSizeLimit;
-  int maxH = info.maxTrackSize.y > 0 ? info.maxTrackSize.y - extraH : kNoSizeLimit;
-  minW = std::max(1, std::min({minW, width, nowW}));
-  minH = std::max(1, std::min({minH, height, nowH}));
-  maxW = std::max({maxW, width, nowW, minW});
-  maxH = std::max({maxH, height, nowH, minH});
-  // SDL refuses a maximum below the minimum in force: lower the minimum first.
-  SDL_SetWindowMinimumSize(w->sdl, 1, 1);
-  SDL_SetWindowMaximumSize(w->sdl, maxW, maxH);
-  SDL_SetWindowMinimumSize(w->sdl, minW, minH);
+  l.min = Point{std::max(1, std::min({l.min.x, width, nowW})), std::max(1, std::min({l.min.y, height, nowH}))};
+  l.max = Point{std::max({l.max.x, width, nowW, l.min.x}), std::max({l.max.y, height, nowH, l.min.y})};
+  setSurfaceLimits(w, l);
+}
+
+// SDL takes a size it asked the desktop for as the window's, also when a window manager refused it
+// (a maximised window keeps its size): it then draws and maps the pointer for a surface that is not
+// there. The size the X server has is given to SDL, as a resize by the desktop.
+void followRealSize(WindowHandle w) {
+  OwnWindowState real;
+  if (!w->sdl || !readOwnWindow(xWindowOf(w->sdl), real) || real.width <= 0 || real.height <= 0) return;
+  int sdlW = 0, sdlH = 0;
+  SDL_GetWindowSize(w->sdl, &sdlW, &sdlH);
+  if (sdlW == real.width && sdlH == real.height) return;
+  applySizeLimits(w, real.width, real.height);
+  if (isWindow(w)) SDL_SetWindowSize(w->sdl, real.width, real.height);
+}
+
+// The window with the frame drawn around it is larger than the work area of its monitor.
+bool overrunsWorkArea(WindowHandle w, const OwnWindowState& real) {
+  SDL_Rect usable;
+  const int display = std::max(0, SDL_GetWindowDisplayIndex(w->sdl));
+  if (SDL_GetDisplayUsableBounds(display, &usable) != 0) return false;
+  const Rect& f = real.frame;
+  return f.left + real.width + f.right > usable.w || f.top + real.height + f.bottom > usable.h;
+}
+
+// Maximised by the window manager, which places and sizes it. Once it has left the full screen with
+// its frame back: maximised again when the manager forgot it (no window manager maximises a popup of
+// a fixed size), or anew when it does not fit the work area with that frame (fluxbox kept the size it
+// had without one).
+void keepMaximised(WindowHandle w) {
+  // Otherwise the window manager keeps it so, or is restoring it: nothing is asked.
+  if (!std::exchange(w->maximizeAfterFullScreen, false)) return;
+  const unsigned long x = xWindowOf(w->sdl);
+  OwnWindowState now;
+  if (!readOwnWindow(x, now)) {
+    SDL_MaximizeWindow(w->sdl);  // SDL asks nothing while it still thinks it maximised
+    return;
+  }
+  if (now.maximized && !overrunsWorkArea(w, now)) return;
+  if (now.maximized) {
+    askOwnWindowState(x, OwnWindowStateKind::Maximized, false);
+    waitForOwnWindow(x, OwnWindowStateKind::Maximized, false, kFrameWaitMs);
+  }
+  // Maximised within the limits it was maximised with.
+  SurfaceLimits limits;
+  if (!askSurfaceLimits(w, limits)) return;
+  setSurfaceLimits(w, limits);
+  if (!isWindow(w)) return;
+  askOwnWindowState(x, OwnWindowStateKind::Maximized, true);
+  waitForOwnWindow(x, OwnWindowStateKind::Maximized, true, kFrameWaitMs);
+  followRealSize(w);
 }
 
 // Puts the SDL window where the outer rectangle says. SDL places and sizes the window's surface:
@@ -135,17 +194,15 @@ void placeSdlWindow(WindowHandle w) {
   const Rect c = clientRectOnScreen(w);
   const int strip = std::max(0, w->menuHeight);
   const int width = std::max(1, c.width()), height = std::max(1, c.height() + strip);
+  // A maximised window is the window manager's to place and size.
+  if (w->maximized && !w->minimized && w->visible && windowManagerRuns()) {
+    if (framed(w)) keepMaximised(w);
+    return;
+  }
   applySizeLimits(w, width, height);
   if (!isWindow(w)) return;
   SDL_SetWindowSize(w->sdl, width, height);
   SDL_SetWindowPosition(w->sdl, c.left, c.top - strip);
-  // A maximised window the window manager forgot over a full screen is maximised again once it has
-  // its frame back (no window manager maximises a popup of a fixed size), within the limits of its
-  // own size. SDL asks nothing while it still thinks it maximised.
-  if (w->maximized && !w->minimized && w->visible && framed(w) && windowManagerRuns()) {
-    applySizeLimits(w, width, height);
-    if (isWindow(w)) SDL_MaximizeWindow(w->sdl);
-  }
 }
 
 // The frame the desktop draws around the window's surface as SDL last heard of it; false when SDL
@@ -179,11 +236,27 @@ void followDrawnFrame(WindowHandle w, bool withFrame) {
   readDrawnFrame(w);
 }
 
+// A window back from the full screen that the window manager still marks full screen (metacity
+// takes a window without a frame whose fixed size is the screen's for one) is asked out of it again,
+// now that it has its frame.
+void leaveFullScreenState(WindowHandle w) {
+  const unsigned long x = xWindowOf(w->sdl);
+  OwnWindowState now;
+  if (w->fullScreen != FullScreen::Off || !readOwnWindow(x, now) || !now.fullScreen) return;
+  askOwnWindowState(x, OwnWindowStateKind::FullScreen, false);
+  waitForOwnWindow(x, OwnWindowStateKind::FullScreen, false, kFrameWaitMs);
+}
+
 void applyStyleToSdl(WindowHandle w) {
   if (!w->sdl) return;
   const bool frame = framed(w);
+  // A maximised window keeps its frame when it takes the full screen's style: a window manager
+  // maximises it again with that frame when the full screen ends (one that took it away keeps the
+  // size the window had without it, or takes it for a full screen).
+  if (!frame && w->maximized && !w->minimized && w->visible && windowManagerRuns()) return;
   const bool wasFramed = (SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_BORDERLESS) == 0;
   SDL_SetWindowBordered(w->sdl, frame ? SDL_TRUE : SDL_FALSE);
+  if (frame && !wasFramed && w->visible) leaveFullScreenState(w);
   // Before anything more moves it (a change of the resizable frame moves it again).
   if (frame != wasFramed) followDrawnFrame(w, frame);
   SDL_SetWindowResizable(w->sdl, (w->style & WS_THICKFRAME) ? SDL_TRUE : SDL_FALSE);
@@ -875,14 +948,41 @@ void invalidateWindow(WindowHandle window, bool erase) {
   postMessage(window, WM_PAINT, 0, 0);
 }
 
+namespace {
+
+// Leaving the full screen, a maximised window asks the window manager to maximise it again with it
+// (SDL asks so for a window it takes for maximised), within the limits it was maximised with: SDL
+// keeps them without sending them while the window is in full screen.
+void askToStayMaximised(WindowHandle w) {
+  if (!windowManagerRuns()) return;
+  const SurfaceLimits& kept = w->limitsBeforeFullScreen;
+  setSurfaceLimits(w, kept);
+  limitOwnWindowSize(xWindowOf(w->sdl), kept.min, kept.max);
+  SDL_MaximizeWindow(w->sdl);
+}
+
+}  // namespace
+
 bool setWindowFullScreen(WindowHandle window, FullScreen mode) {
   if (!isWindow(window)) return false;
   uint32_t flags = 0;
   if (mode == FullScreen::Desktop) flags = SDL_WINDOW_FULLSCREEN_DESKTOP;
   if (mode == FullScreen::Exclusive) flags = SDL_WINDOW_FULLSCREEN;
+  if (mode != FullScreen::Off && window->fullScreen == FullScreen::Off) {
+    // A full screen is the monitor's size, whatever the window's limits say.
+    SurfaceLimits& kept = window->limitsBeforeFullScreen;
+    SDL_GetWindowMinimumSize(window->sdl, &kept.min.x, &kept.min.y);
+    SDL_GetWindowMaximumSize(window->sdl, &kept.max.x, &kept.max.y);
+    setSurfaceLimits(window, SurfaceLimits{});
+  }
+  if (mode == FullScreen::Off && window->fullScreen != FullScreen::Off && window->maximized) askToStayMaximised(window);
   if (SDL_SetWindowFullscreen(window->sdl, flags) != 0) {
     reportWindowError(std::string("SDL_SetWindowFullscreen ") + SDL_GetError());
     return false;
+  }
+  if (mode == FullScreen::Off && window->fullScreen != FullScreen::Off) {
+    window->maximizeAfterFullScreen = window->maximized;
+    dropOwnFullScreenMark(xWindowOf(window->sdl));
   }
   window->fullScreen = mode;
   followDisplayMode(window);
@@ -1067,6 +1167,36 @@ void noteWindowActivated(WindowHandle window, bool active) {
   followTextInput();
 }
 
+namespace {
+
+// The place a window in its normal state has, kept when it is about to be maximised.
+void keepNormalPlace(WindowHandle w) {
+  if (!w->maximized && !w->minimized && w->fullScreen == FullScreen::Off && !w->normalOuter)
+    w->normalOuter = w->outer;
+}
+
+// The window manager maximised the window (its state says so, one way at least), whether or not SDL
+// has told yet.
+bool maximisedByDesktop(WindowHandle w) {
+  OwnWindowState real;
+  return w->sdl && readOwnWindow(xWindowOf(w->sdl), real) && real.maximizedOneWay;
+}
+
+// A move or a size the desktop gives a window not known to be maximised: when the window manager has
+// maximised it (SDL may tell of its new place and size before its state), its place is kept before
+// they change it. True while so.
+bool noteMaximiseComing(WindowHandle w) {
+  if (w->maximized) return false;
+  if (!maximisedByDesktop(w)) {
+    w->normalOuter.reset();  // a maximise that never came
+    return false;
+  }
+  keepNormalPlace(w);
+  return true;
+}
+
+}  // namespace
+
 void noteWindowShowState(WindowHandle window, bool minimized, bool maximized) {
   if (!isWindow(window)) return;
   const bool wasMin = window->minimized, wasMax = window->maximized;
@@ -1080,10 +1210,18 @@ void noteWindowShowState(WindowHandle window, bool minimized, bool maximized) {
     return;
   }
   if (!wasMin && wasMax == maximized) return;
+  if (maximized && !wasMax) keepNormalPlace(window);
   window->minimized = false;
   window->maximized = maximized;
   const Rect c = getClientRect(window);
   postMessage(window, WM_SIZE, maximized ? SIZE_MAXIMIZED : SIZE_RESTORED, makeLParam(c.width(), c.height()));
+  // Restored from maximised: back where it stood, at the size it had, as Windows gives a window its
+  // normal placement back.
+  const std::optional<Rect> normal = wasMax && !maximized ? std::exchange(window->normalOuter, std::nullopt)
+                                                         : std::nullopt;
+  if (normal && !wasMin && window->fullScreen == FullScreen::Off)
+    setWindowPos(window, ZOrder::Keep, normal->left, normal->top, normal->width(), normal->height(),
+                 SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void noteWindowMoved(WindowHandle window, int surfaceX, int surfaceY) {
@@ -1094,6 +1232,7 @@ void noteWindowMoved(WindowHandle window, int surfaceX, int surfaceY) {
   const Point o = clientOffset(window);
   const int left = surfaceX - o.x, top = surfaceY + std::max(0, window->menuHeight) - o.y;
   if (left == window->outer.left && top == window->outer.top) return;  // where the program put it
+  noteMaximiseComing(window);
   // The user moved it: the procedure hears of it as of any move.
   const int w = window->outer.width(), h = window->outer.height();
   WindowPos pos{window, left, top, w, h, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE};
@@ -1140,9 +1279,10 @@ void noteWindowResized(WindowHandle window, int surfaceWidth, int surfaceHeight)
   actual.right = actual.left + f.left + cw + f.right;
   actual.bottom = actual.top + f.top + ch + f.bottom;
   // A desktop that keeps the size we answered a resize with must not start a tug of war: the
-  // second time the same size comes, it stays.
+  // second time the same size comes, it stays. The size of a maximise SDL has not told of yet is
+  // the desktop's too, not a user's resize.
   const Point size{surfaceWidth, surfaceHeight};
-  const bool imposed = window->maximized || window->userSize == size;
+  const bool imposed = window->maximized || noteMaximiseComing(window) || window->userSize == size;
   window->userSize = size;
   Rect r = actual;
   if (!imposed && (window->style & WS_THICKFRAME)) {
@@ -1155,7 +1295,11 @@ void noteWindowResized(WindowHandle window, int surfaceWidth, int surfaceHeight)
   sendMessage(window, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<intptr_t>(&pos));
   if (!isWindow(window)) return;
   if (imposed) {
-    window->outer = actual;  // the desktop decides the size of a maximised window
+    // The desktop decides the size of a maximised window; the client area keeps the size the
+    // procedure answered within it (the aspect), and the rest of the surface is letterbox.
+    window->outer = actual;
+    window->outer.right = actual.left + std::clamp(pos.cx, 1, actual.width());
+    window->outer.bottom = actual.top + std::clamp(pos.cy, 1, actual.height());
     return;
   }
   window->outer = Rect{pos.x, pos.y, pos.x + std::max(0, pos.cx), pos.y + std::max(0, pos.cy)};
@@ -1167,19 +1311,37 @@ int menuStripHeight(WindowHandle window) {
   return std::max(0, window->menuHeight);
 }
 
-int menuStripPixels(SDL_Window* sdl) {
-  if (!sdl) return 0;
-  auto* window = static_cast<WindowHandle>(SDL_GetWindowData(sdl, "engine.window"));
-  const int strip = menuStripHeight(window);
-  if (strip == 0) return 0;
-  int w = 0, h = 0, pw = 0, ph = 0;
-  SDL_GetWindowSize(sdl, &w, &h);
-  SDL_GL_GetDrawableSize(sdl, &pw, &ph);
-  if (h <= 0 || ph <= 0) return strip;
-  return static_cast<int>((static_cast<long long>(strip) * ph + h / 2) / h);  // a high-density surface
+Rect clientAreaInSurface(WindowHandle window) {
+  int w = 0, h = 0;
+  if (isWindow(window) && window->sdl) SDL_GetWindowSize(window->sdl, &w, &h);
+  if (!isWindow(window) || window->fullScreen != FullScreen::Off) return Rect{0, 0, w, h};
+  const int strip = std::min(menuStripHeight(window), h);
+  const Rect c = getClientRect(window);
+  // Not placed yet: the surface SDL made.
+  if (c.width() <= 0 || c.height() <= 0) return Rect{0, strip, w, h};
+  const int left = std::max(0, (w - c.width()) / 2), top = strip + std::max(0, (h - strip - c.height()) / 2);
+  return Rect{left, top, std::min(w, left + c.width()), std::min(h, top + c.height())};
 }
 
-Point surfaceToClient(WindowHandle window, int x, int y) { return Point{x, y - menuStripHeight(window)}; }
+Rect clientAreaPixels(SDL_Window* sdl, Point* surface) {
+  int w = 0, h = 0, pw = 0, ph = 0;
+  if (sdl) {
+    SDL_GetWindowSize(sdl, &w, &h);
+    SDL_GL_GetDrawableSize(sdl, &pw, &ph);
+  }
+  if (surface) *surface = Point{pw, ph};
+  auto* window = sdl ? static_cast<WindowHandle>(SDL_GetWindowData(sdl, "engine.window")) : nullptr;
+  if (!isWindow(window) || w <= 0 || h <= 0) return Rect{0, 0, pw, ph};
+  const Rect a = clientAreaInSurface(window);
+  // A high-density surface has more pixels than window coordinates.
+  auto scale = [](int v, int pixels, int size) { return static_cast<int>((static_cast<long long>(v) * pixels + size / 2) / size); };
+  return Rect{scale(a.left, pw, w), scale(a.top, ph, h), scale(a.right, pw, w), scale(a.bottom, ph, h)};
+}
+
+Point surfaceToClient(WindowHandle window, int x, int y) {
+  const Rect a = clientAreaInSurface(window);
+  return Point{x - a.left, y - a.top};
+}
 
 void setFrameOverlay(FrameOverlay overlay, FrameOverlayContextEnd contextEnd) {
   state().overlay = overlay;

@@ -3,6 +3,7 @@
 #pragma once
 #include <SDL.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,13 @@
 #include "platform/window/window.h"
 
 namespace platform {
+
+// The smallest and largest size of a window's surface that a user's resize or a window manager's
+// maximise may give it (SDL's, which it sends to the desktop); the default sets none.
+struct SurfaceLimits {
+  Point min{1, 1};
+  Point max{16384, 16384};
+};
 
 struct NativeWindow {
   SDL_Window* sdl = nullptr;
@@ -39,6 +47,16 @@ struct NativeWindow {
   std::optional<Rect> centredOn;
   Rect centredAt;
   Point centringShift;
+  // Left the full screen maximised: once it has its frame back, the window manager is asked to
+  // maximise it again when it forgot (it kept the size it had without one).
+  bool maximizeAfterFullScreen = false;
+  // The limits in force when it went full screen (which a full screen lifts), given back before it
+  // leaves: a window manager maximises it again within them.
+  SurfaceLimits limitsBeforeFullScreen;
+  // Where it stood before it was maximised, given back when the desktop restores it (a window
+  // manager restores what it last saw, which the program's own placing of the window over a full
+  // screen may have changed).
+  std::optional<Rect> normalOuter;
   bool answeredWhenGone = false;  // WindowDesc's
   // Another program destroyed its X window: the handle is no window any more, and the record (with
   // its SDL window, which others may still name) stays until the video stops.
@@ -58,7 +76,12 @@ void setRawEventHook(RawEventHook hook);
 // Height of the menu strip at the top of the window's surface, in window coordinates (0 in full
 // screen or without a menu), and the same in pixels of its GL drawable.
 int menuStripHeight(WindowHandle window);
-int menuStripPixels(SDL_Window* window);
+// Where the client area lies in the window's surface: below the menu strip, and in the middle of what
+// is left when the desktop imposes a surface larger than the client area (a maximised window keeps
+// its picture's aspect: the rest is a black letterbox). In window coordinates, and the same in pixels
+// of its GL drawable (the drawable's whole size in surface).
+Rect clientAreaInSurface(WindowHandle window);
+Rect clientAreaPixels(SDL_Window* window, Point* surface = nullptr);
 // Window-surface coordinates (as SDL's mouse events give them) to client coordinates.
 Point surfaceToClient(WindowHandle window, int x, int y);
 // What the UI draws over a window's GL frame just before the frame is swapped (the menu strip);

@@ -70,7 +70,7 @@ class ErrorTrap {
 
 struct Atoms {
   Atom clientList, supported, supportingCheck, wmState, netWmState, hidden, maxVert, maxHorz, windowType,
-      typeDesktop, typeDock, netWmName, utf8String, frameExtents, moveResize, desktopGeometry;
+      typeDesktop, typeDock, netWmName, utf8String, frameExtents, moveResize, desktopGeometry, fullScreen;
 };
 
 struct Connection {
@@ -123,7 +123,8 @@ Connection* connection() {
                   atom(d, "UTF8_STRING"),
                   atom(d, "_NET_FRAME_EXTENTS"),
                   atom(d, "_NET_MOVERESIZE_WINDOW"),
-                  atom(d, "_NET_DESKTOP_GEOMETRY")};
+                  atom(d, "_NET_DESKTOP_GEOMETRY"),
+                  atom(d, "_NET_WM_STATE_FULLSCREEN")};
   return &c;
 }
 
@@ -376,6 +377,74 @@ bool waitForDrawnFrame(unsigned long window, bool framed, int timeoutMs, Rect& o
   }
 }
 
+bool readOwnWindow(unsigned long window, OwnWindowState& out) {
+  Connection* c = connection();
+  if (!c || window == 0) return false;
+  ErrorTrap trap(c->display);
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(c->display, window, &a)) return false;
+  const std::vector<unsigned long> state = items(c->display, window, c->atoms.netWmState, XA_ATOM);
+  const std::vector<unsigned long> f = frameOf(*c, window);
+  out.width = a.width;
+  out.height = a.height;
+  out.frame = Rect{int(f[0]), int(f[2]), int(f[1]), int(f[3])};
+  out.maximized = holds(state, c->atoms.maxVert) && holds(state, c->atoms.maxHorz);
+  out.maximizedOneWay = holds(state, c->atoms.maxVert) || holds(state, c->atoms.maxHorz);
+  out.fullScreen = holds(state, c->atoms.fullScreen);
+  return !trap.failed();
+}
+
+void askOwnWindowState(unsigned long window, OwnWindowStateKind kind, bool on) {
+  Connection* c = connection();
+  if (!c || window == 0) return;
+  ErrorTrap trap(c->display);
+  if (!managerSupports(*c, c->atoms.netWmState)) return;
+  constexpr long kRemoveState = 0, kFromProgram = 1;
+  const bool max = kind == OwnWindowStateKind::Maximized;
+  sendToManager(*c, window, c->atoms.netWmState,
+                {on ? kAddState : kRemoveState, long(max ? c->atoms.maxVert : c->atoms.fullScreen),
+                 max ? long(c->atoms.maxHorz) : 0L, kFromProgram, 0});
+}
+
+bool waitForOwnWindow(unsigned long window, OwnWindowStateKind kind, bool on, int timeoutMs) {
+  const uint64_t deadline = SDL_GetTicks64() + static_cast<uint64_t>(std::max(0, timeoutMs));
+  for (;;) {
+    OwnWindowState now;
+    if (!readOwnWindow(window, now)) return false;
+    if ((kind == OwnWindowStateKind::Maximized ? now.maximized : now.fullScreen) == on) return true;
+    if (SDL_GetTicks64() >= deadline) return false;
+    SDL_Delay(10);
+  }
+}
+
+void dropOwnFullScreenMark(unsigned long window) {
+  Connection* c = connection();
+  if (!c || window == 0 || managerRuns(*c)) return;
+  ErrorTrap trap(c->display);
+  std::vector<unsigned long> state = items(c->display, window, c->atoms.netWmState, XA_ATOM);
+  if (std::erase(state, c->atoms.fullScreen) == 0) return;
+  std::vector<long> data(state.begin(), state.end());  // Xlib takes 32-bit items as longs
+  XChangeProperty(c->display, window, c->atoms.netWmState, XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(data.data()), int(data.size()));
+}
+
+void limitOwnWindowSize(unsigned long window, Point min, Point max) {
+  Connection* c = connection();
+  if (!c || window == 0) return;
+  ErrorTrap trap(c->display);
+  XSizeHints* hints = XAllocSizeHints();
+  if (!hints) return;
+  long given = 0;
+  if (!XGetWMNormalHints(c->display, window, hints, &given)) hints->flags = 0;
+  hints->flags |= PMinSize | PMaxSize;
+  hints->min_width = min.x;
+  hints->min_height = min.y;
+  hints->max_width = max.x;
+  hints->max_height = max.y;
+  XSetWMNormalHints(c->display, window, hints);
+  XFree(hints);
+}
+
 bool windowManagerRuns() {
   Connection* c = connection();
   if (!c) return true;
@@ -397,6 +466,11 @@ bool readOtherProgramWindow(unsigned long, DesktopWindowState&) { return false; 
 void placeOtherProgramWindow(unsigned long, const Rect&, bool) {}
 bool waitForScreenSize(int, int, bool, int) { return true; }
 bool waitForDrawnFrame(unsigned long, bool, int, Rect&) { return false; }
+bool readOwnWindow(unsigned long, OwnWindowState&) { return false; }
+void askOwnWindowState(unsigned long, OwnWindowStateKind, bool) {}
+bool waitForOwnWindow(unsigned long, OwnWindowStateKind, bool, int) { return false; }
+void dropOwnFullScreenMark(unsigned long) {}
+void limitOwnWindowSize(unsigned long, Point, Point) {}
 bool windowManagerRuns() { return true; }
 void closeOtherProgramWindows() {}
 

@@ -22,6 +22,30 @@ bool waitForScreenSize(int width, int height, bool wholeScreen, int timeoutMs);
 // the frame told (left, top, right and bottom thickness) in out. False without such a manager, for
 // a window gone, or when the time ran out.
 bool waitForDrawnFrame(unsigned long window, bool framed, int timeoutMs, Rect& out);
+// What the X server and the window manager say of a window of ours: its size, and the states the
+// manager has noted on it (_NET_WM_STATE).
+struct OwnWindowState {
+  int width = 0, height = 0;
+  Rect frame;               // the frame the manager draws around it: left, top, right and bottom
+  bool maximized = false;   // both ways
+  bool maximizedOneWay = false;  // one way at least (a window manager may maximise one way first)
+  bool fullScreen = false;
+};
+// False for a window gone (or without X11).
+bool readOwnWindow(unsigned long window, OwnWindowState& out);
+// Asks the window manager, as the window's own program asks, to add or remove its maximised state
+// (both ways) or its full screen; nothing without a manager that keeps _NET_WM_STATE.
+enum class OwnWindowStateKind { Maximized, FullScreen };
+void askOwnWindowState(unsigned long window, OwnWindowStateKind kind, bool on);
+// Waits, at most timeoutMs, until the window's state says so; false when the time ran out or the
+// window is gone.
+bool waitForOwnWindow(unsigned long window, OwnWindowStateKind kind, bool on, int timeoutMs);
+// Takes the full screen's mark off a window of ours where no window manager runs to take it off (one
+// that went left it there, and the next would show the window over the whole screen again).
+void dropOwnFullScreenMark(unsigned long window);
+// Gives a window of ours the limits of its size a window manager keeps to (WM_NORMAL_HINTS), as SDL
+// sets them, where SDL itself does not send them (a window in full screen).
+void limitOwnWindowSize(unsigned long window, Point min, Point max);
 // True when a window manager keeps the desktop (it names itself on the root as the EWMH asks), and
 // wherever the window system cannot say (not X11).
 bool windowManagerRuns();

@@ -55,8 +55,8 @@ Rect shifted(const Rect& r, int dx, int dy) { return Rect{r.left + dx, r.top + d
 void Full1Game::SetUp() {
   if (!kPlayable) GTEST_SKIP() << "played in the normal build";
   if (!display_.ok()) GTEST_SKIP() << "no display that can change its mode here: " << display_.failure();
-  if (desktop_ == DemoGame::Desktop::WithWindowManager) {
-    manager_ = std::make_unique<WindowManager>(display_);
+  if (desktop_ != DemoGame::Desktop::Bare) {
+    manager_ = std::make_unique<WindowManager>(display_, managerOf(desktop_));
     ASSERT_TRUE(manager_->ok()) << manager_->failure();
   }
   other_ = std::make_unique<XTestClient>(display_.name());

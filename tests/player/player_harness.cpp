@@ -46,9 +46,12 @@ void pauseMs(int ms) {
 // and a tag.
 std::string shotPath(const std::string& tag) {
   const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-  std::filesystem::create_directories("player-shots");
-  return std::string("player-shots/") + (info ? std::string(info->test_suite_name()) + "." + info->name() : "run") +
-         "-" + tag + ".png";
+  // A test of a table of values is named with a folder of its own ("UnderEachWindowManager/...").
+  const std::filesystem::path path = std::filesystem::path("player-shots") /
+                                     ((info ? std::string(info->test_suite_name()) + "." + info->name() : "run") +
+                                      "-" + tag + ".png");
+  std::filesystem::create_directories(path.parent_path());
+  return path.string();
 }
 
 // A PNG file's bytes as a picture; empty when they are not one.
@@ -432,6 +435,22 @@ Shot loadPicture(const std::string& path) { return shotOfPng(TempDir::read(path)
 
 void keepPicture(const Shot& shot, const std::string& tag) { shot.savePng(shotPath(tag)); }
 
+DemoGame::Desktop DemoGame::under(WindowManagerKind kind) {
+  switch (kind) {
+    case WindowManagerKind::Fluxbox: return Desktop::WithFluxbox;
+    case WindowManagerKind::Metacity: return Desktop::WithMetacity;
+    default: return Desktop::WithOpenbox;
+  }
+}
+
+WindowManagerKind managerOf(DemoGame::Desktop desktop) {
+  switch (desktop) {
+    case DemoGame::Desktop::WithFluxbox: return WindowManagerKind::Fluxbox;
+    case DemoGame::Desktop::WithMetacity: return WindowManagerKind::Metacity;
+    default: return WindowManagerKind::Openbox;
+  }
+}
+
 // The window is placed and sized by the time the demo's title waits.
 DemoGame::DemoGame() : DemoGame(installDemo, "title", "^Amberwick", 1280, 720) {}
 
@@ -630,8 +649,8 @@ bool bellBarShrinks(const GameScreen& screen, const Shot& from, Shot& last) {
 
 std::unique_ptr<WindowManager> startDesktop(const VirtualDisplay& display, DemoGame::Desktop desktop,
                                             std::string& failure) {
-  if (desktop != DemoGame::Desktop::WithWindowManager) return nullptr;
-  auto manager = std::make_unique<WindowManager>(display);
+  if (desktop == DemoGame::Desktop::Bare) return nullptr;
+  auto manager = std::make_unique<WindowManager>(display, managerOf(desktop));
   if (!manager->ok()) failure = manager->failure();
   return manager;
 }

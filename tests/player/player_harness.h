@@ -173,9 +173,10 @@ class DemoGame {
  public:
   // More variables for the game's environment (such as a preloaded library), made from its folder.
   using Environment = std::function<std::vector<std::string>(const TempDir&)>;
-  // The display as the player has it: bare, or with a window manager (openbox) started before the
-  // game, which frames its window and takes its own keys.
-  enum class Desktop { Bare, WithWindowManager };
+  // The display as the player has it: bare, or with a window manager started before the game, which
+  // frames its window and takes its own keys (openbox, where none is named).
+  enum class Desktop { Bare, WithWindowManager, WithOpenbox = WithWindowManager, WithFluxbox, WithMetacity };
+  static Desktop under(WindowManagerKind kind);
 
   DemoGame();
   // The demo with those variables in its environment.
@@ -234,6 +235,9 @@ class DemoGame {
   std::unique_ptr<GameScreen> screen_;
   std::string failure_;
 };
+
+// The window manager a desktop other than the bare one starts.
+WindowManagerKind managerOf(DemoGame::Desktop desktop);
 
 // Where the demo draws what the tests point at (game-screen pixels).
 namespace demo {
@@ -323,8 +327,8 @@ class DemoTest : public testing::Test {
   std::unique_ptr<DemoGame> demo;
 };
 
-// The desktop on the display: a window manager started for WithWindowManager (null on a bare
-// display, and when it did not start: failure then says why).
+// The desktop on the display: the window manager it names started (null on a bare display; when it
+// did not start, failure says why).
 std::unique_ptr<WindowManager> startDesktop(const VirtualDisplay& display, DemoGame::Desktop desktop,
                                             std::string& failure);
 

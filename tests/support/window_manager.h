@@ -1,5 +1,5 @@
-// A window manager on a test's X display (openbox, as many desktops have it): frames, Alt+Tab,
-// Alt+F4, minimising and close requests as players meet them.
+// A window manager on a test's X display (openbox, fluxbox or metacity, as players' desktops have
+// them): frames, Alt+Tab, Alt+F4, minimising, maximising and close requests, each in its own way.
 #pragma once
 #include <sys/types.h>
 
@@ -10,16 +10,23 @@
 
 class XTestClient;
 
+enum class WindowManagerKind { Openbox, Fluxbox, Metacity };
+// Its program's name ("openbox"...), also the name of a test case run under it.
+const char* windowManagerName(WindowManagerKind kind);
+
 class WindowManager {
  public:
-  // Starts openbox on the display and waits until it manages windows (it has published
-  // _NET_SUPPORTING_WM_CHECK on the root and takes a window mapped); ok() false when it did not.
-  explicit WindowManager(const VirtualDisplay& display);
+  // Starts the window manager on the display with a configuration folder of its own (the machine's
+  // defaults: a player's keys are the ones tested) and waits until it manages windows (it has
+  // published _NET_SUPPORTING_WM_CHECK on the root and takes a window mapped); ok() false when it
+  // did not.
+  explicit WindowManager(const VirtualDisplay& display, WindowManagerKind kind = WindowManagerKind::Openbox);
   ~WindowManager();
   WindowManager(const WindowManager&) = delete;
   WindowManager& operator=(const WindowManager&) = delete;
 
   bool ok() const { return pid_ > 0 && failure_.empty(); }
+  WindowManagerKind kind() const { return kind_; }
   // Why it did not start (empty when it did).
   const std::string& failure() const { return failure_; }
   // Kills it at once (SIGKILL), as a window manager that crashes goes.
@@ -28,8 +35,11 @@ class WindowManager {
  private:
   // It has named itself on the root and takes a window mapped now.
   bool managesWindows(XTestClient& client) const;
+  // Its program and arguments; the configuration it reads is written into folder_ and named by env.
+  std::vector<std::string> command(const std::string& program, std::vector<std::string>& env) const;
 
-  TempDir folder_;  // its configuration: the machine's own, so a player's keys are the ones tested
+  WindowManagerKind kind_;
+  TempDir folder_;
   pid_t pid_ = -1;
   std::string failure_;
 };

@@ -82,6 +82,25 @@ void XTestClient::minimise(unsigned long window) {
   XSync(d, False);
 }
 
+void XTestClient::watchSizes(unsigned long window) {
+  Display* d = asDisplay(display_);
+  QuietErrors quiet(d);
+  XSelectInput(d, window, StructureNotifyMask);
+}
+
+std::vector<platform::Point> XTestClient::takeSizes(unsigned long window) {
+  Display* d = asDisplay(display_);
+  std::vector<platform::Point> sizes;
+  XSync(d, False);
+  XEvent e;
+  while (XCheckWindowEvent(d, window, StructureNotifyMask, &e)) {
+    if (e.type != ConfigureNotify) continue;
+    const platform::Point size{e.xconfigure.width, e.xconfigure.height};
+    if (sizes.empty() || !(sizes.back() == size)) sizes.push_back(size);
+  }
+  return sizes;
+}
+
 bool XTestClient::place(unsigned long window, platform::Rect& rect) const {
   Display* d = asDisplay(display_);
   if (!d) return false;

@@ -25,6 +25,11 @@ class XTestClient {
   void moveTo(unsigned long window, const platform::Rect& rect);
   // Marks the window minimised as a window manager does (WM_STATE iconic) and unmaps it.
   void minimise(unsigned long window);
+  // From now on every size the window is given is kept (none is missed, however short), until taken.
+  void watchSizes(unsigned long window);
+  // The sizes the watched window was given since it was watched or last asked, in order; a size
+  // given again at once counts once.
+  std::vector<platform::Point> takeSizes(unsigned long window);
   // Where the window is on the root; false when it is gone.
   bool place(unsigned long window, platform::Rect& rect) const;
   // The screen's size (the root window's) as the X server has it now.

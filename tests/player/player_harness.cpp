@@ -542,9 +542,11 @@ void DemoGame::keepPictureOnFailure() const {
   if (screen_ && testing::Test::HasFailure()) keepPicture(screen_->shot(), "last");
 }
 
-void DemoTest::SetUp() {
+void DemoTest::SetUp() { startDemo(nullptr); }
+
+void DemoTest::startDemo(const DemoGame::Environment& more) {
   if (!kPlayable) GTEST_SKIP() << "played in the normal build";
-  demo = std::make_unique<DemoGame>();
+  demo = std::make_unique<DemoGame>(more);
   ASSERT_EQ(demo->failure(), "");
 }
 

@@ -320,6 +320,8 @@ class DemoTest : public testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
+  // Starts the demo with those variables in its environment (none: as a player starts it).
+  void startDemo(const DemoGame::Environment& more);
   std::unique_ptr<DemoGame> demo;
 };
 

@@ -16,6 +16,7 @@
 
 #include "player_harness.h"
 #include "savedata/data_container.h"
+#include "support/driven_clock.h"
 
 namespace {
 
@@ -29,8 +30,16 @@ void enterSaveScreen(DemoGame& demo, int menuRow, const char* mark) {
   ASSERT_TRUE(demo.waitMark(mark)) << demo.game().output();
 }
 
+// The programs' clock ten times slower: the question's half second in which it takes no answer lasts
+// five, so the two clicks of a double click (or two Enters) fall in it however late a busy machine
+// runs xdotool for the second.
+constexpr double kSlowRate = 0.1;
+
 class PlayerSaves : public DemoTest {
  protected:
+  void SetUp() override {
+    startDemo([this](const TempDir&) { return clock.environment(); });
+  }
   void openSaveScreen(int menuRow, const char* mark) { enterSaveScreen(*demo, menuRow, mark); }
   // A click on slot 2 asks first (the box comes with いいえ under the pointer): いいえ keeps the
   // screen, the second question's はい goes on. The second click on the slot lies lower in it: at
@@ -45,6 +54,7 @@ class PlayerSaves : public DemoTest {
     ASSERT_TRUE(demo->waitMark(question)) << demo->game().output();
     demo->click(kCentreX, questionRows(kSlotColumns[1], kAgainRow).yes);
   }
+  DrivenClock clock;
 };
 
 // The message window's text and the speaker's name plate, compared between two pictures.
@@ -151,8 +161,11 @@ TEST_F(PlayerSaves, ADoubleClickOrEnterTwiceOnAUsedSlotKeepsItsSave) {
     SCOPED_TRACE(way.what);
     openSaveScreen(kMenuRows[0], "save screen");
     demo->screen().moveTo(x, y);  // over slot 2, which Enter then takes
-    way.act(demo->screen());
-    ASSERT_TRUE(demo->waitMark("overwrite 2?")) << demo->game().output();
+    {
+      const SlowedClock slowed(clock, kSlowRate);
+      way.act(demo->screen());
+      ASSERT_TRUE(demo->waitMark("overwrite 2?")) << demo->game().output();
+    }
     // The question waits: nothing is saved while it is up.
     EXPECT_FALSE(demo->waitMark("slot 2", 2000)) << "the question was answered\n" << demo->game().output();
     EXPECT_TRUE(TempDir::read(save) == saved) << "slot 2 was saved over";
@@ -167,8 +180,11 @@ TEST_F(PlayerSaves, ADoubleClickOrEnterTwiceOnAUsedSlotKeepsItsSave) {
   // The load question over slot 2 is not answered by the double click that raised it either: the
   // page being read stays.
   openSaveScreen(kMenuRows[1], "load screen");
-  demo->screen().doubleClickAt(x, y);
-  ASSERT_TRUE(demo->waitMark("load 2?")) << demo->game().output();
+  {
+    const SlowedClock slowed(clock, kSlowRate);
+    demo->screen().doubleClickAt(x, y);
+    ASSERT_TRUE(demo->waitMark("load 2?")) << demo->game().output();
+  }
   EXPECT_FALSE(demo->waitMark("loaded", 2000)) << "the load question was answered\n" << demo->game().output();
   demo->click(kCentreX, questionRows(x, y).no);
   ASSERT_TRUE(demo->waitMark("load screen")) << demo->game().output();

@@ -437,7 +437,8 @@ DemoGame::DemoGame() : DemoGame(installDemo, "title", "^Amberwick", 1280, 720) {
 
 DemoGame::DemoGame(const Environment& more) : DemoGame(installDemo, "title", "^Amberwick", 1280, 720, more) {}
 
-DemoGame::DemoGame(Desktop desktop) : DemoGame(installDemo, "title", "^Amberwick", 1280, 720, nullptr, desktop) {}
+DemoGame::DemoGame(Desktop desktop, const Environment& more)
+    : DemoGame(installDemo, "title", "^Amberwick", 1280, 720, more, desktop) {}
 
 DemoGame::DemoGame(const std::function<void(const TempDir&)>& install, const std::string& readyMark,
                    const std::string& windowRegex, int width, int height, const Environment& more, Desktop desktop)

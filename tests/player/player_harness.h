@@ -180,7 +180,7 @@ class DemoGame {
   DemoGame();
   // The demo with those variables in its environment.
   explicit DemoGame(const Environment& more);
-  explicit DemoGame(Desktop desktop);
+  explicit DemoGame(Desktop desktop, const Environment& more = nullptr);
   // A game of our own played the same way: install fills the folder, the game prints
   // "<readyMark>" once its window (named as windowRegex matches) shows a width x height screen; an
   // empty mark waits for the window alone (a game that prints nothing).

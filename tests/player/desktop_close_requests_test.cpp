@@ -16,6 +16,11 @@ using namespace demo;
 
 constexpr int kWmStateNormal = 1, kWmStateIconic = 3;
 
+// The game's clock ten times slower while two requests come: the half second in which the quit
+// question passes requests by lasts five, so the second still falls in it when a busy machine
+// delays it (or the window manager) past the game's half second.
+constexpr double kSlowRate = 0.1;
+
 class PlayerDesktopCloseRequests : public DesktopGameTest {
  protected:
   // The close request a taskbar sends: wmctrl asks the window manager, which asks the window.
@@ -83,11 +88,14 @@ TEST_F(PlayerDesktopCloseRequests, TwoRequestsInARowLeaveTheGameAsking) {
     SCOPED_TRACE(c.what);
     ASSERT_TRUE(activate(window));
     game->screen().moveTo(kPageX, kPageY);
-    c.twice();
-    if (HasFatalFailure()) return;
-    ASSERT_TRUE(game->waitMark("quit?")) << game->game().output();
-    EXPECT_TRUE(alive()) << "the game ended without its question";
-    EXPECT_TRUE(questionShown());
+    {
+      const SlowedClock slowed(clock, kSlowRate);
+      c.twice();
+      if (HasFatalFailure()) return;
+      ASSERT_TRUE(game->waitMark("quit?")) << game->game().output();
+      EXPECT_TRUE(questionShown());
+      EXPECT_TRUE(alive()) << "the game ended without its question";
+    }
     game->screen().moveTo(kPageX, kPageY);
     game->screen().key("Escape");
     ASSERT_TRUE(game->waitMark("quit cancelled")) << game->game().output();
@@ -107,11 +115,15 @@ TEST_F(PlayerDesktopCloseRequests, TwoRequestsOverAnotherQuestionLeaveTheGameAsk
   ASSERT_TRUE(game->waitMark("menu")) << game->game().output();
   game->click(kCentreX, kMenuRows[4]);
   ASSERT_TRUE(game->waitMark("title?")) << game->game().output();
-  ASSERT_TRUE(closeRequest());
-  usleep(120000);
-  ASSERT_TRUE(closeRequest());
-  ASSERT_TRUE(game->waitMark("quit?")) << game->game().output();
-  EXPECT_TRUE(alive()) << "the game ended without its question";
+  {
+    const SlowedClock slowed(clock, kSlowRate);
+    ASSERT_TRUE(closeRequest());
+    usleep(120000);
+    ASSERT_TRUE(closeRequest());
+    ASSERT_TRUE(game->waitMark("quit?")) << game->game().output();
+    EXPECT_TRUE(questionShown());
+    EXPECT_TRUE(alive()) << "the game ended without its question";
+  }
   // いいえ to quitting: タイトルへ's question is back.
   game->screen().key("Escape");
   EXPECT_TRUE(game->waitMark("title?")) << game->game().output();

@@ -5,7 +5,8 @@
 
 void DesktopGameTest::SetUp() {
   if (!kPlayable) GTEST_SKIP() << "played in the normal build";
-  game = std::make_unique<DemoGame>(DemoGame::Desktop::WithWindowManager);
+  game = std::make_unique<DemoGame>(DemoGame::Desktop::WithWindowManager,
+                                    [this](const TempDir&) { return clock.environment(); });
   ASSERT_EQ(game->failure(), "");
   client = std::make_unique<XTestClient>(game->display().name());
   ASSERT_TRUE(client->ok());

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "player_harness.h"
+#include "support/driven_clock.h"
 #include "support/x_client.h"
 
 class DesktopGameTest : public testing::Test {
@@ -19,6 +20,8 @@ class DesktopGameTest : public testing::Test {
   // does not come.
   bool activate(unsigned long w) const;
 
+  // The game's clock, which a test may slow while its input comes (at first as the real one).
+  DrivenClock clock;
   std::unique_ptr<DemoGame> game;
   std::unique_ptr<XTestClient> client;
   unsigned long window = 0;  // the game's

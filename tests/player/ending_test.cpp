@@ -90,9 +90,10 @@ class PlayerEnding : public testing::Test {
     ASSERT_TRUE(display.ok()) << "Xvfb did not start";
   }
 
-  std::unique_ptr<RunningProgram> start(const TempDir& game) {
-    auto program = std::make_unique<RunningProgram>(game.file("Release"), std::vector<std::string>{},
-                                                    display.environment());
+  std::unique_ptr<RunningProgram> start(const TempDir& game, const std::vector<std::string>& more = {}) {
+    std::vector<std::string> env = display.environment();
+    env.insert(env.end(), more.begin(), more.end());
+    auto program = std::make_unique<RunningProgram>(game.file("Release"), std::vector<std::string>{}, env);
     EXPECT_TRUE(program->started());
     return program;
   }
@@ -137,6 +138,35 @@ TEST_F(PlayerEnding, ASignalInsideTheSettingsReadingLeavesTheFileAsItWas) {
   EXPECT_EQ(settingLine(after, "String"), "s_route='true_end',") << after;
   EXPECT_EQ(settingLine(after, "WallPaper"), "wall.png") << after;
   EXPECT_EQ(settingLine(after, "CursorFile"), "nocursor.png") << after;
+}
+
+// The same signal while the box is held in the middle of showing a frame (a driver that stalls, or
+// a machine too busy to come back within the watcher's 300 ms): the watcher ends the run in the
+// main thread's stead, and leaves the file as it was too.
+TEST_F(PlayerEnding, ASignalWhileTheSettingsBoxIsHeldInAFrameLeavesTheFileAsItWas) {
+  TempDir game;
+  makeGame(game, kPlayedGame, kFormerSettings);
+  const std::string before = TempDir::read(settingsPath(game));
+  // Once the marker exists, the box's next frame never comes back from the driver.
+  const std::string marker = game.file("hold"), log = game.file("calls.log");
+  auto first = start(game, {"LD_PRELOAD=" + std::string(ENGINE_TEST_PLUGIN_DIR) + "/taken_windows.so",
+                            "TAKEN_WINDOWS_MARKER=" + marker, "TAKEN_WINDOWS_LOG=" + log,
+                            "TAKEN_WINDOWS_CALL=SDL_GL_SwapWindow", "TAKEN_WINDOWS_HANG_AT=1"});
+  const unsigned long box = waitForBox(x, "Error");
+  ASSERT_NE(box, 0u) << "no box about the cursor\n" << first->output();
+  game.write("hold", "");
+  // The pointer over the box and off it again asks it for a frame.
+  int left = 0, top = 0, w = 0, h = 0;
+  ASSERT_TRUE(x.geometry(box, left, top, w, h));
+  ASSERT_TRUE(waitUntil([&] {
+    x.moveTo(left + w / 2, top + h - 20);
+    x.moveTo(left + 10, top + 10);
+    return TempDir::read(log).find(" hung\n") != std::string::npos;
+  })) << "the box drew no frame\n" << first->output();
+  kill(first->pid(), SIGTERM);
+  EXPECT_EQ(first->waitForEnd(), 128 + SIGTERM) << first->output();
+  EXPECT_TRUE(TempDir::read(settingsPath(game)) == before) << "the file changed:\n" << readSettings(game);
+  EXPECT_FALSE(fs::exists(settingsPath(game) + ".tmp"));
 }
 
 // Signals that keep coming, every 20 ms, from before the end until after it: the program's code.

@@ -456,7 +456,8 @@ DemoGame::DemoGame() : DemoGame(installDemo, "title", "^Amberwick", 1280, 720) {
 
 DemoGame::DemoGame(const Environment& more) : DemoGame(installDemo, "title", "^Amberwick", 1280, 720, more) {}
 
-DemoGame::DemoGame(Desktop desktop) : DemoGame(installDemo, "title", "^Amberwick", 1280, 720, nullptr, desktop) {}
+DemoGame::DemoGame(Desktop desktop, const Environment& more)
+    : DemoGame(installDemo, "title", "^Amberwick", 1280, 720, more, desktop) {}
 
 DemoGame::DemoGame(const std::function<void(const TempDir&)>& install, const std::string& readyMark,
                    const std::string& windowRegex, int width, int height, const Environment& more, Desktop desktop)
@@ -561,9 +562,11 @@ void DemoGame::keepPictureOnFailure() const {
   if (screen_ && testing::Test::HasFailure()) keepPicture(screen_->shot(), "last");
 }
 
-void DemoTest::SetUp() {
+void DemoTest::SetUp() { startDemo(nullptr); }
+
+void DemoTest::startDemo(const DemoGame::Environment& more) {
   if (!kPlayable) GTEST_SKIP() << "played in the normal build";
-  demo = std::make_unique<DemoGame>();
+  demo = std::make_unique<DemoGame>(more);
   ASSERT_EQ(demo->failure(), "");
 }
 

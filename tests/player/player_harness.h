@@ -181,7 +181,7 @@ class DemoGame {
   DemoGame();
   // The demo with those variables in its environment.
   explicit DemoGame(const Environment& more);
-  explicit DemoGame(Desktop desktop);
+  explicit DemoGame(Desktop desktop, const Environment& more = nullptr);
   // A game of our own played the same way: install fills the folder, the game prints
   // "<readyMark>" once its window (named as windowRegex matches) shows a width x height screen; an
   // empty mark waits for the window alone (a game that prints nothing).
@@ -324,6 +324,8 @@ class DemoTest : public testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
+  // Starts the demo with those variables in its environment (none: as a player starts it).
+  void startDemo(const DemoGame::Environment& more);
   std::unique_ptr<DemoGame> demo;
 };
 

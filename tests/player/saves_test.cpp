@@ -16,6 +16,7 @@
 
 #include "player_harness.h"
 #include "savedata/data_container.h"
+#include "support/driven_clock.h"
 
 namespace {
 
@@ -29,8 +30,16 @@ void enterSaveScreen(DemoGame& demo, int menuRow, const char* mark) {
   ASSERT_TRUE(demo.waitMark(mark)) << demo.game().output();
 }
 
+// The programs' clock ten times slower: the question's half second in which it takes no answer lasts
+// five, so the two clicks of a double click (or two Enters) fall in it however late a busy machine
+// runs xdotool for the second.
+constexpr double kSlowRate = 0.1;
+
 class PlayerSaves : public DemoTest {
  protected:
+  void SetUp() override {
+    startDemo([this](const TempDir&) { return clock.environment(); });
+  }
   void openSaveScreen(int menuRow, const char* mark) { enterSaveScreen(*demo, menuRow, mark); }
   // A click on slot 2 asks first (the box comes with いいえ under the pointer): いいえ keeps the
   // screen, the second question's はい goes on. The second click on the slot lies lower in it: at
@@ -45,6 +54,7 @@ class PlayerSaves : public DemoTest {
     ASSERT_TRUE(demo->waitMark(question)) << demo->game().output();
     demo->click(kCentreX, questionRows(kSlotColumns[1], kAgainRow).yes);
   }
+  DrivenClock clock;
 };
 
 // The message window's text and the speaker's name plate, compared between two pictures.
@@ -151,8 +161,11 @@ TEST_F(PlayerSaves, ADoubleClickOrEnterTwiceOnAUsedSlotKeepsItsSave) {
     SCOPED_TRACE(way.what);
     openSaveScreen(kMenuRows[0], "save screen");
     demo->screen().moveTo(x, y);  // over slot 2, which Enter then takes
-    way.act(demo->screen());
-    ASSERT_TRUE(demo->waitMark("overwrite 2?")) << demo->game().output();
+    {
+      const SlowedClock slowed(clock, kSlowRate);
+      way.act(demo->screen());
+      ASSERT_TRUE(demo->waitMark("overwrite 2?")) << demo->game().output();
+    }
     // The question waits: nothing is saved while it is up.
     EXPECT_FALSE(demo->waitMark("slot 2", 2000)) << "the question was answered\n" << demo->game().output();
     EXPECT_TRUE(TempDir::read(save) == saved) << "slot 2 was saved over";
@@ -167,8 +180,11 @@ TEST_F(PlayerSaves, ADoubleClickOrEnterTwiceOnAUsedSlotKeepsItsSave) {
   // The load question over slot 2 is not answered by the double click that raised it either: the
   // page being read stays.
   openSaveScreen(kMenuRows[1], "load screen");
-  demo->screen().doubleClickAt(x, y);
-  ASSERT_TRUE(demo->waitMark("load 2?")) << demo->game().output();
+  {
+    const SlowedClock slowed(clock, kSlowRate);
+    demo->screen().doubleClickAt(x, y);
+    ASSERT_TRUE(demo->waitMark("load 2?")) << demo->game().output();
+  }
   EXPECT_FALSE(demo->waitMark("loaded", 2000)) << "the load question was answered\n" << demo->game().output();
   demo->click(kCentreX, questionRows(x, y).no);
   ASSERT_TRUE(demo->waitMark("load screen")) << demo->game().output();
@@ -245,7 +261,9 @@ int firstLineTextPixels(const Shot& s) {
 // character), so the page loaded shows its characters appearing for many seconds.
 TEST(PlayerSavesSettings, ALoadedPageShowsItsWaitMarkOnlyOnceItsTextIsWhole) {
   if (!kPlayable) GTEST_SKIP() << "played in the normal build";
-  DemoGame demo(demoWithSettings("TextSpeed = 1000\r\n"), "title", "^Amberwick", 1280, 720);
+  DrivenClock clock;
+  DemoGame demo(demoWithSettings("TextSpeed = 1000\r\n"), "title", "^Amberwick", 1280, 720,
+                [&](const TempDir&) { return clock.environment(); });
   ASSERT_EQ(demo.failure(), "");
   // The first page, shown whole by a click once its characters have begun, waits with its mark.
   demo.click(kCentreX, kTitleRows[0]);
@@ -267,30 +285,38 @@ TEST(PlayerSavesSettings, ALoadedPageShowsItsWaitMarkOnlyOnceItsTextIsWhole) {
   ASSERT_NO_FATAL_FAILURE(enterSaveScreen(demo, kMenuRows[1], "load screen"));
   demo.click(kSlotColumns[0], kSlotRow);
   ASSERT_TRUE(demo.waitMark("load 1?")) << demo.game().output();
-  demo.click(kCentreX, questionRows(kSlotColumns[0], kSlotRow).yes);
-  ASSERT_TRUE(demo.waitMark("loaded")) << demo.game().output();
-  demo.screen().moveTo(kPageX, kPageY);
+  // The game's clock ten times slower from the load on: the characters come one every ten seconds,
+  // however late a busy machine brings the first frames and the pictures read of them.
+  {
+    const SlowedClock slowed(clock, kSlowRate);
+    demo.click(kCentreX, questionRows(kSlotColumns[0], kSlotRow).yes);
+    ASSERT_TRUE(demo.waitMark("loaded")) << demo.game().output();
+    demo.screen().moveTo(kPageX, kPageY);
 
-  // The page's characters appear again: no mark meanwhile, in pictures of the window's text, its
-  // corner and its rim read for some seconds from the window's coming back on.
-  constexpr int kBelowText = kWindowTop + kWindowHeight + 2 - kTextTop;
-  ASSERT_TRUE(demo.screen().waitForPictureOf(kWindowLeft, kTextTop, kWindowWidth, kBelowText,
-                                             [](const Shot& s) { return windowRim(s) > 800; }, shot))
-      << "the page loaded shows no window\n" << demo.game().output();
-  int appearing = 0, marked = 0;
-  Shot markedShot;
-  for (const int64_t from = nowMs(); nowMs() - from < 4000;) {
-    shot = demo.screen().shotOf(kWindowLeft, kTextTop, kWindowWidth, kBelowText);
-    if (firstLineTextPixels(shot) > wholeText * 3 / 4) break;
-    ++appearing;
-    if (waitMarkPixels(shot) >= 10 && marked++ == 0) markedShot = shot;
+    // The page's characters appear again: no mark meanwhile, in pictures of the window's text, its
+    // corner and its rim read for some seconds from the window's coming back on, empty. Until then
+    // the page under the load screen shows as it closes, whole (for as long as the game's clock
+    // gives the closing: seconds here, a busy machine's late frames at the real rate).
+    constexpr int kBelowText = kWindowTop + kWindowHeight + 2 - kTextTop;
+    ASSERT_TRUE(demo.screen().waitForPictureOf(
+        kWindowLeft, kTextTop, kWindowWidth, kBelowText,
+        [&](const Shot& s) { return windowRim(s) > 800 && firstLineTextPixels(s) < wholeText / 4; }, shot))
+        << "the page loaded shows no window with its text to come\n" << demo.game().output();
+    int appearing = 0, marked = 0;
+    Shot markedShot;
+    for (const int64_t from = nowMs(); nowMs() - from < 4000;) {
+      shot = demo.screen().shotOf(kWindowLeft, kTextTop, kWindowWidth, kBelowText);
+      if (firstLineTextPixels(shot) > wholeText * 3 / 4) break;
+      ++appearing;
+      if (waitMarkPixels(shot) >= 10 && marked++ == 0) markedShot = shot;
+    }
+    EXPECT_EQ(marked, 0) << "the wait mark shows while the text appears, in " << marked << " of " << appearing
+                         << " pictures";
+    EXPECT_GE(appearing, 2) << "the page loaded was whole at once";
+    EXPECT_EQ(demo.game().output().find("<page 2>"), std::string::npos) << "the page loaded waited by itself";
+    if (marked) keepPicture(markedShot, "marked");
+    if (HasFailure()) keepPicture(shot, "appearing");
   }
-  EXPECT_EQ(marked, 0) << "the wait mark shows while the text appears, in " << marked << " of " << appearing
-                       << " pictures";
-  EXPECT_GE(appearing, 2) << "the page loaded was whole at once";
-  EXPECT_EQ(demo.game().output().find("<page 2>"), std::string::npos) << "the page loaded waited by itself";
-  if (marked) keepPicture(markedShot, "marked");
-  if (HasFailure()) keepPicture(shot, "appearing");
 
   // A click shows it whole, and it waits with its mark.
   demo.click(kPageX, kPageY);

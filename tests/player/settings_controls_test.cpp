@@ -62,9 +62,13 @@ class PlayerSettingsControls : public DemoTest {
     demo->click(kCentreX, kTitleRows[2]);
     screen_ = waitForSettingTool(demo->x());
     ASSERT_NE(screen_, nullptr) << demo->game().output();
+    // A click that a busy machine loses on the way (the tool's first frames still to come) is given
+    // again: the tab is not what this suite is about.
     Shot page;
-    screen_->clickAt(kMessageTabX, kTabY);
-    ASSERT_TRUE(screen_->waitForPicture(messagePageShown, page)) << "the メッセージ page does not show";
+    ASSERT_TRUE(waitUntil([&] {
+      screen_->clickAt(kMessageTabX, kTabY);
+      return screen_->waitForPicture(messagePageShown, page, 5000);
+    })) << "the メッセージ page does not show";
   }
 
   void TearDown() override {

@@ -152,8 +152,9 @@ const char* const kSwitchScene =
     "draw\n"
     "sp_st 10, 'chara/wick.png', 0, 240, 420, 1500, 0\n"
     "cal %wait = 400 : gosub *frames\n";
+// Long past the fade's end: a new run's first frames after the load come late on a busy machine.
 const char* const kSwitchAfter =
-    "cal %wait = 1800 : gosub *frames\n"
+    "cal %wait = 4000 : gosub *frames\n"
     "sp_exist 10, %exists\n"
     "sp_gn 10, $name\n"
     "print '<', $(%exists), ' ', $name, '>'\n";

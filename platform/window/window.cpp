@@ -407,6 +407,9 @@ bool initVideo() {
   // The close button is the script's business (a close request); SDL must not add a quit of its own.
   SDL_SetHint("SDL_QUIT_ON_LAST_WINDOW_CLOSE", "0");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // A click that gives a window the focus also acts, as on Windows: SDL drops a press read within
+  // 10 ms of the focus coming, and a busy program reads the two together (a box clicked at once).
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   guardXErrorsBeforeVideo();
   // A display that is there may still refuse a connection now and then (a busy X server), and SDL
   // then falls back as if there were none: a few more tries before giving up.

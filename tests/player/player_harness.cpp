@@ -323,9 +323,13 @@ void XSession::keys(const std::vector<std::string>& names) const {
 }
 
 GameScreen::GameScreen(const XSession& x, unsigned long window, int gameWidth, int gameHeight)
-    : x_(x), gameWidth_(gameWidth), gameHeight_(gameHeight) {
+    : x_(x), window_(window), gameWidth_(gameWidth), gameHeight_(gameHeight) {
+  place();
+}
+
+void GameScreen::place() const {
   int wx = 0, wy = 0, w = 0, h = 0;
-  if (!window || !x_.geometry(window, wx, wy, w, h) || w <= 0) return;
+  if (!window_ || !x_.geometry(window_, wx, wy, w, h) || w <= 0) return;
   // The picture fills the window's width; a menu strip above it takes the rest of the height.
   scale_ = double(w) / gameWidth_;
   left_ = wx;
@@ -402,7 +406,11 @@ bool waitForRead(const std::function<Shot()>& read, const std::function<bool(con
 }  // namespace
 
 bool GameScreen::waitForPicture(const std::function<bool(const Shot&)>& test, Shot& last, int timeoutMs) const {
-  return waitForRead([this] { return shot(); }, test, last, timeoutMs, 150);
+  if (!waitForRead([this] { return shot(); }, test, last, timeoutMs, 150)) return false;
+  // A window is shown where the frame it reckons with puts it, and moved as soon as the desktop tells
+  // its own: a picture drawn is drawn after that move, so the place read now is where input goes.
+  place();
+  return true;
 }
 
 bool GameScreen::waitForPictureOf(int x, int y, int width, int height, const std::function<bool(const Shot&)>& test,

@@ -165,6 +165,8 @@ class PlayerStartupDialog : public testing::Test {
     Shot shown;
     if (!form->waitForPicture([](const Shot& s) { return s.mean(270, 175, 80, 20) != s.mean(0, 0, 4, 4); }, shown))
       return nullptr;
+    // Where it stands once drawn (it may be shown first where a classic frame would put it).
+    if (!x_.geometry(dialog, d.x, d.y, d.width, d.height)) return nullptr;
     return form;
   }
 

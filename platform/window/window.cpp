@@ -162,11 +162,14 @@ bool overrunsWorkArea(WindowHandle w, const OwnWindowState& real) {
 // Maximised by the window manager, which places and sizes it. Once it has left the full screen with
 // its frame back: maximised again when the manager forgot it (no window manager maximises a popup of
 // a fixed size), or anew when it does not fit the work area with that frame (fluxbox kept the size it
-// had without one).
+// had without one). Judged once the manager has taken the full screen off: a busy manager still
+// showed the full screen's size, and the window was un-maximised and maximised again, fluxbox
+// doing each one way and then the other, before it came back.
 void keepMaximised(WindowHandle w) {
   // Otherwise the window manager keeps it so, or is restoring it: nothing is asked.
   if (!std::exchange(w->maximizeAfterFullScreen, false)) return;
   const unsigned long x = xWindowOf(w->sdl);
+  waitForOwnWindow(x, OwnWindowStateKind::FullScreen, false, kFrameWaitMs);
   OwnWindowState now;
   if (!readOwnWindow(x, now)) {
     SDL_MaximizeWindow(w->sdl);  // SDL asks nothing while it still thinks it maximised

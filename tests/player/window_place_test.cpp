@@ -7,6 +7,7 @@
 #include <signal.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,9 +50,9 @@ class PlayerWindowPlace : public testing::TestWithParam<WindowManagerKind> {
  protected:
   // The demo under the window manager with these settings ("Key = value" lines), another program's window on
   // the screen, the game's window holding the keyboard.
-  void start(const std::string& settings) {
+  void start(const std::string& settings, const DemoGame::Environment& more = nullptr) {
     if (!kPlayable) GTEST_SKIP() << "played in the normal build";
-    demo_ = std::make_unique<DemoGame>(demoWithSettings(settings), "title", "^Amberwick", 1280, 720, nullptr,
+    demo_ = std::make_unique<DemoGame>(demoWithSettings(settings), "title", "^Amberwick", 1280, 720, more,
                                        DemoGame::under(GetParam()));
     ASSERT_EQ(demo_->failure(), "");
     client_ = std::make_unique<XTestClient>(demo_->display().name());
@@ -201,9 +202,15 @@ TEST_P(PlayerWindowPlace, AKeptPlaceHoldsOverRoundTripsAndIntoTheNextRun) {
 // at the place and size it had, and not marked full screen (metacity kept the mark, fluxbox the size
 // it had without a frame, for over a second, openbox its limits); un-maximised, the window stands
 // where it stood before, at its size, and comes back there from the full screen; maximised again,
-// the quit question's はい answers a click where it is drawn.
+// the quit question's はい answers a click where it is drawn. The maximised window leaves the full
+// screen each time with the window manager slow to answer, as on a busy machine: stopped until the
+// game first reads the window's state after its request (the game judged the full screen's size
+// then, and un-maximised and maximised the window again).
 TEST_P(PlayerWindowPlace, AMaximisedWindowComesBackMaximised) {
-  start("WindowChange = 0\r\n");
+  start("WindowChange = 0\r\n", [](const TempDir& folder) {
+    return std::vector<std::string>{"LD_PRELOAD=" + std::string(ENGINE_TEST_PLUGIN_DIR) + "/slow_manager.so",
+                                    "SLOW_MANAGER_PID_FILE=" + folder.file("manager.pid")};
+  });
   if (HasFatalFailure() || IsSkipped()) return;
   // One way, then the other, as fluxbox does it: the game hears of the first size before it hears
   // that the window is maximised.
@@ -215,6 +222,7 @@ TEST_P(PlayerWindowPlace, AMaximisedWindowComesBackMaximised) {
   Rect before;
   ASSERT_TRUE(settle(window_, before));
   client_->watchSizes(window_);
+  const std::string managerId = demo_->folder().write("manager.pid", std::to_string(demo_->windowManager()->pid()));
   for (int trip = 1; trip <= 2; ++trip) {
     SCOPED_TRACE("round trip " + std::to_string(trip));
     std::vector<platform::Point> sizesBack;
@@ -227,6 +235,7 @@ TEST_P(PlayerWindowPlace, AMaximisedWindowComesBackMaximised) {
       EXPECT_NE(a, client_->atom("_NET_WM_STATE_FULLSCREEN")) << "still marked full screen";
     if (HasFailure()) return;
   }
+  std::filesystem::remove(managerId);
   ASSERT_TRUE(wmctrl({"-i", "-r", std::to_string(window_), "-b", "remove,maximized_vert,maximized_horz"}));
   Rect restored;
   EXPECT_TRUE(waitUntil([&] { return !maximised() && settle(window_, restored) && near(restored, place_); }))

@@ -26,6 +26,8 @@ class WindowManager {
   WindowManager& operator=(const WindowManager&) = delete;
 
   bool ok() const { return pid_ > 0 && failure_.empty(); }
+  // Its process (a test may stop it for a moment, as a busy machine does).
+  pid_t pid() const { return pid_; }
   WindowManagerKind kind() const { return kind_; }
   // Why it did not start (empty when it did).
   const std::string& failure() const { return failure_; }

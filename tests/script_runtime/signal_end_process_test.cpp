@@ -307,14 +307,16 @@ TEST(SignalledRelease, ASignalWhileALuaOrSquirrelFileLoadsEndsTheRun) {
 // for no end: a large function's took over 5 s beside a second CI run. The copy of that code is held
 // for 10 s (held_copy) and the signal comes meanwhile: the run still ends within 2 s of what one in
 // the loop took, with the settings written (the watcher would end it after 5 s, writing nothing).
-// Measured with six busy loops beside the test on its three cores: such ends took under 0.6 s.
+// Measured with six busy loops beside the test on its three cores (a load of 20 to 28 on the machine):
+// such ends took 0.35 to 0.5 s, once 1.5 s.
 TEST(SignalledRelease, ASignalWhileSquirrelBuildsALargeFunctionEndsTheRun) {
   TempDir game;
   writeBigScriptGame(game, kBigSquirrel);
   const LoadTimes times = timeTheLoad(game);
   ASSERT_LT(times.loadMs, INT64_MAX);
-  // Only the code of the filling function is that large: a copy of a quarter of the file.
-  ScopedVariable bytes("HELD_COPY_BYTES", std::to_string(kBigFile / 4));
+  // Only the code of the filling function is that large: some times the file's size, where nothing
+  // the program copies before comes near the file's size.
+  ScopedVariable bytes("HELD_COPY_BYTES", std::to_string(kBigFile));
   ScopedVariable preload("LD_PRELOAD", std::string(ENGINE_TEST_PLUGIN_DIR) + "/held_copy.so");
   const char* asan = std::getenv("ASAN_OPTIONS");
   ScopedVariable asanOptions("ASAN_OPTIONS", std::string(asan ? asan : "") + ":verify_asan_link_order=0");

@@ -17,6 +17,7 @@
 #include "core/sjis.h"
 #include "platform/os/file_system.h"
 #include "script_runtime/func_bind.h"
+#include "script_runtime/machine_life.h"
 #include "core/archive_writer.h"
 #include "core/game_title.h"
 #include "core/inflate_limit.h"
@@ -151,6 +152,17 @@ std::string rebuildScriptLines(const char* text, int length) {
   out.reserve(size_t(length > 0 ? length : 0) + 1);
   splitLines(text, length, appendLine, &out);
   return out;
+}
+
+bool readMachineFile(const char* path, std::string& text) {
+  std::string file;
+  if (!loadFileString(path, file) || machineRunEnding()) return false;
+  {
+    platform::CuttableWork pass;
+    text = rebuildScriptLines(file.data(), int(file.size()));
+    file = std::string();
+  }
+  return !machineRunEnding();
 }
 
 void splitStatements(ScriptLine& line, const char* text, int length) {

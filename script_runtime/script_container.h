@@ -18,6 +18,10 @@ void splitLines(const char* text, int length, LineCallback callback, void* conte
 // The text of a Lua or Squirrel file as its machine reads it: every line (cut by the splitter above)
 // followed by one LF; an unterminated last line of one byte is dropped.
 std::string rebuildScriptLines(const char* text, int length);
+// A Lua or Squirrel file (archives first, then the disk) as rebuildScriptLines gives it; false when it
+// could not be read (reported) or the program is asked to end. The pass looks for no end: a signal's
+// watcher may end the run in its stead (platform::CuttableWork).
+bool readMachineFile(const char* path, std::string& text);
 // Splits the line into the slot; false when the slot cannot take it (its text would pass 4 GiB).
 bool addScriptLine(ScriptSlot& slot, const char* line, int length, int number);
 void splitStatements(ScriptLine& line, const char* text, int length);

@@ -43,11 +43,11 @@ namespace {
 std::atomic<int> g_endSignal{0};
 std::atomic<int> g_modalDepth{0};
 // What the main thread is in, as one word so that the watcher takes the end over only at a moment
-// it truly is in a driver call and writing nothing: the depth of its DriverCalls, of its EndWritings,
+// it truly is in cuttable work and writing nothing: the depth of its CuttableWorks, of its EndWritings,
 // and whether the watcher has taken the end over (the main thread then waits for the process's end).
 std::atomic<uint32_t> g_mainState{0};
-constexpr uint32_t kDriverCallUnit = 1;
-constexpr uint32_t kDriverCallMask = 0xFFFF;
+constexpr uint32_t kCuttableUnit = 1;
+constexpr uint32_t kCuttableMask = 0xFFFF;
 constexpr uint32_t kEndWritingUnit = 0x10000;
 constexpr uint32_t kEndWritingMask = 0x7FFF0000;
 constexpr uint32_t kTakenOver = 0x80000000u;
@@ -153,7 +153,7 @@ struct EndWatch {
   for (;;) pause();
 }
 
-// Marks the main thread in a driver call or in its end writing; it waits there when the watcher
+// Marks the main thread in cuttable work or in its end writing; it waits there when the watcher
 // has taken the end over.
 void enterMainState(uint32_t unit) {
   if (g_mainState.fetch_add(unit) & kTakenOver) waitForProcessEnd();
@@ -166,15 +166,15 @@ void leaveMainState(uint32_t unit) {
   } while (!g_mainState.compare_exchange_weak(state, state - unit));
 }
 
-// True when the main thread was in a driver call, writing nothing: it can no longer leave the call.
+// True when the main thread was in cuttable work, writing nothing: it can no longer leave the work.
 bool takeEndOver() {
   uint32_t state = g_mainState.load();
-  while ((state & kDriverCallMask) != 0 && (state & (kEndWritingMask | kTakenOver)) == 0)
+  while ((state & kCuttableMask) != 0 && (state & (kEndWritingMask | kTakenOver)) == 0)
     if (g_mainState.compare_exchange_weak(state, state | kTakenOver)) return true;
   return false;
 }
 
-// The main thread is held in a driver call that does not come back: the end is written here.
+// The main thread is held in cuttable work that does not come back: the end is written here.
 void endInMainThreadsStead(const EndWatch& w) {
   const int64_t waited = nowMs() - w.asked;
   if (!w.mayWrite || waited < std::min(kStuckCallMs, g_graceMs.load()) || !takeEndOver()) return;
@@ -349,13 +349,13 @@ void setEndGraceMs(int ms) { g_graceMs.store(ms); }
 EndWriting::EndWriting() { enterMainState(kEndWritingUnit); }
 EndWriting::~EndWriting() { leaveMainState(kEndWritingUnit); }
 
-// Only the main thread's calls count: another thread's never holds the end back.
-DriverCall::DriverCall() {
-  if (g_endWatchingPid != 0 && pthread_equal(pthread_self(), g_mainThread)) enterMainState(kDriverCallUnit);
+// Only the main thread's work counts: another thread's never holds the end back.
+CuttableWork::CuttableWork() {
+  if (g_endWatchingPid != 0 && pthread_equal(pthread_self(), g_mainThread)) enterMainState(kCuttableUnit);
 }
 
-DriverCall::~DriverCall() {
-  if (g_endWatchingPid != 0 && pthread_equal(pthread_self(), g_mainThread)) leaveMainState(kDriverCallUnit);
+CuttableWork::~CuttableWork() {
+  if (g_endWatchingPid != 0 && pthread_equal(pthread_self(), g_mainThread)) leaveMainState(kCuttableUnit);
 }
 
 ModalWait::ModalWait() {

@@ -16,7 +16,8 @@ namespace platform {
 // - g_pfnInterruptMainThread stops a loop that asks nothing (a Lua or Squirrel loop);
 // - a message box the main thread waits in is closed (it answers as its Esc key would), and no
 //   new one is shown;
-// - when the main thread sits in a call to the window system or the GL driver (DriverCall) and has
+// - when the main thread sits in work that may not look for the end for long (CuttableWork: a call
+//   to the window system or the GL driver, the Shift-JIS pass or compile of a script file) and has
 //   not ended within kStuckCallMs, the watcher writes the end in its stead (g_pfnWriteEndInStead)
 //   and ends the process;
 // - when the main thread has not ended within the grace time (and is not writing its end, see
@@ -62,12 +63,12 @@ bool sleepUnlessEnding(uint32_t ms);
 constexpr int kEndGraceMs = 5000;
 // Tests shorten it.
 void setEndGraceMs(int ms);
-// The time a main thread inside a DriverCall has after the end was asked before the watcher writes
+// The time a main thread inside CuttableWork has after the end was asked before the watcher writes
 // the end in its stead (the grace time when that is shorter): the end comes within a second.
 constexpr int kStuckCallMs = 300;
 
 // Writes what the run keeps (the engine's settings and read flags) on the watcher's thread while the
-// main thread is held in a DriverCall; does nothing when the main thread has written it already or
+// main thread is held in CuttableWork; does nothing when the main thread has written it already or
 // the program keeps nothing. Installed at start-up; none writes nothing.
 extern std::atomic<void (*)()> g_pfnWriteEndInStead;
 
@@ -81,18 +82,21 @@ class EndWriting {
   EndWriting& operator=(const EndWriting&) = delete;
 };
 
-// Marks the main thread as inside a call to the window system or the GL driver (a frame shown on the
-// window) for its lifetime. Such a call may stall for long (a driver drawing into a window another
-// program destroyed); meanwhile the main thread holds no lock of ours and is in the middle of no
-// change of what the end writes, so the watcher may write it in its stead. A main thread that comes
-// back while the watcher does so waits there for the process's end.
-class DriverCall {
+// Marks the main thread, for its lifetime, as in work that may not look for the end for long, while
+// it holds no lock of ours and is in the middle of no change of what the end writes, so the watcher
+// may write the end in its stead. A main thread that comes back while the watcher does so waits
+// there for the process's end. Other threads' work is not marked.
+class CuttableWork {
  public:
-  DriverCall();
-  ~DriverCall();
-  DriverCall(const DriverCall&) = delete;
-  DriverCall& operator=(const DriverCall&) = delete;
+  CuttableWork();
+  ~CuttableWork();
+  CuttableWork(const CuttableWork&) = delete;
+  CuttableWork& operator=(const CuttableWork&) = delete;
 };
+
+// A call to the window system or the GL driver (a frame shown on the window): it may stall for long
+// (a driver drawing into a window another program destroyed).
+class DriverCall : public CuttableWork {};
 
 // Marks the calling (main) thread as parked in a message box for its lifetime: a signal that comes
 // meanwhile closes the box: a box of ours looks for the signal in its loop, and SDL's fallback box,

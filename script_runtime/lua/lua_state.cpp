@@ -143,10 +143,8 @@ int reportLuaError(lua_State** holder, int status) { return reportLuaErrorOn(hol
 void runLuaFileOn(lua_State** holder, lua_State* thread, const char* path, int bind) {
   // The loading command: the file's code writes the names of the commands it calls over it.
   const std::string command = g_szErrorCmd;
-  std::string file;
-  if (!loadFileString(path, file) || machineRunEnding()) return;
-  const std::string text = rebuildScriptLines(file.data(), int(file.size()));
-  file = std::string();
+  std::string text;
+  if (!readMachineFile(path, text)) return;
   const int top = lua_gettop(thread);
   SjisLiteralPieces pieces(text);
   int status = lua_load(thread, nextLuaFilePiece, &pieces, path, nullptr);

@@ -121,6 +121,15 @@ SQInteger nextSquirrelSourceByte(SQUserPointer data) {
   return SQChar(source.text[source.at++]);
 }
 
+// Pushes the compiled chunk. The compiler runs no script code; past the text's last byte it builds
+// each function's code in one piece, a large function's for seconds on a busy machine, without
+// looking for the end: a signal's watcher may end the run in its stead.
+bool compileSquirrelText(HSQUIRRELVM v, std::string_view text, const char* path) {
+  platform::CuttableWork compiling;
+  SquirrelSource source{v, text};
+  return SQ_SUCCEEDED(sq_compile(v, nextSquirrelSourceByte, &source, path, SQTrue));
+}
+
 void failAndEnd(const std::string& text) {
   reportSquirrelFailure(text);
   endSquirrelVM();
@@ -193,15 +202,13 @@ HSQUIRRELVM createSquirrelVM() {
 void runSquirrelFile(HSQUIRRELVM v, const char* path, int bind) {
   // The loading command: the file's code writes the names of the commands it calls over it.
   const std::string command = g_szErrorCmd;
-  std::string file;
-  if (!loadFileString(path, file) || machineRunEnding()) return;
-  const std::string text = rebuildScriptLines(file.data(), int(file.size()));
-  file = std::string();
+  std::string text;
+  if (!readMachineFile(path, text)) return;
   {
     SquirrelStackTop stack(v);  // the compiled closure is popped too
     clearSquirrelPrint();
-    SquirrelSource source{v, text};
-    const bool compiled = SQ_SUCCEEDED(sq_compile(v, nextSquirrelSourceByte, &source, path, SQTrue));
+    const bool compiled = compileSquirrelText(v, text, path);
+    text = std::string();
     if (machineRunEnding()) {
       // Asked to end during the compile: the chunk (or the error of one cut short) is dropped unrun.
       endSquirrelVM();

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <iterator>
 #include <map>
@@ -21,6 +22,7 @@
 
 #include "support/child_programs.h"
 #include "support/process.h"
+#include "support/scoped_variable.h"
 #include "support/script_games.h"
 #include "support/setting_lines.h"
 #include "support/temp_dir.h"
@@ -209,71 +211,123 @@ TEST(SignalledRelease, ALoopInLuaOrSquirrelEndsWhetherOrNotItCallsTheEngine) {
   }
 }
 
-// A Lua or Squirrel file of some tens of megabytes, whose load (reading, the Shift-JIS pass,
-// compiling) takes seconds, ending in a loop that never calls the engine: a signal at any moment of
-// the load ends the run about as quickly as one inside the loop, with the settings written, and the
-// loop never starts. The lines that fill the file are a function's that is never called, so the
-// load is all that comes before the loop. Both ends are timed in the same run, as a busy machine
-// slows them alike: one in the load may take what one in the loop took plus half the load (a file
-// compiled whole would take the rest of the load: the signals in its first quarter tell).
+namespace {
+
+// A Lua or Squirrel file of some tens of megabytes whose load (reading, the Shift-JIS pass,
+// compiling) takes seconds, ending in a loop that never calls the engine. The lines that fill the
+// file are a function's that is never called, so the load is all that comes before the loop.
+struct BigScript {
+  const char* what;
+  const char* file;
+  const char* load;   // the start script's line that loads it
+  const char* first;  // the file's first line
+  const char* line;   // repeated to fill the file
+  // The mark through the language's own library (a call of the engine would end the run by itself),
+  // then a loop that calls nothing.
+  const char* last;
+};
+
+constexpr BigScript kBigLua{"Lua", "big.lua", "loadLua 'big.lua'", "local function filler()\n", "v = (v or 0) + 1\n",
+                            "end\nio.write('<loaded>') io.flush()\nlocal x = 0 while true do x = x + 1 end\n"};
+constexpr BigScript kBigSquirrel{"Squirrel", "big.nut", "loadSqu 'big.nut'", "v <- 0;\nfunction filler() {\n",
+                                 "v = v + 1;\n", "}\nprint(\"<loaded>\");\nlocal x = 0; while (true) x++;\n"};
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitized compile is some times slower: a third of the file takes as long to load.
+constexpr size_t kBigFile = 8u << 20;
+#else
+constexpr size_t kBigFile = 24u << 20;
+#endif
+
+void writeBigScriptGame(const TempDir& game, const BigScript& script) {
+  game.write("save.dat", "");
+  std::string big = script.first;
+  big.reserve(kBigFile + 128);
+  while (big.size() < kBigFile) big += script.line;
+  big += script.last;
+  game.write(script.file, big);
+  packScripts(game, {{"script/0.txt", loopingGameScript(std::string("print '<loading>'\n") + script.load)}});
+  std::filesystem::create_symlink(std::string(ENGINE_BIN_DIR) + "/Release", game.path() / "Release");
+}
+
+// Times of the game run whole, with the signal in the loop after the load, as this machine runs
+// it now: the load (the shorter of two runs) and such an end (the longer).
+struct LoadTimes {
+  int64_t loadMs = INT64_MAX;
+  int64_t loopEndMs = 0;
+};
+
+LoadTimes timeTheLoad(const TempDir& game) {
+  LoadTimes t;
+  for (int i = 0; i < 2; ++i) {
+    SignalledRun whole = playAndSignalAfter(game, "<loaded>", 100, SIGTERM, false, {"<loading>", "<loaded>"});
+    EXPECT_EQ(whole.result.exitCode, 128 + SIGTERM) << whole.result.output << whole.result.errors;
+    EXPECT_EQ(whole.seenMs.size(), 2u) << whole.result.output;
+    if (whole.seenMs.size() != 2u) continue;
+    t.loadMs = std::min(t.loadMs, whole.seenMs["<loaded>"] - whole.seenMs["<loading>"]);
+    t.loopEndMs = std::max(t.loopEndMs, whole.endMs);
+  }
+  std::filesystem::remove_all(game.path() / "save");
+  return t;
+}
+
+}  // namespace
+
+// A signal at any moment of a large file's load ends the run about as quickly as one inside the
+// loop, with the settings written, and the loop never starts. Both ends are timed in the same run,
+// as a busy machine slows them alike: one in the load may take what one in the loop took plus half
+// the load (a file compiled whole would take the rest of the load: the signals in its first quarter
+// tell).
 TEST(SignalledRelease, ASignalWhileALuaOrSquirrelFileLoadsEndsTheRun) {
-  const struct {
-    const char* what;
-    const char* file;
-    const char* load;   // the start script's line that loads it
-    const char* first;  // the file's first line
-    const char* line;   // repeated to fill the file
-    // The mark through the language's own library (a call of the engine would end the run by
-    // itself), then a loop that calls nothing.
-    const char* last;
-  } cases[] = {
-      {"Lua", "big.lua", "loadLua 'big.lua'", "local function filler()\n", "v = (v or 0) + 1\n",
-       "end\nio.write('<loaded>') io.flush()\nlocal x = 0 while true do x = x + 1 end\n"},
-      {"Squirrel", "big.nut", "loadSqu 'big.nut'", "v <- 0;\nfunction filler() {\n", "v = v + 1;\n",
-       "}\nprint(\"<loaded>\");\nlocal x = 0; while (true) x++;\n"},
-  };
-  for (const auto& c : cases) {
+  for (const BigScript& c : {kBigLua, kBigSquirrel}) {
     SCOPED_TRACE(c.what);
     TempDir game;
-    game.write("save.dat", "");
-    std::string big = c.first;
-#if defined(__SANITIZE_ADDRESS__)
-    // The sanitized compile is some times slower: a third of the file takes as long to load.
-    constexpr size_t kBigFile = 8u << 20;
-#else
-    constexpr size_t kBigFile = 24u << 20;
-#endif
-    big.reserve(kBigFile + 128);
-    while (big.size() < kBigFile) big += c.line;
-    big += c.last;
-    game.write(c.file, big);
-    packScripts(game, {{"script/0.txt", loopingGameScript(std::string("print '<loading>'\n") + c.load)}});
-    std::filesystem::create_symlink(std::string(ENGINE_BIN_DIR) + "/Release", game.path() / "Release");
-
-    // Signals in the loop, after the load: how long the load takes here (the shorter of two), and
-    // how long such an end takes (the longer).
-    int64_t loadMs = INT64_MAX, loopEndMs = 0;
-    for (int i = 0; i < 2; ++i) {
-      SignalledRun whole = playAndSignalAfter(game, "<loaded>", 100, SIGTERM, false, {"<loading>", "<loaded>"});
-      ASSERT_EQ(whole.result.exitCode, 128 + SIGTERM) << whole.result.output << whole.result.errors;
-      ASSERT_EQ(whole.seenMs.size(), 2u) << whole.result.output;
-      loadMs = std::min(loadMs, whole.seenMs["<loaded>"] - whole.seenMs["<loading>"]);
-      loopEndMs = std::max(loopEndMs, whole.endMs);
-    }
+    writeBigScriptGame(game, c);
+    const LoadTimes times = timeTheLoad(game);
+    ASSERT_LT(times.loadMs, INT64_MAX);
 
     int endedInTheLoad = 0, turn = 0;
+    const int64_t loadMs = times.loadMs;
     for (const int64_t at : {int64_t(0), loadMs / 8, loadMs / 4, loadMs / 2, loadMs * 3 / 4, loadMs * 7 / 8}) {
       SCOPED_TRACE("signal " + std::to_string(at) + " ms into a load of " + std::to_string(loadMs) +
-                   " ms; one in the loop ended in " + std::to_string(loopEndMs) + " ms");
+                   " ms; one in the loop ended in " + std::to_string(times.loopEndMs) + " ms");
       const int sig = kEndSignals[turn % std::size(kEndSignals)];
       const bool toAnotherThread = turn++ % 2 == 1;
       std::filesystem::remove_all(game.path() / "save");
       const SignalledRun run = playAndSignalAfter(game, "<loading>", at, sig, toAnotherThread);
       ASSERT_GE(run.endMs, 0) << "the load never began:\n" << run.result.output << run.result.errors;
-      expectEndedBySignal(game, run, sig, loopEndMs + loadMs / 2);
+      expectEndedBySignal(game, run, sig, times.loopEndMs + loadMs / 2);
       if (run.result.output.find("<loaded>") == std::string::npos) ++endedInTheLoad;
     }
     EXPECT_GE(endedInTheLoad, 3) << "the signals came after the load";
+  }
+}
+
+// Past a Squirrel file's last byte the compiler builds each function's code in one piece, looking
+// for no end: a large function's took over 5 s beside a second CI run. The copy of that code is held
+// for 10 s (held_copy) and the signal comes meanwhile: the run still ends within 2 s of what one in
+// the loop took, with the settings written (the watcher would end it after 5 s, writing nothing).
+// Measured with six busy loops beside the test on its three cores (a load of 20 to 28 on the machine):
+// such ends took 0.35 to 0.5 s, once 1.5 s.
+TEST(SignalledRelease, ASignalWhileSquirrelBuildsALargeFunctionEndsTheRun) {
+  TempDir game;
+  writeBigScriptGame(game, kBigSquirrel);
+  const LoadTimes times = timeTheLoad(game);
+  ASSERT_LT(times.loadMs, INT64_MAX);
+  // Only the code of the filling function is that large: some times the file's size, where nothing
+  // the program copies before comes near the file's size.
+  ScopedVariable bytes("HELD_COPY_BYTES", std::to_string(kBigFile));
+  ScopedVariable preload("LD_PRELOAD", std::string(ENGINE_TEST_PLUGIN_DIR) + "/held_copy.so");
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  ScopedVariable asanOptions("ASAN_OPTIONS", std::string(asan ? asan : "") + ":verify_asan_link_order=0");
+  for (const int sig : kEndSignals) {
+    SCOPED_TRACE("signal " + std::to_string(sig) + "; one in the loop ended in " + std::to_string(times.loopEndMs) +
+                 " ms");
+    std::filesystem::remove_all(game.path() / "save");
+    const SignalledRun run = playAndSignalAfter(game, "<held>", 0, sig, sig == SIGTERM);
+    ASSERT_GE(run.endMs, 0) << "the copy was never held:\n" << run.result.output << run.result.errors;
+    expectEndedBySignal(game, run, sig, times.loopEndMs + 2000);
+    EXPECT_EQ(run.result.output.find("<loaded>"), std::string::npos);
   }
 }
 

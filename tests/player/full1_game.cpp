@@ -6,6 +6,7 @@
 
 #include "savedata/data_container.h"
 #include "support/demo_folder.h"
+#include "support/process.h"
 #include "support/script_games.h"
 #include "window_rest.h"
 
@@ -88,8 +89,11 @@ std::unique_ptr<RunningProgram> Full1Game::startGame(unsigned long& window) {
   auto game =
       std::make_unique<RunningProgram>(game_.file("Release"), std::vector<std::string>{}, display_.environment());
   window = 0;
-  if (!game->waitFor("<shown>")) return nullptr;
-  window = x_.waitForWindow("^Full1 Trial$");
+  if (game->waitFor("<shown>")) window = x_.waitForWindow("^Full1 Trial$");
+  // Where a busy machine held it: its output and, while it runs, its threads' stacks.
+  if (window == 0)
+    ADD_FAILURE() << "the game's output:\n"
+                  << game->output() << (game->waitForEnd(-1) < 0 ? threadStacks(game->pid()) : std::string());
   return window ? std::move(game) : nullptr;
 }
 

@@ -327,7 +327,7 @@ GameScreen::GameScreen(const XSession& x, unsigned long window, int gameWidth, i
   place();
 }
 
-void GameScreen::place() const {
+void GameScreen::place() {
   int wx = 0, wy = 0, w = 0, h = 0;
   if (!window_ || !x_.geometry(window_, wx, wy, w, h) || w <= 0) return;
   // The picture fills the window's width; a menu strip above it takes the rest of the height.
@@ -406,9 +406,13 @@ bool waitForRead(const std::function<Shot()>& read, const std::function<bool(con
 }  // namespace
 
 bool GameScreen::waitForPicture(const std::function<bool(const Shot&)>& test, Shot& last, int timeoutMs) const {
-  if (!waitForRead([this] { return shot(); }, test, last, timeoutMs, 150)) return false;
+  return waitForRead([this] { return shot(); }, test, last, timeoutMs, 150);
+}
+
+bool GameScreen::waitForFirstPicture(const std::function<bool(const Shot&)>& test, Shot& last, int timeoutMs) {
+  if (!waitForPicture(test, last, timeoutMs)) return false;
   // A window is shown where the frame it reckons with puts it, and moved as soon as the desktop tells
-  // its own: a picture drawn is drawn after that move, so the place read now is where input goes.
+  // its own: its first picture is drawn after that move, so the place read now is where input goes.
   place();
   return true;
 }
@@ -434,7 +438,8 @@ std::unique_ptr<GameScreen> waitForSettingTool(const XSession& x) {
   if (window == 0 || !x.geometry(window, left, top, w, h)) return nullptr;
   auto screen = std::make_unique<GameScreen>(x, window, w, h);
   Shot drawn;
-  if (!screen->waitForPicture([](const Shot& s) { return s.mean(275, 338, 80, 20) != s.mean(0, 0, 4, 4); }, drawn))
+  if (!screen->waitForFirstPicture([](const Shot& s) { return s.mean(275, 338, 80, 20) != s.mean(0, 0, 4, 4); },
+                                   drawn))
     return nullptr;
   return screen;
 }

@@ -139,9 +139,10 @@ class GameScreen {
   // A rectangle of the game screen alone (quicker to read back than the whole picture, for what
   // moves fast); the Shot is the game screen's size, black outside the rectangle.
   Shot shotOf(int x, int y, int width, int height) const;
-  // Reads the picture until the test holds (then reads the window's place again); the last picture
-  // read is left in last.
+  // Reads the picture until the test holds; the last picture read is left in last.
   bool waitForPicture(const std::function<bool(const Shot&)>& test, Shot& last, int timeoutMs = kPatience) const;
+  // The same for a window just shown, whose place is read again once the test holds.
+  bool waitForFirstPicture(const std::function<bool(const Shot&)>& test, Shot& last, int timeoutMs = kPatience);
   // The same over a rectangle of the game screen (shotOf), read often enough to catch what shows
   // only for a moment on a busy machine.
   bool waitForPictureOf(int x, int y, int width, int height, const std::function<bool(const Shot&)>& test, Shot& last,
@@ -154,13 +155,13 @@ class GameScreen {
 
  private:
   // Where the window is now, read from the server.
-  void place() const;
+  void place();
 
   const XSession& x_;
   unsigned long window_;
   int gameWidth_, gameHeight_;
-  mutable int left_ = 0, top_ = 0;
-  mutable double scale_ = 0;
+  int left_ = 0, top_ = 0;
+  double scale_ = 0;
 };
 
 // The settings tool's window once its pages are drawn (the OK button no longer shows the window's

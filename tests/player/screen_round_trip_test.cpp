@@ -163,7 +163,8 @@ class PlayerStartupDialog : public testing::Test {
     if (dialog == 0 || !x_.geometry(dialog, d.x, d.y, d.width, d.height) || d.width != 560) return nullptr;
     auto form = std::make_unique<GameScreen>(x_, dialog, d.width, d.height);
     Shot shown;
-    if (!form->waitForPicture([](const Shot& s) { return s.mean(270, 175, 80, 20) != s.mean(0, 0, 4, 4); }, shown))
+    if (!form->waitForFirstPicture([](const Shot& s) { return s.mean(270, 175, 80, 20) != s.mean(0, 0, 4, 4); },
+                                   shown))
       return nullptr;
     // Where it stands once drawn (it may be shown first where a classic frame would put it).
     if (!x_.geometry(dialog, d.x, d.y, d.width, d.height)) return nullptr;

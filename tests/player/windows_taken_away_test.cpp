@@ -72,7 +72,7 @@ class PlayerWindowsTakenAway : public testing::Test {
   std::unique_ptr<GameScreen> drawnScreen(unsigned long window, int width, int height, int buttonX, int buttonY) {
     auto screen = std::make_unique<GameScreen>(x_, window, width, height);
     Shot drawn;
-    if (!screen->ok() || !screen->waitForPicture(
+    if (!screen->ok() || !screen->waitForFirstPicture(
                              [&](const Shot& s) {
                                return s.mean(buttonX - 40, buttonY - 10, 80, 20) != s.mean(0, 0, 4, 4);
                              },
